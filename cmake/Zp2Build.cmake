@@ -1,0 +1,64 @@
+# Build helpers shared by the game and the tests.
+
+set(ZP2_FIXED_SPECS ${CMAKE_SOURCE_DIR}/cmake/fixed-start.specs)
+set(ZP2_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+
+# Everything the game executable links except main(): the object libraries of
+# each folder, linked as objects so that a real game function replaces the
+# generated weak one (an archive would keep the weak definition it met first).
+set(ZP2_RUNTIME_LIBS zp2_game zp2_port zp2_renderer zp2_audiolib zp2_portkit zp2_tables)
+
+function(zp2_link_runtime target)
+  target_link_libraries(${target} PRIVATE ${ZP2_RUNTIME_LIBS})
+endfunction()
+
+# Link like the game: non-PIE at 0x90000000 so every host address the game
+# stores fits in 32 bits, with the game memory sections at their fixed places.
+function(zp2_fixed_layout target)
+  target_link_options(${target} PRIVATE
+    -no-pie -specs=${ZP2_FIXED_SPECS}
+    -Wl,--no-relax -Wl,-Ttext-segment=0x90000000 -rdynamic
+    -Wl,-T,${ZP2_GENERATED_DIR}/zp2_layout.ld)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+    ${ZP2_GENERATED_DIR}/zp2_layout.ld ${ZP2_FIXED_SPECS})
+  add_dependencies(${target} zp2_tables_gen)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND sh ${CMAKE_SOURCE_DIR}/tools/check_layout.sh $<TARGET_FILE:${target}>
+    VERBATIM)
+endfunction()
+
+# Plain test: PIE, AddressSanitizer and UBSan, built from its own sources.
+function(zp2_plain_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_link_options(${name} PRIVATE -fsanitize=address,undefined -pie)
+  target_link_libraries(${name} PRIVATE zp2_test_support GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${T_ENV}")
+endfunction()
+
+# Fixed-layout test: linked like the game, with the whole runtime but main().
+function(zp2_fixed_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  zp2_link_runtime(${name})
+  target_link_libraries(${name} PRIVATE zp2_test_support_fixed GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
+  zp2_fixed_layout(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${T_ENV}")
+endfunction()
+
+# A folder's code as an object library; a folder with nothing in it yet is an
+# empty interface library, so the runtime's link line stays the same.
+function(zp2_objects name)
+  cmake_parse_arguments(O "" "" "SOURCES;PUBLIC_LIBS;INCLUDES" ${ARGN})
+  if(O_SOURCES)
+    add_library(${name} OBJECT ${O_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${ZP2_GENERATED_DIR} ${O_INCLUDES})
+    target_link_libraries(${name} PUBLIC ${O_PUBLIC_LIBS})
+    add_dependencies(${name} zp2_tables_gen)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR} ${ZP2_GENERATED_DIR} ${O_INCLUDES})
+    target_link_libraries(${name} INTERFACE ${O_PUBLIC_LIBS})
+  endif()
+endfunction()

@@ -1,0 +1,2 @@
+// Brackenmoor's entry point.
+int main() { return 0; }

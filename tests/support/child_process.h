@@ -1,0 +1,49 @@
+// Runs a program or a function in a child process and collects what it did.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zp2test {
+
+struct ChildResult {
+    int exitCode = -1;  // -1 when the child ended by a signal
+    int signal = 0;
+    bool timedOut = false;
+    std::string out;
+    std::string err;
+};
+
+struct ChildOptions {
+    std::vector<std::pair<std::string, std::string>> env;  // set in the child
+    std::vector<std::string> unsetEnv;
+    std::string workDir;
+    std::string input;        // written to the child's standard input
+    int timeoutSeconds = 60;  // only bounds a hung child; never a speed check
+};
+
+// Starts argv[0] (a path) with argv, no shell involved.
+ChildResult RunProgram(const std::vector<std::string>& argv, const ChildOptions& options = {});
+
+// Forks and runs fn in the child; the child exits with fn's result.
+ChildResult RunInChild(const std::function<int()>& fn, const ChildOptions& options = {});
+
+// A fresh folder under the system's temporary folder, removed with its contents.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    void Write(const std::string& name, const std::string& bytes) const;
+    std::string Read(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+}  // namespace zp2test
