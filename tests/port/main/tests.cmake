@@ -1,0 +1,2 @@
+zp2_plain_test(frame_loop_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/frame_loop_test.cpp ${CMAKE_SOURCE_DIR}/port/main/frame_loop.cpp)
