@@ -1,2 +1,4 @@
 zp2_plain_test(frame_loop_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/frame_loop_test.cpp ${CMAKE_SOURCE_DIR}/port/main/frame_loop.cpp)
+zp2_plain_test(previous_run_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/previous_run_test.cpp ${CMAKE_SOURCE_DIR}/port/main/previous_run.cpp)
