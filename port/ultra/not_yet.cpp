@@ -1,0 +1,25 @@
+// Stand-ins for the hooks of parts not written yet. Each is weak, so the real
+// one replaces it as soon as its code is linked in.
+#include "audiolib/host_audio.h"
+#include "port/assets/dma_convert.h"
+#include "port/input/input.h"
+#include "port/interp/interp.h"
+
+#define ZP2_STAND_IN extern "C" __attribute__((weak))
+
+// No input yet: one controller with nothing pressed, the other ports absent.
+ZP2_STAND_IN void zp2_input_init() {}
+ZP2_STAND_IN int zp2_input_ports() { return 1; }
+ZP2_STAND_IN void zp2_input_read(void* pads) {
+    auto* p = static_cast<unsigned char*>(pads);
+    for (int i = 0; i < 24; ++i) p[i] = 0;
+    for (int port = 1; port < 4; ++port) p[port * 6 + 4] = 8;
+}
+
+ZP2_STAND_IN void zp2_interp_submit() {}
+
+ZP2_STAND_IN void zp2_audio_run_task(const void*, uint32_t) {}
+ZP2_STAND_IN void zp2_audio_play(const void*, uint32_t) {}
+ZP2_STAND_IN int zp2_audio_buffered() { return 0; }
+
+ZP2_STAND_IN void zp2_convert_dma(uint32_t, void*, uint32_t) {}

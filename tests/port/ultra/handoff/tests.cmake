@@ -1,0 +1,3 @@
+zp2_plain_test(handoff_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/handoff_test.cpp
+          ${CMAKE_SOURCE_DIR}/port/ultra/gfx_handoff.cpp ${CMAKE_SOURCE_DIR}/port/ultra/retrace.cpp)
