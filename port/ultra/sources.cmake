@@ -2,5 +2,6 @@ list(APPEND ZP2_PORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/retrace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/watchdog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gfx_handoff.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gfx_checks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_logic.cpp
   ${CMAKE_CURRENT_LIST_DIR}/not_yet.cpp)
