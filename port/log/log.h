@@ -8,6 +8,13 @@ extern "C" {
 // Formats a line (the caller gives the "[zp2] " prefix and newline) and writes
 // it to standard error with one write call.
 void zp2_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Makes standard error the file "zp2.log" in the folder, keeping the run
+// before as "zp2-previous.log"; does nothing when standard error already goes
+// to a file or a pipe. Failures leave standard error where it was.
+void zp2_open_log(const char* folder);
+// The lines at the top of every log: version, system, processor and memory,
+// and the notes of the low-memory reservation.
+void zp2_log_system_info();
 }
 
 // A test can take the lines instead of standard error; null restores it.
