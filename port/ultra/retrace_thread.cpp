@@ -1,0 +1,97 @@
+// The retrace timer thread, its watch line and the freeze watchdog thread.
+#include <pthread.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "port/crash/crash.h"
+#include "port/log/log.h"
+#include "port/main/frame_loop.h"
+#include "port/romdata/tables.h"
+#include "port/ultra/ultra_link.h"
+#include "port/ultra/watchdog.h"
+
+namespace {
+
+uintptr_t WatchTranslate(uint32_t n64) { return uintptr_t(zp2_n64_to_pc(n64)); }
+
+bool WatchRead(uintptr_t address, void* out, size_t length) {
+    if (!zp2_readable(reinterpret_cast<const void*>(address), length)) return false;
+    std::memcpy(out, reinterpret_cast<const void*>(address), length);
+    return true;
+}
+
+void WatchPrint() {
+    static const char* sItems = std::getenv("ZP2_WATCH");
+    if (!sItems) return;
+    char head[64];
+    std::snprintf(head, sizeof head, " frames=%u audio=%u", gGfxTasks.load(), gAudioTasks.load());
+    std::string line = head + Zp2WatchItems(sItems, WatchTranslate, WatchRead);
+    zp2_log("[zp2] watch:%s\n", line.c_str());
+    zp2_log("[zp2] threads:%s\n", Zp2WatchThreadsLine().c_str());
+    zp2_log("%s", Zp2WatchQueuesLine().c_str());
+    static unsigned sStackLines = 0;
+    if (std::getenv("ZP2_STACKS")) {
+        Zp2RunningSample s;
+        if (sStackLines++ % 5 == 0 && Zp2SampleRunning(s)) zp2_log("[zp2] running thread %d:\n", s.id);
+    }
+}
+
+void FreezeReport(const char* text) {
+    RawLog("\n[zp2] FREEZE: %s (frames %u, audio %u, retraces %u)\n", text, gGfxTasks.load(), gAudioTasks.load(),
+           gRetraces.load());
+    std::vector<Zp2ThreadView> threads;
+    if (Zp2TryThreadViews(threads))
+        RawLog("[zp2] game threads (id, priority, Stopped/Ready/running/Waiting/Parked):%s\n",
+               Zp2FreezeThreads(threads).c_str());
+    else
+        RawLog("[zp2] the game's thread lock is held (not let go for 1 s)\n");
+    Zp2RunningSample s;
+    if (Zp2SampleRunning(s)) {
+        RawLog("[zp2] running: game thread %d at %p\n", s.id, reinterpret_cast<void*>(s.ip));
+        RawLog("[zp2]   which is %s\n", Zp2PlaceText(s.ip).c_str());
+    } else {
+        RawLog("[zp2] no game thread is running (all wait)\n");
+    }
+}
+
+void FreezeWatchMain() {
+    FreezeWatch watch;
+    for (;;) {
+        Zp2SleepNs(1000000000);
+        FreezeWatch::Step step = watch.Sample(gGfxTasks.load(), zp2_main_beats);
+        if (step.framesAgain) RawLog("[zp2] the game makes frames again\n");
+        if (step.loopAgain) RawLog("[zp2] the window's thread runs again\n");
+        if (step.report) FreezeReport(step.report);
+    }
+}
+
+void ViTimer() {
+    std::thread(FreezeWatchMain).detach();
+    RetracePacer pacer(Zp2NowNs());
+    gViStartNs.store(pacer.Deadline());
+    for (;;) {
+        Zp2SleepNs(pacer.Next(Zp2NowNs()));
+        uint32_t n = gRetraces.fetch_add(1) + 1;
+        if (Zp2WatchLineDue(n)) WatchPrint();
+        Zp2RetraceSends(n);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+uintptr_t zp2_game_code_lo() { return uintptr_t(__start_zp2_game_code); }
+uintptr_t zp2_game_code_hi() { return uintptr_t(__stop_zp2_game_code); }
+
+int64_t zp2_retrace_time_ns(uint32_t n) { return gViStartNs.load() + int64_t(n) * kZp2RetraceNs; }
+
+int32_t func_80086DD8(int32_t) {
+    bool was = gViRunning.exchange(true);
+    if (!was) std::thread(ViTimer).detach();
+    return was;
+}
+
+}  // extern "C"

@@ -1,0 +1,32 @@
+// What the retrace timer, the graphics hand-off and the device calls need of
+// the game-thread and queue layer, in one place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "port/ultra/retrace.h"
+
+// A system event, sent without blocking (dropped when its queue is full).
+void Zp2PostEvent(int event);
+// Under the scheduler lock: a message sent without blocking.
+void Zp2SendNoBlock(uint32_t queue, uint32_t message);
+// Under the scheduler lock: the retrace message when due, event 7, then the
+// preemption of a running thread for a strictly higher-priority ready one.
+void Zp2RetraceSends(uint32_t retrace);
+// The "threads:" and "queues:" texts of the watch line (takes the lock).
+std::string Zp2WatchThreadsLine();
+std::string Zp2WatchQueuesLine();
+// The running game thread's id and where it is, when it can be stopped for a
+// moment without waiting on anyone; false otherwise. tryLock: only try the
+// scheduler lock (100 times, 10 ms apart), for the freeze report.
+struct Zp2RunningSample {
+    int id;
+    uintptr_t ip;
+};
+bool Zp2SampleRunning(Zp2RunningSample& out);
+// The thread list for the freeze report; false when the lock stayed held.
+bool Zp2TryThreadViews(std::vector<Zp2ThreadView>& out);
+// "func_%08X+0x%X" inside the game code, else "%s (%08X)" with the symbol.
+std::string Zp2PlaceText(uintptr_t ip);
