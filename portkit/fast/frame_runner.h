@@ -1,0 +1,50 @@
+// What the window asks of the display-list interpreter for one frame. The
+// interpreter is the renderer's; until it exists the window uses
+// ClearingFrameRunner, whose every frame is a cleared screen.
+#pragma once
+
+#include "portkit/fast/gfx_rendering_api.h"
+#include "portkit/fast/gfx_types.h"
+#include "portkit/fast/gfx_window_backend.h"
+
+#include <cstdint>
+
+namespace Fast {
+
+class FrameRunner {
+public:
+    virtual ~FrameRunner() = default;
+    // Opens the window through its back end and starts the rendering back end.
+    virtual void Init(GfxWindowBackend* window, GfxRenderingAPI* api, const char* title, bool startFullscreen,
+                      uint32_t width, uint32_t height, int32_t posX, int32_t posY) = 0;
+    virtual void Destroy() = 0;
+    virtual void StartFrame() = 0;
+    virtual void Run(const F3DGfx* commands, const MtxReplacements& replacements) = 0;
+    virtual void EndFrame() = 0;  // presents
+    virtual void RunGuiOnly() = 0;
+    virtual void SetResolutionMultiplier(float multiplier) = 0;
+};
+
+class ClearingFrameRunner final : public FrameRunner {
+public:
+    void Init(GfxWindowBackend* window, GfxRenderingAPI* api, const char* title, bool startFullscreen,
+              uint32_t width, uint32_t height, int32_t posX, int32_t posY) override;
+    void Destroy() override;
+    void StartFrame() override;
+    void Run(const F3DGfx* commands, const MtxReplacements& replacements) override;
+    void EndFrame() override;
+    void RunGuiOnly() override;
+    void SetResolutionMultiplier(float multiplier) override { multiplier_ = multiplier; }
+
+    float ResolutionMultiplier() const { return multiplier_; }
+
+private:
+    void Clear();
+
+    GfxWindowBackend* window_ = nullptr;
+    GfxRenderingAPI* api_ = nullptr;
+    uint32_t width_ = 0, height_ = 0;
+    float multiplier_ = 1.0f;
+};
+
+}  // namespace Fast
