@@ -32,10 +32,10 @@ void WatchPrint() {
     zp2_log("[zp2] threads:%s\n", Zp2WatchThreadsLine().c_str());
     zp2_log("%s", Zp2WatchQueuesLine().c_str());
     static unsigned sStackLines = 0;
-    if (std::getenv("ZP2_STACKS")) {
-        Zp2RunningSample s;
-        if (sStackLines++ % 5 == 0 && Zp2SampleRunning(s)) zp2_log("[zp2] running thread %d:\n", s.id);
-    }
+    Zp2RunningSample s;
+    if (std::getenv("ZP2_STACKS") && Zp2SampleRunning(s, false) && sStackLines++ % 5 == 0 &&
+        Zp2SampleRunning(s, true))
+        zp2_log("[zp2] running thread %d:\n", s.id);
 }
 
 void FreezeReport(const char* text) {
@@ -48,7 +48,7 @@ void FreezeReport(const char* text) {
     else
         RawLog("[zp2] the game's thread lock is held (not let go for 1 s)\n");
     Zp2RunningSample s;
-    if (Zp2SampleRunning(s)) {
+    if (Zp2SampleRunning(s, true)) {
         RawLog("[zp2] running: game thread %d at %p\n", s.id, reinterpret_cast<void*>(s.ip));
         RawLog("[zp2]   which is %s\n", Zp2PlaceText(s.ip).c_str());
     } else {

@@ -18,14 +18,14 @@ void Zp2RetraceSends(uint32_t retrace);
 // The "threads:" and "queues:" texts of the watch line (takes the lock).
 std::string Zp2WatchThreadsLine();
 std::string Zp2WatchQueuesLine();
-// The running game thread's id and where it is, when it can be stopped for a
-// moment without waiting on anyone; false otherwise. tryLock: only try the
-// scheduler lock (100 times, 10 ms apart), for the freeze report.
+// The running game thread's id, when one runs with a host handle and is not
+// held by a preemption; with stop, also where it is (stopped for a moment
+// without waiting on anyone). False when there is none or it cannot be stopped.
 struct Zp2RunningSample {
     int id;
     uintptr_t ip;
 };
-bool Zp2SampleRunning(Zp2RunningSample& out);
+bool Zp2SampleRunning(Zp2RunningSample& out, bool stop);
 // The thread list for the freeze report; false when the lock stayed held.
 bool Zp2TryThreadViews(std::vector<Zp2ThreadView>& out);
 // "func_%08X+0x%X" inside the game code, else "%s (%08X)" with the symbol.

@@ -1,0 +1,48 @@
+// The device calls as the game makes them, in a binary linked like the game
+// (its buffers lie below 4 GB, as the game's 32-bit addresses need).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "port/ultra/devices.h"
+#include "zp2_data.h"
+
+namespace {
+
+uint32_t Addr(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
+
+TEST(DeviceCalls, SystemInitialisationSaysNtsc) {
+    D_80000300 = 0;
+    func_8007C9E8();
+    EXPECT_EQ(D_80000300, 1u);
+}
+
+TEST(DeviceCalls, AudioHeapSetUpWritesItsFourWords) {
+    static uint32_t heap[5] = {9, 9, 9, 9, 9};
+    func_8007DAD8(Addr(heap), 0x80300000, 0x20000);
+    EXPECT_EQ(heap[0], 0x80300000u);  // base
+    EXPECT_EQ(heap[1], 0x80300000u);  // current
+    EXPECT_EQ(heap[2], 0x20000u);     // length
+    EXPECT_EQ(heap[3], 0u);           // count
+    EXPECT_EQ(heap[4], 9u);
+}
+
+TEST(DeviceCalls, ControllerInitialisationWithTheStandInInput) {
+    static uint8_t pattern = 0xFF;
+    static ContStatus status[4];
+    std::memset(status, 0x55, sizeof status);
+    EXPECT_EQ(func_80088048(0, Addr(&pattern), Addr(status)), 0);
+    EXPECT_EQ(pattern, 1u);  // one port until the input layer is written
+    EXPECT_EQ(status[0].type, 5u);
+    EXPECT_EQ(status[0].status, 1u);
+    EXPECT_EQ(status[1].error, 8u);
+}
+
+TEST(DeviceCalls, OnlyTheAudioLengthRegisterIsServed) {
+    EXPECT_EQ(zp2_io_read32(0xA4500004), 0u);  // no audio player: nothing queued
+    EXPECT_EQ(zp2_io_read32(0xA4400010), 0u);
+    EXPECT_EQ(func_8007D688(0x80123456), 0x80123456u);
+    EXPECT_EQ(func_800866E8(22050), 22050);
+}
+
+}  // namespace
