@@ -1,3 +1,9 @@
+list(APPEND ZP2_PORT_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/lzss.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lzhuf.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unpack.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lzhuf_requests.cpp)
 list(APPEND ZP2_PORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/audit.cpp)
 # ROM intake reads .zip files from memory through libzip.
 find_package(PkgConfig REQUIRED)
