@@ -97,6 +97,12 @@ int OverlayOf(uint32_t n64) {
     return -1;
 }
 
+// Null means the build's table.
+const Zp2DataOp* sOps = nullptr;
+uint32_t sOpCount = 0;
+const Zp2DataOp* Ops() { return sOps ? sOps : zp2_data_ops; }
+uint32_t OpCount() { return sOps ? sOpCount : zp2_data_op_count; }
+
 // Everything below is guarded by sLock.
 std::mutex sLock;
 std::vector<std::vector<uint16_t>> gKind;  // per row, one set per byte
@@ -154,8 +160,8 @@ std::once_flag sU16Once;
 
 void BuildU16() {
     std::vector<std::pair<uint32_t, uint32_t>> r;
-    for (uint32_t i = 0; i < zp2_data_op_count; ++i) {
-        const Zp2DataOp& op = zp2_data_ops[i];
+    for (uint32_t i = 0, n = OpCount(); i < n; ++i) {
+        const Zp2DataOp& op = Ops()[i];
         if (op.kind == 2 && op.count > 0) r.emplace_back(op.n64, op.n64 + 2 * op.count);
     }
     std::sort(r.begin(), r.end());
@@ -180,6 +186,11 @@ bool InHostRange(uintptr_t p, uint32_t start, uint32_t length) {
 }
 
 }  // namespace
+
+void Zp2AuditUseOps(const Zp2DataOp* ops, uint32_t count) {
+    sOps = ops;
+    sOpCount = count;
+}
 
 bool Zp2AuditOn() {
     static const bool on = std::getenv("ZP2_AUDIT") != nullptr;
@@ -322,8 +333,8 @@ uint32_t zp2_static_kind_span(const void* host, uint32_t size, uint32_t mask, ui
 int32_t zp2_n64_is_typed(uint32_t n64) {
     const int area = OverlayOf(n64);
     if (area >= 0 && !OverlayLive(area)) return 0;
-    for (uint32_t i = 0; i < zp2_data_op_count; ++i) {
-        const Zp2DataOp& op = zp2_data_ops[i];
+    for (uint32_t i = 0, n = OpCount(); i < n; ++i) {
+        const Zp2DataOp& op = Ops()[i];
         uint32_t size;
         switch (op.kind) {
         case 2: size = 2; break;
@@ -340,8 +351,8 @@ int32_t zp2_n64_is_typed(uint32_t n64) {
 int32_t zp2_n64_is_raw(uint32_t n64) {
     const int area = OverlayOf(n64);
     if (area >= 0 && !OverlayLive(area)) return 0;
-    for (uint32_t i = 0; i < zp2_data_op_count; ++i) {
-        const Zp2DataOp& op = zp2_data_ops[i];
+    for (uint32_t i = 0, n = OpCount(); i < n; ++i) {
+        const Zp2DataOp& op = Ops()[i];
         if (op.kind > 1) continue;
         if (n64 >= op.n64 && n64 - op.n64 < op.count) return 1;
     }

@@ -57,6 +57,10 @@ struct Zp2WordClasses {
 };
 Zp2WordClasses Zp2ClassifyWords32(const uint8_t* bigEndian, size_t words);
 
+// The op table the questions read (the build's, unless a test gives its own
+// before its first question).
+void Zp2AuditUseOps(const Zp2DataOp* ops, uint32_t count);
+
 extern "C" {
 // For converters working on host pointers: tags in merge mode and queues the
 // range for the snapshot. Nothing when the audit is off or no segment holds it.
