@@ -6,6 +6,7 @@
 #include "audiolib/host_audio.h"
 #include "port/assets/dma_convert.h"
 #include "port/input/input.h"
+#include "port/romdata/romdata.h"
 #include "port/testmode/testmode.h"
 #include "port/ultra/retrace.h"
 #include "port/ultra/ultra_link.h"

@@ -8,6 +8,7 @@
 #include "port/crash/crash.h"
 #include "port/interp/interp.h"
 #include "port/log/log.h"
+#include "port/romdata/romdata.h"
 #include "port/romdata/tables.h"
 #include "port/testmode/testmode.h"
 #include "port/ultra/gfx_checks.h"

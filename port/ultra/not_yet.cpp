@@ -4,6 +4,7 @@
 #include "port/assets/dma_convert.h"
 #include "port/input/input.h"
 #include "port/interp/interp.h"
+#include "port/testmode/retrace_hooks.h"
 
 #define ZP2_STAND_IN extern "C" __attribute__((weak))
 
@@ -23,3 +24,6 @@ ZP2_STAND_IN void zp2_audio_play(const void*, uint32_t) {}
 ZP2_STAND_IN int zp2_audio_buffered() { return 0; }
 
 ZP2_STAND_IN void zp2_convert_dma(uint32_t, void*, uint32_t) {}
+
+ZP2_STAND_IN void zp2_test_retrace(uint32_t, int) {}
+ZP2_STAND_IN uint64_t zp2_test_ram_hash() { return 0; }

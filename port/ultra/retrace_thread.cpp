@@ -8,7 +8,10 @@
 #include "port/crash/crash.h"
 #include "port/log/log.h"
 #include "port/main/frame_loop.h"
+#include "port/romdata/romdata.h"
 #include "port/romdata/tables.h"
+#include "port/testmode/retrace_hooks.h"
+#include "port/testmode/testmode.h"
 #include "port/ultra/ultra_link.h"
 #include "port/ultra/watchdog.h"
 
@@ -79,6 +82,63 @@ void ViTimer() {
     }
 }
 
+TestRetraceClock::Sample TestSample(void* user) {
+    uintptr_t ip = 0;
+    if (!static_cast<Zp2TimerLock*>(user)->Sample(&ip)) return {false, 0};
+    bool inGame = ip > uintptr_t(__start_zp2_game_code) && ip < uintptr_t(__stop_zp2_game_code);
+    return {inGame, inGame ? zp2_test_ram_hash() : 0};
+}
+
+void TakeQueuedAudio() {
+    // One retrace of 22,050 Hz audio, in thousandths of a stereo frame.
+    int64_t q = gAiQueued.load();
+    while (!gAiQueued.compare_exchange_weak(q, q > 367868 ? q - 367868 : 0)) {
+    }
+}
+
+// Test runs: time moves with the game's progress, so two runs repeat exactly.
+void TestTimer() {
+    const int mode = zp2_test_mode();
+    TestRetraceClock clock(mode, Zp2SpinLimitNs(std::getenv("ZP2_TEST_SPIN_MS")));
+    Zp2TimerLock lock;
+    RetracePacer pacer(Zp2NowNs());
+    gViStartNs.store(pacer.Deadline());
+    unsigned spinLines = 0;
+    for (;;) {
+        pacer.Next(0);
+        TestRetraceClock::Verdict v;
+        bool running;
+        int id = -1, priority = 0;
+        for (;;) {
+            running = lock.Running(&id, &priority);
+            v = clock.Check(Zp2NowNs(), pacer.Deadline(), running, gTestGfxWait.load(), gLastSwitchNs.load(),
+                            TestSample, &lock);
+            if (v != TestRetraceClock::kWait) break;
+            lock.WaitQuiet(1000000);
+        }
+        bool forced = v == TestRetraceClock::kForcedSpin || v == TestRetraceClock::kForced2s;
+        uint32_t n = gRetraces.load() + 1;
+        if (forced && running && (v == TestRetraceClock::kForced2s || spinLines++ < 20)) {
+            uintptr_t ip = 0;
+            std::string place = lock.Sample(&ip) ? Zp2PlaceText(ip) : std::string("?");
+            zp2_log("[zp2] test mode: retrace %u forced%s: thread %d (priority %d) in %s\n", n,
+                    v == TestRetraceClock::kForced2s ? " after 2 s (this run may not repeat)" : "", id, priority,
+                    place.c_str());
+        }
+        gRetraces.store(n);
+        TakeQueuedAudio();
+        zp2_test_retrace(n, forced ? 1 : 0);
+        lock.Sends(n);
+        if (running) lock.Preempt();
+        gLastSwitchNs.store(Zp2NowNs());
+        if (Zp2WatchLineDue(n)) {
+            lock.Unlock();
+            WatchPrint();
+            lock.Lock();
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -90,7 +150,7 @@ int64_t zp2_retrace_time_ns(uint32_t n) { return gViStartNs.load() + int64_t(n) 
 
 int32_t func_80086DD8(int32_t) {
     bool was = gViRunning.exchange(true);
-    if (!was) std::thread(ViTimer).detach();
+    if (!was) std::thread(zp2_test_mode() != 0 ? TestTimer : ViTimer).detach();
     return was;
 }
 

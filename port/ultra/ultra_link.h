@@ -15,6 +15,29 @@ void Zp2SendNoBlock(uint32_t queue, uint32_t message);
 // Under the scheduler lock: the retrace message when due, event 7, then the
 // preemption of a running thread for a strictly higher-priority ready one.
 void Zp2RetraceSends(uint32_t retrace);
+
+// The test-mode timer holds the scheduler lock for its whole loop, except
+// while it waits and while it writes the watch line.
+class Zp2TimerLock {
+public:
+    Zp2TimerLock();
+    ~Zp2TimerLock();
+    void Unlock();
+    void Lock();
+    // With the lock held: whether a game thread is Running, its id and priority.
+    bool Running(int* id = nullptr, int* priority = nullptr);
+    // Waits at most ns on the condition the dispatcher notifies when nothing runs.
+    void WaitQuiet(int64_t ns);
+    // The retrace message when due and event 7; a woken thread is dispatched
+    // at once when nothing runs.
+    void Sends(uint32_t retrace);
+    void Preempt();
+    // Stops the running thread for a moment and reads where it is.
+    bool Sample(uintptr_t* ip);
+
+private:
+    bool held_ = false;
+};
 // The "threads:" and "queues:" texts of the watch line (takes the lock).
 std::string Zp2WatchThreadsLine();
 std::string Zp2WatchQueuesLine();
