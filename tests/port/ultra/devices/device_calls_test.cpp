@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "port/romdata/image.h"
 #include "port/ultra/devices.h"
 #include "zp2_data.h"
 
@@ -36,6 +37,20 @@ TEST(DeviceCalls, ControllerInitialisationWithTheStandInInput) {
     EXPECT_EQ(status[0].type, 5u);
     EXPECT_EQ(status[0].status, 1u);
     EXPECT_EQ(status[1].error, 8u);
+}
+
+TEST(DeviceCalls, CartridgeReadFromTheLoadedImage) {
+    std::vector<uint8_t> rom(64);
+    for (size_t i = 0; i < rom.size(); ++i) rom[i] = uint8_t(0x40 + i);
+    Zp2InstallImage(std::move(rom), Image{});
+    static uint8_t dst[32];
+    std::memset(dst, 0, sizeof dst);
+    EXPECT_EQ(func_8008E518(0, 0, 0, 0xB0000038, Addr(dst), 16, 0), 0);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(dst[i], i < 8 ? 0x40 + 0x38 + i : 0) << i;  // cut at the end
+    std::memset(dst, 0, sizeof dst);
+    func_8008E518(0, 0, 1, 0xB0000000, Addr(dst), 16, 0);  // a write copies nothing
+    EXPECT_EQ(dst[0], 0);
+    Zp2InstallImage({}, Image{});
 }
 
 TEST(DeviceCalls, OnlyTheAudioLengthRegisterIsServed) {
