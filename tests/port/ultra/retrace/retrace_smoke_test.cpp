@@ -1,0 +1,61 @@
+// The real timer with real game threads: retrace messages arrive and wake a
+// game thread waiting for them. Nothing here measures speed; the waits are
+// only bounded.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "port/ultra/retrace.h"
+#include "tests/support/child_process.h"
+
+extern "C" {
+void zp2_test_prestart();
+void func_8007BCD8(uint32_t queue, uint32_t messages, int32_t capacity);
+void func_800872A8(uint32_t queue, uint32_t message, uint32_t interval);
+void func_8007BD08(uint32_t block, int32_t id, uint32_t entry, uint32_t argument, uint32_t stack, int32_t priority);
+void func_8007D0E8(uint32_t block);
+int32_t func_8007CD08(uint32_t queue, uint32_t out, int32_t block);
+int32_t func_80086DD8(int32_t priority);
+}
+
+namespace {
+
+uint32_t Addr(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
+
+uint32_t sQueue[6], sMessages[8], sBlock[128];
+std::mutex sM;
+std::condition_variable sCv;
+int sWoken = 0;
+uint32_t sLast = 0;
+
+void Waiter(uint32_t) {
+    for (int i = 0; i < 3; ++i) {
+        uint32_t m = 0;
+        func_8007CD08(Addr(sQueue), Addr(&m), 1);
+        std::lock_guard<std::mutex> l(sM);
+        ++sWoken;
+        sLast = m;
+        sCv.notify_all();
+    }
+}
+
+TEST(RetraceTimer, MessagesWakeTheGameThread) {
+    auto r = zp2test::RunInChild([] {
+        zp2_test_prestart();
+        func_8007BCD8(Addr(sQueue), Addr(sMessages), 8);
+        func_800872A8(Addr(sQueue), 0x1234, 1);
+        func_8007BD08(Addr(sBlock), 3, Addr(reinterpret_cast<void*>(&Waiter)), 0, 0, 10);
+        func_8007D0E8(Addr(sBlock));
+        if (func_80086DD8(254) != 0) return 2;
+        if (func_80086DD8(254) != 1) return 3;  // started once only
+        std::unique_lock<std::mutex> l(sM);
+        if (!sCv.wait_for(l, std::chrono::seconds(30), [] { return sWoken == 3; })) return 4;
+        if (sLast != 0x1234) return 5;
+        return gRetraces.load() >= 3 ? 0 : 6;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+}  // namespace
