@@ -3,7 +3,10 @@ list(APPEND ZP2_PORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/lzhuf.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unpack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/lzhuf_requests.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/lzhuf_requests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/translate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fill.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/overlays.cpp)
 list(APPEND ZP2_PORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/audit.cpp)
 # ROM intake reads .zip files from memory through libzip.
 find_package(PkgConfig REQUIRED)
