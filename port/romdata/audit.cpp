@@ -8,22 +8,14 @@
 #include <vector>
 
 #include "port/log/log.h"
+#include "port/romdata/fill.h"
 #include "port/romdata/tables.h"
+#include "port/romdata/translate.h"
 
 namespace {
 
-// The overlay areas as the game loads them: N64 start and load size.
-struct OverlayArea {
-    uint32_t start;
-    uint32_t size;
-};
-constexpr OverlayArea kAreas[3] = {
-    {0x80096540, 0x1F080},
-    {0x800B55C0, 0x31880},
-    {0x800E6E40, 0x85388},
-};
-constexpr uint32_t kOverlaysStart = 0x80096540;
-constexpr uint32_t kOverlaysEnd = 0x800E6E40 + 0x85388;
+constexpr uint32_t kOverlaysStart = kOverlays[0].start;
+constexpr uint32_t kOverlaysEnd = kOverlays[2].start + kOverlays[2].loadSize;
 
 // Race-overlay tables whose 16-bit data the game keeps in host order.
 constexpr uint32_t kRaceTableAddr = 0x80168FBC;
@@ -31,8 +23,6 @@ constexpr uint32_t kRaceTableCount = 0x80091968;
 constexpr uint32_t kRaceBufferA = 0x80168FB8;
 constexpr uint32_t kRaceBufferB = 0x80168FB4;
 constexpr uint32_t kRaceBufferSize = 2048;
-
-bool OverlayLive(int /*index*/) { return false; }
 
 uint32_t SegCount() { return zp2_data_seg_count; }
 
@@ -65,20 +55,6 @@ void* HostOfN64(uint32_t n64) {
     return SegHost(static_cast<uint32_t>(row)) + (n64 - zp2_data_segs[row].n64Start);
 }
 
-// Function entry first, then segment: the same rule the fill relocates by.
-uint32_t Relocate(uint32_t w) {
-    uint32_t lo = 0, hi = zp2_data_func_count;
-    while (lo < hi) {
-        const uint32_t mid = lo + (hi - lo) / 2;
-        if (zp2_data_funcs[mid].n64 < w)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    if (lo < zp2_data_func_count && zp2_data_funcs[lo].n64 == w) return static_cast<uint32_t>(zp2_data_funcs[lo].host);
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(HostOfN64(w)));
-}
-
 uint32_t LoadBe32(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
@@ -89,12 +65,6 @@ uint32_t LoadHost32(uint32_t n64) {
     uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
-}
-
-int OverlayOf(uint32_t n64) {
-    for (int i = 0; i < 3; ++i)
-        if (kAreas[i].start <= n64 && n64 < kAreas[i].start + kAreas[i].size) return i;
-    return -1;
 }
 
 // Null means the build's table.
@@ -331,8 +301,8 @@ uint32_t zp2_static_kind_span(const void* host, uint32_t size, uint32_t mask, ui
 }
 
 int32_t zp2_n64_is_typed(uint32_t n64) {
-    const int area = OverlayOf(n64);
-    if (area >= 0 && !OverlayLive(area)) return 0;
+    const int area = Zp2OverlayAreaOf(n64);
+    if (area >= 0 && !Zp2OverlayLive(area)) return 0;
     for (uint32_t i = 0, n = OpCount(); i < n; ++i) {
         const Zp2DataOp& op = Ops()[i];
         uint32_t size;
@@ -349,8 +319,8 @@ int32_t zp2_n64_is_typed(uint32_t n64) {
 }
 
 int32_t zp2_n64_is_raw(uint32_t n64) {
-    const int area = OverlayOf(n64);
-    if (area >= 0 && !OverlayLive(area)) return 0;
+    const int area = Zp2OverlayAreaOf(n64);
+    if (area >= 0 && !Zp2OverlayLive(area)) return 0;
     for (uint32_t i = 0, n = OpCount(); i < n; ++i) {
         const Zp2DataOp& op = Ops()[i];
         if (op.kind > 1) continue;
@@ -367,7 +337,7 @@ int32_t zp2_autotype_buffer(void* buffer, uint32_t length) {
     for (size_t i = 0; i < words; ++i) {
         uint32_t w = LoadBe32(bytes + 4 * i);
         if (w >= 0x80000000u && w <= 0x807FFFFFu) {
-            const uint32_t r = Relocate(w);
+            const uint32_t r = Zp2Relocate(w);
             if (r) w = r;
         }
         std::memcpy(bytes + 4 * i, &w, 4);
@@ -377,7 +347,7 @@ int32_t zp2_autotype_buffer(void* buffer, uint32_t length) {
 
 int32_t zp2_is_native16(const void* host) {
     const auto p = reinterpret_cast<uintptr_t>(host);
-    if (OverlayLive(2)) {
+    if (Zp2OverlayLive(2)) {
         const uint32_t table = LoadHost32(kRaceTableAddr);
         const uint32_t count = LoadHost32(kRaceTableCount);
         if (InHostRange(p, table, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{count} * 32, 0xFFFFFFFFu))))
@@ -392,8 +362,8 @@ int32_t zp2_is_native16(const void* host) {
     std::call_once(sU16Once, BuildU16);
     if (!InU16(n64)) return 0;
     if (n64 < kOverlaysStart || n64 >= kOverlaysEnd) return 1;
-    const int area = OverlayOf(n64);
-    if (area < 0 || OverlayLive(area)) return 1;
+    const int area = Zp2OverlayAreaOf(n64);
+    if (area < 0 || Zp2OverlayLive(area)) return 1;
     {
         std::lock_guard<std::mutex> g(sLock);
         bool said = false;
