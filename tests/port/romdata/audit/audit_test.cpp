@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "port/log/log.h"
+#include "port/romdata/romdata.h"
 #include "port/romdata/tables.h"
 #include "tests/support/child_process.h"
 
@@ -205,6 +206,14 @@ TEST(Audit, TypedAndRawQuestions) {
                     bad = 1;
                 }
             }
+            // Once the game loads overlay 2 its rows count again, until the area is reused.
+            Zp2SetLogSink([](const char*, size_t, void*) {}, nullptr);
+            zp2_overlay_load(Host(0x800E6E40), 0x85388);
+            CHILD_EXPECT_EQ(zp2_n64_is_typed(0x80100000), 1);
+            CHILD_EXPECT_EQ(zp2_n64_is_raw(0x80100004), 1);
+            zp2_area_reused(Host(0x80100000));
+            CHILD_EXPECT_EQ(zp2_n64_is_typed(0x80100000), 0);
+            CHILD_EXPECT_EQ(zp2_n64_is_raw(0x80100004), 0);
             return bad;
         },
         AuditOff());
@@ -277,7 +286,40 @@ TEST(Audit, Native16AndThePaletteWarning) {
             if (log.lines[0] != "[zp2] palette at 800C0000: heap in an unloaded overlay's area, read as bytes\n") return 2;
             for (uint32_t i = 1; i < 16; ++i) CHILD_EXPECT_EQ(zp2_is_native16(Host(0x800C0000 + 2 * i)), 0);
             CHILD_EXPECT_EQ(log.lines.size(), 8);
+            // Loaded, the overlay's 16-bit data are in host order again.
+            zp2_overlay_load(Host(0x800B55C0), 0x31880);
+            CHILD_EXPECT_EQ(zp2_is_native16(Host(0x800C0010)), 1);
+            size_t palette = 0;
+            for (const auto& line : log.lines) palette += line.find("palette") != std::string::npos;
+            CHILD_EXPECT_EQ(palette, 8);
             Zp2SetLogSink(nullptr, nullptr);
+            return 0;
+        },
+        AuditOff());
+}
+
+TEST(Audit, Native16RaceTables) {
+    ExpectChildPasses(
+        [] {
+            static const Zp2DataOp none[] = {Op(0x80090D00, 4, 1)};
+            Zp2AuditUseOps(none, 1);
+            Zp2SetLogSink([](const char*, size_t, void*) {}, nullptr);
+            const uint32_t table = HostWord(0x80200000), bufferA = HostWord(0x80300000);
+            auto put = [](uint32_t n64, uint32_t v) { std::memcpy(Host(n64), &v, 4); };
+            put(0x80091968, 3);  // table entries of 32 bytes
+            zp2_overlay_load(Host(0x800E6E40), 0x85388);
+            put(0x80168FBC, table);
+            put(0x80168FB8, bufferA);
+            put(0x80168FB4, 0);  // no second buffer
+            CHILD_EXPECT_EQ(zp2_is_native16(Host(0x80200000)), 1);
+            CHILD_EXPECT_EQ(zp2_is_native16(Host(0x80200000 + 95)), 1);
+            CHILD_EXPECT_EQ(zp2_is_native16(Host(0x80200000 + 96)), 0);
+            CHILD_EXPECT_EQ(zp2_is_native16(Host(0x80300000 + 2047)), 1);
+            CHILD_EXPECT_EQ(zp2_is_native16(Host(0x80300000 + 2048)), 0);
+            CHILD_EXPECT_EQ(zp2_is_native16(Host(0x80000000)), 0);
+            // Without the race overlay the words mean nothing.
+            zp2_area_reused(Host(0x800E6E40));
+            CHILD_EXPECT_EQ(zp2_is_native16(Host(0x80200000)), 0);
             return 0;
         },
         AuditOff());
