@@ -60,6 +60,7 @@ class Config : public Component {
 
     std::string mPath;
     mutable std::mutex mMutex;
+    std::mutex mSaveMutex;  // one writer of the .tmp file at a time
     nlohmann::json mJson = nlohmann::json::object();
 };
 

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <shared_mutex>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -69,7 +69,8 @@ class ConsoleVariable : public Component {
     void Put(const std::string& name, Value value);
 
     std::shared_ptr<Config> mConfig;
-    mutable std::shared_mutex mMutex;
+    // A plain lock: a reader-preferring one let busy game threads starve the writer.
+    mutable std::mutex mMutex;
     std::unordered_map<std::string, Value> mVars;
 };
 

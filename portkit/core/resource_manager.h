@@ -35,11 +35,11 @@ class ResourceManager : public Component {
     bool HasFile(const std::string& path) const;
     size_t ArchiveCount() const;
 
-    // Whether the text at name is the name of one of the kit's resources:
-    // "__OTR__" followed by a path that an archive has. The renderer asks this
-    // about addresses the game passed; the game's memory (every address below
-    // 4 GB, where the game's 32-bit pointers lead) never holds a kit
-    // resource, so such an address is answered "no" without being read.
+    // Whether the text at name has the form of a kit resource name ("__OTR__"
+    // and a path; loading it may still fail). The renderer asks this about
+    // addresses the game passed; the game's memory (every address below 4 GB,
+    // where the game's 32-bit pointers lead) never holds a kit resource, so
+    // such an address is answered "no" without being read.
     bool OtrSignatureCheck(const char* name) const;
 
     const std::shared_ptr<ThreadPool>& GetThreadPool() const { return mPool; }

@@ -1,0 +1,193 @@
+#include "portkit/core/config.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+#include "portkit/core/atomic_file.h"
+
+namespace Ship {
+
+namespace {
+
+using json = nlohmann::json;
+
+std::vector<std::string> SplitKey(const std::string& key) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t dot = key.find('.', start);
+        parts.push_back(key.substr(start, dot - start));
+        if (dot == std::string::npos) {
+            return parts;
+        }
+        start = dot + 1;
+    }
+}
+
+const json* Find(const json& root, const std::string& key) {
+    const json* node = &root;
+    for (const std::string& part : SplitKey(key)) {
+        if (!node->is_object()) {
+            return nullptr;
+        }
+        auto it = node->find(part);
+        if (it == node->end()) {
+            return nullptr;
+        }
+        node = &*it;
+    }
+    return node;
+}
+
+json& Make(json& root, const std::string& key) {
+    json* node = &root;
+    for (const std::string& part : SplitKey(key)) {
+        if (!node->is_object()) {
+            *node = json::object();
+        }
+        node = &(*node)[part];
+    }
+    return *node;
+}
+
+}  // namespace
+
+Config::Config(std::string path) : Component("Config"), mPath(std::move(path)) {
+    std::lock_guard lock(mMutex);
+    LoadLocked();
+}
+
+bool Config::Reload() {
+    std::lock_guard lock(mMutex);
+    return LoadLocked();
+}
+
+bool Config::LoadLocked() {
+    mJson = json::object();
+    std::ifstream in(mPath, std::ios::binary);
+    if (!in) {
+        if (errno != ENOENT) {
+            spdlog::error("Configuration {} cannot be read ({}); using the defaults", mPath, std::strerror(errno));
+        }
+        return true;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    in.close();
+    json parsed = json::parse(text.str(), nullptr, false);
+    if (!parsed.is_discarded() && parsed.is_object()) {
+        mJson = std::move(parsed);
+        return true;
+    }
+    // Keep the damaged file for the user instead of overwriting it at the next save.
+    const std::string bad = mPath + ".bad";
+    if (std::rename(mPath.c_str(), bad.c_str()) == 0) {
+        spdlog::error("Configuration {} is damaged; it was kept as {} and the defaults are used", mPath, bad);
+    } else {
+        spdlog::error("Configuration {} is damaged and could not be kept as {} ({}); the defaults are used", mPath,
+                      bad, std::strerror(errno));
+    }
+    return false;
+}
+
+std::string Config::GetString(const std::string& key, const std::string& defaultValue) const {
+    std::lock_guard lock(mMutex);
+    const json* v = Find(mJson, key);
+    return v && v->is_string() ? v->get<std::string>() : defaultValue;
+}
+
+int32_t Config::GetInt(const std::string& key, int32_t defaultValue) const {
+    std::lock_guard lock(mMutex);
+    const json* v = Find(mJson, key);
+    if (!v) {
+        return defaultValue;
+    }
+    if (v->is_number_unsigned()) {
+        uint64_t u = v->get<uint64_t>();
+        return u <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ? static_cast<int32_t>(u)
+                                                                              : defaultValue;
+    }
+    if (v->is_number_integer()) {
+        int64_t i = v->get<int64_t>();
+        return i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max()
+                   ? static_cast<int32_t>(i)
+                   : defaultValue;
+    }
+    return defaultValue;
+}
+
+float Config::GetFloat(const std::string& key, float defaultValue) const {
+    std::lock_guard lock(mMutex);
+    const json* v = Find(mJson, key);
+    return v && v->is_number() ? v->get<float>() : defaultValue;
+}
+
+bool Config::GetBool(const std::string& key, bool defaultValue) const {
+    std::lock_guard lock(mMutex);
+    const json* v = Find(mJson, key);
+    return v && v->is_boolean() ? v->get<bool>() : defaultValue;
+}
+
+void Config::SetString(const std::string& key, const std::string& value) { SetJson(key, value); }
+void Config::SetInt(const std::string& key, int32_t value) { SetJson(key, value); }
+void Config::SetFloat(const std::string& key, float value) { SetJson(key, value); }
+void Config::SetBool(const std::string& key, bool value) { SetJson(key, value); }
+
+bool Config::Contains(const std::string& key) const {
+    std::lock_guard lock(mMutex);
+    return Find(mJson, key) != nullptr;
+}
+
+void Config::Erase(const std::string& key) {
+    std::lock_guard lock(mMutex);
+    std::vector<std::string> parts = SplitKey(key);
+    json* node = &mJson;
+    for (size_t i = 0; i + 1 < parts.size(); i++) {
+        if (!node->is_object()) {
+            return;
+        }
+        auto it = node->find(parts[i]);
+        if (it == node->end()) {
+            return;
+        }
+        node = &*it;
+    }
+    if (node->is_object()) {
+        node->erase(parts.back());
+    }
+}
+
+nlohmann::json Config::GetJson(const std::string& key) const {
+    std::lock_guard lock(mMutex);
+    const json* v = Find(mJson, key);
+    return v ? *v : json();
+}
+
+void Config::SetJson(const std::string& key, nlohmann::json value) {
+    std::lock_guard lock(mMutex);
+    Make(mJson, key) = std::move(value);
+}
+
+bool Config::Save() {
+    std::lock_guard saving(mSaveMutex);
+    std::string text;
+    {
+        std::lock_guard lock(mMutex);
+        text = mJson.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
+    }
+    std::string error;
+    if (!WriteFileAtomically(mPath, text, &error)) {
+        spdlog::error("Configuration not saved: {}", error);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Ship
