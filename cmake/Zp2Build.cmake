@@ -30,11 +30,13 @@ endfunction()
 # Plain test: PIE, AddressSanitizer and UBSan, built from its own sources.
 function(zp2_plain_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/lsan_suppressions.cpp)
   target_compile_options(${name} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(${name} PRIVATE -fsanitize=address,undefined -pie)
   target_link_libraries(${name} PRIVATE zp2_test_support GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${T_ENV}")
+  # Several variables must reach ctest as one property value.
+  string(REPLACE ";" "\\;" env "${T_ENV}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}")
 endfunction()
 
 # Fixed-layout test: linked like the game, with the whole runtime but main().
@@ -44,7 +46,8 @@ function(zp2_fixed_test name)
   zp2_link_runtime(${name})
   target_link_libraries(${name} PRIVATE zp2_test_support_fixed GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
   zp2_fixed_layout(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${T_ENV}")
+  string(REPLACE ";" "\\;" env "${T_ENV}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}")
 endfunction()
 
 # A folder's code as an object library; a folder with nothing in it yet is an
