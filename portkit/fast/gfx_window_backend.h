@@ -27,6 +27,14 @@ public:
     // The drawable size in pixels and the window's position on the desktop.
     virtual void GetDimensions(uint32_t* width, uint32_t* height, int32_t* posX, int32_t* posY) = 0;
     virtual int GetCurrentRefreshRate() = 0;
+    // The size and position to keep in the configuration: the window's own
+    // when not in fullscreen, else the last it had before.
+    virtual void GetWindowedRect(int* width, int* height, int* posX, int* posY) {
+        uint32_t w = 0, h = 0;
+        GetDimensions(&w, &h, posX, posY);
+        if (width) *width = static_cast<int>(w);
+        if (height) *height = static_cast<int>(h);
+    }
 
     // False while there is nothing to draw into (the window is minimised);
     // such a call still takes one frame's time, so a loop does not spin.

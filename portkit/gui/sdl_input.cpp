@@ -23,14 +23,7 @@ float Combined(int key) {
     return v;
 }
 
-void SetPadKey(SDL_JoystickID id, int key, float value) {
-    float& slot = sPads[id][key - Key_Gamepad_BEGIN];
-    if (slot == value) return;
-    const float before = Combined(key);
-    slot = value;
-    const float after = Combined(key);
-    if (after != before) AddKeyAnalogEvent(key, after > kDownAbove, after);
-}
+void SetPadKey(SDL_JoystickID id, int key, float value) { sPads[id][key - Key_Gamepad_BEGIN] = value; }
 
 float StickPart(int axisValue, bool negative) {
     const float v = negative ? (-static_cast<float>(axisValue) - kStickDeadZone) / (32768.0f - kStickDeadZone)
@@ -183,14 +176,18 @@ bool ProcessSdlEvent(const SDL_Event& event) {
         return true;
     case SDL_CONTROLLERDEVICEREMOVED: {
         const auto it = sPads.find(event.cdevice.which);
-        if (it != sPads.end()) {
-            for (int key = Key_Gamepad_BEGIN; key < Key_Gamepad_END; ++key) SetPadKey(it->first, key, 0.0f);
-            sPads.erase(event.cdevice.which);
-        }
+        if (it != sPads.end()) sPads.erase(it);
         return true;
     }
     default:
         return false;
+    }
+}
+
+void QueueGamepadReport() {
+    for (int key = Key_Gamepad_BEGIN; key < Key_Gamepad_END; ++key) {
+        const float v = Combined(key);
+        AddKeyAnalogEvent(key, v > kDownAbove, v);
     }
 }
 

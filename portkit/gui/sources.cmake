@@ -12,6 +12,9 @@ if(NOT TARGET zp2_imgui)
   target_link_libraries(zp2_imgui INTERFACE ${ZP2_IMGUI_LIBRARY} ${ZP2_STB_LIBRARY} SDL2::SDL2 OpenGL::GL ${CMAKE_DL_LIBS})
 endif()
 list(APPEND ZP2_PORTKIT_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/gl_state.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gui.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gui_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/imgui_ex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sdl_input.cpp)
 list(APPEND ZP2_PORTKIT_LIBS zp2_imgui SDL2::SDL2 OpenGL::GL)

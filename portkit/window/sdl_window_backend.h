@@ -52,9 +52,8 @@ public:
     void SetVsync(bool on) override;
     bool CanDisableVsync() override { return true; }
 
-    // The size and position of the window when not in fullscreen, in desktop
-    // units: what is kept in the configuration.
-    void GetWindowedRect(int* width, int* height, int* posX, int* posY);
+    // In desktop units, which is what the window is opened with.
+    void GetWindowedRect(int* width, int* height, int* posX, int* posY) override;
 
     SDL_Window* GetWindow() { return window_; }
     SDL_GLContext GetContext() { return context_; }

@@ -34,7 +34,10 @@ protected:
         ImGui::DestroyContext();
     }
     // One frame of key input, as the GUI runs it.
-    void Frame(float dt = 1.0f / 60.0f) { ApplyInputEvents(dt); }
+    void Frame(float dt = 1.0f / 60.0f) {
+        QueueGamepadReport();
+        ApplyInputEvents(dt);
+    }
 
     static SDL_Event Key(SDL_Keycode sym, bool down, SDL_Scancode sc = SDL_SCANCODE_UNKNOWN) {
         SDL_Event e;
@@ -235,12 +238,17 @@ TEST_F(ImGuiFrames, AKeyHeldOnTwoGamepadsStaysDownUntilBothLetGo) {
 TEST_F(ImGuiFrames, QueuedEventsCanBeRewrittenBeforeTheFrameTakesThem) {
     // As a before-new-frame hook does: the stick's push becomes a D-pad press.
     ProcessSdlEvent(Axis(SDL_CONTROLLER_AXIS_LEFTX, -32768));
+    QueueGamepadReport();
     for (InputEvent& e : InputQueue())
         if (e.key == Key_GamepadLStickLeft) e.key = Key_GamepadDpadLeft;
-    Frame();
+    ApplyInputEvents(1.0f / 60.0f);
     EXPECT_TRUE(IsKeyPressed(Key_GamepadDpadLeft, false));
     EXPECT_FALSE(IsKeyDown(Key_GamepadLStickLeft));
     EXPECT_TRUE(InputQueue().empty());
+    // The next report has the D-pad up again (the pad's own D-pad is not held).
+    Frame();
+    EXPECT_FALSE(IsKeyDown(Key_GamepadDpadLeft));
+    EXPECT_TRUE(IsKeyDown(Key_GamepadLStickLeft));
 }
 
 TEST_F(ImGuiFrames, GamepadKeysDriveTheLibrarysNavigationOnlyWhenAllowed) {

@@ -1,0 +1,90 @@
+// The GUI layer on Dear ImGui 1.86 with its SDL2 and OpenGL3 back ends: the
+// windows (found by name), the menu window that Esc, F1 and a gamepad's View
+// button open and close, and one GUI pass per presented frame, drawn over the
+// game's picture with the renderer's OpenGL state left as it was.
+#pragma once
+
+#include "portkit/gui/gui_window.h"
+
+#include <SDL2/SDL.h>
+#include <imgui.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Run right before each ImGui::NewFrame, after the back ends' own new-frame
+// work, so a hook can adjust the frame's input (queued named-key events, or
+// the navigation inputs the 1.86 library reads). Null when unset.
+extern void (*gShipGuiBeforeNewFrame)();
+
+namespace Ship {
+
+class ConsoleVariable;
+
+class Gui {
+public:
+    explicit Gui(std::shared_ptr<ConsoleVariable> consoleVariables);
+    ~Gui();
+    Gui(const Gui&) = delete;
+    Gui& operator=(const Gui&) = delete;
+
+    // Starts ImGui on the window (its OpenGL context current). Fonts may be
+    // added until the first frame builds the font atlas.
+    void Init(SDL_Window* window, SDL_GLContext context);
+    void Shutdown();
+    bool IsInitialized() const { return mInitialized; }
+
+    // Every SDL event the window gets: ImGui's own input, the named keys and the menu keys.
+    void HandleWindowEvent(const SDL_Event& event);
+
+    // The frame's GUI: new frame (back ends, hook, named keys), then every
+    // window's Update and Draw. StartDraw comes before the game's frame is run.
+    void StartFrame();
+    void StartDraw();
+    // Renders the GUI over what was drawn; the OpenGL state is restored after.
+    void EndDraw();
+
+    void AddGuiWindow(const std::shared_ptr<GuiWindow>& window);
+    std::shared_ptr<GuiWindow> GetGuiWindow(const std::string& name) const;
+    void RemoveGuiWindow(const std::string& name);
+
+    // The window the menu keys show and hide.
+    void SetMenu(const std::shared_ptr<GuiWindow>& menu);
+    std::shared_ptr<GuiWindow> GetMenu() const { return mMenu; }
+    // There is no menu bar: whether the menu window is shown.
+    bool GetMenuOrMenubarVisible() const;
+
+    // The console variables are saved once, after the next GUI pass.
+    void SaveConsoleVariablesNextFrame() { mSaveNextFrame = true; }
+    bool SaveRequested() const { return mSaveNextFrame; }
+
+    // Gamepad input stops driving the GUI until every gamepad key is let go
+    // (so the press that closed a window does not act on what is under it).
+    void BlockGamepadNavigation() { mGamepadBlocked = true; }
+    void UnblockGamepadNavigation() { mGamepadBlocked = false; }
+    bool IsGamepadNavigationBlocked() const { return mGamepadBlocked; }
+
+    // A font from bytes the caller keeps alive. Null once the atlas was built.
+    ImFont* AddFontFromMemory(const void* data, int size, float pixels, const ImFontConfig* config = nullptr,
+                              const ImWchar* ranges = nullptr);
+
+    // Esc and F1 (first press, not repeats), and a gamepad's View button while
+    // controlNav is on.
+    static bool IsMenuToggle(const SDL_Event& event, bool controlNav);
+
+private:
+    void UpdateGamepadNavigation();
+
+    std::shared_ptr<ConsoleVariable> mConsoleVariables;
+    std::vector<std::shared_ptr<GuiWindow>> mWindows;
+    std::shared_ptr<GuiWindow> mMenu;
+    ImGuiContext* mImGui = nullptr;
+    bool mInitialized = false;
+    bool mFrameStarted = false;
+    bool mSaveNextFrame = false;
+    bool mGamepadBlocked = false;
+    bool mMenuWasVisible = false;
+};
+
+}  // namespace Ship

@@ -1,0 +1,108 @@
+// A rendering back end that draws nothing and notes every call, for tests of
+// the window and the renderer without OpenGL. Each call appends one line to
+// `calls` ("ClearFramebuffer 1 1", "DrawTriangles 27 1", ...); the shared
+// log, when given, lets a test see these lines between its own.
+#pragma once
+
+#include "portkit/fast/gfx_rendering_api.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zp2test {
+
+class RecordingRenderingAPI : public Fast::GfxRenderingAPI {
+public:
+    explicit RecordingRenderingAPI(std::shared_ptr<std::vector<std::string>> log = nullptr)
+        : calls(log ? std::move(log) : std::make_shared<std::vector<std::string>>()) {}
+
+    std::shared_ptr<std::vector<std::string>> calls;
+    int nextTexture = 1;
+    int nextFramebuffer = 1;
+    Fast::FilteringMode filter = Fast::FILTER_THREE_POINT;
+    uint16_t depthAnswer = 0xFFFC;
+
+    const char* GetName() override { return "OpenGL"; }
+    int GetMaxTextureSize() override { return 8192; }
+    void GetClipParameters(bool& zeroToOne, bool& invertY) override {
+        zeroToOne = false;
+        invertY = false;
+    }
+    void UnloadShader(Fast::ShaderProgram*) override { Note("UnloadShader"); }
+    void LoadShader(Fast::ShaderProgram*) override { Note("LoadShader"); }
+    void ClearShaderCache() override { Note("ClearShaderCache"); }
+    Fast::ShaderProgram* CreateAndLoadNewShader(uint64_t a, uint64_t b) override {
+        Note("CreateAndLoadNewShader " + std::to_string(a) + " " + std::to_string(b));
+        return nullptr;
+    }
+    Fast::ShaderProgram* LookupShader(uint64_t, uint64_t) override { return nullptr; }
+    void ShaderGetInfo(Fast::ShaderProgram*, uint8_t* inputs, bool used[2]) override {
+        if (inputs) *inputs = 0;
+        if (used) used[0] = used[1] = false;
+    }
+    uint32_t NewTexture() override { return static_cast<uint32_t>(nextTexture++); }
+    void SelectTexture(int unit, uint32_t t) override { Note("SelectTexture " + S(unit) + " " + S(t)); }
+    void UploadTexture(const uint8_t*, uint32_t w, uint32_t h) override { Note("UploadTexture " + S(w) + " " + S(h)); }
+    void SetSamplerParameters(int unit, bool linear, uint32_t s, uint32_t t) override {
+        Note("SetSamplerParameters " + S(unit) + " " + S(linear) + " " + S(s) + " " + S(t));
+    }
+    void SetDepthTestAndMask(bool test, bool write) override { Note("SetDepthTestAndMask " + S(test) + " " + S(write)); }
+    void SetZmodeDecal(bool decal) override { Note("SetZmodeDecal " + S(decal)); }
+    void SetViewport(int x, int y, int w, int h) override { Note("SetViewport " + Four(x, y, w, h)); }
+    void SetScissor(int x, int y, int w, int h) override { Note("SetScissor " + Four(x, y, w, h)); }
+    void SetUseAlpha(bool on) override { Note("SetUseAlpha " + S(on)); }
+    void DrawTriangles(float[], size_t floats, size_t tris) override { Note("DrawTriangles " + S(floats) + " " + S(tris)); }
+    void Init() override { Note("Init"); }
+    void OnResize() override { Note("OnResize"); }
+    void StartFrame() override { Note("StartFrame"); }
+    void EndFrame() override { Note("EndFrame"); }
+    void FinishRender() override { Note("FinishRender"); }
+    int CreateFramebuffer() override {
+        Note("CreateFramebuffer");
+        return nextFramebuffer++;
+    }
+    void UpdateFramebufferParameters(int id, uint32_t w, uint32_t h, uint32_t msaa, bool invertY, bool target,
+                                     bool depth, bool readable) override {
+        Note("UpdateFramebufferParameters " + S(id) + " " + S(w) + " " + S(h) + " " + S(msaa) + " " + S(invertY) +
+             " " + S(target) + " " + S(depth) + " " + S(readable));
+    }
+    void StartDrawToFramebuffer(int id, float scale) override {
+        Note("StartDrawToFramebuffer " + S(id) + " " + std::to_string(scale));
+    }
+    void CopyFramebuffer(int dst, int src, int, int, int, int, int, int, int, int) override {
+        Note("CopyFramebuffer " + S(dst) + " " + S(src));
+    }
+    void ClearFramebuffer(bool colour, bool depth) override { Note("ClearFramebuffer " + S(colour) + " " + S(depth)); }
+    void ClearDepthRegion(int x, int y, int w, int h) override { Note("ClearDepthRegion " + Four(x, y, w, h)); }
+    void ClearDepthValue(float d) override { Note("ClearDepthValue " + std::to_string(d)); }
+    void ReadFramebufferToCPU(int id, uint32_t w, uint32_t h, uint16_t* px) override {
+        Note("ReadFramebufferToCPU " + S(id) + " " + S(w) + " " + S(h));
+        for (size_t i = 0; px && i < static_cast<size_t>(w) * h; ++i) px[i] = 0;
+    }
+    void ResolveMSAAColorBuffer(int dst, int src) override { Note("ResolveMSAAColorBuffer " + S(dst) + " " + S(src)); }
+    std::map<Fast::PixelPoint, uint16_t> GetPixelDepth(int id, const std::set<Fast::PixelPoint>& points) override {
+        Note("GetPixelDepth " + S(id) + " " + S(points.size()));
+        std::map<Fast::PixelPoint, uint16_t> out;
+        for (const auto& p : points) out[p] = depthAnswer;
+        return out;
+    }
+    uint32_t GetFramebufferTextureId(int id) override { return static_cast<uint32_t>(id + 100); }
+    void SelectTextureFb(int id) override { Note("SelectTextureFb " + S(id)); }
+    void DeleteTexture(uint32_t t) override { Note("DeleteTexture " + S(t)); }
+    void SetTextureFilter(Fast::FilteringMode mode) override {
+        Note("SetTextureFilter " + S(static_cast<int>(mode)));
+        filter = mode;
+    }
+    Fast::FilteringMode GetTextureFilter() override { return filter; }
+    void SetSrgbMode() override { Note("SetSrgbMode"); }
+    void* GetTextureById(int id) override { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
+    void SetCurrentPrimDepth(float d) override { Note("SetCurrentPrimDepth " + std::to_string(d)); }
+
+private:
+    template <typename T> static std::string S(T v) { return std::to_string(v); }
+    static std::string Four(int a, int b, int c, int d) { return S(a) + " " + S(b) + " " + S(c) + " " + S(d); }
+    void Note(const std::string& line) { calls->push_back(line); }
+};
+
+}  // namespace zp2test
