@@ -1,4 +1,5 @@
 // The sample queue on its own, and the player on SDL's dummy output.
+#include "portkit/audio/audio.h"
 #include "portkit/audio/audio_player.h"
 #include "portkit/audio/sample_queue.h"
 
@@ -113,6 +114,17 @@ TEST_F(DummyAudio, BufferedGrowsWithPlayAndDrains) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(player.Buffered(), 0);
+}
+
+TEST_F(DummyAudio, ComponentGivesItsPlayerAfterInit) {
+    auto audio = std::make_shared<Audio>(AudioSettings{22050, 1024, 2480, audioStereo});
+    EXPECT_EQ(audio->GetAudioPlayer(), nullptr);
+    audio->Init();
+    auto player = audio->GetAudioPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(player->IsInitialized());
+    EXPECT_EQ(player->GetSampleRate(), 22050);
+    EXPECT_EQ(player->GetDesiredBuffered(), 2480);
 }
 
 TEST_F(DummyAudio, PlayFromAGameThreadWhileTheMainThreadAsks) {
