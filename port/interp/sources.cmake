@@ -1,1 +1,2 @@
 list(APPEND ZP2_PORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/not_yet_mtx.cpp)
+list(APPEND ZP2_PORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/not_yet_blend.cpp)

@@ -12,6 +12,10 @@ void zp2_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // before as "zp2-previous.log"; does nothing when standard error already goes
 // to a file or a pipe. Failures leave standard error where it was.
 void zp2_open_log(const char* folder);
+}
+// Whether zp2_open_log moved the last log aside to "zp2-previous.log" in this run.
+bool Zp2LogRotated();
+extern "C" {
 // The lines at the top of every log: version, system, processor and memory,
 // and the notes of the low-memory reservation.
 void zp2_log_system_info();

@@ -7,13 +7,19 @@
 
 #include "port/log/log.h"
 
+namespace {
+bool sRotated = false;
+}
+
+bool Zp2LogRotated() { return sRotated; }
+
 extern "C" void zp2_open_log(const char* folder) {
     struct stat st{};
     if (fstat(STDERR_FILENO, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) return;
     std::string dir = folder;
     mkdir(dir.c_str(), 0755);
     std::string log = dir + "/zp2.log";
-    std::rename(log.c_str(), (dir + "/zp2-previous.log").c_str());
+    sRotated = std::rename(log.c_str(), (dir + "/zp2-previous.log").c_str()) == 0;
     int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return;
     if (dup2(fd, STDERR_FILENO) >= 0) std::setvbuf(stderr, nullptr, _IONBF, 0);
