@@ -1,0 +1,1 @@
+list(APPEND ZP2_PORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/hostthread.cpp)

@@ -1,0 +1,2 @@
+add_library(zp2_game_ultra_fixture OBJECT ${CMAKE_CURRENT_LIST_DIR}/game_spin.cpp)
+zp2_fixed_test(threads_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/threads_test.cpp LIBS zp2_game_ultra_fixture)
