@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -71,11 +72,18 @@ bool Config::Reload() {
 
 bool Config::LoadLocked() {
     mJson = json::object();
-    std::ifstream in(mPath, std::ios::binary);
-    if (!in) {
-        if (errno != ENOENT) {
-            spdlog::error("Configuration {} cannot be read ({}); using the defaults", mPath, std::strerror(errno));
-        }
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(mPath, ec);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return true;
+    }
+    std::ifstream in;
+    if (status.type() == std::filesystem::file_type::regular) {
+        in.open(mPath, std::ios::binary);
+    }
+    if (!in.is_open()) {
+        // Not a damaged file but one we cannot look at: leave it where it is.
+        spdlog::error("Configuration {} cannot be read; using the defaults", mPath);
         return true;
     }
     std::ostringstream text;

@@ -80,6 +80,20 @@ TEST(Config, DamagedFileIsKeptAsBadAndDefaultsLoad) {
     }
 }
 
+TEST(Config, AFolderInPlaceOfTheFileIsLeftAlone) {
+    zp2test::TempDir dir;
+    std::filesystem::create_directories(dir.File("zp2.cfg.json/inside"));
+    KitLogCapture log;
+    Ship::Config config(dir.File("zp2.cfg.json"));
+    EXPECT_EQ(config.GetInt("Window.Width", 640), 640);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("zp2.cfg.json/inside")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("zp2.cfg.json.bad")));
+    EXPECT_NE(log.Text().find("cannot be read"), std::string::npos);
+    EXPECT_FALSE(config.Save());  // nothing replaces a folder
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("zp2.cfg.json/inside")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("zp2.cfg.json.tmp")));
+}
+
 int FailRename(const char*, const char*) {
     errno = EIO;
     return -1;
