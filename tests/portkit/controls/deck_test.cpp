@@ -8,7 +8,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <initializer_list>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -174,6 +176,52 @@ TEST_F(KeyboardDeck, RawPressBindsTheNextKeyAndTakesEffectAtOnce) {
     EXPECT_TRUE(stick->AddOrEditAxisDirectionMappingFromRawPress(LEFT, ""));
     EXPECT_EQ(Read(*deck).p[0].stick_x, -85);
     EXPECT_EQ(stick->GetAllAxisDirectionMappingByDirection(LEFT).size(), 3u);  // A, J and the pad's stick
+}
+
+TEST_F(KeyboardDeck, MouseButtonsBindLikeKeys) {
+    auto deck = MakeDeck();
+    auto z = deck->GetControllerByPort(0)->GetButton(BTN_Z);
+    EXPECT_FALSE(z->AddOrEditButtonMappingFromRawPress(BTN_Z, ""));
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_RIGHT;
+    EXPECT_TRUE(deck->HandleSdlEvent(click));
+    ASSERT_TRUE(z->AddOrEditButtonMappingFromRawPress(BTN_Z, ""));
+    auto mapping = z->GetButtonMappingById("P0-B8192-MB2");
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_EQ(mapping->GetPhysicalDeviceType(), Mouse);
+    EXPECT_EQ(Read(*deck).p[0].button, BTN_Z);
+    click.type = SDL_MOUSEBUTTONUP;
+    deck->HandleSdlEvent(click);
+    EXPECT_EQ(Read(*deck).p[0].button, 0);
+}
+
+TEST_F(KeyboardDeck, GameThreadReadsWhileTheMenuEditsBindings) {
+    auto deck = MakeDeck();
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+    std::thread game([&] {
+        while (!done.load()) {
+            Pads pads = Read(*deck);
+            // Only the keys below are ever held, and only A and B are touched.
+            if ((pads.p[0].button & ~(BTN_A | BTN_B)) != 0 || pads.p[1].button != 0) bad++;
+        }
+    });
+    auto port0 = deck->GetControllerByPort(0);
+    for (int i = 0; i < 300; i++) {
+        deck->HandleSdlEvent(KeyEvent(SDL_SCANCODE_LCTRL, i % 2 == 0));
+        auto b = port0->GetButton(i % 2 ? BTN_A : BTN_B);
+        b->AddButtonMapping(std::make_shared<KeyboardKeyToButtonMapping>(0, b->GetBitmask(), KbScancode::LeftControl));
+        b->ClearButtonMapping(MappingIdFor({false, 0, b->GetBitmask(), LEFT_STICK, LEFT, InputSource::Keyboard,
+                                            static_cast<int32_t>(KbScancode::LeftControl), 1}));
+        if (i % 50 == 0) {
+            port0->ClearAllMappingsForDeviceType(Keyboard);
+            port0->AddDefaultMappings(Keyboard);
+        }
+    }
+    done = true;
+    game.join();
+    EXPECT_EQ(bad.load(), 0);
 }
 
 TEST_F(KeyboardDeck, CancelledCaptureBindsNothing) {
