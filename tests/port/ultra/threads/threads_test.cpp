@@ -200,7 +200,8 @@ TEST(GameThreads, MakingItsOwnBlockAgainParksTheCaller) {
         func_8007D0E8(Block(1));
         if (!WaitFor("T1 ")) return 1;
         // The new record waits to be started; the old one never goes on.
-        auto* b = Ptr<ThreadBlock>(Block(1));
+        auto* b = Ptr<volatile ThreadBlock>(Block(1));
+        for (int n = 0; n < 2000000 && !(b->id == 42 && b->state == 1); ++n) std::this_thread::yield();
         if (b->id != 42 || b->state != 1 || b->priority != 10) return 2;
         func_8007D0E8(Block(1));
         if (b->state != 2) return 3;
@@ -247,6 +248,22 @@ TEST(GameThreads, SeventeenthRunsOnASystemStack) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("[zp2] more than 16 game threads: this one runs on a system stack, which may lie above 4 GB\n"),
               std::string::npos);
+}
+
+TEST(GameThreads, BootThreadRunsTheGameAndShowsIdMinusOne) {
+    auto r = zp2test::RunInChild([] {
+        zp2_test_prestart();
+        zp2_start_game();  // the game's first function is still a stand-in that returns
+        for (int n = 0; n < 2000000; ++n) {
+            std::vector<Zp2ThreadView> views;
+            if (Zp2TryThreadViews(views) && views.size() == 1 && views[0].id == -1 && views[0].priority == 127 &&
+                views[0].state == 4)
+                return 0;
+            std::this_thread::yield();
+        }
+        return 1;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 // ---- many switches: never two game threads in game code at once
