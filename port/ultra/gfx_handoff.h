@@ -59,6 +59,11 @@ constexpr uint32_t kSpTaskType = 0, kSpTaskData = 48, kSpTaskSize = 52;
 enum : uint32_t { kSpTaskGfx = 1, kSpTaskAudio = 2 };
 
 extern "C" {
+// The game's SP task calls: start a task, ask the one in flight to yield,
+// whether a task yielded.
+void func_80086BD4(uint32_t task);
+void func_80086D28();
+int32_t func_80086D48(uint32_t task);
 // The frame loop's side (main thread).
 const void* zp2_take_gfx(int ms);
 void zp2_gfx_done();

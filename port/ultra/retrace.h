@@ -114,3 +114,14 @@ private:
 
 // Spin limit of the test-mode timer from ZP2_TEST_SPIN_MS (30 ms by default).
 int64_t Zp2SpinLimitNs(const char* env);
+
+extern "C" {
+// The game's call that starts the video manager: starts the timer once and
+// answers whether it was already running.
+int32_t func_80086DD8(int32_t priority);
+// Steady-clock time of retrace n.
+int64_t zp2_retrace_time_ns(uint32_t n);
+// Bounds of the game code section.
+uintptr_t zp2_game_code_lo();
+uintptr_t zp2_game_code_hi();
+}

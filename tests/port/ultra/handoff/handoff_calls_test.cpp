@@ -3,16 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "port/ultra/gfx_handoff.h"
+#include "port/ultra/ultra64.h"
 #include "tests/support/child_process.h"
-
-extern "C" {
-void func_8007BCD8(uint32_t queue, uint32_t messages, int32_t capacity);
-void func_8007CF98(uint32_t event, uint32_t queue, uint32_t message);
-int32_t func_8007CD08(uint32_t queue, uint32_t out, int32_t block);
-void func_80086BD4(uint32_t task);
-void func_80086D28();
-int32_t func_80086D48(uint32_t task);
-}
 
 namespace {
 
@@ -22,7 +14,7 @@ uint32_t sQueue[6], sMessages[8], sTask[16], sList[4] = {0xDF000000, 0};
 
 std::vector<uint32_t> Drain() {
     std::vector<uint32_t> got;
-    uint32_t m;
+    static uint32_t m;  // the test's own stack lies above 4 GB
     while (func_8007CD08(Addr(sQueue), Addr(&m), 0) == 0) got.push_back(m);
     return got;
 }
@@ -46,7 +38,7 @@ TEST(GfxCalls, TaskToTheMainThreadAndBack) {
         if (Drain() != std::vector<uint32_t>{4, 9}) return 6;
         return zp2_take_gfx(0) == nullptr ? 0 : 7;
     });
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.signal << " " << r.err;
 }
 
 }  // namespace

@@ -8,17 +8,8 @@
 #include <mutex>
 
 #include "port/ultra/retrace.h"
+#include "port/ultra/ultra64.h"
 #include "tests/support/child_process.h"
-
-extern "C" {
-void zp2_test_prestart();
-void func_8007BCD8(uint32_t queue, uint32_t messages, int32_t capacity);
-void func_800872A8(uint32_t queue, uint32_t message, uint32_t interval);
-void func_8007BD08(uint32_t block, int32_t id, uint32_t entry, uint32_t argument, uint32_t stack, int32_t priority);
-void func_8007D0E8(uint32_t block);
-int32_t func_8007CD08(uint32_t queue, uint32_t out, int32_t block);
-int32_t func_80086DD8(int32_t priority);
-}
 
 namespace {
 
