@@ -1,0 +1,313 @@
+// The toolkit's logic without a screen: the em unit by display height, font
+// choice, the left stick as D-pad, page keys, back, the input source, toasts
+// and balanced style pushes. ImGui runs headless with the embedded font.
+#include "port/portui/portui.h"
+
+#include "portkit/gui/imgui_ex.h"
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+class PortUiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(1920, 1080);
+        io.DeltaTime = 1.0f / 60.0f;
+        for (int i = 0; i < ImGuiKey_COUNT; ++i) io.KeyMap[i] = i;
+        ASSERT_TRUE(PortUi::Init(PortUi::Theme{}));
+        unsigned char* px;
+        int w, h;
+        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+        io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(1));
+    }
+    static void TearDownTestSuite() { ImGui::DestroyContext(); }
+
+    void SetUp() override {
+        ImGuiEx::ResetInput();
+        ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad | ImGuiConfigFlags_NavEnableKeyboard;
+        SetHeight(1080);
+    }
+
+    static void SetHeight(float h) { ImGui::GetIO().DisplaySize = ImVec2(h * 16 / 9, h); }
+    static void NewFrame() {
+        ImGuiEx::ApplyInputEvents(ImGui::GetIO().DeltaTime);
+        ImGui::NewFrame();
+    }
+    static void EndFrame() { ImGui::EndFrame(); }
+    // One frame with a centred screen and a window, calling body inside.
+    template <typename F>
+    static void ScreenFrame(F body) {
+        NewFrame();
+        PortUi::BeginScreen(44, 27);
+        ImGui::Begin("screen", nullptr, ImGuiWindowFlags_NoTitleBar);
+        body();
+        ImGui::End();
+        PortUi::EndScreen();
+        EndFrame();
+    }
+};
+
+TEST_F(PortUiTest, EmFollowsTheDisplayHeight) {
+    struct Case {
+        float height;
+        float em;
+    } cases[] = {{1080, 20}, {720, 17}, {1440, 26}, {2160, 39}, {2700, 51}, {4000, 51}, {600, 17}, {0, 20}};
+    for (const Case& c : cases) {
+        SetHeight(c.height);
+        NewFrame();
+        EXPECT_EQ(PortUi::Em(), c.em) << c.height;
+        EXPECT_EQ(PortUi::Font(20)->FontSize, c.em) << c.height;
+        EndFrame();
+    }
+}
+
+TEST_F(PortUiTest, FontChoiceKeepsTheSmallerOnATie) {
+    const float sizes[] = {10, 40, 80};
+    EXPECT_EQ(PortUi::NearestSize(sizes, 3, 20), 0);
+    EXPECT_EQ(PortUi::NearestSize(sizes, 3, 21), 1);
+    EXPECT_EQ(PortUi::NearestSize(sizes, 3, 1000), 2);
+    NewFrame();
+    EXPECT_EQ(PortUi::Font(30)->FontSize, 30);
+    EXPECT_EQ(PortUi::Font(16)->FontSize, 17);  // 17 is nearer than 15 by log ratio
+    EndFrame();
+}
+
+TEST_F(PortUiTest, StickDirection) {
+    struct Case {
+        int held;
+        float x, y;
+        int want;
+    } cases[] = {
+        {-1, 0.6f, 0, 1},     {-1, -0.6f, 0, 0},  {-1, 0, -0.6f, 2},   {-1, 0, 0.6f, 3},
+        {-1, 0.45f, 0, -1},   {1, 0.4f, 0, 1},    {1, 0.29f, 0, -1},   {3, 0.9f, 0.35f, 3},
+        {-1, 0.6f, 0.6f, 3},  {-1, -0.7f, -0.7f, 2}, {0, 0.6f, 0, 1}, {2, 0, 0.6f, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PortUi::StickDirection(c.held, c.x, c.y), c.want) << c.held << " " << c.x << "," << c.y;
+}
+
+TEST_F(PortUiTest, HeldStickActsAsAHeldDpad) {
+    ScreenFrame([] {});
+    ImGuiEx::AddKeyAnalogEvent(ImGuiEx::Key_GamepadLStickDown, true, 0.8f);
+    PortUi::BeforeNewFrame();
+    bool dpad = false;
+    for (const ImGuiEx::InputEvent& e : ImGuiEx::InputQueue()) {
+        if (e.key == ImGuiEx::Key_GamepadLStickDown) {
+            EXPECT_FALSE(e.down);
+            EXPECT_EQ(e.analog, 0);
+        }
+        if (e.key == ImGuiEx::Key_GamepadDpadDown) dpad = e.down && e.analog == 1.0f;
+    }
+    EXPECT_TRUE(dpad);
+    ScreenFrame([] { EXPECT_TRUE(ImGuiEx::IsKeyDown(ImGuiEx::Key_GamepadDpadDown)); });
+
+    // Weaker but still past 0.3: kept; a report of the D-pad itself keeps it down.
+    ImGuiEx::AddKeyAnalogEvent(ImGuiEx::Key_GamepadLStickDown, true, 0.4f);
+    ImGuiEx::AddKeyEvent(ImGuiEx::Key_GamepadDpadDown, false);
+    PortUi::BeforeNewFrame();
+    for (const ImGuiEx::InputEvent& e : ImGuiEx::InputQueue()) {
+        if (e.key == ImGuiEx::Key_GamepadDpadDown) {
+            EXPECT_TRUE(e.down);
+        }
+    }
+    ScreenFrame([] {});
+
+    // Below 0.3 it lets go; the next D-pad report releases the key.
+    ImGuiEx::AddKeyAnalogEvent(ImGuiEx::Key_GamepadLStickDown, true, 0.2f);
+    ImGuiEx::AddKeyEvent(ImGuiEx::Key_GamepadDpadDown, false);
+    PortUi::BeforeNewFrame();
+    ScreenFrame([] { EXPECT_FALSE(ImGuiEx::IsKeyDown(ImGuiEx::Key_GamepadDpadDown)); });
+}
+
+TEST_F(PortUiTest, StickIsLeftAloneWithoutAScreen) {
+    for (int i = 0; i < 3; ++i) {
+        NewFrame();
+        EndFrame();
+    }
+    ImGuiEx::AddKeyAnalogEvent(ImGuiEx::Key_GamepadLStickDown, true, 0.8f);
+    PortUi::BeforeNewFrame();
+    ASSERT_EQ(ImGuiEx::InputQueue().size(), 1u);
+    EXPECT_TRUE(ImGuiEx::InputQueue()[0].down);
+    NewFrame();
+    EndFrame();
+}
+
+TEST_F(PortUiTest, PageKeysWrapBothWaysAndWaitForPopups) {
+    EXPECT_EQ(PortUi::StepPage(0, -1, 6), 5);
+    EXPECT_EQ(PortUi::StepPage(5, 1, 6), 0);
+    EXPECT_EQ(PortUi::StepPage(2, 1, 6), 3);
+
+    struct Case {
+        int key;
+        int from, want;
+        bool popup;
+    } cases[] = {
+        {ImGuiEx::Key_GamepadL1, 0, 5, false},
+        {ImGuiEx::Key_GamepadR2, 5, 0, false},
+        {ImGuiEx::Key_GamepadL2, 3, 2, false},
+        {ImGuiEx::Key_GamepadR1, 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        ImGuiEx::AddKeyEvent(c.key, true);
+        int page = c.from;
+        ScreenFrame([&] {
+            if (c.popup) ImGui::OpenPopup("combo");
+            const bool open = ImGui::BeginPopup("combo");
+            PortUi::PageKeys(&page, 6);
+            if (open) {
+                ImGui::CloseCurrentPopup();
+                ImGui::EndPopup();
+            }
+        });
+        EXPECT_EQ(page, c.want) << c.key;
+        ImGuiEx::AddKeyEvent(c.key, false);
+        ScreenFrame([] {});
+        ScreenFrame([] {});
+    }
+}
+
+TEST_F(PortUiTest, BackClosesAScreenWithoutSidebarUnlessAPopupIsOpen) {
+    bool back = false;
+    ImGuiEx::AddKeyEvent(ImGuiEx::Key_GamepadFaceRight, true);
+    ScreenFrame([&] { back = PortUi::BackPressed(); });
+    EXPECT_TRUE(back);
+    ImGuiEx::AddKeyEvent(ImGuiEx::Key_GamepadFaceRight, false);
+    ScreenFrame([] {});
+
+    // A popup open on this frame, and on the frame it closed, keeps B for itself.
+    ScreenFrame([] { ImGui::OpenPopup("ask"); if (ImGui::BeginPopup("ask")) ImGui::EndPopup(); });
+    ImGuiEx::AddKeyEvent(ImGuiEx::Key_GamepadFaceRight, true);
+    ScreenFrame([&] {
+        if (ImGui::BeginPopup("ask")) {
+            back = PortUi::BackPressed();
+            ImGui::CloseCurrentPopup();
+            ImGui::EndPopup();
+        }
+    });
+    EXPECT_FALSE(back);
+    ImGuiEx::AddKeyEvent(ImGuiEx::Key_GamepadFaceRight, false);
+    ScreenFrame([] {});
+}
+
+TEST_F(PortUiTest, LegendFollowsTheLastInput) {
+    ImGuiEx::AddKeyEvent(ImGuiEx::Key_GamepadFaceDown, true);
+    ScreenFrame([] { EXPECT_TRUE(PortUi::UsingGamepad()); });
+    ImGuiEx::AddKeyEvent(ImGuiEx::Key_GamepadFaceDown, false);
+    ImGui::GetIO().MousePos = ImVec2(10, 10);
+    ScreenFrame([] {});
+    ImGui::GetIO().MousePos = ImVec2(30, 12);
+    ScreenFrame([] { EXPECT_FALSE(PortUi::UsingGamepad()); });
+    ImGuiEx::AddKeyEvent(ImGuiEx::Key_GamepadDpadUp, true);
+    ScreenFrame([] { EXPECT_TRUE(PortUi::UsingGamepad()); });
+    ImGuiEx::AddKeyEvent(ImGuiEx::Key_GamepadDpadUp, false);
+    ImGuiEx::AddKeyEvent(ImGuiEx::Key_Enter, true);
+    ScreenFrame([] { EXPECT_FALSE(PortUi::UsingGamepad()); });
+    ImGuiEx::AddKeyEvent(ImGuiEx::Key_Enter, false);
+    ScreenFrame([] {});
+}
+
+// The alpha values of the toast window's vertices; empty without a window.
+std::set<int> ToastAlphas(float alpha) {
+    std::set<int> out;
+    ImGui::NewFrame();
+    PortUi::Toast("##toast", "Saved.", alpha);
+    ImGuiWindow* w = ImGui::FindWindowByName("##toast");
+    if (w && w->Active)
+        for (const ImDrawVert& v : w->DrawList->VtxBuffer) out.insert(static_cast<int>((v.col >> IM_COL32_A_SHIFT) & 0xFF));
+    ImGui::EndFrame();
+    return out;
+}
+
+int Alpha8(float a) { return static_cast<int>(a * 255.0f + 0.5f); }
+
+TEST_F(PortUiTest, ToastFadesAndClampsItsAlpha) {
+    EXPECT_TRUE(ToastAlphas(0).empty());
+    EXPECT_TRUE(ToastAlphas(-0.5f).empty());
+    // The border (white at 0.08) and the text (opaque) carry the fade.
+    const std::set<int> half = ToastAlphas(0.5f);
+    EXPECT_TRUE(half.count(Alpha8(0.04f)));
+    EXPECT_TRUE(half.count(Alpha8(0.5f)));
+    EXPECT_FALSE(half.count(255));
+    for (float over : {1.0f, 3.0f}) {
+        const std::set<int> full = ToastAlphas(over);
+        EXPECT_TRUE(full.count(Alpha8(0.08f))) << over;
+        EXPECT_FALSE(full.count(Alpha8(0.24f))) << over;
+        EXPECT_TRUE(full.count(255)) << over;
+    }
+}
+
+TEST_F(PortUiTest, ScreensAndStylesPopWhatTheyPush) {
+    ImGuiContext& g = *GImGui;
+    NewFrame();
+    const int colours = g.ColorStack.Size, vars = g.StyleVarStack.Size, fonts = g.FontStack.Size;
+    PortUi::PushStyle();
+    EXPECT_EQ(g.ColorStack.Size, colours + 41);
+    EXPECT_EQ(g.StyleVarStack.Size, vars + 18);  // the separator-text padding is the adapter's
+    PortUi::PopStyle();
+    PortUi::PopStyle();  // an empty stack pops nothing
+    EXPECT_EQ(g.ColorStack.Size, colours);
+    EXPECT_EQ(g.StyleVarStack.Size, vars);
+
+    for (float w : {0.0f, 44.0f}) {
+        PortUi::BeginScreen(w, 27);
+        ImGui::Begin("screen", nullptr, ImGuiWindowFlags_NoTitleBar);
+        PortUi::Header("Brackenmoor", "Choose Your ROM");
+        if (PortUi::BeginSidebar(10)) {
+            PortUi::SidebarItem("Graphics", true, true);
+            PortUi::SidebarBottom(1);
+            PortUi::SidebarItem("Quit", false, false);
+        }
+        PortUi::EndSidebar();
+        if (PortUi::BeginBody(0)) {
+            if (PortUi::BeginRows("rows", 12)) {
+                PortUi::Section("Display");
+                PortUi::Row("Frame rate", 10);
+                PortUi::Choice("60", true, 4);
+                PortUi::Describe("Frames per second.");
+                PortUi::EndRows();
+            }
+            PortUi::Hint("A hint.");
+            PortUi::Tab("Tab", false, 5);
+        }
+        PortUi::EndBody();
+        PortUi::Footer("Text", "pad", "keys");
+        ImGui::End();
+        PortUi::EndScreen();
+        EXPECT_EQ(g.ColorStack.Size, colours) << w;
+        EXPECT_EQ(g.StyleVarStack.Size, vars) << w;
+        EXPECT_EQ(g.FontStack.Size, fonts) << w;
+    }
+    EndFrame();
+}
+
+TEST_F(PortUiTest, ChoiceAlreadySelectedIsNotAClick) {
+    for (bool selected : {false, true}) {
+        bool clicked = false;
+        ImGuiIO& io = ImGui::GetIO();
+        // Find the button, then press and release the mouse on it.
+        ImVec2 centre;
+        ScreenFrame([&] {
+            PortUi::Choice("Pick", selected, 6);
+            centre = ImVec2(ImGui::GetItemRectMin().x + 5, ImGui::GetItemRectMin().y + 5);
+        });
+        io.MousePos = centre;
+        ScreenFrame([] { PortUi::Choice("Pick", false, 6); });
+        io.MouseDown[0] = true;
+        ScreenFrame([&] { PortUi::Choice("Pick", selected, 6); });
+        io.MouseDown[0] = false;
+        ScreenFrame([&] { clicked = PortUi::Choice("Pick", selected, 6); });
+        EXPECT_EQ(clicked, !selected) << selected;
+    }
+}
+
+}  // namespace
