@@ -6,6 +6,7 @@
 
 #include "port/romdata/image.h"
 #include "port/ultra/devices.h"
+#include "port/ultra/ultra64.h"
 #include "zp2_data.h"
 
 namespace {
@@ -50,6 +51,14 @@ TEST(DeviceCalls, CartridgeReadFromTheLoadedImage) {
     std::memset(dst, 0, sizeof dst);
     func_8008E518(0, 0, 1, 0xB0000000, Addr(dst), 16, 0);  // a write copies nothing
     EXPECT_EQ(dst[0], 0);
+    // A start past the end copies nothing, and the message still arrives.
+    static uint32_t queue[6], messages[4], block[8], got;
+    func_8007BCD8(Addr(queue), Addr(messages), 4);
+    dst[0] = 0xEE;
+    EXPECT_EQ(func_8008E518(Addr(block), 0, 0, 0xB0000040, Addr(dst), 16, Addr(queue)), 0);
+    EXPECT_EQ(dst[0], 0xEE);
+    ASSERT_EQ(func_8007CD08(Addr(queue), Addr(&got), 0), 0);
+    EXPECT_EQ(got, Addr(block));
     Zp2InstallImage({}, Image{});
 }
 
