@@ -1,0 +1,1 @@
+list(APPEND ZP2_PORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/rompicker.cpp ${CMAKE_CURRENT_LIST_DIR}/find_roms.cpp)
