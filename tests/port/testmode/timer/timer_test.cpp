@@ -1,0 +1,113 @@
+// The retrace timer in test mode, with the real thread layer and harness.
+// Nothing here measures time: a child that never finishes is cut off by
+// its bound.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "port/ultra/devices.h"
+#include "port/ultra/gfx_handoff.h"
+#include "port/ultra/retrace.h"
+#include "port/ultra/ultra64.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+uint32_t Addr(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
+
+uint32_t sBlock[64];
+
+void Spin(uint32_t) {
+    for (;;) asm volatile("");
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(TestModeTimer, RetracesFollowAtOnceWhileNoGameThreadRuns) {
+    zp2test::ChildOptions o;
+    // Six thousand retraces are 100 s of real time; an unpaced run ends long before the bound.
+    o.env = {{"ZP2_REPLAY", "idle:6000"}};
+    o.timeoutSeconds = 60;
+    auto r = zp2test::RunInChild(
+        [] {
+            zp2_test_prestart();
+            func_80086DD8(254);
+            for (;;) pause();
+            return 1;
+        },
+        o);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Has(r.err, "[zp2] test mode: idle replay finished after 0 reads, 6000 retraces (0 forced)\n"))
+        << r.err;
+}
+
+TEST(TestModeTimer, AStuckGameThreadGetsForcedRetraces) {
+    zp2test::ChildOptions o;
+    o.env = {{"ZP2_REPLAY", "idle:2"}};
+    auto r = zp2test::RunInChild(
+        [] {
+            zp2_test_prestart();
+            func_8007BD08(Addr(sBlock), 3, Addr(reinterpret_cast<void*>(&Spin)), 0, 0, 10);
+            func_8007D0E8(Addr(sBlock));
+            func_80086DD8(254);
+            for (;;) pause();
+            return 1;
+        },
+        o);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Has(r.err, "[zp2] test mode: retrace 1 forced")) << r.err;
+    EXPECT_TRUE(Has(r.err, ": thread 3 (priority 10) in ")) << r.err;
+    EXPECT_TRUE(Has(r.err, "idle replay finished after 0 reads, 2 retraces (2 forced)\n")) << r.err;
+}
+
+TEST(TestModeTimer, TimeCallFollowsTheRetraceCount) {
+    zp2test::ChildOptions o;
+    o.env = {{"ZP2_REPLAY", "idle:0"}};
+    auto r = zp2test::RunInChild(
+        [] {
+            if (func_8007C948() != 16 || func_8007C948() != 32) return 10;
+            gRetraces.store(2);
+            if (func_8007C948() != 1564062 + 16) return 11;
+            for (int i = 0; i < 40010; ++i) func_8007C948();
+            return func_8007C948() == 1564062 + 16 * 40000 ? 0 : 12;
+        },
+        o);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+uint32_t sTask[16];
+uint32_t sList[2] = {0xDF000000, 0};
+std::atomic<int> sHandedBack{0};
+
+void DrawOneFrame(uint32_t) {
+    sTask[0] = kSpTaskGfx;
+    sTask[kSpTaskData / 4] = Addr(sList);
+    sTask[kSpTaskSize / 4] = sizeof sList;
+    func_80086BD4(Addr(sTask));
+    sHandedBack.store(1);
+    for (;;) pause();
+}
+
+TEST(TestModeTimer, HandOverWaitsUntilTheFrameIsDrawn) {
+    zp2test::ChildOptions o;
+    o.env = {{"ZP2_REPLAY", "idle:0"}};
+    auto r = zp2test::RunInChild(
+        [] {
+            zp2_test_prestart();
+            func_8007BD08(Addr(sBlock), 3, Addr(reinterpret_cast<void*>(&DrawOneFrame)), 0, 0, 10);
+            func_8007D0E8(Addr(sBlock));
+            if (zp2_take_gfx(30000) != sList) return 10;
+            // The game thread is still inside its task start: the frame is not drawn yet.
+            if (sHandedBack.load() != 0) return 11;
+            zp2_gfx_done();
+            for (int i = 0; i < 30000 && sHandedBack.load() == 0; ++i) usleep(1000);  // bounds the wait only
+            return sHandedBack.load() == 1 ? 0 : 12;
+        },
+        o);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+}  // namespace
