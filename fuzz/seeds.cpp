@@ -1,0 +1,232 @@
+// Makes the seed corpora of the fuzz targets with the test kit's builders:
+//   fuzz_seeds <folder>   writes <folder>/<target>/<seed name>
+#include <zip.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "port/romdata/rom_intake.h"
+#include "tests/support/be_bytes.h"
+#include "tests/support/lz_encoders.h"
+#include "tests/support/synthetic_rom.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+fs::path sTop;
+
+[[noreturn]] void Die(const std::string& what) {
+    std::fprintf(stderr, "fuzz_seeds: %s\n", what.c_str());
+    std::exit(1);
+}
+
+fs::path Folder(const std::string& target) {
+    fs::path p = sTop / target;
+    fs::create_directories(p);
+    return p;
+}
+
+void Put(const std::string& target, const std::string& name, const Bytes& bytes) {
+    std::ofstream out(Folder(target) / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) Die("cannot write " + target + "/" + name);
+}
+
+void PutText(const std::string& target, const std::string& name, const std::string& text) {
+    Put(target, name, Bytes(text.begin(), text.end()));
+}
+
+Bytes Swapped16(Bytes b) {
+    for (size_t i = 0; i + 2 <= b.size(); i += 2) std::swap(b[i], b[i + 1]);
+    return b;
+}
+
+Bytes Reversed32(Bytes b) {
+    for (size_t i = 0; i + 4 <= b.size(); i += 4) {
+        std::swap(b[i], b[i + 3]);
+        std::swap(b[i + 1], b[i + 2]);
+    }
+    return b;
+}
+
+// The start of a cartridge image: the header the check reads and a little
+// of what follows.
+Bytes Header(const Bytes& fullImage, size_t length) { return Bytes(fullImage.begin(), fullImage.begin() + length); }
+
+Bytes HeaderWith(const Bytes& base, const std::string& name, char region, uint32_t check1, uint32_t check2) {
+    Bytes h = base;
+    zp2test::PutBe32(&h[kZp2RomCheck1Offset], check1);
+    zp2test::PutBe32(&h[kZp2RomCheck2Offset], check2);
+    for (size_t i = 0; i < kZp2RomNameLength; ++i) h[kZp2RomNameOffset + i] = i < name.size() ? uint8_t(name[i]) : ' ';
+    h[kZp2RomRegionOffset] = uint8_t(region);
+    return h;
+}
+
+// The supported size, all zeros after the header: passes the identity test
+// and packs to almost nothing.
+Bytes Padded(const Bytes& header) {
+    Bytes b = header;
+    b.resize(kZp2RomSize);
+    return b;
+}
+
+struct Entry {
+    std::string name;
+    Bytes bytes;
+    int method = ZIP_CM_DEFLATE;
+    bool encrypted = false;
+    bool folder = false;
+};
+
+void PutZip(const std::string& name, const std::vector<Entry>& entries) {
+    const fs::path path = Folder("fuzz_rom_zip") / name;
+    int error = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!za) Die("cannot create " + path.string());
+    for (const Entry& e : entries) {
+        if (e.folder) {
+            if (zip_dir_add(za, e.name.c_str(), ZIP_FL_ENC_UTF_8) < 0) Die(zip_strerror(za));
+            continue;
+        }
+        zip_source_t* s = zip_source_buffer(za, e.bytes.data(), e.bytes.size(), 0);
+        if (!s) Die(zip_strerror(za));
+        const zip_int64_t i = zip_file_add(za, e.name.c_str(), s, ZIP_FL_OVERWRITE);
+        if (i < 0) {
+            zip_source_free(s);
+            Die(zip_strerror(za));
+        }
+        if (zip_set_file_compression(za, zip_uint64_t(i), e.method, 9) != 0) Die(zip_strerror(za));
+        if (e.encrypted && zip_file_set_encryption(za, zip_uint64_t(i), ZIP_EM_AES_128, "secret") != 0)
+            Die(zip_strerror(za));
+    }
+    if (zip_close(za) != 0) Die("cannot write " + path.string());
+}
+
+Bytes WithRequest(uint8_t mode, uint32_t request, const Bytes& rest) {
+    zp2test::BeBytes b;
+    b.U8(mode).U8(uint8_t(request >> 16)).U8(uint8_t(request >> 8)).U8(uint8_t(request));
+    return b.Bytes(rest).bytes();
+}
+
+void DecoderSeeds(const std::string& target, Bytes (*encode)(const Bytes&, zp2test::LzStats*)) {
+    const Bytes text = [] {
+        const std::string s = "the quick brown fox jumps over the lazy dog; the quick brown fox again. ";
+        return Bytes(s.begin(), s.end());
+    }();
+    Put(target, "empty", WithRequest(0, 0, {}));
+    Put(target, "zero-bits", WithRequest(0, 4096, {}));
+    Put(target, "text", WithRequest(0, uint32_t(text.size()), encode(text, nullptr)));
+    Put(target, "text-asks-more", WithRequest(0, uint32_t(text.size() * 4), encode(text, nullptr)));
+    Put(target, "text-asks-less", WithRequest(0, uint32_t(text.size() / 3), encode(text, nullptr)));
+    Put(target, "round-trip-text", WithRequest(1, 0, text));
+    uint32_t seed = 1;
+    for (uint32_t size : {1u, 300u, 5000u, 40000u}) {
+        const Bytes filler = zp2test::SyntheticFiller(size, seed++);
+        Put(target, "filler-" + std::to_string(size), WithRequest(0, size, encode(filler, nullptr)));
+    }
+    Put(target, "round-trip-filler", WithRequest(1, 0, zp2test::SyntheticFiller(2000, 9)));
+}
+
+void ConfigSeeds() {
+    const char* t = "fuzz_config";
+    PutText(t, "typical", R"({
+    "CVars": {
+        "gZp2": {
+            "FrameRate": 60,
+            "DrawDistance": 1.5,
+            "PcMusic": "jukebox",
+            "Tint": {"R": 10, "G": 20, "B": 30, "A": 255},
+            "Hud": {"Hide": true, "Scale": 2}
+        },
+        "gMSAAValue": 4
+    },
+    "Game": {"ROM": "rom/zp2.z64"},
+    "Window": {"Backend": {"Id": 2, "Name": "OpenGL"}, "Fullscreen": {"Enabled": false}, "Scale": 1.25}
+}
+)");
+    PutText(t, "empty-object", "{}");
+    PutText(t, "empty-file", "");
+    PutText(t, "truncated", R"({"CVars": {"gZp2": {"FrameRate": 6)");
+    PutText(t, "top-level-array", R"([{"CVars": {}}])");
+    PutText(t, "wrong-types", R"({"CVars": {"gZp2": [1, 2]}, "Game": {"ROM": 7}, "Window": "x"})");
+    PutText(t, "clashing-names", R"({"CVars": {"gZp2": 5, "gZp2.FrameRate": "30"}})");
+    PutText(t, "odd-numbers",
+            R"({"CVars": {"a": 1e400, "b": -1e-400, "c": 18446744073709551615, "d": -9223372036854775808, "e": 2147483648,
+               "f": {"R": 256, "G": 0, "B": 0, "A": 0}, "g": 3.5}})");
+    PutText(t, "strings", "{\"Game\": {\"ROM\": \"\\u00e9\\ud83d\\ude00\\u0000x\"}, \"\\u0000\": \"\xc3\xa9\"}");
+    PutText(t, "bom", "\xef\xbb\xbf{\"Game\": {\"ROM\": \"a\"}}");
+    // Settings nest a few levels; far deeper files are refused as damaged.
+    for (int levels : {90, 300}) {
+        std::string deep;
+        for (int i = 0; i < levels; ++i) deep += "{\"a\":";
+        deep += "1";
+        for (int i = 0; i < levels; ++i) deep += "}";
+        PutText(t, "nested-objects-" + std::to_string(levels), "{\"CVars\": " + deep + "}");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) Die("usage: fuzz_seeds <folder>");
+    sTop = argv[1];
+    zp2test::SetLzSearchDepth(8);
+
+    // One synthetic image gives the header every ROM seed starts from.
+    zp2test::SyntheticRom rom;
+    const Bytes full = rom.Build({.checksum1 = kZp2RomCheck1, .checksum2 = kZp2RomCheck2});
+    const Bytes us = Header(full, 0x1200);
+    const Bytes eu = HeaderWith(us, "ZEPHRANE 2", 'P', 0x11111111, 0x22222222);
+    const Bytes jp = HeaderWith(us, "ZEPHRANE 2", 'J', 0x33333333, 0x44444444);
+    const Bytes fr = HeaderWith(us, "zephrane 2", 'F', kZp2RomCheck1, 0x0);
+    const Bytes us_bad = HeaderWith(us, "ZP2", 'E', kZp2RomCheck1 ^ 1, kZp2RomCheck2);
+    const Bytes other = HeaderWith(us, "SOME OTHER GAME", 'E', 0x55555555, 0x66666666);
+
+    // ROM check: a flag byte (1 = pad to the supported size), then the file.
+    const auto image = [](uint8_t flag, const Bytes& b) {
+        Bytes out{flag};
+        out.insert(out.end(), b.begin(), b.end());
+        return out;
+    };
+    const char* ri = "fuzz_rom_image";
+    Put(ri, "us-z64", image(1, us));
+    Put(ri, "us-v64", image(1, Swapped16(us)));
+    Put(ri, "us-n64", image(1, Reversed32(us)));
+    Put(ri, "us-short", image(0, us));
+    Put(ri, "eu-v64", image(0, Swapped16(eu)));
+    Put(ri, "jp-n64", image(1, Reversed32(jp)));
+    Put(ri, "fr-lower-case-name", image(0, fr));
+    Put(ri, "us-bad-checksum", image(1, us_bad));
+    Put(ri, "other-game", image(0, other));
+    Put(ri, "header-only", image(0, Header(us, 64)));
+    Put(ri, "odd-tail-v64", image(0, Swapped16(Header(us, 67))));
+    Put(ri, "too-short", image(0, Header(us, 63)));
+    Put(ri, "zeros", image(1, Bytes(64, 0)));
+
+    // Archives, as the player might hand them over.
+    PutZip("us", {{"zp2.z64", Padded(us)}});
+    PutZip("jp-v64-stored", {{"zp2.v64", Swapped16(jp), ZIP_CM_STORE}});
+    PutZip("us-n64-bzip2", {{"zp2.n64", Reversed32(Padded(us)), ZIP_CM_BZIP2}});
+    PutZip("eu-then-us", {{"eu.z64", eu}, {"us.z64", Padded(us)}});
+    PutZip("eu", {{"eu.z64", eu, ZIP_CM_STORE}});
+    PutZip("jp-and-text", {{"readme.txt", Bytes(100, 'x')}, {"jp.n64", Reversed32(jp)}});
+    PutZip("other-game", {{"game.z64", other}});
+    PutZip("only-text", {{"readme.txt", Bytes(200, 'y'), ZIP_CM_STORE}});
+    PutZip("short-entry", {{"a.z64", Header(us, 63), ZIP_CM_STORE}});
+    PutZip("folder-and-rom", {{"roms/", {}, 0, false, true}, {"roms/zp2.z64", Padded(us)}});
+    PutZip("encrypted", {{"zp2.z64", eu, ZIP_CM_STORE, true}});
+    PutZip("empty", {});
+    Put("fuzz_rom_zip", "not-a-zip", us);
+
+    DecoderSeeds("fuzz_lzss", zp2test::EncodeLzss);
+    DecoderSeeds("fuzz_lzhuf", zp2test::EncodeLzhuf);
+    ConfigSeeds();
+    return 0;
+}
