@@ -19,6 +19,8 @@ namespace {
 
 using json = nlohmann::json;
 
+constexpr int kMaxDepth = 100;
+
 std::vector<std::string> SplitKey(const std::string& key) {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -89,8 +91,18 @@ bool Config::LoadLocked() {
     std::ostringstream text;
     text << in.rdbuf();
     in.close();
-    json parsed = json::parse(text.str(), nullptr, false);
-    if (!parsed.is_discarded() && parsed.is_object()) {
+    // Settings nest a few levels deep. A file nested far deeper is no
+    // configuration of ours, and copying or writing it back would recurse
+    // once per level until the stack ran out.
+    bool tooDeep = false;
+    json parsed = json::parse(
+        text.str(),
+        [&tooDeep](int depth, json::parse_event_t, json&) {
+            tooDeep = tooDeep || depth > kMaxDepth;
+            return !tooDeep;
+        },
+        false);
+    if (!tooDeep && !parsed.is_discarded() && parsed.is_object()) {
         mJson = std::move(parsed);
         return true;
     }

@@ -54,15 +54,26 @@ TEST(Config, MissingFileIsEmptyAndNotCreatedUntilSaved) {
 }
 
 TEST(Config, DamagedFileIsKeptAsBadAndDefaultsLoad) {
-    const char* cases[] = {
+    // Nested so deep that copying the section or saving it again would
+    // have run out of stack.
+    const auto deep = [](const std::string& open, const std::string& close) {
+        std::string nested;
+        for (int i = 0; i < 100000; ++i) nested += open;
+        nested += "1";
+        for (int i = 0; i < 100000; ++i) nested += close;
+        return "{\"CVars\": " + nested + "}";
+    };
+    const std::string cases[] = {
         "{\"Game\": {\"ROM\": \"rom/zp2",  // cut off mid-save
         "",
         "not json at all",
         "[1, 2, 3]",  // parses, but holds no settings
         "\"text\"",
+        deep("{\"a\": ", "}"),
+        deep("[", "]"),
     };
-    for (const char* text : cases) {
-        SCOPED_TRACE(text);
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
         zp2test::TempDir dir;
         dir.Write("zp2.cfg.json", text);
         KitLogCapture log;
