@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -476,6 +477,7 @@ TEST(Queues, WithGameThreads) {
              Make(2, Receiver, 10, 'b');
              func_8007D0E8(Block(1));
              func_8007D0E8(Block(2));
+             if (!WaitState(1, 3) || !WaitState(2, 3)) return;
              func_8007CE48(Queue(0), 7, 0);
              if (!WaitFor("a7 ")) return;
              func_8007CE48(Queue(0), 8, 0);
@@ -509,7 +511,9 @@ TEST(Queues, WithGameThreads) {
             func_8007BCD8(Queue(0), Slots(0), 2);
             func_8007BCD8(Queue(1), Slots(1), 2);
             c.run();
-            return WaitFor(c.want) ? 0 : 1;
+            if (WaitFor(c.want)) return 0;
+            std::fprintf(stderr, "log: %s\n", LogText().c_str());
+            return 1;
         });
         EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.err;
     }
