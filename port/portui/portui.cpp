@@ -135,7 +135,10 @@ bool Init(const Theme& theme, const void* fontBytes, size_t byteCount) {
     for (float size : kSizes) {
         ImFontConfig cfg;
         cfg.FontDataOwnedByAtlas = false;
-        cfg.OversampleH = size < 30 ? 2 : 1;
+        // Horizontal oversampling would sharpen the small sizes, but Debian's
+        // ImGui packs glyphs with the system's stb, and oversampled glyphs come
+        // out as smeared bars there: every size is packed without it.
+        cfg.OversampleH = 1;
         cfg.OversampleV = 1;
         cfg.PixelSnapH = size >= 30;
         std::snprintf(cfg.Name, sizeof(cfg.Name), "PortUi %.0fpx", size);

@@ -46,6 +46,7 @@ private:
     std::vector<std::string> mCandidates;
     std::mutex mMutex;
     bool mFocused = false;
+    bool mCursorShown = false;
 
     bool mBrowsing = false;
     bool mBrowserAllFiles = false;

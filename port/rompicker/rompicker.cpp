@@ -10,6 +10,7 @@
 #include "portkit/platform/dialog.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -41,6 +42,26 @@ std::string Lower(std::string s) {
 bool LooksLikeRom(const fs::path& file) {
     const std::string ext = Lower(file.extension().string());
     return ext == ".z64" || ext == ".n64" || ext == ".v64" || ext == ".zip";
+}
+
+// The legend promises Enter, but this ImGui presses the focused button with
+// Space only (Enter is its text-input key): while Enter is held, Space is too.
+void EnterActivates() {
+    static bool sMirrored = false;
+    ImGuiIO& io = ImGui::GetIO();
+    const int enter = io.KeyMap[ImGuiKey_Enter], padEnter = io.KeyMap[ImGuiKey_KeyPadEnter];
+    const int space = io.KeyMap[ImGuiKey_Space];
+    const int keys = static_cast<int>(sizeof(io.KeysDown) / sizeof(io.KeysDown[0]));
+    auto valid = [keys](int k) { return k >= 0 && k < keys; };
+    if (!valid(space)) return;
+    const bool held = (valid(enter) && io.KeysDown[enter]) || (valid(padEnter) && io.KeysDown[padEnter]);
+    if (held && !io.KeysDown[space]) {
+        io.KeysDown[space] = true;
+        sMirrored = true;
+    } else if (!held && sMirrored) {
+        io.KeysDown[space] = false;
+        sMirrored = false;
+    }
 }
 
 }  // namespace
@@ -209,6 +230,13 @@ void RomPicker::DrawElement() {
     }
     if (!pending.empty()) Try(pending);
 
+    // Show the focus from the start, so Enter or A on the first control works
+    // without a move first (this ImGui ignores them while the cursor is hidden).
+    if (!mCursorShown && GImGui->NavId != 0 && GImGui->NavWindow &&
+        GImGui->NavWindow->RootWindow == ImGui::GetCurrentWindow()->RootWindow) {
+        GImGui->NavDisableHighlight = false;
+        mCursorShown = true;
+    }
     PortUi::Header("Brackenmoor", "Choose Your ROM");
     if (PortUi::BeginBody(-1)) {
         if (mBrowsing) {
@@ -285,6 +313,7 @@ std::string Zp2PickRom(std::shared_ptr<Ship::ConsoleVariable> consoleVariables, 
     while (window->IsRunning()) {
         io.ConfigFlags |= kNav;
         window->HandleEvents();
+        EnterActivates();
         if (fast) fast->DrawAndRunGraphicsCommands(kEndOnly, noReplacements);
         else window->RunGuiOnly();
         accepted = picker->Accepted();
