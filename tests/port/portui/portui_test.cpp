@@ -310,4 +310,98 @@ TEST_F(PortUiTest, ChoiceAlreadySelectedIsNotAClick) {
     }
 }
 
+// A screen with a sidebar of three pages beside a body of three buttons, as
+// the options window draws it; reports where the navigation focus is.
+struct TwoPanes {
+    int page = 0;
+    bool back = false;
+    ImGuiID sideIds[3] = {};
+    ImGuiID bodyIds[3] = {};
+
+    void Frame() {
+        ImGuiEx::ApplyInputEvents(ImGui::GetIO().DeltaTime);
+        ImGui::NewFrame();
+        PortUi::BeginScreen(44, 27);
+        ImGui::Begin("panes", nullptr, ImGuiWindowFlags_NoTitleBar);
+        PortUi::Header("Options", nullptr);
+        if (PortUi::BeginSidebar(10)) {
+            for (int i = 0; i < 3; ++i) {
+                if (PortUi::SidebarItem(i == 0 ? "One" : i == 1 ? "Two" : "Three", page == i, true)) page = i;
+                sideIds[i] = ImGui::GetItemID();
+            }
+        }
+        PortUi::EndSidebar();
+        PortUi::PageKeys(&page, 3);
+        if (PortUi::BeginBody(page)) {
+            for (int i = 0; i < 3; ++i) {
+                ImGui::Button(i == 0 ? "A" : i == 1 ? "B" : "C");
+                bodyIds[i] = ImGui::GetItemID();
+            }
+        }
+        PortUi::EndBody();
+        back = PortUi::BackPressed();
+        PortUi::Footer("", "", "");
+        ImGui::End();
+        PortUi::EndScreen();
+        ImGui::EndFrame();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
+    }
+    // A legacy keyboard key (the 1.86 navigation reads these), held for a frame.
+    void Tap(ImGuiKey_ key) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeysDown[key] = true;
+        Frame();
+        io.KeysDown[key] = false;
+        Frames(2);
+    }
+    void Pad(int key) {
+        ImGuiEx::AddKeyEvent(key, true);
+        Frame();
+        ImGuiEx::AddKeyEvent(key, false);
+        Frames(2);
+    }
+    static ImGuiID NavId() { return GImGui->NavId; }
+};
+
+TEST_F(PortUiTest, TwoPaneNavigation) {
+    TwoPanes s;
+    s.Frames(3);
+    EXPECT_EQ(TwoPanes::NavId(), s.sideIds[0]) << "the window opens on its selected page";
+    s.Tap(ImGuiKey_DownArrow);
+    EXPECT_EQ(TwoPanes::NavId(), s.sideIds[1]);
+    EXPECT_EQ(s.page, 1) << "moving the focus onto a page selects it";
+
+    s.Tap(ImGuiKey_RightArrow);
+    EXPECT_EQ(TwoPanes::NavId(), s.bodyIds[0]) << "Right enters the body at its first item";
+    s.Tap(ImGuiKey_DownArrow);
+    EXPECT_EQ(TwoPanes::NavId(), s.bodyIds[1]) << "the sidebar is locked while the body has the focus";
+
+    s.Tap(ImGuiKey_LeftArrow);
+    EXPECT_EQ(TwoPanes::NavId(), s.sideIds[1]) << "Left with nothing further left goes back to the page";
+    EXPECT_EQ(s.page, 1);
+
+    s.Tap(ImGuiKey_RightArrow);
+    EXPECT_EQ(TwoPanes::NavId(), s.bodyIds[0]);
+    s.Pad(ImGuiEx::Key_GamepadFaceRight);
+    EXPECT_FALSE(s.back) << "B in the body returns to the sidebar";
+    EXPECT_EQ(TwoPanes::NavId(), s.sideIds[1]);
+    ImGuiEx::AddKeyEvent(ImGuiEx::Key_GamepadFaceRight, true);
+    s.Frame();
+    EXPECT_TRUE(s.back) << "B in the sidebar closes";
+    ImGuiEx::AddKeyEvent(ImGuiEx::Key_GamepadFaceRight, false);
+    s.Frames(2);
+
+    s.Pad(ImGuiEx::Key_GamepadR1);
+    EXPECT_EQ(s.page, 2);
+    EXPECT_EQ(TwoPanes::NavId(), s.sideIds[2]) << "a page key in the sidebar focuses the new page";
+    s.Tap(ImGuiKey_RightArrow);
+    s.Tap(ImGuiKey_DownArrow);
+    EXPECT_EQ(TwoPanes::NavId(), s.bodyIds[1]);
+    s.Pad(ImGuiEx::Key_GamepadL1);
+    EXPECT_EQ(s.page, 1);
+    EXPECT_EQ(TwoPanes::NavId(), s.bodyIds[0]) << "a page key in the body enters the new page at its first item";
+}
+
 }  // namespace
