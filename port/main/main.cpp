@@ -1,2 +1,234 @@
-// Brackenmoor's entry point.
-int main() { return 0; }
+// Brackenmoor's entry: start-up in its fixed order, the frame loop, and every
+// orderly end of the process.
+#include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "port/cmdline/cmdline.h"
+#include "port/crash/crash.h"
+#include "port/interp/blend.h"
+#include "port/interp/screen.h"
+#include "port/log/log.h"
+#include "port/main/frame_host.h"
+#include "port/main/frame_loop.h"
+#include "port/main/previous_run.h"
+#include "port/main/startup.h"
+#include "port/menu/settings_hooks.h"
+#include "port/pcmusic/pcmusic.h"
+#include "port/romdata/audit.h"
+#include "port/romdata/rom_intake.h"
+#include "port/rompicker/rompicker.h"
+#include "port/shaderprep/shaderprep.h"
+#include "port/testmode/testmode.h"
+#include "port/ultra/ultra64.h"
+#include "portkit/audio/audio.h"
+#include "portkit/controls/control_deck.h"
+#include "portkit/controls/default_mappings.h"
+#include "portkit/core/core.h"
+#include "portkit/fast/fast3d_window.h"
+#include "portkit/platform/message_box.h"
+#include "renderer/zp2_hooks.h"
+
+// The audio component, for the game's audio output path.
+std::shared_ptr<Ship::Audio> gAudio;
+// 44,100 Hz output when a PC music mode with its tracks was chosen at start.
+bool gAudioRate = false;
+
+namespace {
+
+using Ship::KbScancode;
+
+// One default key and one name per N64 button, in the order of the names.
+struct ButtonRow {
+    uint16_t mask;
+    const char* name;
+    KbScancode key;
+};
+constexpr ButtonRow kButtons[] = {
+    {0x8000, "A", KbScancode::LeftControl}, {0x4000, "B", KbScancode::LeftShift},
+    {0x0020, "L", KbScancode::E},           {0x0010, "R", KbScancode::R},
+    {0x2000, "Z", KbScancode::Space},       {0x1000, "Start", KbScancode::Enter},
+    {0x0002, "CLeft", KbScancode(0x14B)},   {0x0001, "CRight", KbScancode(0x14D)},
+    {0x0008, "CUp", KbScancode(0x148)},     {0x0004, "CDown", KbScancode(0x150)},
+    {0x0200, "DLeft", KbScancode::F},       {0x0100, "DRight", KbScancode::H},
+    {0x0800, "DUp", KbScancode::T},         {0x0400, "DDown", KbScancode::G},
+};
+
+std::string AppPath(const std::string& rel) { return Ship::Context::GetPathRelativeToAppDirectory(rel); }
+
+[[noreturn]] void QuickExit(int code) {
+    std::fflush(nullptr);
+    std::quick_exit(code);
+}
+
+bool IsNative16(const void* data) { return zp2_is_native16(data) != 0; }
+
+}  // namespace
+
+int main() {
+    zp2_test_prestart();
+    zp2_install_crash_handler();
+    Zp2ChooseWorkingFolder(Zp2LauncherDataDir());
+
+    zp2_open_log(AppPath("logs").c_str());
+    bool rotated = Zp2LogRotated();
+    zp2_log_system_info();
+    const int testMode = zp2_test_mode();
+    // Only a log this run moved aside is the previous run's; with standard
+    // error kept on a pipe or file the old one would be reported again.
+    if (testMode == 0 && rotated) {
+        if (FILE* f = std::fopen(AppPath("logs/zp2-previous.log").c_str(), "rb")) {
+            std::string note = PreviousRunNote(ReadLogTail(f));
+            std::fclose(f);
+            if (!note.empty())
+                zp2_log("[zp2] NOTE: the last run ended unexpectedly: no crash report and not closed normally (it "
+                        "froze, or was ended from outside). Its log is zp2-previous.log; it ended with:\n%s\n",
+                        note.c_str());
+        }
+    }
+
+    // Components; an exception here ends in the crash report.
+    auto context = Ship::Context::CreateInstance("Brackenmoor", "Brackenmoor");
+    context->SetContext(context);
+    context->Init(nlohmann::json::object());
+    auto& children = context->GetChildren();
+
+    auto logger = std::make_shared<Ship::Logger>("Brackenmoor", AppPath(Ship::kKitLogFile));
+    children.Add(logger);
+    logger->Init(nlohmann::json::object());
+    auto config = std::make_shared<Ship::Config>(AppPath(Ship::kConfigFile));
+    children.Add(config);
+    config->Init(nlohmann::json::object());
+    auto cvars = std::make_shared<Ship::ConsoleVariable>(config);
+    children.Add(cvars);
+    if (cvars->GetInteger("gSdlWindowedFullscreen", -1) < 0) cvars->SetInteger("gSdlWindowedFullscreen", 1);
+    auto pool = std::make_shared<Ship::ThreadPool>(Ship::ThreadPool::DefaultWorkerCount());
+    children.Add(pool);
+    auto resources = std::make_shared<Ship::ResourceManager>(pool);
+    children.Add(resources);
+    auto window = std::make_shared<Fast::Fast3dWindow>(config, cvars);
+    GfxSetFast3dWindow(window);
+
+    Ship::DefaultKeyboardToButton keys;
+    std::unordered_map<uint16_t, std::string> names;
+    for (const ButtonRow& b : kButtons) {
+        keys[b.mask].insert(b.key);
+        names[b.mask] = b.name;
+    }
+    auto mappings = std::make_shared<LUS::ControllerDefaultMappings>(
+        keys, Ship::DefaultKeyboardToAxisDirection{}, Ship::DefaultSdlButtonToButton{},
+        Ship::DefaultSdlButtonToAxisDirection{}, Ship::DefaultSdlAxisDirectionToButton{},
+        Ship::DefaultSdlAxisDirectionToAxisDirection{});
+    auto deck = std::make_shared<LUS::ControlDeck>(std::vector<uint16_t>{}, mappings, names, window, cvars);
+    children.Add(deck);
+    window->SetEventTap([deck](const SDL_Event& event) { deck->HandleSdlEvent(event); });
+    ControllerSetControlDeck(deck);
+    CVarSetConsoleVariable(cvars);
+    auto console = std::make_shared<Ship::Console>();
+    children.Add(console);
+    children.Add(window);
+
+    Zp2PcMusicFind(cvars->GetString("gZp2.PcVersionDir", ""));
+    int music = cvars->GetInteger("gZp2.Music", 0);
+    if (Zp2PcMusicCount(music) == 0) music = 0;
+    Zp2PcMusicSet(music, 100);
+    if (music != 0) gAudioRate = true;
+    Zp2PcSfxSet(cvars->GetInteger("gZp2.PcSfx", 0) != 0 || std::getenv("ZP2_PCSFX"));
+    Ship::AudioSettings audioSettings;
+    audioSettings.SampleRate = gAudioRate ? 44100 : 22050;
+    audioSettings.SampleLength = 1024;
+    audioSettings.DesiredBuffered = 2480;
+    audioSettings.AudioChannelsSetting = Ship::audioStereo;
+    gAudio = std::make_shared<Ship::Audio>(audioSettings, config);
+    children.Add(gAudio);
+    auto events = std::make_shared<Ship::Events>();
+    children.Add(events);
+    auto fileDrop = std::make_shared<Ship::FileDrop>(window);
+    children.Add(fileDrop);
+
+    try {
+        std::string assets = AppPath("assets");
+        std::filesystem::create_directories(assets);
+        nlohmann::json archives = nlohmann::json::array({assets});
+        if (char* base = SDL_GetBasePath()) {
+            std::string beside = std::string(base) + "assets";
+            SDL_free(base);
+            std::error_code ec;
+            if (!std::filesystem::equivalent(assets, beside, ec) || ec) archives.push_back(beside);
+        }
+        resources->Init(nlohmann::json{{"archivePaths", archives}});
+        console->Init(nlohmann::json::object());
+        window->Init(nlohmann::json::object());
+        zp2_log("[zp2] renderer: %s\n", window->GetWindowBackendName().c_str());
+        fileDrop->Init(nlohmann::json::object());
+        gAudio->Init(nlohmann::json::object());
+        Zp2InstallMenu(context, cvars, window, deck);
+    } catch (const std::exception& e) {
+        zp2_log("[zp2] startup failed: %s\n", e.what());
+        return 1;
+    }
+
+    const std::string appFolder = Ship::Context::GetAppDirectoryPath("");
+    std::string error = Zp2LoadRomData(appFolder, config->GetString("Game.ROM", ""));
+    if (!error.empty()) {
+        std::string named = Zp2CommandLineRom();
+        if (!named.empty()) {
+            zp2_log("[zp2] %s\n", error.c_str());
+            error = Zp2InstallRom(named);
+            if (error.empty()) {
+                config->SetString("Game.ROM", kRomCopy);
+                config->Save();
+                error = Zp2LoadRomData(appFolder, kRomCopy);
+                if (error.empty()) zp2_log("[zp2] ROM from the command line: %s\n", named.c_str());
+            }
+        }
+    }
+    if (!error.empty()) {
+        zp2_log("[zp2] %s\n", error.c_str());
+        std::string chosen = Zp2PickRom(cvars, window, error);
+        if (chosen.empty()) {
+            zp2_log("[zp2] closed normally\n");
+            QuickExit(0);
+        }
+        error = Zp2InstallRom(chosen);
+        if (error.empty()) {
+            config->SetString("Game.ROM", kRomCopy);
+            config->Save();
+            error = Zp2LoadRomData(appFolder, kRomCopy);
+        }
+        if (!error.empty()) {
+            zp2_log("[zp2] %s\n", error.c_str());
+            Ship::ShowMessageBox(Ship::MessageBoxKind::Error, "Brackenmoor", error);
+            zp2_log("%s (the ROM error above)\n", "[zp2] closed normally");
+            QuickExit(1);
+        }
+        zp2_log("[zp2] ROM chosen: %s\n", chosen.c_str());
+    }
+
+    Zp2PrepareShaders(cvars, window);
+    window->HandleEvents();
+    static const Fast::F3DGfx kEndOnly[] = {{0xDF000000u, 0x00000000u}};
+    window->DrawAndRunGraphicsCommands(kEndOnly, Fast::MtxReplacements{});
+
+    Fast::gZp2IsNative16 = &IsNative16;
+    Fast::gZp2WidePerspective = true;
+    Fast::gZp2VtxReplace = &Zp2InterpVtx;
+    Fast::gZp2MemReplace = &Zp2InterpMem;
+
+    Zp2ProfilerStart();
+    zp2_start_game();
+    if (testMode == 0) Zp2ShowStartHint();
+
+    Zp2RunFrameLoop(window, testMode);
+
+    window->SaveWindowToConfig();
+    config->Save();
+    zp2_log("[zp2] closed normally\n");
+    QuickExit(0);
+}

@@ -61,7 +61,7 @@ public:
 
 GfxHandoff& Handoff() {
     static PortHandoffHost sHost;
-    static GfxHandoff sHandoff(sHost);
+    static GfxHandoff& sHandoff = *new GfxHandoff(sHost);  // never destroyed: threads may still wait on it at exit()
     return sHandoff;
 }
 

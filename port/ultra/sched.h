@@ -34,7 +34,7 @@ using Zp2Lock = std::unique_lock<std::mutex>;
 extern std::mutex gM;
 extern std::map<uintptr_t, Thread*> gThreads;
 extern Thread* gRunning;
-extern std::condition_variable gQuietCv;
+extern std::condition_variable& gQuietCv;
 
 // Threads waiting to receive from, and to send to, each queue.
 extern std::map<uint32_t, std::deque<Thread*>> gRecvWait, gSendWait;

@@ -26,7 +26,9 @@ extern "C" void func_8004E0F8(uint32_t argument);
 std::mutex gM;
 std::map<uintptr_t, Thread*> gThreads;
 Thread* gRunning = nullptr;
-std::condition_variable gQuietCv;
+// Never destroyed: an exit() from inside a library (X11 on a lost display)
+// runs static destructors while game threads still wait on these.
+std::condition_variable& gQuietCv = *new std::condition_variable;
 
 namespace {
 
@@ -39,7 +41,7 @@ thread_local Thread* tSelf = nullptr;
 thread_local uint32_t tStackLow = 0, tStackHigh = 0;
 
 std::mutex gPoolM;
-std::condition_variable gPoolCv;
+std::condition_variable& gPoolCv = *new std::condition_variable;
 Thread* gPoolJob[kPoolSize];
 int gPoolNext = 0;
 

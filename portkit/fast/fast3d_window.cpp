@@ -64,8 +64,9 @@ void Fast3dWindow::OnInit(const nlohmann::json&) {
     if (sdl) {
         mGui->Init(sdl->GetWindow(), sdl->GetContext());
         std::weak_ptr<Ship::Gui> gui = mGui;
-        sdl->SetEventHandler([gui](const SDL_Event& event) {
+        sdl->SetEventHandler([gui, this](const SDL_Event& event) {
             if (auto g = gui.lock()) g->HandleWindowEvent(event);
+            if (mEventTap) mEventTap(event);
         });
     }
 }

@@ -5,6 +5,7 @@
 
 #include "portkit/core/context.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 namespace Fast {
 class GfxWindowBackend;
 }
+
+union SDL_Event;
 
 namespace Ship {
 
@@ -84,7 +87,12 @@ public:
     std::shared_ptr<Config> GetConfig() const { return mConfig; }
     std::shared_ptr<ConsoleVariable> GetConsoleVariables() const { return mConsoleVariables; }
 
+    // Sees every event the window takes, after the GUI and even while the GUI
+    // has the keyboard (the controller deck binds keys from it).
+    void SetEventTap(std::function<void(const SDL_Event&)> tap) { mEventTap = std::move(tap); }
+
 protected:
+    std::function<void(const SDL_Event&)> mEventTap;
     std::shared_ptr<Config> mConfig;
     std::shared_ptr<ConsoleVariable> mConsoleVariables;
     std::shared_ptr<Gui> mGui;
