@@ -25,6 +25,7 @@ public:
     std::string Accepted();
     const std::string& Message() const { return mMessage; }
     const std::string& Reason() const { return mReason; }
+    void SetReason(std::string reason) { mReason = std::move(reason); }
     const std::vector<std::string>& Candidates() const { return mCandidates; }
     void SetCandidates(std::vector<std::string> candidates) { mCandidates = std::move(candidates); }
     bool Browsing() const { return mBrowsing; }

@@ -298,6 +298,8 @@ std::string Zp2PickRom(std::shared_ptr<Ship::ConsoleVariable> consoleVariables, 
     if (!picker) {
         picker = std::make_shared<RomPicker>(consoleVariables, window, reason);
         if (gui) gui->AddGuiWindow(picker);
+    } else {
+        picker->SetReason(reason);  // asked again: the same window, shown anew
     }
     picker->SetCandidates(FindRoms());
     picker->Show();

@@ -17,6 +17,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <SDL2/SDL.h>
+#include <stb/stb_image_write.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -276,7 +277,7 @@ struct Shot {
     size_t accent = 0;  // pixels in the theme's accent colour (header underline, focus)
 };
 
-// Saves the last presented frame as a PPM (Mesa keeps it in the back buffer
+// Saves the last presented frame as a PNG (Mesa keeps it in the back buffer
 // after the swap) and counts its colours.
 Shot SaveScreenshot(const std::string& path) {
     SDL_Window* w = SDL_GL_GetCurrentWindow();
@@ -289,10 +290,9 @@ Shot SaveScreenshot(const std::string& path) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, px.data());
     fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << width << " " << height << "\n255\n";
-    for (int y = height - 1; y >= 0; --y)
-        out.write(reinterpret_cast<const char*>(&px[static_cast<size_t>(y) * width * 3]), width * 3);
+    // OpenGL's rows run bottom-up; the file's run top-down.
+    stbi_flip_vertically_on_write(1);
+    stbi_write_png(path.c_str(), width, height, 3, px.data(), width * 3);
     std::set<unsigned> colours;
     Shot shot;
     for (size_t i = 0; i + 2 < px.size(); i += 3) {
@@ -327,7 +327,7 @@ TEST_F(PickerWindow, GamepadChoosesAndTheScreenIsDrawn) {
     Then([&] { button(12, false); });
     Then([&] { button(11, true); });
     Then([&] { button(11, false); });
-    Then([&] { shot = SaveScreenshot(ZP2_ARTEFACT_DIR "/rom_picker.ppm"); });
+    Then([&] { shot = SaveScreenshot(ZP2_ARTEFACT_DIR "/rom_picker.png"); });
     Then([&] { button(0, true); });
     Then([&] { button(0, false); });
     Then([&] { message = Picker()->Message(); });

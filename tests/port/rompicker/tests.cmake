@@ -29,7 +29,7 @@ zp2_plain_test(rompicker_window_test
           ${_pk}/platform/dialog.cpp
           ${_zp2_picker_controls}
           ${_pk}/window/frame_limiter.cpp ${_pk}/window/sdl_window_backend.cpp ${_pk}/window/window.cpp
-  LIBS zp2_imgui SDL2::SDL2 OpenGL::GL spdlog::spdlog nlohmann_json::nlohmann_json PkgConfig::ZP2_LIBZIP
+  LIBS zp2_imgui SDL2::SDL2 OpenGL::GL spdlog::spdlog nlohmann_json::nlohmann_json PkgConfig::ZP2_LIBZIP ${ZP2_STB_LIBRARY}
   # Mesa and the X libraries keep caches for the process's life.
   ENV ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1)
 # The screenshot goes beside the build, never into the source tree.
