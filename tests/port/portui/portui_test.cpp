@@ -4,6 +4,7 @@
 #include "port/portui/portui.h"
 
 #include "portkit/gui/imgui_ex.h"
+#include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <imgui_internal.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <set>
 
 namespace {
@@ -56,6 +59,102 @@ protected:
         EndFrame();
     }
 };
+
+// A screen with a sidebar of three pages beside a body of three buttons, as
+// the options window draws it; reports where the navigation focus is.
+struct TwoPanes {
+    int page = 0;
+    bool back = false;
+    ImGuiID sideIds[3] = {};
+    ImGuiID bodyIds[3] = {};
+
+    void Frame() {
+        ImGuiEx::ApplyInputEvents(ImGui::GetIO().DeltaTime);
+        ImGui::NewFrame();
+        PortUi::BeginScreen(44, 27);
+        ImGui::Begin("panes", nullptr, ImGuiWindowFlags_NoTitleBar);
+        PortUi::Header("Options", nullptr);
+        if (PortUi::BeginSidebar(10)) {
+            for (int i = 0; i < 3; ++i) {
+                if (PortUi::SidebarItem(i == 0 ? "One" : i == 1 ? "Two" : "Three", page == i, true)) page = i;
+                sideIds[i] = ImGui::GetItemID();
+            }
+        }
+        PortUi::EndSidebar();
+        PortUi::PageKeys(&page, 3);
+        if (PortUi::BeginBody(page)) {
+            for (int i = 0; i < 3; ++i) {
+                ImGui::Button(i == 0 ? "A" : i == 1 ? "B" : "C");
+                bodyIds[i] = ImGui::GetItemID();
+            }
+        }
+        PortUi::EndBody();
+        back = PortUi::BackPressed();
+        PortUi::Footer("", "", "");
+        ImGui::End();
+        PortUi::EndScreen();
+        ImGui::EndFrame();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
+    }
+    // A legacy keyboard key (the 1.86 navigation reads these), held for a frame.
+    void Tap(ImGuiKey_ key) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeysDown[key] = true;
+        Frame();
+        io.KeysDown[key] = false;
+        Frames(2);
+    }
+    void Pad(int key) {
+        ImGuiEx::AddKeyEvent(key, true);
+        Frame();
+        ImGuiEx::AddKeyEvent(key, false);
+        Frames(2);
+    }
+    static ImGuiID NavId() { return GImGui->NavId; }
+};
+
+// First in this file: the log is opened once per process, at the first body
+// beside a sidebar, so the child must be forked before any other test draws one.
+TEST_F(PortUiTest, NavigationLogUnderZp2NavLog) {
+    zp2test::TempDir dir;
+    zp2test::ChildOptions options;
+    options.env = {{"ZP2_NAV_LOG", "1"}};
+    options.workDir = dir.path();
+    const zp2test::ChildResult r = zp2test::RunInChild(
+        [] {
+            TwoPanes s;
+            s.Frames(3);
+            s.Tap(ImGuiKey_DownArrow);
+            return 0;
+        },
+        options);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string log = dir.Read("nav_log.txt");
+    // The Down move made in the sidebar: its line, field by field.
+    bool found = false;
+    size_t at = 0;
+    while (!found && at < log.size()) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        const std::string l = log.substr(at, end - at);
+        at = end + 1;
+        int frame = 0, area = -1, selected = -2;
+        char window[64] = {};
+        unsigned id = 0, flags = 0, local = 0, other = 0;
+        int dir = -1, scoring = -1;
+        float x0, y0, x1, y1;
+        const int n = std::sscanf(l.c_str(),
+                                  "frame %d area %d selected %d nav \"%63[^\"]\" id %8X dir %d flags %X scoring %d "
+                                  "local %8X other %8X rect %f,%f-%f,%f",
+                                  &frame, &area, &selected, window, &id, &dir, &flags, &scoring, &local, &other, &x0,
+                                  &y0, &x1, &y1);
+        found = n == 14 && area == 0 && selected == 0 && dir == ImGuiDir_Down &&
+                std::string(window).rfind("panes/##pages", 0) == 0;
+    }
+    EXPECT_TRUE(found) << log;
+}
 
 TEST_F(PortUiTest, EmFollowsTheDisplayHeight) {
     struct Case {
@@ -309,61 +408,6 @@ TEST_F(PortUiTest, ChoiceAlreadySelectedIsNotAClick) {
         EXPECT_EQ(clicked, !selected) << selected;
     }
 }
-
-// A screen with a sidebar of three pages beside a body of three buttons, as
-// the options window draws it; reports where the navigation focus is.
-struct TwoPanes {
-    int page = 0;
-    bool back = false;
-    ImGuiID sideIds[3] = {};
-    ImGuiID bodyIds[3] = {};
-
-    void Frame() {
-        ImGuiEx::ApplyInputEvents(ImGui::GetIO().DeltaTime);
-        ImGui::NewFrame();
-        PortUi::BeginScreen(44, 27);
-        ImGui::Begin("panes", nullptr, ImGuiWindowFlags_NoTitleBar);
-        PortUi::Header("Options", nullptr);
-        if (PortUi::BeginSidebar(10)) {
-            for (int i = 0; i < 3; ++i) {
-                if (PortUi::SidebarItem(i == 0 ? "One" : i == 1 ? "Two" : "Three", page == i, true)) page = i;
-                sideIds[i] = ImGui::GetItemID();
-            }
-        }
-        PortUi::EndSidebar();
-        PortUi::PageKeys(&page, 3);
-        if (PortUi::BeginBody(page)) {
-            for (int i = 0; i < 3; ++i) {
-                ImGui::Button(i == 0 ? "A" : i == 1 ? "B" : "C");
-                bodyIds[i] = ImGui::GetItemID();
-            }
-        }
-        PortUi::EndBody();
-        back = PortUi::BackPressed();
-        PortUi::Footer("", "", "");
-        ImGui::End();
-        PortUi::EndScreen();
-        ImGui::EndFrame();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) Frame();
-    }
-    // A legacy keyboard key (the 1.86 navigation reads these), held for a frame.
-    void Tap(ImGuiKey_ key) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.KeysDown[key] = true;
-        Frame();
-        io.KeysDown[key] = false;
-        Frames(2);
-    }
-    void Pad(int key) {
-        ImGuiEx::AddKeyEvent(key, true);
-        Frame();
-        ImGuiEx::AddKeyEvent(key, false);
-        Frames(2);
-    }
-    static ImGuiID NavId() { return GImGui->NavId; }
-};
 
 TEST_F(PortUiTest, TwoPaneNavigation) {
     TwoPanes s;
