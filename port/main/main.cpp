@@ -18,11 +18,11 @@
 #include "port/main/frame_host.h"
 #include "port/main/frame_loop.h"
 #include "port/main/previous_run.h"
+#include "port/main/rom_step.h"
 #include "port/main/startup.h"
 #include "port/menu/settings_hooks.h"
 #include "port/pcmusic/pcmusic.h"
 #include "port/romdata/audit.h"
-#include "port/romdata/rom_intake.h"
 #include "port/rompicker/rompicker.h"
 #include "port/shaderprep/shaderprep.h"
 #include "port/testmode/testmode.h"
@@ -32,7 +32,6 @@
 #include "portkit/controls/default_mappings.h"
 #include "portkit/core/core.h"
 #include "portkit/fast/fast3d_window.h"
-#include "portkit/platform/message_box.h"
 #include "renderer/zp2_hooks.h"
 
 // The audio component, for the game's audio output path.
@@ -174,42 +173,9 @@ int main() {
         return 1;
     }
 
-    const std::string appFolder = Ship::Context::GetAppDirectoryPath("");
-    std::string error = Zp2LoadRomData(appFolder, config->GetString("Game.ROM", ""));
-    if (!error.empty()) {
-        std::string named = Zp2CommandLineRom();
-        if (!named.empty()) {
-            zp2_log("[zp2] %s\n", error.c_str());
-            error = Zp2InstallRom(named);
-            if (error.empty()) {
-                config->SetString("Game.ROM", kRomCopy);
-                config->Save();
-                error = Zp2LoadRomData(appFolder, kRomCopy);
-                if (error.empty()) zp2_log("[zp2] ROM from the command line: %s\n", named.c_str());
-            }
-        }
-    }
-    if (!error.empty()) {
-        zp2_log("[zp2] %s\n", error.c_str());
-        std::string chosen = Zp2PickRom(cvars, window, error);
-        if (chosen.empty()) {
-            zp2_log("[zp2] closed normally\n");
-            QuickExit(0);
-        }
-        error = Zp2InstallRom(chosen);
-        if (error.empty()) {
-            config->SetString("Game.ROM", kRomCopy);
-            config->Save();
-            error = Zp2LoadRomData(appFolder, kRomCopy);
-        }
-        if (!error.empty()) {
-            zp2_log("[zp2] %s\n", error.c_str());
-            Ship::ShowMessageBox(Ship::MessageBoxKind::Error, "Brackenmoor", error);
-            zp2_log("%s (the ROM error above)\n", "[zp2] closed normally");
-            QuickExit(1);
-        }
-        zp2_log("[zp2] ROM chosen: %s\n", chosen.c_str());
-    }
+    int romEnd = Zp2RomStep(*config, Ship::Context::GetAppDirectoryPath(""), Zp2CommandLineRom(),
+                            [&](const std::string& reason) { return Zp2PickRom(cvars, window, reason); });
+    if (romEnd >= 0) QuickExit(romEnd);
 
     Zp2PrepareShaders(cvars, window);
     window->HandleEvents();
