@@ -11,10 +11,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -65,8 +67,11 @@ protected:
 struct TwoPanes {
     int page = 0;
     bool back = false;
+    int bodyCount = 3;
+    float scrollTo = -1;  // set the body's scroll on the next frame
+    float bodyScroll = 0;
     ImGuiID sideIds[3] = {};
-    ImGuiID bodyIds[3] = {};
+    std::vector<ImGuiID> bodyIds = std::vector<ImGuiID>(3);
 
     void Frame() {
         ImGuiEx::ApplyInputEvents(ImGui::GetIO().DeltaTime);
@@ -82,11 +87,15 @@ struct TwoPanes {
         }
         PortUi::EndSidebar();
         PortUi::PageKeys(&page, 3);
+        bodyIds.resize(static_cast<size_t>(bodyCount));
         if (PortUi::BeginBody(page)) {
-            for (int i = 0; i < 3; ++i) {
-                ImGui::Button(i == 0 ? "A" : i == 1 ? "B" : "C");
-                bodyIds[i] = ImGui::GetItemID();
+            for (int i = 0; i < bodyCount; ++i) {
+                ImGui::Button(("Item " + std::to_string(i)).c_str());
+                bodyIds[static_cast<size_t>(i)] = ImGui::GetItemID();
             }
+            if (scrollTo >= 0) ImGui::SetScrollY(scrollTo);
+            scrollTo = -1;
+            bodyScroll = ImGui::GetScrollY();
         }
         PortUi::EndBody();
         back = PortUi::BackPressed();
@@ -446,6 +455,50 @@ TEST_F(PortUiTest, TwoPaneNavigation) {
     s.Pad(ImGuiEx::Key_GamepadL1);
     EXPECT_EQ(s.page, 1);
     EXPECT_EQ(TwoPanes::NavId(), s.bodyIds[0]) << "a page key in the body enters the new page at its first item";
+}
+
+TEST_F(PortUiTest, EnteringAScrolledBodyTakesTheFirstVisibleItem) {
+    TwoPanes s;
+    s.bodyCount = 60;
+    s.Frames(3);
+    s.Tap(ImGuiKey_RightArrow);
+    EXPECT_EQ(TwoPanes::NavId(), s.bodyIds[0]) << "at the top the first item";
+    s.Tap(ImGuiKey_LeftArrow);
+    ASSERT_EQ(TwoPanes::NavId(), s.sideIds[0]);
+
+    s.scrollTo = 400;
+    s.Frames(2);
+    ASSERT_GT(s.bodyScroll, 300);
+    const float scroll = s.bodyScroll;
+    s.Tap(ImGuiKey_RightArrow);
+    const auto it = std::find(s.bodyIds.begin(), s.bodyIds.end(), TwoPanes::NavId());
+    ASSERT_NE(it, s.bodyIds.end());
+    const int index = static_cast<int>(it - s.bodyIds.begin());
+    EXPECT_GT(index, 5) << "not the first item far above";
+    EXPECT_NEAR(s.bodyScroll, scroll, 40) << "the body stays where it was";
+}
+
+TEST_F(PortUiTest, RightStickScrollsTheBody) {
+    TwoPanes s;
+    s.bodyCount = 60;
+    s.Frames(3);
+    // A frame's scroll shows on the next, so compare two frames of a held stick.
+    auto perFrame = [&s](float deflection) {
+        ImGuiEx::AddKeyAnalogEvent(ImGuiEx::Key_GamepadRStickDown, true, deflection);
+        s.Frames(2);
+        const float a = s.bodyScroll;
+        s.Frame();
+        return s.bodyScroll - a;
+    };
+    // Full deflection: 45 em a second, so 15 px in a 1/60 s frame at 20 px to the em.
+    EXPECT_NEAR(perFrame(1.0f), 15.0f, 1.0f);
+    // Half deflection is a quarter as fast (the library keeps whole pixels).
+    EXPECT_NEAR(perFrame(0.5f), 3.75f, 1.0f);
+    ImGuiEx::AddKeyAnalogEvent(ImGuiEx::Key_GamepadRStickDown, false, 0.0f);
+    s.Frames(2);
+    const float still = s.bodyScroll;
+    s.Frames(2);
+    EXPECT_EQ(s.bodyScroll, still);
 }
 
 }  // namespace
