@@ -18,6 +18,10 @@ using json = nlohmann::json;
 
 constexpr const char* kSection = "CVars";
 
+// Save nests a name one object per dotted part; a name of more parts than
+// this would come back as a file too deep for the configuration to load.
+constexpr size_t kMaxNameParts = 64;
+
 bool IsColor(const json& v) {
     if (!v.is_object() || v.size() != 4) {
         return false;
@@ -54,6 +58,9 @@ void ConsoleVariable::Load() {
         while (!pending.empty()) {
             auto [name, v] = std::move(pending.back());
             pending.pop_back();
+            if (size_t(std::count(name.begin(), name.end(), '.')) >= kMaxNameParts) {
+                continue;  // skipped like other odd values
+            }
             if (IsColor(v)) {
                 vars[name] = Color_RGBA8{v["R"].get<uint8_t>(), v["G"].get<uint8_t>(), v["B"].get<uint8_t>(),
                                          v["A"].get<uint8_t>()};

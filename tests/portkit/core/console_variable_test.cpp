@@ -1,6 +1,7 @@
 #include "portkit/core/console_variable.h"
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -76,6 +77,37 @@ TEST(ConsoleVariable, SaveDropsClearedVariablesAndSkipsNameClashes) {
     Ship::ConsoleVariable again(std::make_shared<Ship::Config>(dir.File("c.json")));
     EXPECT_EQ(again.GetInteger("gA", 0), 1);
     EXPECT_FALSE(again.Has("gGone"));
+}
+
+// A flat name full of dots in the file becomes one nested object per part
+// when saved; past a point the saved file would be too deep to load again.
+TEST(ConsoleVariable, ANameOfTooManyPartsIsSkippedSoTheSavedFileLoadsAgain) {
+    const auto name = [](int parts) {
+        std::string n = "g";
+        for (int i = 1; i < parts; ++i) n += ".g";
+        return n;
+    };
+    const struct {
+        int parts;
+        bool kept;
+    } cases[] = {{64, true}, {65, false}, {150, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parts);
+        zp2test::TempDir dir;
+        const std::string path = dir.File("zp2.cfg.json");
+        dir.Write("zp2.cfg.json", json{{"CVars", {{name(c.parts), 5}, {"gZp2", {{"FrameRate", 60}}}}}}.dump());
+        auto config = std::make_shared<Ship::Config>(path);
+        Ship::ConsoleVariable cvars(config);
+        EXPECT_EQ(cvars.Has(name(c.parts)), c.kept);
+        EXPECT_EQ(cvars.GetInteger("gZp2.FrameRate", 0), 60);
+        ASSERT_TRUE(cvars.Save());
+
+        ASSERT_TRUE(config->Reload());
+        EXPECT_FALSE(std::filesystem::exists(path + ".bad"));
+        Ship::ConsoleVariable again(config);
+        EXPECT_EQ(again.GetInteger("gZp2.FrameRate", 0), 60);
+        EXPECT_EQ(again.GetInteger(name(c.parts), 0), c.kept ? 5 : 0);
+    }
 }
 
 // One writer flips every variable between two whole states while eight
