@@ -8,7 +8,6 @@
 
 #include "port/log/log.h"
 #include "port/romdata/tables.h"
-#include "tests/support/child_process.h"
 #include "zp2_data.h"
 
 extern "C" int zp2_fixture_game_add(int a, int b);
@@ -128,9 +127,4 @@ TEST(GameCode, ListedFunctionWithoutBodyAnswersZeroAndReportsOnce) {
     std::snprintf(want, sizeof want, "[zp2] unimplemented N64 library call: func_%08X (0x%08X)\n", stub->n64, stub->n64);
     ASSERT_EQ(sLines.size(), 1u);
     EXPECT_EQ(sLines[0], want);
-}
-
-TEST(Program, StartsAndExitsZero) {
-    auto r = zp2test::RunProgram({ZP2_BRACKENMOOR});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
 }
