@@ -1,14 +1,35 @@
 #include "fuzz/scratch_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace zp2fuzz {
+
+namespace {
+
+constexpr char kPrefix[] = "zp2fuzz.";
+
+// A run that ends on a finding or a time limit leaves without the clean-up
+// at exit, so folders of processes that are gone are removed here.
+void RemoveStale(const std::string& base) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(base, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(kPrefix, 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + sizeof kPrefix - 1, nullptr, 10);
+        if (pid > 0 && kill(pid_t(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove_all(e.path(), ec);
+    }
+}
+
+}  // namespace
 
 const std::string& ScratchDir() {
     // Never destroyed: the clean-up at exit still needs it.
@@ -18,16 +39,19 @@ const std::string& ScratchDir() {
             const char* tmp = std::getenv("TMPDIR");
             base = tmp && *tmp ? tmp : "/tmp";
         }
-        std::string pattern = base + "/zp2fuzz.XXXXXX";
-        if (!mkdtemp(pattern.data())) {
-            std::perror("zp2fuzz: mkdtemp");
+        RemoveStale(base);
+        std::string path = base + "/" + kPrefix + std::to_string(getpid());
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+        if (mkdir(path.c_str(), 0700) != 0) {
+            std::perror("zp2fuzz: mkdir");
             std::abort();
         }
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(ScratchDir(), ec);
         });
-        return pattern;
+        return path;
     }());
     return dir;
 }

@@ -1,6 +1,6 @@
 // A file of the fuzz input's bytes, for readers that take a path. It lives
-// in a folder of this process's own (in memory when /dev/shm is there), made
-// once and reused for every input.
+// in a folder of this process's own, "zp2fuzz.<pid>" (in memory when
+// /dev/shm is there), made once and reused for every input.
 #pragma once
 
 #include <cstddef>
