@@ -106,18 +106,16 @@ bool ControllerButton::HasMappingsForPhysicalDeviceType(PhysicalDeviceType type)
 bool ControllerButton::AddOrEditButtonMappingFromRawPress(uint16_t bitmask, std::string id) {
     std::lock_guard lock(mShared->mutex);
     std::shared_ptr<ControllerButtonMapping> made;
-    if (mCapturedKey != KbScancode::Unknown) {
-        made = std::make_shared<KeyboardKeyToButtonMapping>(mPort, bitmask, mCapturedKey);
-    } else if (mCapturedMouse != MouseBtn::Unknown) {
-        made = std::make_shared<MouseButtonToButtonMapping>(mPort, bitmask, mCapturedMouse);
+    if (mCapture.key != KbScancode::Unknown) {
+        made = std::make_shared<KeyboardKeyToButtonMapping>(mPort, bitmask, mCapture.key);
+    } else if (mCapture.mouse != MouseBtn::Unknown) {
+        made = std::make_shared<MouseButtonToButtonMapping>(mPort, bitmask, mCapture.mouse);
     }
     if (!made) {
-        mCapturing = true;
+        mCapture.capturing = true;
         return false;
     }
-    mCapturing = false;
-    mCapturedKey = KbScancode::Unknown;
-    mCapturedMouse = MouseBtn::Unknown;
+    mCapture.Clear();
     if (!id.empty()) mMappings.erase(id);
     made->SaveToConfig();
     mMappings[made->GetMappingId()] = made;
@@ -127,38 +125,32 @@ bool ControllerButton::AddOrEditButtonMappingFromRawPress(uint16_t bitmask, std:
 
 void ControllerButton::SetUseEventInputToCreateNewMapping(bool on) {
     std::lock_guard lock(mShared->mutex);
-    mCapturing = on;
+    mCapture.capturing = on;
 }
 
 void ControllerButton::SetKeyboardScancodeForNewMapping(KbScancode scancode) {
     std::lock_guard lock(mShared->mutex);
-    mCapturedKey = scancode;
+    mCapture.key = scancode;
 }
 
 void ControllerButton::SetMouseButtonForNewMapping(MouseBtn button) {
     std::lock_guard lock(mShared->mutex);
-    mCapturedMouse = button;
+    mCapture.mouse = button;
 }
 
 bool ControllerButton::IsWaitingForRawPress() {
     std::lock_guard lock(mShared->mutex);
-    return mCapturing;
+    return mCapture.capturing;
 }
 
 bool ControllerButton::ProcessKeyboardEvent(KbScancode scancode) {
     std::lock_guard lock(mShared->mutex);
-    if (!mCapturing || scancode == KbScancode::Unknown) return false;
-    mCapturedKey = scancode;
-    mCapturing = false;
-    return true;
+    return mCapture.TakeKey(scancode);
 }
 
 bool ControllerButton::ProcessMouseButtonEvent(MouseBtn button) {
     std::lock_guard lock(mShared->mutex);
-    if (!mCapturing || button == MouseBtn::Unknown) return false;
-    mCapturedMouse = button;
-    mCapturing = false;
-    return true;
+    return mCapture.TakeMouse(button);
 }
 
 void ControllerButton::SaveButtonMappingIdsToConfig() {

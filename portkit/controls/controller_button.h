@@ -3,6 +3,7 @@
 
 #include "portkit/controls/controller_mapping.h"
 #include "portkit/controls/controls_config.h"
+#include "portkit/controls/raw_press.h"
 
 #include <memory>
 #include <string>
@@ -53,9 +54,7 @@ class ControllerButton {
     uint16_t mBitmask;
     std::shared_ptr<DeckShared> mShared;
     std::unordered_map<std::string, std::shared_ptr<ControllerButtonMapping>> mMappings;
-    bool mCapturing = false;
-    KbScancode mCapturedKey = KbScancode::Unknown;
-    MouseBtn mCapturedMouse = MouseBtn::Unknown;
+    RawPressCapture mCapture;
 };
 
 // Ids kept as one comma-separated text.

@@ -123,18 +123,16 @@ bool ControllerStick::HasMappingsForPhysicalDeviceType(PhysicalDeviceType type) 
 bool ControllerStick::AddOrEditAxisDirectionMappingFromRawPress(Direction direction, std::string id) {
     std::lock_guard lock(mShared->mutex);
     std::shared_ptr<ControllerAxisDirectionMapping> made;
-    if (mCapturedKey != KbScancode::Unknown) {
-        made = std::make_shared<KeyboardKeyToAxisDirectionMapping>(mPort, mStick, direction, mCapturedKey);
-    } else if (mCapturedMouse != MouseBtn::Unknown) {
-        made = std::make_shared<MouseButtonToAxisDirectionMapping>(mPort, mStick, direction, mCapturedMouse);
+    if (mCapture.key != KbScancode::Unknown) {
+        made = std::make_shared<KeyboardKeyToAxisDirectionMapping>(mPort, mStick, direction, mCapture.key);
+    } else if (mCapture.mouse != MouseBtn::Unknown) {
+        made = std::make_shared<MouseButtonToAxisDirectionMapping>(mPort, mStick, direction, mCapture.mouse);
     }
     if (!made) {
-        mCapturing = true;
+        mCapture.capturing = true;
         return false;
     }
-    mCapturing = false;
-    mCapturedKey = KbScancode::Unknown;
-    mCapturedMouse = MouseBtn::Unknown;
+    mCapture.Clear();
     if (!id.empty()) mMappings[direction].erase(id);
     made->SaveToConfig();
     mMappings[direction][made->GetMappingId()] = made;
@@ -144,38 +142,32 @@ bool ControllerStick::AddOrEditAxisDirectionMappingFromRawPress(Direction direct
 
 void ControllerStick::SetUseEventInputToCreateNewMapping(bool on) {
     std::lock_guard lock(mShared->mutex);
-    mCapturing = on;
+    mCapture.capturing = on;
 }
 
 void ControllerStick::SetKeyboardScancodeForNewMapping(KbScancode scancode) {
     std::lock_guard lock(mShared->mutex);
-    mCapturedKey = scancode;
+    mCapture.key = scancode;
 }
 
 void ControllerStick::SetMouseButtonForNewMapping(MouseBtn button) {
     std::lock_guard lock(mShared->mutex);
-    mCapturedMouse = button;
+    mCapture.mouse = button;
 }
 
 bool ControllerStick::IsWaitingForRawPress() {
     std::lock_guard lock(mShared->mutex);
-    return mCapturing;
+    return mCapture.capturing;
 }
 
 bool ControllerStick::ProcessKeyboardEvent(KbScancode scancode) {
     std::lock_guard lock(mShared->mutex);
-    if (!mCapturing || scancode == KbScancode::Unknown) return false;
-    mCapturedKey = scancode;
-    mCapturing = false;
-    return true;
+    return mCapture.TakeKey(scancode);
 }
 
 bool ControllerStick::ProcessMouseButtonEvent(MouseBtn button) {
     std::lock_guard lock(mShared->mutex);
-    if (!mCapturing || button == MouseBtn::Unknown) return false;
-    mCapturedMouse = button;
-    mCapturing = false;
-    return true;
+    return mCapture.TakeMouse(button);
 }
 
 void ControllerStick::SaveAxisDirectionMappingIdsToConfig() {

@@ -4,6 +4,7 @@
 
 #include "portkit/controls/controller_mapping.h"
 #include "portkit/controls/controls_config.h"
+#include "portkit/controls/raw_press.h"
 
 #include <memory>
 #include <string>
@@ -77,9 +78,7 @@ class ControllerStick {
         mMappings;
     uint8_t mDeadzone = kDefaultDeadzonePercentage;
     uint8_t mSensitivity = kDefaultSensitivityPercentage;
-    bool mCapturing = false;
-    KbScancode mCapturedKey = KbScancode::Unknown;
-    MouseBtn mCapturedMouse = MouseBtn::Unknown;
+    RawPressCapture mCapture;
 };
 
 }  // namespace Ship
