@@ -123,10 +123,10 @@ int64_t Zp2StartNs() { return gStart; }
 bool Zp2PreemptWatch() { return sPreemptWatch; }
 const char* Zp2PakPath() { return kPakPath.c_str(); }
 
-std::string Zp2WatchItems(const std::string& spec, Zp2WatchTranslate translate, Zp2WatchRead read) {
+std::string Zp2WatchItems(const std::string& items, Zp2WatchTranslate translate, Zp2WatchRead read) {
     std::string out;
-    const char* p = spec.data();
-    const char* end = p + spec.size();
+    const char* p = items.data();
+    const char* end = p + items.size();
     while (p < end) {
         const char* comma = static_cast<const char*>(std::memchr(p, ',', size_t(end - p)));
         const char* itemEnd = comma ? comma : end;

@@ -65,7 +65,7 @@ inline bool Zp2WatchLineDue(uint32_t n) { return n != 0 && n % 60 == 0; }
 // from a host address and answers false when they cannot be read.
 using Zp2WatchTranslate = uintptr_t (*)(uint32_t n64);
 using Zp2WatchRead = bool (*)(uintptr_t address, void* out, size_t length);
-std::string Zp2WatchItems(const std::string& spec, Zp2WatchTranslate translate, Zp2WatchRead read);
+std::string Zp2WatchItems(const std::string& items, Zp2WatchTranslate translate, Zp2WatchRead read);
 
 // What the listings show of one game thread.
 struct Zp2ThreadView {

@@ -80,7 +80,7 @@ TEST(WatchLine, ItemsByTypeStepAndUnreadable) {
     std::memcpy(&fw, &f, 4);
     PutWord(0x10040, fw);
     struct Case {
-        const char* spec;
+        const char* items;
         const char* line;
     } cases[] = {
         {"80001000:i,80001010>8", " 80001000=-2 80001010=CAFEF00D"},
@@ -92,7 +92,7 @@ TEST(WatchLine, ItemsByTypeStepAndUnreadable) {
         {"70000000", " 70000000=?"},
         {"80001ffe:h", " 80001FFE=?"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Zp2WatchItems(c.spec, FakeTranslate, FakeRead), c.line) << c.spec;
+    for (const Case& c : cases) EXPECT_EQ(Zp2WatchItems(c.items, FakeTranslate, FakeRead), c.line) << c.items;
 }
 
 TEST(WatchLine, ThreadsAndQueues) {
