@@ -146,6 +146,8 @@ TEST_F(DummyAudio, PlayFromAGameThreadWhileTheMainThreadAsks) {
         most = std::max(most, b);
     }
     game.join();
+    // The game thread may finish before the first look; four seconds of sound are still queued.
+    most = std::max(most, player.Buffered());
     EXPECT_GT(most, 0);
     EXPECT_LE(player.Buffered(), 500 * 368 + 1);
 }
