@@ -1,6 +1,8 @@
 // Runs a program or a function in a child process and collects what it did.
 #pragma once
 
+#include <cstdio>
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -47,3 +49,21 @@ private:
 };
 
 }  // namespace zp2test
+
+// Checks inside a function run by RunInChild: a failure says where on standard
+// error and ends the child with 1, for the parent to see.
+#define CHILD_EXPECT_EQ(a, b)                                                                           \
+    do {                                                                                                \
+        const long long va = static_cast<long long>(a), vb = static_cast<long long>(b);                 \
+        if (va != vb) {                                                                                 \
+            std::fprintf(stderr, "line %d: %s is %lld (0x%llX), expected %lld\n", __LINE__, #a, va, va, vb); \
+            return 1;                                                                                   \
+        }                                                                                               \
+    } while (0)
+#define CHILD_EXPECT(c)                                             \
+    do {                                                            \
+        if (!(c)) {                                                 \
+            std::fprintf(stderr, "line %d: %s\n", __LINE__, #c);    \
+            return 1;                                               \
+        }                                                           \
+    } while (0)

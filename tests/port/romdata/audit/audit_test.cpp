@@ -18,15 +18,6 @@ namespace {
 using zp2test::ChildOptions;
 using zp2test::RunInChild;
 
-#define CHILD_EXPECT_EQ(a, b)                                                                           \
-    do {                                                                                                \
-        const long long va = static_cast<long long>(a), vb = static_cast<long long>(b);                 \
-        if (va != vb) {                                                                                 \
-            std::fprintf(stderr, "line %d: %s is %lld (0x%llX), expected %lld\n", __LINE__, #a, va, va, vb); \
-            return 1;                                                                                   \
-        }                                                                                               \
-    } while (0)
-
 uint8_t* Host(uint32_t n64) {
     for (uint32_t i = 0; i < zp2_data_seg_count; ++i) {
         const Zp2DataSeg& s = zp2_data_segs[i];

@@ -27,22 +27,6 @@ using Bytes = std::vector<uint8_t>;
 using zp2test::ChildOptions;
 using zp2test::RunInChild;
 
-#define CHILD_EXPECT_EQ(a, b)                                                                           \
-    do {                                                                                                \
-        const long long va = static_cast<long long>(a), vb = static_cast<long long>(b);                 \
-        if (va != vb) {                                                                                 \
-            std::fprintf(stderr, "line %d: %s is %lld (0x%llX), expected %lld\n", __LINE__, #a, va, va, vb); \
-            return 1;                                                                                   \
-        }                                                                                               \
-    } while (0)
-#define CHILD_EXPECT(c)                                             \
-    do {                                                            \
-        if (!(c)) {                                                 \
-            std::fprintf(stderr, "line %d: %s\n", __LINE__, #c);    \
-            return 1;                                               \
-        }                                                           \
-    } while (0)
-
 struct Log {
     std::string text;
     static void Sink(const char* t, size_t n, void* user) { static_cast<Log*>(user)->text.append(t, n); }
