@@ -237,13 +237,17 @@ TEST(Harness, FingerprintIgnoresRunPointersAndCatchesTheRest) {
         uint32_t* w = GameWord(0x8016C2D0);
         const uint32_t keep = *w;
         const uint64_t base = zp2_test_ram_hash();
+        // The heap can start over the stacks' usual place, which moves them
+        // to 0x10000000: just past them then reads, with its top bit set, as
+        // a pointer into the executable, and is left out too.
+        const bool pastCounts = ((stacks + 0x1100000) | 0x80000000) - 0x90000000 >= (32u << 20);
         struct Case {
             uint64_t value;
             bool counts;
         } cases[] = {
-            {stacks, false},     {stacks + 0x10FFFFF, false},             {stacks + 0x1100000, true},
+            {stacks, false},     {stacks + 0x10FFFFF, false},             {stacks + 0x1100000, pastCounts},
             {0x90001000, false}, {uintptr_t(&zp2_test_mode), false},      {0x10001000, false},
-            {0x12345678, true},  {0x8016C2C4, true},
+            {0x7E345678, true},  {0x8016C2C4, true},
         };
         int i = 0;
         for (const Case& c : cases) {
