@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/personality.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,10 @@ ChildResult Run(const std::function<void()>& inChild, const ChildOptions& o) {
         for (auto& [k, v] : o.env) setenv(k.c_str(), v.c_str(), 1);
         for (auto& k : o.unsetEnv) unsetenv(k.c_str());
         if (!o.workDir.empty() && chdir(o.workDir.c_str()) != 0) _exit(126);
+        if (o.fixedAddresses) {
+            int now = personality(0xffffffff);
+            if (now == -1 || personality(unsigned(now) | ADDR_NO_RANDOMIZE) == -1) _exit(125);
+        }
         inChild();
         _exit(127);
     }

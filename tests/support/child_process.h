@@ -24,6 +24,9 @@ struct ChildOptions {
     std::string workDir;
     std::string input;        // written to the child's standard input
     int timeoutSeconds = 60;  // only bounds a hung child; never a speed check
+    // A started program gets the same address-space layout every run (the
+    // kernel's heap placement otherwise lands on the low ranges now and then).
+    bool fixedAddresses = false;
 };
 
 // Starts argv[0] (a path) with argv, no shell involved.

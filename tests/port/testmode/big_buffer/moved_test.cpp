@@ -10,6 +10,7 @@ namespace {
 zp2test::ChildResult Start(const std::string& blocked) {
     zp2test::ChildOptions o;
     o.env = {{"LD_PRELOAD", ZP2_BLOCKER}, {"ZP2_TEST_BLOCK", blocked}};
+    o.fixedAddresses = true;
     return zp2test::RunProgram({ZP2_MOVED_PROBE}, o);
 }
 
