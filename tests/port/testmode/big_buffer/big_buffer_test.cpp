@@ -15,12 +15,6 @@ namespace {
 
 constexpr uint32_t kMiB = 0x100000;
 
-size_t Count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 TEST(BigBuffer, SlotsSitAtTheirOffsetsAndTheRangeOpensOnceWithOneLine) {
     auto r = zp2test::RunInChild([] {
         uint64_t base = zp2_low_reserve(kZp2LowFrameBuffers);
@@ -44,8 +38,8 @@ TEST(BigBuffer, SlotsSitAtTheirOffsetsAndTheRangeOpensOnceWithOneLine) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     size_t at = r.out.rfind("\nbase ");
     ASSERT_NE(at, std::string::npos) << r.out;
+    // The whole of standard error: the range opened once, with one line.
     EXPECT_EQ(r.err, "[zp2] big buffers at " + r.out.substr(at + 6));
-    EXPECT_EQ(Count(r.err, "[zp2] big buffers at "), 1u);
 }
 
 TEST(BigBuffer, WrongSlotOrSizeAborts) {
