@@ -88,6 +88,7 @@ void DrawOneFrame(uint32_t) {
     sTask[kSpTaskSize / 4] = sizeof sList;
     func_80086BD4(Addr(sTask));
     sHandedBack.store(1);
+    sHandedBack.notify_all();
     for (;;) pause();
 }
 
@@ -103,7 +104,7 @@ TEST(TestModeTimer, HandOverWaitsUntilTheFrameIsDrawn) {
             // The game thread is still inside its task start: the frame is not drawn yet.
             if (sHandedBack.load() != 0) return 11;
             zp2_gfx_done();
-            for (int i = 0; i < 30000 && sHandedBack.load() == 0; ++i) usleep(1000);  // bounds the wait only
+            sHandedBack.wait(0);  // a hand-back that never comes is cut off by the child's bound
             return sHandedBack.load() == 1 ? 0 : 12;
         },
         o);
