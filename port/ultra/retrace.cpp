@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -76,36 +77,14 @@ std::string WatchItem(const char* p, const char* end, Zp2WatchTranslate translat
     }
     // The final read is checked too: a step's offset can lead off the mapped memory.
     size_t size = type == 'b' ? 1 : type == 'h' ? 2 : 4;
-    unsigned char bytes[4] = {};
-    if (!ok || !read(at, bytes, size)) return out + "?";
+    uint32_t v = 0;  // a shorter read fills the low bytes: the host is little-endian
+    if (!ok || !read(at, &v, size)) return out + "?";
     switch (type) {
-    case 'b':
-        n = std::snprintf(text, sizeof text, "%u", unsigned(bytes[0]));
-        break;
-    case 'h': {
-        int16_t v;
-        std::memcpy(&v, bytes, 2);
-        n = std::snprintf(text, sizeof text, "%d", int(v));
-        break;
-    }
-    case 'i': {
-        int32_t v;
-        std::memcpy(&v, bytes, 4);
-        n = std::snprintf(text, sizeof text, "%d", int(v));
-        break;
-    }
-    case 'f': {
-        float v;
-        std::memcpy(&v, bytes, 4);
-        n = std::snprintf(text, sizeof text, "%g", double(v));
-        break;
-    }
-    default: {
-        uint32_t v;
-        std::memcpy(&v, bytes, 4);
-        n = std::snprintf(text, sizeof text, "%08X", unsigned(v));
-        break;
-    }
+    case 'b': n = std::snprintf(text, sizeof text, "%u", unsigned(v)); break;
+    case 'h': n = std::snprintf(text, sizeof text, "%d", int(int16_t(v))); break;
+    case 'i': n = std::snprintf(text, sizeof text, "%d", int(int32_t(v))); break;
+    case 'f': n = std::snprintf(text, sizeof text, "%g", double(std::bit_cast<float>(v))); break;
+    default: n = std::snprintf(text, sizeof text, "%08X", unsigned(v)); break;
     }
     return out + std::string(text, size_t(n));
 }
@@ -140,8 +119,7 @@ std::string Zp2WatchThreads(const std::vector<Zp2ThreadView>& threads) {
     std::string out;
     char text[96];
     for (const Zp2ThreadView& t : threads) {
-        char letter = t.state >= 0 && t.state <= 4 ? "SRrWP"[t.state] : '?';
-        int n = std::snprintf(text, sizeof text, " [%d p%d %c%s%08X @%p]", t.id, t.priority, letter,
+        int n = std::snprintf(text, sizeof text, " [%d p%d %c%s%08X @%p]", t.id, t.priority, Zp2StateLetter(t.state),
                               t.onQueue ? " q" : "", unsigned(t.onQueue ? t.queue : 0), (void*)(uintptr_t)t.site);
         out.append(text, size_t(n));
     }

@@ -76,6 +76,8 @@ struct Zp2ThreadView {
     uint32_t queue;  // its N64 address, bit 0 set when it waits to send
     uint64_t site;   // last receive site
 };
+// The listings' letter of a thread state, '?' for none of them.
+inline char Zp2StateLetter(int state) { return state >= 0 && state <= 4 ? "SRrWP"[state] : '?'; }
 struct Zp2QueueView {
     uint32_t n64;
     int held;

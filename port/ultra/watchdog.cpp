@@ -47,8 +47,7 @@ std::string Zp2FreezeThreads(const std::vector<Zp2ThreadView>& threads) {
     char text[40];
     for (const Zp2ThreadView& t : threads) {
         if (out.size() >= 480) break;
-        char letter = t.state >= 0 && t.state <= 4 ? "SRrWP"[t.state] : '?';
-        int n = std::snprintf(text, sizeof text, " [%d p%d %c]", t.id, t.priority, letter);
+        int n = std::snprintf(text, sizeof text, " [%d p%d %c]", t.id, t.priority, Zp2StateLetter(t.state));
         if (out.size() + size_t(n) > 511) break;
         out.append(text, size_t(n));
     }
