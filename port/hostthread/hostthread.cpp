@@ -22,7 +22,6 @@ struct Zp2HostHandle {
 namespace {
 
 thread_local Zp2HostHandle* tHost = nullptr;
-std::atomic<uint8_t> sInstalled{0};
 std::atomic<Zp2HostHandle*> sAll{nullptr};  // every handle, kept for good
 
 void StopHandler(int, siginfo_t*, void* context) {
@@ -43,8 +42,7 @@ void StopHandler(int, siginfo_t*, void* context) {
 
 void GoHandler(int) {}
 
-void Install() {
-    if (sInstalled.exchange(1)) return;
+bool Install() {
     struct sigaction stop {};
     stop.sa_sigaction = StopHandler;
     stop.sa_flags = SA_SIGINFO | SA_RESTART;
@@ -56,6 +54,7 @@ void Install() {
     go.sa_flags = SA_RESTART;
     sigemptyset(&go.sa_mask);
     sigaction(SIGUSR2, &go, nullptr);
+    return true;
 }
 
 }  // namespace
@@ -64,7 +63,10 @@ extern "C" {
 
 Zp2HostHandle* zp2_host_self() {
     if (tHost) return tHost;
-    Install();
+    // Every thread that gets a handle waits here until the handlers are in
+    // place, so none can be stopped before they are.
+    static const bool sInstalled = Install();
+    (void)sInstalled;
     auto* h = new Zp2HostHandle;  // lives as long as the process
     h->thread = pthread_self();
     sem_init(&h->stopped, 0, 0);
