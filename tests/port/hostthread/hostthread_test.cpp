@@ -45,6 +45,18 @@ struct Worker {
 
 bool Within(uintptr_t ip, const char* lo, const char* hi) { return ip >= uintptr_t(lo) && ip < uintptr_t(hi); }
 
+// Stops and lets go until a stop lands between lo and hi (a stop may land
+// before the thread gets there); whether one did.
+bool StopsWithin(Zp2HostHandle* h, const char* lo, const char* hi) {
+    for (int i = 0; i < 100000; ++i) {
+        if (!zp2_host_suspend(h)) return false;
+        uintptr_t ip = zp2_host_ip(h);
+        zp2_host_resume(h);
+        if (Within(ip, lo, hi)) return true;
+    }
+    return false;
+}
+
 TEST(HostThread, OwnHandleAndNullAreRefused) {
     Zp2HostHandle* self = zp2_host_self();
     EXPECT_EQ(self, zp2_host_self());
@@ -63,21 +75,9 @@ TEST(HostThread, EachStopReportsItsOwnPlace) {
     });
     while (!w.handle.load()) std::this_thread::yield();
     Zp2HostHandle* h = w.handle.load();
-    // The stop may land before the spinner starts; stop again until it is there.
-    uintptr_t ip = 0;
-    for (int i = 0; i < 100000 && !Within(ip, zp2t_spin_a, zp2t_spin_a_end); ++i) {
-        ASSERT_TRUE(zp2_host_suspend(h));
-        ip = zp2_host_ip(h);
-        zp2_host_resume(h);
-    }
-    EXPECT_TRUE(Within(ip, zp2t_spin_a, zp2t_spin_a_end));
+    EXPECT_TRUE(StopsWithin(h, zp2t_spin_a, zp2t_spin_a_end));
     w.stopA = 1;
-    for (int i = 0; i < 100000 && !Within(ip, zp2t_spin_b, zp2t_spin_b_end); ++i) {
-        ASSERT_TRUE(zp2_host_suspend(h));
-        ip = zp2_host_ip(h);
-        zp2_host_resume(h);
-    }
-    EXPECT_TRUE(Within(ip, zp2t_spin_b, zp2t_spin_b_end));
+    EXPECT_TRUE(StopsWithin(h, zp2t_spin_b, zp2t_spin_b_end));
     w.stopB = 1;
     w.thread.join();
 }
