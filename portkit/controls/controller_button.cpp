@@ -29,7 +29,7 @@ std::vector<std::string> SplitMappingIds(const std::string& text) {
 }
 
 ControllerButton::ControllerButton(uint8_t port, uint16_t bitmask, std::shared_ptr<DeckShared> shared)
-    : mPort(port), mBitmask(bitmask), mShared(std::move(shared)) {}
+    : RawPressBinder(std::move(shared)), mPort(port), mBitmask(bitmask) {}
 
 std::string ControllerButton::ConfigKey() const {
     auto it = mShared->buttonNames.find(mBitmask);
@@ -105,52 +105,14 @@ bool ControllerButton::HasMappingsForPhysicalDeviceType(PhysicalDeviceType type)
 
 bool ControllerButton::AddOrEditButtonMappingFromRawPress(uint16_t bitmask, std::string id) {
     std::lock_guard lock(mShared->mutex);
-    std::shared_ptr<ControllerButtonMapping> made;
-    if (mCapture.key != KbScancode::Unknown) {
-        made = std::make_shared<KeyboardKeyToButtonMapping>(mPort, bitmask, mCapture.key);
-    } else if (mCapture.mouse != MouseBtn::Unknown) {
-        made = std::make_shared<MouseButtonToButtonMapping>(mPort, bitmask, mCapture.mouse);
-    }
-    if (!made) {
-        mCapture.capturing = true;
-        return false;
-    }
-    mCapture.Clear();
+    auto made = TakeCapturedMapping<ControllerButtonMapping, KeyboardKeyToButtonMapping, MouseButtonToButtonMapping>(
+        mPort, bitmask);
+    if (!made) return false;
     if (!id.empty()) mMappings.erase(id);
     made->SaveToConfig();
     mMappings[made->GetMappingId()] = made;
     SaveButtonMappingIdsToConfig();
     return true;
-}
-
-void ControllerButton::SetUseEventInputToCreateNewMapping(bool on) {
-    std::lock_guard lock(mShared->mutex);
-    mCapture.capturing = on;
-}
-
-void ControllerButton::SetKeyboardScancodeForNewMapping(KbScancode scancode) {
-    std::lock_guard lock(mShared->mutex);
-    mCapture.key = scancode;
-}
-
-void ControllerButton::SetMouseButtonForNewMapping(MouseBtn button) {
-    std::lock_guard lock(mShared->mutex);
-    mCapture.mouse = button;
-}
-
-bool ControllerButton::IsWaitingForRawPress() {
-    std::lock_guard lock(mShared->mutex);
-    return mCapture.capturing;
-}
-
-bool ControllerButton::ProcessKeyboardEvent(KbScancode scancode) {
-    std::lock_guard lock(mShared->mutex);
-    return mCapture.TakeKey(scancode);
-}
-
-bool ControllerButton::ProcessMouseButtonEvent(MouseBtn button) {
-    std::lock_guard lock(mShared->mutex);
-    return mCapture.TakeMouse(button);
 }
 
 void ControllerButton::SaveButtonMappingIdsToConfig() {

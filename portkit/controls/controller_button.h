@@ -11,7 +11,7 @@
 
 namespace Ship {
 
-class ControllerButton {
+class ControllerButton : public RawPressBinder {
   public:
     ControllerButton(uint8_t port, uint16_t bitmask, std::shared_ptr<DeckShared> shared);
 
@@ -35,13 +35,6 @@ class ControllerButton {
     // come in, the call that sees it makes the binding (replacing the mapping
     // id when one is given), saves it and answers true.
     bool AddOrEditButtonMappingFromRawPress(uint16_t bitmask, std::string id);
-    void SetUseEventInputToCreateNewMapping(bool on);
-    void SetKeyboardScancodeForNewMapping(KbScancode scancode);
-    void SetMouseButtonForNewMapping(MouseBtn button);
-    bool IsWaitingForRawPress();
-    // From the deck's event entry; true when a waiting capture took it.
-    bool ProcessKeyboardEvent(KbScancode scancode);
-    bool ProcessMouseButtonEvent(MouseBtn button);
 
     void SaveButtonMappingIdsToConfig();
     void ReloadAllMappingsFromConfig();
@@ -52,9 +45,7 @@ class ControllerButton {
   private:
     uint8_t mPort;
     uint16_t mBitmask;
-    std::shared_ptr<DeckShared> mShared;
     std::unordered_map<std::string, std::shared_ptr<ControllerButtonMapping>> mMappings;
-    RawPressCapture mCapture;
 };
 
 // Ids kept as one comma-separated text.

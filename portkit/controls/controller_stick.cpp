@@ -24,7 +24,7 @@ std::pair<int8_t, int8_t> StickFromDirections(float left, float right, float up,
 }
 
 ControllerStick::ControllerStick(uint8_t port, StickIndex stick, std::shared_ptr<DeckShared> shared)
-    : mPort(port), mStick(stick), mShared(std::move(shared)) {
+    : RawPressBinder(std::move(shared)), mPort(port), mStick(stick) {
     mDeadzone = static_cast<uint8_t>(std::clamp<int32_t>(
         mShared->config.GetInteger(Key("DeadzonePercentage"), kDefaultDeadzonePercentage), 0, kMaxDeadzonePercentage));
     mSensitivity = static_cast<uint8_t>(
@@ -122,52 +122,14 @@ bool ControllerStick::HasMappingsForPhysicalDeviceType(PhysicalDeviceType type) 
 
 bool ControllerStick::AddOrEditAxisDirectionMappingFromRawPress(Direction direction, std::string id) {
     std::lock_guard lock(mShared->mutex);
-    std::shared_ptr<ControllerAxisDirectionMapping> made;
-    if (mCapture.key != KbScancode::Unknown) {
-        made = std::make_shared<KeyboardKeyToAxisDirectionMapping>(mPort, mStick, direction, mCapture.key);
-    } else if (mCapture.mouse != MouseBtn::Unknown) {
-        made = std::make_shared<MouseButtonToAxisDirectionMapping>(mPort, mStick, direction, mCapture.mouse);
-    }
-    if (!made) {
-        mCapture.capturing = true;
-        return false;
-    }
-    mCapture.Clear();
+    auto made = TakeCapturedMapping<ControllerAxisDirectionMapping, KeyboardKeyToAxisDirectionMapping,
+                                    MouseButtonToAxisDirectionMapping>(mPort, mStick, direction);
+    if (!made) return false;
     if (!id.empty()) mMappings[direction].erase(id);
     made->SaveToConfig();
     mMappings[direction][made->GetMappingId()] = made;
     SaveAxisDirectionMappingIdsToConfig();
     return true;
-}
-
-void ControllerStick::SetUseEventInputToCreateNewMapping(bool on) {
-    std::lock_guard lock(mShared->mutex);
-    mCapture.capturing = on;
-}
-
-void ControllerStick::SetKeyboardScancodeForNewMapping(KbScancode scancode) {
-    std::lock_guard lock(mShared->mutex);
-    mCapture.key = scancode;
-}
-
-void ControllerStick::SetMouseButtonForNewMapping(MouseBtn button) {
-    std::lock_guard lock(mShared->mutex);
-    mCapture.mouse = button;
-}
-
-bool ControllerStick::IsWaitingForRawPress() {
-    std::lock_guard lock(mShared->mutex);
-    return mCapture.capturing;
-}
-
-bool ControllerStick::ProcessKeyboardEvent(KbScancode scancode) {
-    std::lock_guard lock(mShared->mutex);
-    return mCapture.TakeKey(scancode);
-}
-
-bool ControllerStick::ProcessMouseButtonEvent(MouseBtn button) {
-    std::lock_guard lock(mShared->mutex);
-    return mCapture.TakeMouse(button);
 }
 
 void ControllerStick::SaveAxisDirectionMappingIdsToConfig() {

@@ -25,7 +25,7 @@ constexpr uint8_t kMaxSensitivityPercentage = 200;
 std::pair<int8_t, int8_t> StickFromDirections(float left, float right, float up, float down,
                                               uint8_t deadzonePercentage, uint8_t sensitivityPercentage);
 
-class ControllerStick {
+class ControllerStick : public RawPressBinder {
   public:
     ControllerStick(uint8_t port, StickIndex stick, std::shared_ptr<DeckShared> shared);
 
@@ -50,12 +50,6 @@ class ControllerStick {
 
     // Same capture as ControllerButton::AddOrEditButtonMappingFromRawPress.
     bool AddOrEditAxisDirectionMappingFromRawPress(Direction direction, std::string id);
-    void SetUseEventInputToCreateNewMapping(bool on);
-    void SetKeyboardScancodeForNewMapping(KbScancode scancode);
-    void SetMouseButtonForNewMapping(MouseBtn button);
-    bool IsWaitingForRawPress();
-    bool ProcessKeyboardEvent(KbScancode scancode);
-    bool ProcessMouseButtonEvent(MouseBtn button);
 
     void SaveAxisDirectionMappingIdsToConfig();
     void ReloadAllMappingsFromConfig();
@@ -73,12 +67,10 @@ class ControllerStick {
 
     uint8_t mPort;
     StickIndex mStick;
-    std::shared_ptr<DeckShared> mShared;
     std::unordered_map<Direction, std::unordered_map<std::string, std::shared_ptr<ControllerAxisDirectionMapping>>>
         mMappings;
     uint8_t mDeadzone = kDefaultDeadzonePercentage;
     uint8_t mSensitivity = kDefaultSensitivityPercentage;
-    RawPressCapture mCapture;
 };
 
 }  // namespace Ship
