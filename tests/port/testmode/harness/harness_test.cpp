@@ -1,6 +1,7 @@
 // The harness end to end. Each case runs in a child, since the mode and the
 // switches are decided once per process; children that finish a run end
 // through the harness's own exit.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 
 namespace {
 
+using ::testing::HasSubstr;
 using zp2test::ChildOptions;
 using zp2test::RunInChild;
 using zp2test::TempDir;
@@ -29,8 +31,6 @@ ChildOptions Env(std::vector<std::pair<std::string, std::string>> env, const std
     o.workDir = dir;
     return o;
 }
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The ten reads: four alike in the middle.
 void ReadNumber(int i, uint8_t* pads) {
@@ -81,8 +81,8 @@ TEST(Harness, RecordingThenReplayInAFreshProcess) {
         },
         Env({{"ZP2_RECORD", rec}, {"ZP2_RECORD_RETRACES", "120"}}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(Has(r.err, "[zp2] test mode: recording to " + rec + "\n")) << r.err;
-    EXPECT_TRUE(Has(r.err, "[zp2] test mode: recording finished after 10 reads, 120 retraces (0 forced)\n")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("[zp2] test mode: recording to " + rec + "\n"));
+    EXPECT_THAT(r.err, HasSubstr("[zp2] test mode: recording finished after 10 reads, 120 retraces (0 forced)\n"));
 
     Zp2RecHeader h;
     std::vector<Zp2Run> runs;
@@ -117,10 +117,9 @@ TEST(Harness, RecordingThenReplayInAFreshProcess) {
             Env(env));
         ASSERT_EQ(p.exitCode, 0) << p.err;
         EXPECT_EQ(p.out, want);
-        EXPECT_TRUE(Has(p.err, "[zp2] test mode: replaying " + rec + " (10 reads, 2 port(s))" +
-                                   (paced ? " (paced)" : "") + "\n"))
-            << p.err;
-        EXPECT_TRUE(Has(p.err, "[zp2] test mode: replay finished after 10 reads, 0 retraces (0 forced)\n")) << p.err;
+        EXPECT_THAT(p.err, HasSubstr("[zp2] test mode: replaying " + rec + " (10 reads, 2 port(s))" +
+                                     (paced ? " (paced)" : "") + "\n"));
+        EXPECT_THAT(p.err, HasSubstr("[zp2] test mode: replay finished after 10 reads, 0 retraces (0 forced)\n"));
     }
 }
 
@@ -159,7 +158,7 @@ TEST(Harness, BadShortOrMissingRecordingsEndWithTwo) {
         const std::string path = dir.File(name);
         auto r = RunInChild([] { return zp2_test_mode() + 10; }, Env({{"ZP2_REPLAY", path}}));
         EXPECT_EQ(r.exitCode, 2) << name;
-        EXPECT_TRUE(Has(r.err, "[zp2] test mode: " + path + " is not a recording\n")) << name << r.err;
+        EXPECT_THAT(r.err, HasSubstr("[zp2] test mode: " + path + " is not a recording\n")) << name;
     }
     // A trailing partial run is left out.
     Zp2Run run;
@@ -175,7 +174,7 @@ TEST(Harness, BadShortOrMissingRecordingsEndWithTwo) {
         },
         Env({{"ZP2_REPLAY", dir.File("partial")}}));
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(Has(r.err, "(2 reads, 0 port(s))")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("(2 reads, 0 port(s))"));
 }
 
 TEST(Harness, RecordingThatCannotBeWrittenEndsWithTwo) {
@@ -183,7 +182,7 @@ TEST(Harness, RecordingThatCannotBeWrittenEndsWithTwo) {
     const std::string path = dir.File("no/such/folder/run.zp2r");
     auto r = RunInChild([] { return zp2_test_mode() + 10; }, Env({{"ZP2_RECORD", path}}));
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(Has(r.err, "[zp2] test mode: cannot write " + path + "\n")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("[zp2] test mode: cannot write " + path + "\n"));
 }
 
 TEST(Harness, IdleRunOfSixHundredRetraces) {
@@ -203,9 +202,9 @@ TEST(Harness, IdleRunOfSixHundredRetraces) {
         },
         Env({{"ZP2_REPLAY", "idle:600"}}));
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(Has(r.err, "[zp2] test mode: no input for 600 retraces\n")) << r.err;
-    EXPECT_TRUE(Has(r.err, "[zp2] test mode: idle replay finished after 600 reads, 600 retraces (6 forced)\n"))
-        << r.err;
+    EXPECT_THAT(r.err, HasSubstr("[zp2] test mode: no input for 600 retraces\n"));
+    EXPECT_THAT(r.err,
+                HasSubstr("[zp2] test mode: idle replay finished after 600 reads, 600 retraces (6 forced)\n"));
 }
 
 TEST(Harness, NormalPlayLeavesEverythingAlone) {
@@ -389,7 +388,7 @@ TEST(Harness, WatchedVariables) {
               "[zp2] vars at read 60: 00000007 0000ABCD\n"
               "[zp2] vars at read 120: 00000007 0000ABCD\n");
     std::string note = "[zp2] ZP2_HWWATCH is Windows only (on Linux: gdb watch)\n";
-    EXPECT_TRUE(Has(r.err, note));
+    EXPECT_THAT(r.err, HasSubstr(note));
     EXPECT_EQ(r.err.find(note), r.err.rfind(note));
 }
 

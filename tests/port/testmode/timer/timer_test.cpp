@@ -1,6 +1,7 @@
 // The retrace timer in test mode, with the real thread layer and harness.
 // Nothing here measures time: a child that never finishes is cut off by
 // its bound.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 
 namespace {
 
+using ::testing::HasSubstr;
+
 uint32_t Addr(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
 
 uint32_t sBlock[64];
@@ -22,8 +25,6 @@ uint32_t sBlock[64];
 void Spin(uint32_t) {
     for (;;) asm volatile("");
 }
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(TestModeTimer, RetracesFollowAtOnceWhileNoGameThreadRuns) {
     zp2test::ChildOptions o;
@@ -40,8 +41,8 @@ TEST(TestModeTimer, RetracesFollowAtOnceWhileNoGameThreadRuns) {
         o);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(Has(r.err, "[zp2] test mode: idle replay finished after 0 reads, 6000 retraces (0 forced)\n"))
-        << r.err;
+    EXPECT_THAT(r.err,
+                HasSubstr("[zp2] test mode: idle replay finished after 0 reads, 6000 retraces (0 forced)\n"));
 }
 
 TEST(TestModeTimer, AStuckGameThreadGetsForcedRetraces) {
@@ -58,9 +59,9 @@ TEST(TestModeTimer, AStuckGameThreadGetsForcedRetraces) {
         },
         o);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(Has(r.err, "[zp2] test mode: retrace 1 forced")) << r.err;
-    EXPECT_TRUE(Has(r.err, ": thread 3 (priority 10) in ")) << r.err;
-    EXPECT_TRUE(Has(r.err, "idle replay finished after 0 reads, 2 retraces (2 forced)\n")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("[zp2] test mode: retrace 1 forced"));
+    EXPECT_THAT(r.err, HasSubstr(": thread 3 (priority 10) in "));
+    EXPECT_THAT(r.err, HasSubstr("idle replay finished after 0 reads, 2 retraces (2 forced)\n"));
 }
 
 TEST(TestModeTimer, TimeCallFollowsTheRetraceCount) {
