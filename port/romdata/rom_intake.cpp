@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <string_view>
 #include <utility>
+
+#include "portkit/core/atomic_file.h"
 
 const char* const kRomCopy = "rom/zp2.z64";
 
@@ -125,18 +128,6 @@ std::string LoadFromZip(const std::string& path, std::vector<uint8_t>& image) {
     return WhyNotOurs(first);
 }
 
-// Writes all bytes; false on any error.
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 }  // namespace
 
 Zp2ByteOrder Zp2DetectByteOrder(const uint8_t* bytes, size_t size) {
@@ -216,17 +207,8 @@ std::string Zp2InstallRom(const std::string& path) {
 
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(kRomCopy).parent_path(), ec);
-    const std::string tmp = std::string(kRomCopy) + ".tmp";
-    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return kNoCopy;
-    // Flushed before the rename, so a crash cannot leave a short copy in place.
-    const bool written = WriteAll(fd, image.data(), image.size()) && fsync(fd) == 0;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed) {
-        unlink(tmp.c_str());
-        return kNoCopy;
-    }
-    if (rename(tmp.c_str(), kRomCopy) != 0) return kNoCopy;
+    const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+    if (!Ship::WriteFileAtomically(kRomCopy, bytes)) return kNoCopy;
     return {};
 }
 
