@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #include "port/assets/assets.h"
@@ -58,10 +57,15 @@ Thread* Find(uint32_t block) {
     return it == gThreads.end() ? nullptr : it->second;
 }
 
-// Parks the caller for good: it never runs game code again.
-[[noreturn]] void ParkSelf(Zp2Lock& lock, Thread* t) {
+// A parked thread never runs game code again.
+void Park(Thread* t) {
     t->state = kZp2Parked;
     if (gRunning == t) gRunning = nullptr;
+}
+
+// The caller parks itself; its host thread waits for good.
+[[noreturn]] void ParkSelf(Zp2Lock& lock, Thread* t) {
+    Park(t);
     Dispatch();
     for (;;) t->wake.wait(lock);
 }
@@ -77,8 +81,7 @@ void HostThreadMain(Thread* t) {
     lock.unlock();
     t->entry(uint32_t(t->argument));
     lock.lock();
-    t->state = kZp2Parked;
-    if (gRunning == t) gRunning = nullptr;
+    Park(t);
     Dispatch();
 }
 
@@ -223,8 +226,7 @@ void func_8007BD08(uint32_t block, int32_t id, uint32_t entry, uint32_t argument
     bool ownBlock = false;
     if (!slot || slot->hosted) {
         if (slot) {
-            slot->state = kZp2Parked;
-            if (gRunning == slot) gRunning = nullptr;
+            Park(slot);
             ownBlock = slot == tSelf;
             RemoveFromWaits(slot);
         }
@@ -237,12 +239,10 @@ void func_8007BD08(uint32_t block, int32_t id, uint32_t entry, uint32_t argument
     t->priority = priority;
     t->state = kZp2Stopped;
     auto* b = reinterpret_cast<ThreadBlock*>(uintptr_t(block));
-    std::memset(b, 0, 16);
-    b->state = 0;
-    b->flags = 0;
+    *b = {};
     b->priority = priority;
-    b->id = id;
     b->state = 1;
+    b->id = id;
     if (ownBlock) {
         // The caller's own live record was replaced: it must not go on
         // running game code beside whoever runs next.
@@ -270,8 +270,7 @@ void func_8007C848(uint32_t block) {
     if (!t) return;
     RemoveFromWaits(t);
     if (t == tSelf) ParkSelf(lock, t);
-    t->state = kZp2Parked;
-    if (gRunning == t) gRunning = nullptr;
+    Park(t);
 }
 
 void func_8007D008(uint32_t block, int32_t priority) {
