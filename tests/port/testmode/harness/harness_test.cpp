@@ -12,6 +12,7 @@
 
 #include "port/log/log.h"
 #include "port/lowmem/lowmem.h"
+#include "port/romdata/romdata.h"
 #include "port/romdata/tables.h"
 #include "port/testmode/recording.h"
 #include "port/testmode/retrace_hooks.h"
@@ -51,15 +52,8 @@ std::string Hex(const uint8_t* p) {
     return s + "\n";
 }
 
-// A 32-bit word of game memory by N64 address, through the build's table.
-uint32_t* GameWord(uint32_t n64) {
-    for (uint32_t i = 0; i < zp2_data_seg_count; ++i) {
-        const Zp2DataSeg& s = zp2_data_segs[i];
-        if (n64 >= s.n64Start && n64 < s.n64End)
-            return reinterpret_cast<uint32_t*>(uintptr_t(s.hostStart + (n64 - s.n64Start)));
-    }
-    return nullptr;
-}
+// A 32-bit word of game memory by N64 address.
+uint32_t* GameWord(uint32_t n64) { return static_cast<uint32_t*>(zp2_n64_to_pc(n64)); }
 
 TEST(Harness, RecordingThenReplayInAFreshProcess) {
     TempDir dir;
@@ -332,9 +326,8 @@ TEST(Harness, DumpsAtTheChosenReadsOnly) {
         if (n64) env.push_back({"ZP2_FP_DUMP_N64", "1"});
         auto r = RunInChild(
             [] {
-                const Zp2DataSeg& zero = zp2_data_segs[5];
                 *GameWord(0x8016C2C4) = uint32_t(zp2_low_reserve(kZp2LowStacks) + 64);
-                *GameWord(0x8016C2C8) = uint32_t(zero.hostStart + 0x10);
+                *GameWord(0x8016C2C8) = uint32_t(uintptr_t(GameWord(0x8016C2D4)));
                 *GameWord(0x8016C2CC) = 0x00C0FFEE;
                 uint8_t pads[24];
                 for (int i = 0; i < 40; ++i) {
