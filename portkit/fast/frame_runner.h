@@ -34,9 +34,7 @@ public:
     void Run(const F3DGfx* commands, const MtxReplacements& replacements) override;
     void EndFrame() override;
     void RunGuiOnly() override;
-    void SetResolutionMultiplier(float multiplier) override { multiplier_ = multiplier; }
-
-    float ResolutionMultiplier() const { return multiplier_; }
+    void SetResolutionMultiplier(float) override {}  // a clear has nothing to scale
 
 private:
     void Clear();
@@ -44,7 +42,6 @@ private:
     GfxWindowBackend* window_ = nullptr;
     GfxRenderingAPI* api_ = nullptr;
     uint32_t width_ = 0, height_ = 0;
-    float multiplier_ = 1.0f;
 };
 
 }  // namespace Fast

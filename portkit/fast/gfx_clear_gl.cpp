@@ -30,13 +30,6 @@ void GfxRenderingAPIClearGL::Init() {
 
 void GfxRenderingAPIClearGL::EndFrame() { glFlush(); }
 
-void GfxRenderingAPIClearGL::UpdateFramebufferParameters(int id, uint32_t width, uint32_t height, uint32_t, bool,
-                                                         bool, bool, bool) {
-    if (id != 0) return;
-    width_ = width ? width : 1;
-    height_ = height ? height : 1;
-}
-
 void GfxRenderingAPIClearGL::StartDrawToFramebuffer(int, float) { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
 
 void GfxRenderingAPIClearGL::ClearFramebuffer(bool colour, bool depth) {

@@ -37,13 +37,12 @@ public:
 
     void Init() override;
     void OnResize() override {}
-    void StartFrame() override { ++frameCount_; }
+    void StartFrame() override {}
     void EndFrame() override;
     void FinishRender() override {}
 
     int CreateFramebuffer() override { return 0; }
-    void UpdateFramebufferParameters(int id, uint32_t width, uint32_t height, uint32_t, bool, bool, bool,
-                                     bool) override;
+    void UpdateFramebufferParameters(int, uint32_t, uint32_t, uint32_t, bool, bool, bool, bool) override {}
     void StartDrawToFramebuffer(int id, float scale) override;
     void CopyFramebuffer(int, int, int, int, int, int, int, int, int, int) override {}
     void ClearFramebuffer(bool colour, bool depth) override;
@@ -62,12 +61,8 @@ public:
     void* GetTextureById(int id) override { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
     void SetCurrentPrimDepth(float) override {}
 
-    int FrameCount() const { return frameCount_; }
-
 private:
-    uint32_t width_ = 0, height_ = 0;
     bool depthWrite_ = false;
-    int frameCount_ = 0;
     FilteringMode filter_ = FILTER_THREE_POINT;
 };
 
