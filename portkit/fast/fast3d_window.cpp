@@ -77,34 +77,36 @@ void Fast3dWindow::ApplyVsync() {
 
 bool Fast3dWindow::IsFrameReady() { return mOpen && mWindowBackend->IsFrameReady(); }
 
-bool Fast3dWindow::DrawAndRunGraphicsCommands(const F3DGfx* commands, const MtxReplacements& replacements) {
+template <typename Draw>
+bool Fast3dWindow::PresentFrame(Draw draw) {
     if (!IsFrameReady()) return false;
     mMouse->StartFrame();
     mGui->StartDraw();
     mRunner->StartFrame();
-    mRunner->Run(commands, replacements);
-    if (gZp2AfterRun) gZp2AfterRun();
+    draw();
     mGui->EndDraw();
     mRunner->EndFrame();
     return true;
+}
+
+void Fast3dWindow::RunList(const F3DGfx* commands, const MtxReplacements& replacements) {
+    mRunner->Run(commands, replacements);
+    if (gZp2AfterRun) gZp2AfterRun();
+}
+
+bool Fast3dWindow::DrawAndRunGraphicsCommands(const F3DGfx* commands, const MtxReplacements& replacements) {
+    return PresentFrame([&] { RunList(commands, replacements); });
 }
 
 void Fast3dWindow::Zp2RunOnly(const F3DGfx* commands) {
     if (!mOpen) return;
     static const MtxReplacements kNone;
     mRunner->StartFrame();
-    mRunner->Run(commands, kNone);
-    if (gZp2AfterRun) gZp2AfterRun();
+    RunList(commands, kNone);
 }
 
 void Fast3dWindow::RunGuiOnly() {
-    if (!IsFrameReady()) return;
-    mMouse->StartFrame();
-    mGui->StartDraw();
-    mRunner->StartFrame();
-    mRunner->RunGuiOnly();
-    mGui->EndDraw();
-    mRunner->EndFrame();
+    PresentFrame([&] { mRunner->RunGuiOnly(); });
 }
 
 bool Fast3dWindow::IsRunning() { return mOpen && mWindowBackend->IsRunning(); }

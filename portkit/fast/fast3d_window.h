@@ -68,6 +68,11 @@ protected:
 
 private:
     void ApplyVsync();
+    // The presented frame around draw(): mouse, GUI start, frame start, draw, GUI end, frame end.
+    template <typename Draw>
+    bool PresentFrame(Draw draw);
+    // The list, then the after-run operation.
+    void RunList(const F3DGfx* commands, const MtxReplacements& replacements);
 
     std::shared_ptr<GfxWindowBackend> mWindowBackend;
     std::shared_ptr<GfxRenderingAPI> mRenderingApi;
