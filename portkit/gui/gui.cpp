@@ -61,8 +61,11 @@ void Gui::HandleWindowEvent(const SDL_Event& event) {
     ImGui::SetCurrentContext(mImGui);
     if (mInitialized) ImGui_ImplSDL2_ProcessEvent(&event);
     ImGuiEx::ProcessSdlEvent(event);
-    const bool controlNav = !mConsoleVariables || mConsoleVariables->GetInteger("gControlNav", 1) != 0;
-    if (mMenu && IsMenuToggle(event, controlNav)) mMenu->ToggleVisibility();
+    if (mMenu && IsMenuToggle(event, ControlNav())) mMenu->ToggleVisibility();
+}
+
+bool Gui::ControlNav() const {
+    return !mConsoleVariables || mConsoleVariables->GetInteger("gControlNav", 1) != 0;
 }
 
 void Gui::UpdateGamepadNavigation() {
@@ -77,8 +80,7 @@ void Gui::UpdateGamepadNavigation() {
     // otherwise the flag is whatever the windows on screen set.
     const bool menuVisible = GetMenuOrMenubarVisible();
     if (menuVisible) {
-        const bool controlNav = !mConsoleVariables || mConsoleVariables->GetInteger("gControlNav", 1) != 0;
-        if (controlNav) io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+        if (ControlNav()) io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
         else io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
     } else if (mMenuWasVisible) {
         io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;

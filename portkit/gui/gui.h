@@ -74,6 +74,8 @@ public:
     static bool IsMenuToggle(const SDL_Event& event, bool controlNav);
 
 private:
+    // The "controller drives the menu" setting (on when unset).
+    bool ControlNav() const;
     void UpdateGamepadNavigation();
 
     std::shared_ptr<ConsoleVariable> mConsoleVariables;
