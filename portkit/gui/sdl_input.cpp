@@ -31,32 +31,23 @@ float StickPart(int axisValue, bool negative) {
     return std::clamp(v, 0.0f, 1.0f);
 }
 
+// One stick axis is two keys, one per direction.
+void Stick(SDL_JoystickID id, int negativeKey, int positiveKey, int value) {
+    SetPadKey(id, negativeKey, StickPart(value, true));
+    SetPadKey(id, positiveKey, StickPart(value, false));
+}
+
+float TriggerPart(int value) { return std::clamp(static_cast<float>(value) / 32767.0f, 0.0f, 1.0f); }
+
 void Axis(SDL_JoystickID id, int axis, int value) {
     switch (axis) {
-    case SDL_CONTROLLER_AXIS_LEFTX:
-        SetPadKey(id, Key_GamepadLStickLeft, StickPart(value, true));
-        SetPadKey(id, Key_GamepadLStickRight, StickPart(value, false));
-        break;
-    case SDL_CONTROLLER_AXIS_LEFTY:
-        SetPadKey(id, Key_GamepadLStickUp, StickPart(value, true));
-        SetPadKey(id, Key_GamepadLStickDown, StickPart(value, false));
-        break;
-    case SDL_CONTROLLER_AXIS_RIGHTX:
-        SetPadKey(id, Key_GamepadRStickLeft, StickPart(value, true));
-        SetPadKey(id, Key_GamepadRStickRight, StickPart(value, false));
-        break;
-    case SDL_CONTROLLER_AXIS_RIGHTY:
-        SetPadKey(id, Key_GamepadRStickUp, StickPart(value, true));
-        SetPadKey(id, Key_GamepadRStickDown, StickPart(value, false));
-        break;
-    case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
-        SetPadKey(id, Key_GamepadL2, std::clamp(static_cast<float>(value) / 32767.0f, 0.0f, 1.0f));
-        break;
-    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
-        SetPadKey(id, Key_GamepadR2, std::clamp(static_cast<float>(value) / 32767.0f, 0.0f, 1.0f));
-        break;
-    default:
-        break;
+    case SDL_CONTROLLER_AXIS_LEFTX: Stick(id, Key_GamepadLStickLeft, Key_GamepadLStickRight, value); break;
+    case SDL_CONTROLLER_AXIS_LEFTY: Stick(id, Key_GamepadLStickUp, Key_GamepadLStickDown, value); break;
+    case SDL_CONTROLLER_AXIS_RIGHTX: Stick(id, Key_GamepadRStickLeft, Key_GamepadRStickRight, value); break;
+    case SDL_CONTROLLER_AXIS_RIGHTY: Stick(id, Key_GamepadRStickUp, Key_GamepadRStickDown, value); break;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: SetPadKey(id, Key_GamepadL2, TriggerPart(value)); break;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: SetPadKey(id, Key_GamepadR2, TriggerPart(value)); break;
+    default: break;
     }
 }
 
@@ -174,11 +165,9 @@ bool ProcessSdlEvent(const SDL_Event& event) {
     case SDL_CONTROLLERAXISMOTION:
         Axis(event.caxis.which, event.caxis.axis, event.caxis.value);
         return true;
-    case SDL_CONTROLLERDEVICEREMOVED: {
-        const auto it = sPads.find(event.cdevice.which);
-        if (it != sPads.end()) sPads.erase(it);
+    case SDL_CONTROLLERDEVICEREMOVED:
+        sPads.erase(event.cdevice.which);
         return true;
-    }
     default:
         return false;
     }
