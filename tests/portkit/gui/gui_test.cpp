@@ -140,13 +140,13 @@ TEST_F(GuiTest, AVisibilityKeyWithAValueDecidesTheStart) {
 
 TEST_F(GuiTest, TheHookRunsRightBeforeTheNewFrameAndCanRewriteTheInput) {
     static int frameAtHook;
-    static bool sawEscQueued;
+    static bool sawPQueued;
     gShipGuiBeforeNewFrame = [] {
         frameAtHook = ImGui::GetFrameCount();
-        sawEscQueued = false;
+        sawPQueued = false;
         for (ImGuiEx::InputEvent& e : ImGuiEx::InputQueue())
             if (e.key == ImGuiEx::Key_P) {
-                sawEscQueued = true;
+                sawPQueued = true;
                 e.key = ImGuiEx::Key_Q;  // the hook's change is what the frame sees
             }
     };
@@ -156,7 +156,7 @@ TEST_F(GuiTest, TheHookRunsRightBeforeTheNewFrameAndCanRewriteTheInput) {
     gui->StartDraw();
     EXPECT_EQ(frameAtHook, before);  // the library's new frame had not begun
     EXPECT_EQ(ImGui::GetFrameCount(), before + 1);
-    EXPECT_TRUE(sawEscQueued);
+    EXPECT_TRUE(sawPQueued);
     EXPECT_TRUE(ImGuiEx::IsKeyPressed(ImGuiEx::Key_Q, false));
     EXPECT_FALSE(ImGuiEx::IsKeyDown(ImGuiEx::Key_P));
     gui->EndDraw();

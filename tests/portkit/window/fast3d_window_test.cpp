@@ -166,7 +166,17 @@ TEST_F(Window, ARecordedRunHasNoGuiAndPresentsNothing) {
         EXPECT_EQ(line.find("Swap"), std::string::npos);
         EXPECT_NE(line, "EndFrame");
     }
+    // The list did run (the clearing runner clears), and the after-run step came last.
+    ASSERT_GE(log->size(), 2u);
+    EXPECT_EQ((*log)[log->size() - 2], "ClearFramebuffer 1 1");
     EXPECT_EQ(log->back(), "after run");
+
+    // A window never opened runs nothing.
+    log->clear();
+    auto closed = std::make_shared<Fast::Fast3dWindow>(config, cvars, backend, api,
+                                                       std::make_shared<Fast::ClearingFrameRunner>());
+    closed->Zp2RunOnly(kEndOnly);
+    EXPECT_TRUE(log->empty());
 }
 
 TEST_F(Window, OpensFromTheSavedSettingsAndSavesThemBack) {
