@@ -139,9 +139,8 @@ bool Zp2TryThreadViews(std::vector<Zp2ThreadView>& out) {
 
 std::string Zp2PlaceText(uintptr_t ip) {
     char text[160];
-    uintptr_t lo = uintptr_t(__start_zp2_game_code), hi = uintptr_t(__stop_zp2_game_code);
     const Zp2DataFunc* best = nullptr;
-    if (ip >= lo && ip < hi)
+    if (ip >= zp2_game_code_lo() && ip < zp2_game_code_hi())
         for (uint32_t i = 0; i < zp2_data_func_count; ++i) {
             const Zp2DataFunc& f = zp2_data_funcs[i];
             if (f.host <= ip && (!best || f.host > best->host)) best = &f;

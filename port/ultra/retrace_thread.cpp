@@ -85,7 +85,7 @@ void ViTimer() {
 TestRetraceClock::Sample TestSample(void* user) {
     uintptr_t ip = 0;
     if (!static_cast<Zp2TimerLock*>(user)->Sample(&ip)) return {false, 0};
-    bool inGame = ip > uintptr_t(__start_zp2_game_code) && ip < uintptr_t(__stop_zp2_game_code);
+    bool inGame = ip > zp2_game_code_lo() && ip < zp2_game_code_hi();
     return {inGame, inGame ? zp2_test_ram_hash() : 0};
 }
 

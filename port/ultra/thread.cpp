@@ -14,7 +14,6 @@
 #include "port/log/log.h"
 #include "port/lowmem/lowmem.h"
 #include "port/romdata/romdata.h"
-#include "port/romdata/tables.h"
 #include "port/testmode/testmode.h"
 #include "port/ultra/retrace.h"
 #include "port/ultra/sched.h"
@@ -198,7 +197,7 @@ void TryPreempt() {
         return;
     }
     uintptr_t ip = zp2_host_ip(h);
-    uintptr_t lo = uintptr_t(__start_zp2_game_code), hi = uintptr_t(__stop_zp2_game_code);
+    uintptr_t lo = zp2_game_code_lo(), hi = zp2_game_code_hi();
     if (ip > lo && ip < hi) {
         // Held stopped (and its stop lock kept) until it is chosen again.
         r->preempted = true;
