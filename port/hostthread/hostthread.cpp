@@ -22,7 +22,9 @@ struct Zp2HostHandle {
 namespace {
 
 thread_local Zp2HostHandle* tHost = nullptr;
-std::atomic<Zp2HostHandle*> sAll{nullptr};  // every handle, kept for good
+// Every handle, kept reachable: a stopper may still hold one after its thread
+// has ended, and leak checks would count it lost.
+std::atomic<Zp2HostHandle*> sAll{nullptr};
 
 void StopHandler(int, siginfo_t*, void* context) {
     Zp2HostHandle* h = tHost;
