@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/be_bytes.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -31,11 +32,10 @@ const std::string kNoZip = "Could not open that .zip file.";
 const std::string kEmptyZip = "There is no N64 ROM in that .zip file.";
 const std::string kNoCopy = "Could not save a copy of the ROM in the game's folder.";
 
-void PutBe32(Bytes& b, size_t at, uint32_t v) {
-    b[at] = uint8_t(v >> 24);
-    b[at + 1] = uint8_t(v >> 16);
-    b[at + 2] = uint8_t(v >> 8);
-    b[at + 3] = uint8_t(v);
+// The image with one byte set to `value`.
+Bytes WithByte(Bytes b, size_t at, uint8_t value) {
+    b[at] = value;
+    return b;
 }
 
 // A big-endian image with the supported header; the body is a pattern so that
@@ -43,9 +43,9 @@ void PutBe32(Bytes& b, size_t at, uint32_t v) {
 Bytes MakeRom(size_t size = kZp2RomSize, const char* name = "ZEPHRANE 2", char region = 'E', uint8_t seed = 0) {
     Bytes b(size);
     for (size_t i = 64; i < size; ++i) b[i] = uint8_t(i * 7 + (i >> 9) + seed);
-    PutBe32(b, 0, 0x80371240);
-    PutBe32(b, kZp2RomCheck1Offset, kZp2RomCheck1);
-    PutBe32(b, kZp2RomCheck2Offset, kZp2RomCheck2);
+    zp2test::PutBe32(&b[0], 0x80371240);
+    zp2test::PutBe32(&b[kZp2RomCheck1Offset], kZp2RomCheck1);
+    zp2test::PutBe32(&b[kZp2RomCheck2Offset], kZp2RomCheck2);
     std::memset(&b[kZp2RomNameOffset], ' ', kZp2RomNameLength);
     std::memcpy(&b[kZp2RomNameOffset], name, std::strlen(name));
     b[kZp2RomRegionOffset] = uint8_t(region);
@@ -124,7 +124,7 @@ struct Case {
 TEST_F(Intake, TableOfFiles) {
     const Bytes good = MakeRom();
     Bytes eu = MakeRom(kZp2RomSize, "ZEPHRANE 2", 'P');
-    PutBe32(eu, kZp2RomCheck1Offset, 0x11111111);
+    zp2test::PutBe32(&eu[kZp2RomCheck1Offset], 0x11111111);
     const std::vector<Case> cases = {
         {"z64", [&](auto p) { WriteFile(p, good); }, "a.z64", "", true},
         {"v64, whatever the name", [&](auto p) { WriteFile(p, Swapped16(good)); }, "a.z64", "", true},
@@ -140,46 +140,26 @@ TEST_F(Intake, TableOfFiles) {
         {"another game",
          [&](auto p) {
              Bytes b = MakeRom(kZp2RomSize, "WAVE SPLASHER", 'E');
-             PutBe32(b, kZp2RomCheck2Offset, 0x01020304);
+             zp2test::PutBe32(&b[kZp2RomCheck2Offset], 0x01020304);
              WriteFile(p, b);
          },
          "a.z64", kOtherGame},
         {"European letter", [&](auto p) { WriteFile(p, eu); }, "a.z64", kEuropean},
-        {"another European letter",
-         [&](auto p) {
-             Bytes b = eu;
-             b[kZp2RomRegionOffset] = 'D';
-             WriteFile(p, b);
-         },
-         "a.z64", kEuropean},
-        {"Japanese letter",
-         [&](auto p) {
-             Bytes b = eu;
-             b[kZp2RomRegionOffset] = 'J';
-             WriteFile(p, b);
-         },
-         "a.z64", kJapanese},
+        {"another European letter", [&](auto p) { WriteFile(p, WithByte(eu, kZp2RomRegionOffset, 'D')); }, "a.z64",
+         kEuropean},
+        {"Japanese letter", [&](auto p) { WriteFile(p, WithByte(eu, kZp2RomRegionOffset, 'J')); }, "a.z64", kJapanese},
         {"changed checksum word",
-         [&](auto p) {
-             Bytes b = good;
-             b[kZp2RomCheck2Offset + 3] ^= 1;
-             WriteFile(p, b);
-         },
+         [&](auto p) { WriteFile(p, WithByte(good, kZp2RomCheck2Offset + 3, good[kZp2RomCheck2Offset + 3] ^ 1)); },
          "a.z64", kNotUs},
         {"short title in lower case",
          [&](auto p) {
              Bytes b = MakeRom(kZp2RomSize, "the zp2 cut", 'F');
-             PutBe32(b, kZp2RomCheck1Offset, 0);
+             zp2test::PutBe32(&b[kZp2RomCheck1Offset], 0);
              WriteFile(p, b);
          },
          "a.z64", kEuropean},
         {"one changed byte outside the header",
-         [&](auto p) {
-             Bytes b = good;
-             b[0x123456] ^= 0xFF;
-             WriteFile(p, b);
-         },
-         "a.z64", ""},
+         [&](auto p) { WriteFile(p, WithByte(good, 0x123456, good[0x123456] ^ 0xFF)); }, "a.z64", ""},
         {"missing file", [](auto) {}, "none.z64", kNoFile},
         {"zip: European dump, then the US one",
          [&](auto p) { WriteZip(p, {{"eu.z64", eu}, {"us.v64", Swapped16(good)}}); }, "a.zip", "", true},
