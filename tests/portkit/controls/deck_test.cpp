@@ -211,9 +211,9 @@ TEST_F(KeyboardDeck, GameThreadReadsWhileTheMenuEditsBindings) {
     for (int i = 0; i < 300; i++) {
         deck->HandleSdlEvent(KeyEvent(SDL_SCANCODE_LCTRL, i % 2 == 0));
         auto b = port0->GetButton(i % 2 ? BTN_A : BTN_B);
-        b->AddButtonMapping(std::make_shared<KeyboardKeyToButtonMapping>(0, b->GetBitmask(), KbScancode::LeftControl));
-        b->ClearButtonMapping(MappingIdFor({false, 0, b->GetBitmask(), LEFT_STICK, LEFT, InputSource::Keyboard,
-                                            static_cast<int32_t>(KbScancode::LeftControl), 1}));
+        auto ctrl = std::make_shared<KeyboardKeyToButtonMapping>(0, b->GetBitmask(), KbScancode::LeftControl);
+        b->AddButtonMapping(ctrl);
+        b->ClearButtonMapping(ctrl->GetMappingId());
         if (i % 50 == 0) {
             port0->ClearAllMappingsForDeviceType(Keyboard);
             port0->AddDefaultMappings(Keyboard);

@@ -20,36 +20,22 @@ TEST(MappingId, EveryFormRoundTrips) {
         MappingKey key;
         const char* id;
     };
-    auto button = [](uint8_t port, uint16_t mask, InputSource s, int32_t in, int32_t sign = 1) {
-        MappingKey k;
-        k.port = port;
-        k.bitmask = mask;
-        k.source = s;
-        k.input = in;
-        k.axisSign = sign;
-        return k;
-    };
-    auto axis = [](uint8_t port, StickIndex st, Direction d, InputSource s, int32_t in, int32_t sign = 1) {
-        MappingKey k;
-        k.axisDirection = true;
-        k.port = port;
-        k.stick = st;
-        k.direction = d;
-        k.source = s;
-        k.input = in;
-        k.axisSign = sign;
-        return k;
-    };
+    using S = InputSource;
     const Case cases[] = {
-        {button(0, 0x8000, InputSource::Keyboard, 0x1D), "P0-B32768-KB29"},
-        {button(3, 0x0002, InputSource::Keyboard, 0x14B), "P3-B2-KB331"},
-        {button(1, 0x4000, InputSource::SdlButton, 10), "P1-B16384-SDLB10"},
-        {button(0, 0x2000, InputSource::SdlAxis, 4, 1), "P0-B8192-SDLA4-AD1"},
-        {button(0, 0x0008, InputSource::SdlAxis, 3, -1), "P0-B8-SDLA3-AD-1"},
-        {button(2, 0x1000, InputSource::Mouse, 2), "P2-B4096-MB2"},
-        {axis(0, LEFT_STICK, UP, InputSource::Keyboard, 0x11), "P0-S0-D2-KB17"},
-        {axis(1, RIGHT_STICK, DOWN, InputSource::SdlButton, 12), "P1-S1-D3-SDLB12"},
-        {axis(0, LEFT_STICK, LEFT, InputSource::SdlAxis, 0, -1), "P0-S0-D0-SDLA0-AD-1"},
+        {{.port = 0, .bitmask = 0x8000, .source = S::Keyboard, .input = 0x1D}, "P0-B32768-KB29"},
+        {{.port = 3, .bitmask = 0x0002, .source = S::Keyboard, .input = 0x14B}, "P3-B2-KB331"},
+        {{.port = 1, .bitmask = 0x4000, .source = S::SdlButton, .input = 10}, "P1-B16384-SDLB10"},
+        {{.port = 0, .bitmask = 0x2000, .source = S::SdlAxis, .input = 4, .axisSign = 1}, "P0-B8192-SDLA4-AD1"},
+        {{.port = 0, .bitmask = 0x0008, .source = S::SdlAxis, .input = 3, .axisSign = -1}, "P0-B8-SDLA3-AD-1"},
+        {{.port = 2, .bitmask = 0x1000, .source = S::Mouse, .input = 2}, "P2-B4096-MB2"},
+        {{.axisDirection = true, .port = 0, .stick = LEFT_STICK, .direction = UP, .source = S::Keyboard, .input = 0x11},
+         "P0-S0-D2-KB17"},
+        {{.axisDirection = true, .port = 1, .stick = RIGHT_STICK, .direction = DOWN, .source = S::SdlButton,
+          .input = 12},
+         "P1-S1-D3-SDLB12"},
+        {{.axisDirection = true, .port = 0, .stick = LEFT_STICK, .direction = LEFT, .source = S::SdlAxis, .input = 0,
+          .axisSign = -1},
+         "P0-S0-D0-SDLA0-AD-1"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MappingIdFor(c.key), c.id);
