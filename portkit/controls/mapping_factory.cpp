@@ -6,23 +6,30 @@ namespace Ship {
 namespace {
 
 // The first held button, else the first axis far enough into one direction,
-// on the gamepads the port listens to.
-std::optional<std::pair<InputSource, std::pair<int32_t, int32_t>>> PressedSdlInput(
-    uint8_t port, const std::shared_ptr<ControlDeck>& deck) {
+// on the gamepads the port listens to: a key with its port and source set.
+std::optional<MappingKey> PressedSdlInput(uint8_t port, const std::shared_ptr<ControlDeck>& deck) {
     if (!deck) return std::nullopt;
+    MappingKey key;
+    key.port = port;
     auto pads = deck->GetConnectedPhysicalDeviceManager()->GetConnectedSDLGamepadsForPort(port);
     for (const auto& [id, pad] : pads) {
         for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++) {
             if (SDL_GameControllerGetButton(pad, static_cast<SDL_GameControllerButton>(b))) {
-                return std::make_pair(InputSource::SdlButton, std::make_pair(b, 1));
+                key.source = InputSource::SdlButton;
+                key.input = b;
+                return key;
             }
         }
     }
     for (const auto& [id, pad] : pads) {
         for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; a++) {
             int32_t v = SDL_GameControllerGetAxis(pad, static_cast<SDL_GameControllerAxis>(a));
-            if (v >= kCaptureAxisThreshold) return std::make_pair(InputSource::SdlAxis, std::make_pair(a, 1));
-            if (v <= -kCaptureAxisThreshold) return std::make_pair(InputSource::SdlAxis, std::make_pair(a, -1));
+            if (v >= kCaptureAxisThreshold || v <= -kCaptureAxisThreshold) {
+                key.source = InputSource::SdlAxis;
+                key.input = a;
+                key.axisSign = v > 0 ? 1 : -1;
+                return key;
+            }
         }
     }
     return std::nullopt;
@@ -77,11 +84,10 @@ std::vector<std::shared_ptr<ControllerButtonMapping>> ButtonMappingFactory::Crea
 
 std::shared_ptr<ControllerButtonMapping> ButtonMappingFactory::CreateButtonMappingFromSDLInput(
     uint8_t port, uint16_t bitmask, std::shared_ptr<ConsoleVariable>, std::shared_ptr<ControlDeck> deck) {
-    auto pressed = PressedSdlInput(port, deck);
-    if (!pressed) return nullptr;
-    auto [source, input] = *pressed;
-    if (source == InputSource::SdlButton) return std::make_shared<SDLButtonToButtonMapping>(port, bitmask, input.first);
-    return std::make_shared<SDLAxisDirectionToButtonMapping>(port, bitmask, input.first, input.second);
+    auto key = PressedSdlInput(port, deck);
+    if (!key) return nullptr;
+    key->bitmask = bitmask;
+    return CreateButtonMappingFromKey(*key);
 }
 
 std::shared_ptr<ControllerAxisDirectionMapping> AxisDirectionMappingFactory::CreateAxisDirectionMappingFromKey(
@@ -140,14 +146,12 @@ std::vector<std::shared_ptr<ControllerAxisDirectionMapping>> AxisDirectionMappin
 std::shared_ptr<ControllerAxisDirectionMapping> AxisDirectionMappingFactory::CreateAxisDirectionMappingFromSDLInput(
     uint8_t port, StickIndex stick, Direction direction, std::shared_ptr<ConsoleVariable>,
     std::shared_ptr<ControlDeck> deck) {
-    auto pressed = PressedSdlInput(port, deck);
-    if (!pressed) return nullptr;
-    auto [source, input] = *pressed;
-    if (source == InputSource::SdlButton) {
-        return std::make_shared<SDLButtonToAxisDirectionMapping>(port, stick, direction, input.first);
-    }
-    return std::make_shared<SDLAxisDirectionToAxisDirectionMapping>(port, stick, direction, input.first,
-                                                                    input.second);
+    auto key = PressedSdlInput(port, deck);
+    if (!key) return nullptr;
+    key->axisDirection = true;
+    key->stick = stick;
+    key->direction = direction;
+    return CreateAxisDirectionMappingFromKey(*key);
 }
 
 }  // namespace Ship
