@@ -63,12 +63,13 @@ bool FrameLoop::Pass() {
             host_.Log(line);
         }
     }
+    const int r = host_.RefreshRate();
     int rate, limiter;
     if (testMode_ == 0) {
-        rate = limiter = host_.FrameRate(host_.RefreshRate());
+        rate = limiter = host_.FrameRate(r);
         hudEdgesOn_ = host_.HudEdges();
     } else {
-        rate = testMode_ && smoothRate_ > 0 ? smoothRate_ : 0;
+        rate = smoothRate_ > 0 ? smoothRate_ : 0;
         limiter = rate > 30 ? rate : 30;
         hudEdgesOn_ = false;
     }
@@ -76,16 +77,14 @@ bool FrameLoop::Pass() {
     zp2_frame_retraces = 2;
     host_.PictureApply(testMode_ != 0);
 
-    long n = std::lround(P_ / kRetraceMs);
-    int m = int(std::clamp(n, 1L, 4L));
-    if (n >= 2 && early_ >= 10) {
+    int m = Retraces(P_);
+    if (m >= 2 && early_ >= 10) {
         early_ = 0;
         P_ = (m - 1) * kRetraceMs;
         m -= 1;
     }
 
     int target;
-    int r = host_.RefreshRate();
     if (rate <= 30) {
         target = 60 / m;
     } else {
@@ -147,8 +146,7 @@ bool FrameLoop::InterpolatedPath(double passTime, bool& drawn) {
         double takeTime = Now();
         double dt = passTime - lastTaken_;
         if (dt < 200) P_ += (dt - P_) * 0.1;
-        S_ = 3 * P_;
-        bool late = dt > S_;
+        bool late = dt > StaleAfter();
         double g = host_.RetraceTimeMs(host_.GfxStamp()) - t0_;
         if (bothEmpty || late) {
             K_ = takeTime;  // no blending across the gap
@@ -173,12 +171,10 @@ bool FrameLoop::InterpolatedPath(double passTime, bool& drawn) {
         ++frameCounter_;
         G_ = g;
         lastTaken_ = passTime;
-    } else {
-        S_ = 3 * P_;
     }
 
     bool empty = slots_[0].number < 0 && slots_[1].number < 0;
-    if (empty || passTime - lastTaken_ >= S_) {
+    if (empty || passTime - lastTaken_ >= StaleAfter()) {
         ++idle_;
         EmptySlots();
         if (idle_ == 4) {

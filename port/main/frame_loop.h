@@ -73,6 +73,8 @@ private:
     bool InterpolatedPath(double passTime, bool& drawn);
     void PassEnd(double passTime, bool drawn);
     double Now() { return host_.NowMs() - t0_; }
+    // How long after the last game frame the shown ones stop: three game periods.
+    double StaleAfter() const { return 3 * P_; }
 
     FrameLoopHost& host_;
     int testMode_;
@@ -94,7 +96,6 @@ private:
     int idle_ = 0;
     double drawTime_ = 0;
     double framePos_ = -1;
-    double S_ = 100.0;
     bool hudEdgesOn_ = false;
     bool gfxDoneSent_ = false;
     double statsStart_ = 0;
