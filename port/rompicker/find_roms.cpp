@@ -15,9 +15,8 @@ std::string Lower(std::string s) {
 }
 
 bool IsCandidate(const fs::path& file) {
-    const std::string ext = Lower(file.extension().string());
-    if (ext == ".z64" || ext == ".n64" || ext == ".v64") return true;
-    if (ext != ".zip") return false;
+    if (!LooksLikeRom(file)) return false;
+    if (Lower(file.extension().string()) != ".zip") return true;
     // Only archives that say what they hold: a Downloads folder has many zips.
     const std::string stem = Lower(file.stem().string());
     return stem.find("zephrane") != std::string::npos || stem.find("zp2") != std::string::npos;
@@ -38,6 +37,11 @@ void Scan(const fs::path& folder, std::vector<std::string>& out) {
 }
 
 }  // namespace
+
+bool LooksLikeRom(const fs::path& file) {
+    const std::string ext = Lower(file.extension().string());
+    return ext == ".z64" || ext == ".n64" || ext == ".v64" || ext == ".zip";
+}
 
 std::vector<std::string> FindRoms() {
     std::vector<fs::path> bases;

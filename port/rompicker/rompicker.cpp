@@ -34,16 +34,6 @@ void SleepTenMs() {
     }
 }
 
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-bool LooksLikeRom(const fs::path& file) {
-    const std::string ext = Lower(file.extension().string());
-    return ext == ".z64" || ext == ".n64" || ext == ".v64" || ext == ".zip";
-}
-
 // The legend promises Enter, but this ImGui presses the focused button with
 // Space only (Enter is its text-input key): while Enter is held, Space is too.
 void EnterActivates() {

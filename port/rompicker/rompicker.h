@@ -3,6 +3,7 @@
 // one, search again or quit, and checks each choice.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,3 +22,6 @@ std::string Zp2PickRom(std::shared_ptr<Ship::ConsoleVariable> consoleVariables, 
 
 // The ROM files in the usual folders, in search order, each path once.
 std::vector<std::string> FindRoms();
+// Whether the file's extension is a ROM file's or an archive's (.z64, .n64,
+// .v64 or .zip, in any case).
+bool LooksLikeRom(const std::filesystem::path& file);

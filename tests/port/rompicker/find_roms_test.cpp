@@ -98,4 +98,17 @@ TEST_P(FindRomsTest, Lists) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindRomsTest, ::testing::ValuesIn(kCases));
 
+// The in-window browser's filter: any archive counts there, whatever its name.
+TEST(LooksLikeRom, ByExtensionInAnyCase) {
+    struct Row {
+        const char* path;
+        bool rom;
+    } rows[] = {
+        {"a.z64", true},       {"dir/b.N64", true}, {"c.V64", true},  {"holiday photos.zip", true},
+        {"d.ZIP", true},       {"e.bin", false},    {"z64", false},   {".z64.txt", false},
+        {"folder.z64/f", false},
+    };
+    for (const Row& r : rows) EXPECT_EQ(LooksLikeRom(r.path), r.rom) << r.path;
+}
+
 }  // namespace
