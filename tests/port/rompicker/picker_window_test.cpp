@@ -77,6 +77,12 @@ void Text(const std::string& text) {
     }
 }
 
+void PushQuit() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
+
 RomPicker* Picker() {
     if (!sWindow || !sWindow->GetGui()) return nullptr;
     return dynamic_cast<RomPicker*>(sWindow->GetGui()->GetGuiWindow(kRomPickerName).get());
@@ -135,7 +141,7 @@ protected:
     }
     // Ends the run by closing the window if the script ever gets this far.
     void Bail() {
-        Then([] { SDL_Event e{}; e.type = SDL_QUIT; SDL_PushEvent(&e); }, 60);
+        Then(PushQuit, 60);
     }
     void WriteGoodRom(const std::string& path) {
         zp2test::SyntheticRom rom;
@@ -218,7 +224,7 @@ TEST_F(PickerWindow, BrowseRefusalKeepsTheList) {
         browsing = Picker()->Browsing();
         listAfter = Picker()->Candidates();
     });
-    Then([] { SDL_Event e{}; e.type = SDL_QUIT; SDL_PushEvent(&e); });
+    Then(PushQuit);
     Bail();
     EXPECT_EQ(Zp2PickRom(cvars, window, "none"), "");
     EXPECT_EQ(afterRefusal, "other.txt: That is not an N64 ROM.");
@@ -331,7 +337,7 @@ TEST_F(PickerWindow, GamepadChoosesAndTheScreenIsDrawn) {
     Then([&] { button(0, true); });
     Then([&] { button(0, false); });
     Then([&] { message = Picker()->Message(); });
-    Then([] { SDL_Event e{}; e.type = SDL_QUIT; SDL_PushEvent(&e); });
+    Then(PushQuit);
     Bail();
     EXPECT_EQ(Zp2PickRom(cvars, window, "none"), "");
     SDL_JoystickClose(pad);
