@@ -15,7 +15,6 @@ namespace PortUi {
 namespace {
 
 constexpr float kSizes[] = {15, 17, 20, 23, 26, 30, 34, 39, 45, 51, 58, 66, 75};
-constexpr int kSizeCount = static_cast<int>(sizeof(kSizes) / sizeof(kSizes[0]));
 const ImWchar kRanges[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2018, 0x201D, 0x2022, 0x2022, 0x2026, 0x2026, 0};
 
 struct Pushed {
