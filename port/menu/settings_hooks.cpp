@@ -1,9 +1,7 @@
 #include "port/menu/settings_hooks.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <optional>
 #include <string>
 
 #include "portkit/core/globals.h"
@@ -15,37 +13,30 @@ float g_zp2_picture_black = 0.0f;
 
 namespace {
 
-const char* EnvOnce(const char* name, std::once_flag& once, std::string& value, bool& set) {
-    std::call_once(once, [&] {
-        if (const char* v = std::getenv(name)) {
-            value = v;
-            set = true;
-        }
-    });
-    return set ? value.c_str() : nullptr;
+// These are asked every frame: each caller keeps the variable as it read it once.
+std::optional<std::string> ReadEnv(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
 }
+
+const char* Text(const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; }
 
 }  // namespace
 
 int Zp2FrameRate(int displayHz) {
-    static std::once_flag once;
-    static std::string value;
-    static bool set = false;
+    static const std::optional<std::string> env = ReadEnv("ZP2_FPS");
     int stored = CVarGetConsoleVariable() ? CVarGetInteger("gZp2.FrameRate", 30) : 30;
-    return Zp2FrameRateFrom(stored, EnvOnce("ZP2_FPS", once, value, set), displayHz);
+    return Zp2FrameRateFrom(stored, Text(env), displayHz);
 }
 
 bool Zp2HudEdges() { return CVarGetConsoleVariable() && CVarGetInteger("gZp2.HudEdges", 0) != 0; }
 
 void Zp2PictureApply(bool testRun) {
-    static std::once_flag once;
-    static std::string value;
-    static bool set = false;
-    const char* env = EnvOnce("ZP2_PICTURE", once, value, set);
+    static const std::optional<std::string> env = ReadEnv("ZP2_PICTURE");
     Zp2Picture p = testRun || !CVarGetConsoleVariable()
-                       ? Zp2PictureFrom(0, 0, 0, env)
+                       ? Zp2PictureFrom(0, 0, 0, Text(env))
                        : Zp2PictureFrom(CVarGetInteger("gZp2.PictureStyle", 0), CVarGetInteger("gZp2.PictureDepth", 15),
-                                        CVarGetInteger("gZp2.PictureBlack", 25), env);
+                                        CVarGetInteger("gZp2.PictureBlack", 25), Text(env));
     g_zp2_picture_depth = p.depth;
     g_zp2_picture_black = p.black;
 }
