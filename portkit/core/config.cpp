@@ -34,19 +34,25 @@ std::vector<std::string> SplitKey(const std::string& key) {
     }
 }
 
-const json* Find(const json& root, const std::string& key) {
-    const json* node = &root;
-    for (const std::string& part : SplitKey(key)) {
+// The node reached by the first count parts, or nullptr.
+template <typename Json> Json* Walk(Json& root, const std::vector<std::string>& parts, size_t count) {
+    Json* node = &root;
+    for (size_t i = 0; i < count; i++) {
         if (!node->is_object()) {
             return nullptr;
         }
-        auto it = node->find(part);
+        auto it = node->find(parts[i]);
         if (it == node->end()) {
             return nullptr;
         }
         node = &*it;
     }
     return node;
+}
+
+const json* Find(const json& root, const std::string& key) {
+    const std::vector<std::string> parts = SplitKey(key);
+    return Walk(root, parts, parts.size());
 }
 
 json& Make(json& root, const std::string& key) {
@@ -167,20 +173,10 @@ bool Config::Contains(const std::string& key) const {
 
 void Config::Erase(const std::string& key) {
     std::lock_guard lock(mMutex);
-    std::vector<std::string> parts = SplitKey(key);
-    json* node = &mJson;
-    for (size_t i = 0; i + 1 < parts.size(); i++) {
-        if (!node->is_object()) {
-            return;
-        }
-        auto it = node->find(parts[i]);
-        if (it == node->end()) {
-            return;
-        }
-        node = &*it;
-    }
-    if (node->is_object()) {
-        node->erase(parts.back());
+    const std::vector<std::string> parts = SplitKey(key);
+    json* parent = Walk(mJson, parts, parts.size() - 1);
+    if (parent && parent->is_object()) {
+        parent->erase(parts.back());
     }
 }
 
