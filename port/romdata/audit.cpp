@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "port/log/log.h"
+#include "port/romdata/big_endian.h"
 #include "port/romdata/fill.h"
 #include "port/romdata/tables.h"
 #include "port/romdata/translate.h"
@@ -53,10 +54,6 @@ void* HostOfN64(uint32_t n64) {
     const int row = RowOfN64(n64);
     if (row < 0) return nullptr;
     return SegHost(static_cast<uint32_t>(row)) + (n64 - zp2_data_segs[row].n64Start);
-}
-
-uint32_t LoadBe32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
 
 uint32_t LoadHost32(uint32_t n64) {
@@ -218,7 +215,7 @@ void Zp2AuditTagOp(const Zp2DataOp& op) {
 Zp2WordClasses Zp2ClassifyWords32(const uint8_t* bigEndian, size_t words) {
     Zp2WordClasses c;
     for (size_t i = 0; i < words; ++i) {
-        const uint32_t w = LoadBe32(bigEndian + 4 * i);
+        const uint32_t w = Zp2Be32(bigEndian + 4 * i);
         if (w == 0) continue;
         ++c.nonZero;
         const uint32_t upper = w >> 16;
@@ -335,7 +332,7 @@ int32_t zp2_autotype_buffer(void* buffer, uint32_t length) {
     const size_t words = length / 4;
     if (!Zp2ClassifyWords32(bytes, words).passes) return 0;
     for (size_t i = 0; i < words; ++i) {
-        uint32_t w = LoadBe32(bytes + 4 * i);
+        uint32_t w = Zp2Be32(bytes + 4 * i);
         if (w >= 0x80000000u && w <= 0x807FFFFFu) {
             const uint32_t r = Zp2Relocate(w);
             if (r) w = r;

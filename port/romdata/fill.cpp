@@ -6,6 +6,7 @@
 
 #include "port/log/log.h"
 #include "port/romdata/audit.h"
+#include "port/romdata/big_endian.h"
 #include "port/romdata/image.h"
 #include "port/romdata/romdata.h"
 #include "port/romdata/tables.h"
@@ -40,8 +41,6 @@ constexpr Run kAutoTypeKeep[2] = {{0x800E7BF0, 16}, {0x800E7C3C, 28}};
 
 Zp2StaticDlConverter sDlConverter = nullptr;
 
-uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 void Put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 void Put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 uint8_t* Host(uint64_t a) { return reinterpret_cast<uint8_t*>(uintptr_t(a)); }
@@ -71,7 +70,7 @@ bool InByteRow(uint32_t n64) {
 // An entry's first word becomes the host value of its lower half, once: a
 // converted small value reads with a non-zero upper half and is left alone.
 void ConvertEntry(uint8_t* e) {
-    uint32_t v = Be32(e);
+    uint32_t v = Zp2Be32(e);
     if (!(v >> 16)) Put32(e, v);
 }
 
@@ -80,19 +79,19 @@ void FixMenus(uint32_t lo, uint32_t hi) {
         if (!In(a, lo, hi)) continue;
         auto* node = static_cast<uint8_t*>(zp2_n64_to_pc(a));
         // Only a node whose first word is still a big-endian game function entry.
-        if (!node || !Zp2IsGameFunction(Be32(node))) continue;
-        Put32(node, Zp2Relocate(Be32(node)));
-        uint32_t v4 = Be32(node + 4);
+        if (!node || !Zp2IsGameFunction(Zp2Be32(node))) continue;
+        Put32(node, Zp2Relocate(Zp2Be32(node)));
+        uint32_t v4 = Zp2Be32(node + 4);
         Put32(node + 4, v4 & 0x80000000u ? Zp2Relocate(v4) : v4);
-        Put32(node + 8, Be32(node + 8));
-        uint32_t entriesN64 = Be32(node + 12);
+        Put32(node + 8, Zp2Be32(node + 8));
+        uint32_t entriesN64 = Zp2Be32(node + 12);
         uint32_t entries = entriesN64 ? Zp2Relocate(entriesN64) : 0;
         Put32(node + 12, entries);
-        uint32_t count = Be32(node + 16);
+        uint32_t count = Zp2Be32(node + 16);
         Put32(node + 16, count);
-        for (int i = 0; i < 4; ++i) Put32(node + 20 + 4 * i, Be32(node + 20 + 4 * i));
-        for (int i = 0; i < 6; ++i) Put16(node + 36 + 2 * i, Be16(node + 36 + 2 * i));
-        for (int i = 0; i < 3; ++i) Put32(node + 48 + 4 * i, Be32(node + 48 + 4 * i));
+        for (int i = 0; i < 4; ++i) Put32(node + 20 + 4 * i, Zp2Be32(node + 20 + 4 * i));
+        for (int i = 0; i < 6; ++i) Put16(node + 36 + 2 * i, Zp2Be16(node + 36 + 2 * i));
+        for (int i = 0; i < 3; ++i) Put32(node + 48 + 4 * i, Zp2Be32(node + 48 + 4 * i));
         if (!entries || !count) continue;
         for (uint32_t i = 0; i < count && i < kMenuEntriesMax; ++i) {
             uint8_t* e = Host(entries) + 8 * i;
@@ -127,7 +126,7 @@ void FixCodeVertices(uint32_t lo, uint32_t hi, std::vector<Zp2HostRange>& conver
         }
         zp2_log("[zp2] code vertices %08X swapped\n", r.n64);
         for (uint32_t i = 0; i < r.count; ++i)
-            for (int f = 0; f < 6; ++f) Put16(v + 16 * i + 2 * f, Be16(v + 16 * i + 2 * f));
+            for (int f = 0; f < 6; ++f) Put16(v + 16 * i + 2 * f, Zp2Be16(v + 16 * i + 2 * f));
         converted.push_back({v, len});
         TagN64(r.n64, uint32_t(len), kZp2KindVertex, true);
     }
@@ -166,7 +165,7 @@ void AutoTypeStatic(uint32_t lo, uint32_t hi, const std::vector<Zp2HostRange>& c
         }
         for (uint32_t w = 0; w < words; ++w) {
             if (KeepAsBytes(n64 + 4 * w)) continue;
-            uint32_t v = Be32(p + 4 * w);
+            uint32_t v = Zp2Be32(p + 4 * w);
             if (v >= 0x80000000u && v <= 0x807FFFFFu) {
                 if (uint32_t r = Zp2Relocate(v)) v = r;
             }
@@ -210,11 +209,11 @@ void Zp2ApplyOpRows(const Zp2DataOp* rows, uint32_t count, const Image& image, u
                 std::memcpy(dst, src, len);
                 break;
             case 2:
-                for (uint32_t e = 0; e < op.count; ++e) Put16(dst + 2 * e, Be16(src + 2 * e));
+                for (uint32_t e = 0; e < op.count; ++e) Put16(dst + 2 * e, Zp2Be16(src + 2 * e));
                 break;
             case 4:
                 for (uint32_t e = 0; e < op.count; ++e) {
-                    uint32_t v = Be32(src + 4 * e);
+                    uint32_t v = Zp2Be32(src + 4 * e);
                     // Only values that can be data or code addresses: small numbers,
                     // floats and low N64 memory stay as they are.
                     if (v >= 0x8004B400u && v <= 0x807FFFFFu) {
@@ -228,13 +227,13 @@ void Zp2ApplyOpRows(const Zp2DataOp* rows, uint32_t count, const Image& image, u
                 break;
             case 8:
                 for (uint32_t e = 0; e < op.count; ++e) {
-                    uint64_t v = uint64_t(Be32(src + 8 * e)) << 32 | Be32(src + 8 * e + 4);
+                    uint64_t v = uint64_t(Zp2Be32(src + 8 * e)) << 32 | Zp2Be32(src + 8 * e + 4);
                     std::memcpy(dst + 8 * e, &v, 8);
                 }
                 break;
             case 9:
                 for (uint32_t e = 0; e < op.count; ++e) {
-                    uint32_t v = Be32(src + 4 * e);
+                    uint32_t v = Zp2Be32(src + 4 * e);
                     if (v >= 0x80000000u && v <= 0x807FFFFFu) v = Zp2Relocate(v);  // 0 in the unmapped gap
                     Put32(dst + 4 * e, v);
                 }

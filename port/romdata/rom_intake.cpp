@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "port/romdata/big_endian.h"
 #include "portkit/core/atomic_file.h"
 
 const char* const kRomCopy = "rom/zp2.z64";
@@ -28,10 +29,6 @@ constexpr char kEuropean[] = "That is the European version of Zephrane 2. For no
 constexpr char kJapanese[] = "That is the Japanese version of Zephrane 2. For now only the US version works.";
 constexpr char kNotUs[] = "That is Zephrane 2, but not the US release this port needs (a modified or bad dump?).";
 constexpr char kNoCopy[] = "Could not save a copy of the ROM in the game's folder.";
-
-uint32_t Be32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
 
 std::string LowerExtension(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
@@ -132,7 +129,7 @@ std::string LoadFromZip(const std::string& path, std::vector<uint8_t>& image) {
 
 Zp2ByteOrder Zp2DetectByteOrder(const uint8_t* bytes, size_t size) {
     if (!bytes || size < 64) return Zp2ByteOrder::None;
-    switch (Be32(bytes)) {
+    switch (Zp2Be32(bytes)) {
     case 0x80371240: return Zp2ByteOrder::Big;
     case 0x37804012: return Zp2ByteOrder::Swapped16;
     case 0x40123780: return Zp2ByteOrder::Reversed32;
@@ -160,8 +157,8 @@ bool Zp2ToBigEndian(std::vector<uint8_t>& bytes) {
 }
 
 bool Zp2IsSupportedRom(const std::vector<uint8_t>& image) {
-    return image.size() == kZp2RomSize && Be32(image.data() + kZp2RomCheck1Offset) == kZp2RomCheck1 &&
-           Be32(image.data() + kZp2RomCheck2Offset) == kZp2RomCheck2;
+    return image.size() == kZp2RomSize && Zp2Be32(image.data() + kZp2RomCheck1Offset) == kZp2RomCheck1 &&
+           Zp2Be32(image.data() + kZp2RomCheck2Offset) == kZp2RomCheck2;
 }
 
 std::string WhyNotOurs(const std::vector<uint8_t>& image) {

@@ -1,5 +1,6 @@
 #include "port/romdata/unpack.h"
 
+#include "port/romdata/big_endian.h"
 #include "port/romdata/lzhuf.h"
 #include "port/romdata/lzss.h"
 
@@ -7,8 +8,6 @@ namespace {
 
 constexpr const char* kUnexpected = "ROM check failed: unexpected code block";
 constexpr const char* kShort = "ROM check failed: could not unpack a code block";
-
-uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 }  // namespace
 
@@ -24,7 +23,7 @@ std::string Zp2UnpackRegions(const std::vector<uint8_t>& rom, Image& out) {
         }
         if (uint64_t(r.romOffset) + 12 > rom.size()) return kUnexpected;
         const uint8_t* h = rom.data() + r.romOffset;
-        uint32_t unpacked = Be32(h + 4), packed = Be32(h + 8);
+        uint32_t unpacked = Zp2Be32(h + 4), packed = Zp2Be32(h + 8);
         if (unpacked != r.size || uint64_t(r.romOffset) + packed + 12 > rom.size()) return kUnexpected;
         if (r.packing == 1) {
             img.region[i] = Zp2UnLzss(h + 12, packed, r.size);
