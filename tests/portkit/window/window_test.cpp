@@ -22,11 +22,6 @@
 
 namespace {
 
-bool HaveDisplay() { return std::getenv("DISPLAY") && *std::getenv("DISPLAY"); }
-
-#define NEED_DISPLAY()                                                                 \
-    if (!HaveDisplay()) GTEST_SKIP() << "no DISPLAY: run under xvfb-run (scripts/test does)"
-
 class RealWindow : public ::testing::Test {
 protected:
     zp2test::TempDir dir;
@@ -34,6 +29,10 @@ protected:
     std::shared_ptr<Ship::ConsoleVariable> cvars;
     std::shared_ptr<Fast::Fast3dWindow> window;
 
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no DISPLAY: run under xvfb-run (scripts/test does)";
+    }
     void Open() {
         config = std::make_shared<Ship::Config>(dir.File("zp2.cfg.json"));
         cvars = std::make_shared<Ship::ConsoleVariable>(config);
@@ -53,7 +52,6 @@ protected:
 const Fast::F3DGfx kEndOnly[] = {{0xDF000000u, 0}};
 
 TEST_F(RealWindow, OpensACompatibilityContextWithDepthClampDepthAndStencil) {
-    NEED_DISPLAY();
     Open();
     GLint major = 0, minor = 0, profile = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
@@ -92,7 +90,6 @@ GLuint Compile(GLenum kind, const char* text, std::string* log) {
 }
 
 TEST_F(RealWindow, AVersion110ShaderWritingGlFragColorDrawsWithoutAVertexArrayObject) {
-    NEED_DISPLAY();
     Open();
     std::string log;
     const GLuint vs = Compile(GL_VERTEX_SHADER,
@@ -134,7 +131,6 @@ TEST_F(RealWindow, AVersion110ShaderWritingGlFragColorDrawsWithoutAVertexArrayOb
 uint16_t sCentre = 0;
 
 TEST_F(RealWindow, AFrameIsClearedAndPresented) {
-    NEED_DISPLAY();
     Open();
     // Something else on screen first, so the clear has to happen.
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
@@ -154,7 +150,6 @@ TEST_F(RealWindow, AFrameIsClearedAndPresented) {
 }
 
 TEST_F(RealWindow, TheGuiPassLeavesTheRenderersOpenGLStateAsItWas) {
-    NEED_DISPLAY();
     Open();
     class Shown : public Ship::GuiWindow {
     public:
@@ -231,7 +226,6 @@ TEST_F(RealWindow, TheGuiPassLeavesTheRenderersOpenGLStateAsItWas) {
 }
 
 TEST_F(RealWindow, ACloseRequestStopsTheWindow) {
-    NEED_DISPLAY();
     for (const bool quit : {false, true}) {
         SCOPED_TRACE(quit ? "quit" : "close button");
         Open();
@@ -254,7 +248,6 @@ TEST_F(RealWindow, ACloseRequestStopsTheWindow) {
 }
 
 TEST_F(RealWindow, TheSavedSizeAndPlaceComeBackOnTheNextStart) {
-    NEED_DISPLAY();
     Open();
     SDL_SetWindowSize(Sdl()->GetWindow(), 520, 390);
     SDL_SetWindowPosition(Sdl()->GetWindow(), 70, 45);
