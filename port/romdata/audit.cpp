@@ -10,6 +10,7 @@
 #include "port/log/log.h"
 #include "port/romdata/big_endian.h"
 #include "port/romdata/fill.h"
+#include "port/romdata/romdata.h"
 #include "port/romdata/tables.h"
 #include "port/romdata/translate.h"
 
@@ -50,14 +51,8 @@ int RowOfHost(const void* host) {
     return -1;
 }
 
-void* HostOfN64(uint32_t n64) {
-    const int row = RowOfN64(n64);
-    if (row < 0) return nullptr;
-    return SegHost(static_cast<uint32_t>(row)) + (n64 - zp2_data_segs[row].n64Start);
-}
-
 uint32_t LoadHost32(uint32_t n64) {
-    const void* p = HostOfN64(n64);
+    const void* p = zp2_n64_to_pc(n64);
     if (!p) return 0;
     uint32_t v;
     std::memcpy(&v, p, 4);
@@ -243,10 +238,8 @@ extern "C" {
 
 void zp2_tag_static(const void* host, uint32_t length, uint32_t kind) {
     if (!Zp2AuditOn() || !host) return;
-    const int row = RowOfHost(host);
-    if (row < 0) return;
-    const uint32_t n64 = zp2_data_segs[row].n64Start +
-                         static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host) - zp2_data_segs[row].hostStart);
+    const uint32_t n64 = zp2_pc_to_n64(host);
+    if (!n64) return;
     std::lock_guard<std::mutex> g(sLock);
     TagLocked(n64, length, static_cast<uint16_t>(kind), true);
     gResnap.emplace_back(static_cast<const uint8_t*>(host), length);
@@ -352,10 +345,8 @@ int32_t zp2_is_native16(const void* host) {
         if (InHostRange(p, LoadHost32(kRaceBufferA), kRaceBufferSize)) return 1;
         if (InHostRange(p, LoadHost32(kRaceBufferB), kRaceBufferSize)) return 1;
     }
-    const int row = RowOfHost(host);
-    if (row < 0) return 0;
-    const uint32_t n64 =
-        zp2_data_segs[row].n64Start + static_cast<uint32_t>(p - static_cast<uintptr_t>(zp2_data_segs[row].hostStart));
+    const uint32_t n64 = zp2_pc_to_n64(host);
+    if (!n64) return 0;
     std::call_once(sU16Once, BuildU16);
     if (!InU16(n64)) return 0;
     if (n64 < kOverlaysStart || n64 >= kOverlaysEnd) return 1;
