@@ -68,6 +68,21 @@ json& Make(json& root, const std::string& key) {
 
 }  // namespace
 
+std::optional<int32_t> JsonInt32(const nlohmann::json& value) {
+    if (value.is_number_unsigned()) {
+        const uint64_t u = value.get<uint64_t>();
+        if (u <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+            return static_cast<int32_t>(u);
+        }
+    } else if (value.is_number_integer()) {
+        const int64_t i = value.get<int64_t>();
+        if (i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max()) {
+            return static_cast<int32_t>(i);
+        }
+    }
+    return std::nullopt;
+}
+
 Config::Config(std::string path) : Component("Config"), mPath(std::move(path)) {
     std::lock_guard lock(mMutex);
     LoadLocked();
@@ -132,21 +147,7 @@ std::string Config::GetString(const std::string& key, const std::string& default
 int32_t Config::GetInt(const std::string& key, int32_t defaultValue) const {
     std::lock_guard lock(mMutex);
     const json* v = Find(mJson, key);
-    if (!v) {
-        return defaultValue;
-    }
-    if (v->is_number_unsigned()) {
-        uint64_t u = v->get<uint64_t>();
-        return u <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ? static_cast<int32_t>(u)
-                                                                              : defaultValue;
-    }
-    if (v->is_number_integer()) {
-        int64_t i = v->get<int64_t>();
-        return i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max()
-                   ? static_cast<int32_t>(i)
-                   : defaultValue;
-    }
-    return defaultValue;
+    return v ? JsonInt32(*v).value_or(defaultValue) : defaultValue;
 }
 
 float Config::GetFloat(const std::string& key, float defaultValue) const {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +21,10 @@
 #include "portkit/core/context.h"
 
 namespace Ship {
+
+// A whole number that fits in 32 bits (signed); nothing for any other value.
+// The console variables read their section with the same rule.
+std::optional<int32_t> JsonInt32(const nlohmann::json& value);
 
 class Config : public Component {
   public:

@@ -1,8 +1,8 @@
 #include "portkit/core/console_variable.h"
 
 #include <algorithm>
-#include <limits>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -71,13 +71,9 @@ void ConsoleVariable::Load() {
             } else if (v.is_boolean()) {
                 vars[name] = static_cast<int32_t>(v.get<bool>());
             } else if (v.is_number_integer()) {
-                // Unsigned values above the signed range are skipped like other odd values.
-                if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX)) {
-                    continue;
-                }
-                int64_t i = v.get<int64_t>();
-                if (i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max()) {
-                    vars[name] = static_cast<int32_t>(i);
+                // Whole numbers out of range are skipped like other odd values.
+                if (std::optional<int32_t> i = JsonInt32(v)) {
+                    vars[name] = *i;
                 }
             } else if (v.is_number_float()) {
                 vars[name] = v.get<float>();

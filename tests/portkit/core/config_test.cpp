@@ -133,7 +133,7 @@ TEST(Config, SaveFailingBeforeItsRenameLeavesTheOldFile) {
 
 TEST(Config, ValueOfWrongTypeReadsAsDefaultAndTheRestSurvive) {
     zp2test::TempDir dir;
-    dir.Write("zp2.cfg.json", R"({"Window": {"Width": "wide", "Height": 480, "PosX": 1.5, "Big": 3000000000,
+    dir.Write("zp2.cfg.json", R"({"Window": {"Width": "wide", "Height": 480, "PosX": 1.5, "Big": 3000000000, "Low": -3000000000,
                                    "Fullscreen": {"Enabled": 1}},
                                   "Game": {"ROM": 5}, "Other": [1, 2]})");
     Ship::Config config(dir.File("zp2.cfg.json"));
@@ -141,6 +141,7 @@ TEST(Config, ValueOfWrongTypeReadsAsDefaultAndTheRestSurvive) {
     EXPECT_EQ(config.GetInt("Window.Height", 0), 480);
     EXPECT_EQ(config.GetInt("Window.PosX", 9), 9);
     EXPECT_EQ(config.GetInt("Window.Big", 9), 9);
+    EXPECT_EQ(config.GetInt("Window.Low", 9), 9);
     EXPECT_FALSE(config.GetBool("Window.Fullscreen.Enabled", false));
     EXPECT_EQ(config.GetString("Game.ROM", ""), "");
     EXPECT_EQ(config.GetFloat("Window.Height", 0.0f), 480.0f);

@@ -47,7 +47,7 @@ TEST(ConsoleVariable, AllKindsAreStoredUnderCVarsAndComeBack) {
 TEST(ConsoleVariable, MissingOrOtherKindReadsTheDefault) {
     zp2test::TempDir dir;
     dir.Write("c.json", R"({"CVars": {"gMSAAValue": 4, "gZp2": {"Name": "x", "Odd": [1], "Scale": 2,
-                            "Big": 4000000000, "Flag": true}}})");
+                            "Big": 4000000000, "Low": -4000000000, "Flag": true}}})");
     Ship::ConsoleVariable cvars(std::make_shared<Ship::Config>(dir.File("c.json")));
     EXPECT_EQ(cvars.GetInteger("gMSAAValue", 1), 4);
     EXPECT_EQ(cvars.GetInteger("gZFightingMode", 0), 0);
@@ -55,6 +55,7 @@ TEST(ConsoleVariable, MissingOrOtherKindReadsTheDefault) {
     EXPECT_EQ(cvars.GetInteger("gZp2.Name", 9), 9);
     EXPECT_FALSE(cvars.Has("gZp2.Odd"));
     EXPECT_FALSE(cvars.Has("gZp2.Big"));
+    EXPECT_FALSE(cvars.Has("gZp2.Low"));
     EXPECT_EQ(cvars.GetInteger("gZp2.Flag", 0), 1);
     EXPECT_EQ(cvars.GetFloat("gZp2.Scale", 1.0f), 2.0f);  // a whole number typed by hand
     EXPECT_EQ(cvars.GetColor("gZp2.Name", Color_RGBA8{9, 9, 9, 9}), (Color_RGBA8{9, 9, 9, 9}));
