@@ -16,21 +16,27 @@ namespace {
 
 bool Executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
+// The non-empty pieces of text between separators.
+std::vector<std::string> Pieces(const std::string& text, char separator) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(separator, start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
 std::string InPath(const char* name) {
     const char* path = std::getenv("PATH");
     if (!path) return {};
-    std::string dirs = path;
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        const std::string dir = dirs.substr(start, end - start);
-        // An empty entry would mean the current folder: not a place to start programs from.
-        if (!dir.empty() && dir[0] == '/') {
-            const std::string candidate = dir + "/" + name;
-            if (Executable(candidate)) return candidate;
-        }
-        start = end + 1;
+    for (const std::string& dir : Pieces(path, ':')) {
+        // Empty or relative entries name the current folder: not a place to start programs from.
+        if (dir[0] != '/') continue;
+        const std::string candidate = dir + "/" + name;
+        if (Executable(candidate)) return candidate;
     }
     return {};
 }
@@ -43,16 +49,7 @@ bool IsKdialog(const std::string& program) {
 // "z64;n64" becomes {"*.z64", "*.n64"}; "*" stays.
 std::vector<std::string> Globs(const char* pattern) {
     std::vector<std::string> out;
-    std::string p = pattern ? pattern : "";
-    size_t start = 0;
-    while (start <= p.size()) {
-        size_t end = p.find(';', start);
-        if (end == std::string::npos) end = p.size();
-        const std::string part = p.substr(start, end - start);
-        if (part == "*") out.push_back("*");
-        else if (!part.empty()) out.push_back("*." + part);
-        start = end + 1;
-    }
+    for (const std::string& part : Pieces(pattern ? pattern : "", ';')) out.push_back(part == "*" ? part : "*." + part);
     return out;
 }
 
@@ -181,15 +178,7 @@ std::optional<std::vector<std::string>> RunChooser(const std::vector<std::string
     if (WEXITSTATUS(status) != 0) return std::nullopt;
 
     // One path per line; only the line ends are the chooser's, the rest is the name.
-    std::vector<std::string> paths;
-    size_t start = 0;
-    while (start < out.size()) {
-        size_t end = out.find('\n', start);
-        if (end == std::string::npos) end = out.size();
-        if (end > start) paths.push_back(out.substr(start, end - start));
-        start = end + 1;
-    }
-    return paths;
+    return Pieces(out, '\n');
 }
 
 void ShowOpenFileDialog(DialogCallback callback, void* userdata, const DialogFilter* filters, int filterCount,
