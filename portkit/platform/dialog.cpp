@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -73,16 +74,15 @@ void Answer(DialogCallback callback, void* userdata, const std::optional<std::ve
     callback(userdata, list.data(), -1);
 }
 
-void Show(DialogCallback callback, void* userdata, bool folder, std::vector<DialogFilter> filters, bool allowMany) {
+void Show(DialogCallback callback, void* userdata, bool folder, const DialogFilter* filters, int filterCount,
+          bool allowMany) {
     // The names and patterns are copied: the caller's filters need not outlive the call.
-    std::vector<std::string> text;
-    for (const DialogFilter& f : filters) {
-        text.push_back(f.name ? f.name : "");
-        text.push_back(f.pattern ? f.pattern : "");
-    }
+    std::vector<std::pair<std::string, std::string>> text;
+    for (int i = 0; filters && i < filterCount; ++i)
+        text.emplace_back(filters[i].name ? filters[i].name : "", filters[i].pattern ? filters[i].pattern : "");
     std::thread([=]() {
         std::vector<DialogFilter> own;
-        for (size_t i = 0; i + 1 < text.size(); i += 2) own.push_back({text[i].c_str(), text[i + 1].c_str()});
+        for (const auto& [name, pattern] : text) own.push_back({name.c_str(), pattern.c_str()});
         const std::string program = FindChooser();
         if (program.empty()) {
             Answer(callback, userdata, std::nullopt);
@@ -183,12 +183,11 @@ std::optional<std::vector<std::string>> RunChooser(const std::vector<std::string
 
 void ShowOpenFileDialog(DialogCallback callback, void* userdata, const DialogFilter* filters, int filterCount,
                         bool allowMany) {
-    Show(callback, userdata, false, std::vector<DialogFilter>(filters, filters + (filters ? filterCount : 0)),
-         allowMany);
+    Show(callback, userdata, false, filters, filterCount, allowMany);
 }
 
 void ShowOpenFolderDialog(DialogCallback callback, void* userdata, bool allowMany) {
-    Show(callback, userdata, true, {}, allowMany);
+    Show(callback, userdata, true, nullptr, 0, allowMany);
 }
 
 }  // namespace Ship
