@@ -194,13 +194,7 @@ void Zp2ApplyOpRows(const Zp2DataOp* rows, uint32_t count, const Image& image, u
         if (!In(op.n64, lo, hi)) continue;
         uint32_t size = ElementSize(op.kind);
         uint64_t len = uint64_t(op.count) * size;
-        const uint8_t* src = nullptr;
-        for (size_t r = 0; r < 5 && !src; ++r) {
-            const std::vector<uint8_t>& reg = image.region[r];
-            uint32_t start = kRegions[r].n64;
-            if (!reg.empty() && op.n64 >= start && uint64_t(op.n64) + len <= uint64_t(start) + reg.size())
-                src = reg.data() + (op.n64 - start);
-        }
+        const uint8_t* src = Zp2RegionBytes(image, op.n64, len);
         if (!src) continue;
         uint8_t* dst = Host(op.host);
         switch (op.kind) {
