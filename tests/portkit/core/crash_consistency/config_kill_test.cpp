@@ -3,10 +3,7 @@
 // being saved, and the loader takes it as it is.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -31,16 +28,6 @@ void SaveVersion(Ship::Config& config, uint32_t version) {
     config.SetInt("Version", int32_t(version));
     config.SetString("Payload", Payload(version));
     config.SetJson("Window.Sizes", nlohmann::json::array({version, version * 2, version * 3}));
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool Exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
 }
 
 TEST(ConfigCrashConsistency, EveryKillLeavesAWholeVersion) {
@@ -73,7 +60,7 @@ TEST(ConfigCrashConsistency, EveryKillLeavesAWholeVersion) {
         ASSERT_FALSE(r.reports.empty()) << "round " << round;
         const uint32_t saved = r.reports.back();
 
-        const std::string text = ReadFile(path);
+        const std::string text = dir.Read("zp2.cfg.json");
         ASSERT_FALSE(text.empty()) << "round " << round;
         const nlohmann::json disk = nlohmann::json::parse(text, nullptr, false);
         ASSERT_FALSE(disk.is_discarded()) << "round " << round << ": the file does not parse";
@@ -86,10 +73,11 @@ TEST(ConfigCrashConsistency, EveryKillLeavesAWholeVersion) {
         inFlight += version == saved + 1;
 
         // A left-over temporary file is never taken for the configuration.
-        leftTmp += Exists(path + ".tmp");
+        leftTmp += std::filesystem::exists(path + ".tmp");
         Ship::Config loaded(path);
         ASSERT_EQ(loaded.GetInt("Version", -1), int32_t(version)) << "round " << round;
-        ASSERT_FALSE(Exists(path + ".bad")) << "round " << round << ": the loader found the file damaged";
+        ASSERT_FALSE(std::filesystem::exists(path + ".bad"))
+            << "round " << round << ": the loader found the file damaged";
     }
     std::printf("config: %d kills, %d with a .tmp left over, %d just after a rename\n", kKills, leftTmp, inFlight);
 }
