@@ -68,10 +68,7 @@ void ControllerButton::ClearButtonMappingId(const std::string& id) {
 
 void ControllerButton::ClearButtonMapping(const std::string& id) {
     std::lock_guard lock(mShared->mutex);
-    auto it = mMappings.find(id);
-    if (it == mMappings.end()) return;
-    it->second->EraseFromConfig();
-    mMappings.erase(it);
+    if (mMappings.erase(id) == 0) return;
     SaveButtonMappingIdsToConfig();
 }
 
@@ -109,7 +106,6 @@ bool ControllerButton::AddOrEditButtonMappingFromRawPress(uint16_t bitmask, std:
         mPort, bitmask);
     if (!made) return false;
     if (!id.empty()) mMappings.erase(id);
-    made->SaveToConfig();
     mMappings[made->GetMappingId()] = made;
     SaveButtonMappingIdsToConfig();
     return true;

@@ -49,10 +49,9 @@ class ControllerMapping {
     const MappingKey& GetKey() const { return mKey; }
 
     // The id carries the whole mapping, so the id lists of the buttons and
-    // sticks are all the configuration needs; these keep the calling order
+    // sticks are all the configuration needs; this keeps the calling order
     // of code written for a kit that stores mapping records separately.
     void SaveToConfig() {}
-    void EraseFromConfig() {}
 
   protected:
     bool SourceActive(const InputSnapshot& in) const;

@@ -77,11 +77,7 @@ void ControllerStick::ClearAxisDirectionMappingId(Direction direction, const std
 void ControllerStick::ClearAxisDirectionMapping(Direction direction, const std::string& id) {
     std::lock_guard lock(mShared->mutex);
     auto d = mMappings.find(direction);
-    if (d == mMappings.end()) return;
-    auto it = d->second.find(id);
-    if (it == d->second.end()) return;
-    it->second->EraseFromConfig();
-    d->second.erase(it);
+    if (d == mMappings.end() || d->second.erase(id) == 0) return;
     SaveAxisDirectionMappingIdsToConfig();
 }
 
@@ -126,7 +122,6 @@ bool ControllerStick::AddOrEditAxisDirectionMappingFromRawPress(Direction direct
                                     MouseButtonToAxisDirectionMapping>(mPort, mStick, direction);
     if (!made) return false;
     if (!id.empty()) mMappings[direction].erase(id);
-    made->SaveToConfig();
     mMappings[direction][made->GetMappingId()] = made;
     SaveAxisDirectionMappingIdsToConfig();
     return true;
