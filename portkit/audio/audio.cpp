@@ -7,8 +7,7 @@
 
 namespace Ship {
 
-Audio::Audio(const AudioSettings& settings, std::shared_ptr<Config> config)
-    : Component("Audio"), mSettings(settings), mConfig(std::move(config)) {}
+Audio::Audio(const AudioSettings& settings, std::shared_ptr<Config>) : Component("Audio"), mSettings(settings) {}
 
 std::shared_ptr<AudioPlayer> Audio::GetAudioPlayer() const { return std::atomic_load(&mPlayer); }
 

@@ -12,6 +12,8 @@ class Config;
 
 class Audio : public Component {
   public:
+    // The configuration is taken for callers written for the kit; the
+    // settings hold all the player needs.
     Audio(const AudioSettings& settings, std::shared_ptr<Config> config = nullptr);
 
     // Nothing before Init; after it, a player that may not be initialised
@@ -24,7 +26,6 @@ class Audio : public Component {
 
   private:
     AudioSettings mSettings;
-    std::shared_ptr<Config> mConfig;
     std::shared_ptr<AudioPlayer> mPlayer;  // set once, by OnInit
 };
 

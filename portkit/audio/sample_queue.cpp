@@ -36,10 +36,4 @@ size_t SampleQueue::BufferedFrames() const {
     return (mBytes.size() - mRead) / mBytesPerFrame;
 }
 
-void SampleQueue::Clear() {
-    std::lock_guard lock(mMutex);
-    mBytes.clear();
-    mRead = 0;
-}
-
 }  // namespace Ship

@@ -19,7 +19,6 @@ class SampleQueue {
     size_t Pull(uint8_t* out, size_t bytes);
     // Whole frames still queued.
     size_t BufferedFrames() const;
-    void Clear();
 
   private:
     size_t mBytesPerFrame;
