@@ -58,15 +58,6 @@ bool Overlaps(const std::vector<Zp2HostRange>& ranges, const void* p, size_t len
     return false;
 }
 
-// Whether an op row of kind 0 or 1 holds the address.
-bool InByteRow(uint32_t n64) {
-    for (uint32_t i = 0; i < zp2_data_op_count; ++i) {
-        const Zp2DataOp& op = zp2_data_ops[i];
-        if ((op.kind == 0 || op.kind == 1) && n64 >= op.n64 && n64 - op.n64 < op.count) return true;
-    }
-    return false;
-}
-
 // An entry's first word becomes the host value of its lower half, once: a
 // converted small value reads with a non-zero upper half and is left alone.
 void ConvertEntry(uint8_t* e) {
@@ -114,9 +105,8 @@ void FixRuntimeEntries(uint32_t lo, uint32_t hi) {
 void FixCodeVertices(uint32_t lo, uint32_t hi, std::vector<Zp2HostRange>& converted) {
     for (const Run& r : kCodeVertices) {
         if (!In(r.n64, lo, hi)) continue;
-        int area = Zp2OverlayAreaOf(r.n64);
-        if (area >= 0 && !Zp2OverlayLive(area)) continue;
-        if (!InByteRow(r.n64)) continue;  // the typed copy already typed it
+        // Not when the typed copy already typed it, nor in an overlay area that is heap.
+        if (!zp2_n64_is_raw(r.n64)) continue;
         auto* v = static_cast<uint8_t*>(zp2_n64_to_pc(r.n64));
         if (!v) continue;
         size_t len = size_t(r.count) * 16;
