@@ -11,6 +11,7 @@
 #include "port/log/log.h"
 #include "port/romdata/romdata.h"
 #include "port/romdata/tables.h"
+#include "tests/support/be_bytes.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -18,26 +19,12 @@ namespace {
 using zp2test::ChildOptions;
 using zp2test::RunInChild;
 
-uint8_t* Host(uint32_t n64) {
-    for (uint32_t i = 0; i < zp2_data_seg_count; ++i) {
-        const Zp2DataSeg& s = zp2_data_segs[i];
-        if (s.n64Start <= n64 && n64 < s.n64End)
-            return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(s.hostStart + (n64 - s.n64Start)));
-    }
-    return nullptr;
-}
+uint8_t* Host(uint32_t n64) { return static_cast<uint8_t*>(zp2_n64_to_pc(n64)); }
 
 uint32_t HostWord(uint32_t n64) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Host(n64))); }
 
 Zp2DataOp Op(uint32_t n64, uint32_t kind, uint32_t count) {
     return Zp2DataOp{reinterpret_cast<uintptr_t>(Host(n64)), n64, kind, count, 0};
-}
-
-void PutBe32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
 }
 
 ChildOptions AuditOn() {
@@ -228,7 +215,7 @@ TEST(Audit, AutoTypeBuffer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> buf(c.words.size() * 4 + 3, 0xCC);
-        for (size_t i = 0; i < c.words.size(); ++i) PutBe32(&buf[4 * i], c.words[i]);
+        for (size_t i = 0; i < c.words.size(); ++i) zp2test::PutBe32(&buf[4 * i], c.words[i]);
         const std::vector<uint8_t> before = buf;
         EXPECT_EQ(zp2_autotype_buffer(buf.data(), c.length), c.converts ? 1 : 0);
         if (!c.converts) {
@@ -244,7 +231,7 @@ TEST(Audit, AutoTypeBuffer) {
     }
     // An N64 address no segment holds stays as it is.
     std::vector<uint8_t> gap(16);
-    for (int i = 0; i < 4; ++i) PutBe32(&gap[4 * i], i == 0 ? 0x8016C1C8 : 0x801A3000);
+    for (int i = 0; i < 4; ++i) zp2test::PutBe32(&gap[4 * i], i == 0 ? 0x8016C1C8 : 0x801A3000);
     ASSERT_EQ(zp2_autotype_buffer(gap.data(), 16), 1);
     uint32_t w0;
     std::memcpy(&w0, gap.data(), 4);
