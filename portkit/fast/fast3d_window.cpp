@@ -134,16 +134,6 @@ uint32_t Fast3dWindow::GetHeight() {
     mWindowBackend->GetDimensions(nullptr, &h, nullptr, nullptr);
     return h;
 }
-int32_t Fast3dWindow::GetPosX() {
-    int32_t x = 0;
-    mWindowBackend->GetDimensions(nullptr, nullptr, &x, nullptr);
-    return x;
-}
-int32_t Fast3dWindow::GetPosY() {
-    int32_t y = 0;
-    mWindowBackend->GetDimensions(nullptr, nullptr, nullptr, &y);
-    return y;
-}
 
 bool Fast3dWindow::IsFullscreen() { return mWindowBackend->IsFullscreen(); }
 void Fast3dWindow::SetFullscreen(bool on) { mWindowBackend->SetFullscreen(on); }

@@ -47,8 +47,6 @@ public:
 
     uint32_t GetWidth() override;
     uint32_t GetHeight() override;
-    int32_t GetPosX() override;
-    int32_t GetPosY() override;
     bool IsFullscreen() override;
     void SetFullscreen(bool on) override;
     void SetCursorVisibility(bool visible) override;
@@ -59,7 +57,6 @@ public:
 
     std::shared_ptr<GfxWindowBackend> GetWindowBackendObject() const { return mWindowBackend; }
     std::shared_ptr<GfxRenderingAPI> GetRenderingAPI() const { return mRenderingApi; }
-    std::shared_ptr<FrameRunner> GetFrameRunner() const { return mRunner; }
 
 protected:
     // Opens the window from the configuration: "Window.Width", "Window.Height",

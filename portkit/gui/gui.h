@@ -51,18 +51,15 @@ public:
 
     // The window the menu keys show and hide.
     void SetMenu(const std::shared_ptr<GuiWindow>& menu);
-    std::shared_ptr<GuiWindow> GetMenu() const { return mMenu; }
     // There is no menu bar: whether the menu window is shown.
     bool GetMenuOrMenubarVisible() const;
 
     // The console variables are saved once, after the next GUI pass.
     void SaveConsoleVariablesNextFrame() { mSaveNextFrame = true; }
-    bool SaveRequested() const { return mSaveNextFrame; }
 
     // Gamepad input stops driving the GUI until every gamepad key is let go
     // (so the press that closed a window does not act on what is under it).
     void BlockGamepadNavigation() { mGamepadBlocked = true; }
-    void UnblockGamepadNavigation() { mGamepadBlocked = false; }
     bool IsGamepadNavigationBlocked() const { return mGamepadBlocked; }
 
     // A font from bytes the caller keeps alive. Null once the atlas was built.

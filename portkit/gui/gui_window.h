@@ -55,8 +55,6 @@ public:
     void SetVisibility(bool visible) override;
 
     const std::string& GetName() const { return mName; }
-    const std::string& GetVisibilityKey() const { return mVisibilityKey; }
-    ImGuiWindowFlags GetWindowFlags() const { return mWindowFlags; }
 
 protected:
     using Component::OnInit;

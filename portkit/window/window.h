@@ -36,7 +36,6 @@ public:
     void StartFrame();
     // Forced: the program sets the pointer's visibility itself (SetCursorVisibility).
     void SetForceCursorVisibility(bool force) { mForced = force; }
-    bool GetForceCursorVisibility() const { return mForced; }
     // The game takes no mouse input, so the window never holds the pointer:
     // this lets go of any hold (after a window that captured it closes).
     void UpdateMouseCapture();
@@ -64,11 +63,8 @@ public:
 
     virtual uint32_t GetWidth() = 0;
     virtual uint32_t GetHeight() = 0;
-    virtual int32_t GetPosX() = 0;
-    virtual int32_t GetPosY() = 0;
     virtual bool IsFullscreen() = 0;
     virtual void SetFullscreen(bool on) = 0;
-    void ToggleFullscreen() { SetFullscreen(!IsFullscreen()); }
     virtual void SetCursorVisibility(bool visible) = 0;
     virtual void SetMouseCapture(bool capture) = 0;
     virtual void SetResolutionMultiplier(float multiplier) = 0;
