@@ -12,7 +12,7 @@
 #include <cstring>
 #include <exception>
 
-#include "port/romdata/tables.h"
+#include "port/romdata/romdata.h"
 #include "zp2_data.h"
 
 // The display-list command being executed; the renderer owns it. Until the
@@ -102,15 +102,6 @@ bool Peek(const void* from, void* to, size_t length) {
 bool PeekWord(const void* from, uint32_t& out) {
     out = 0;
     return Peek(from, &out, 4);
-}
-
-uint32_t PcToN64(uint64_t host) {
-    for (uint32_t i = 0; i < zp2_data_seg_count; ++i) {
-        const Zp2DataSeg& s = zp2_data_segs[i];
-        if (host >= s.hostStart && host < s.hostStart + (s.n64End - s.n64Start))
-            return uint32_t(s.n64Start + (host - s.hostStart));
-    }
-    return 0;
 }
 
 void CopyText(char* out, size_t size, const char* from) {
@@ -206,7 +197,7 @@ void GfxState() {
     const void* cmd = __atomic_load_n(&g_zp2_last_cmd, __ATOMIC_RELAXED);
     if (!cmd) return;
     uintptr_t at = uintptr_t(cmd);
-    Line().S("[zp2] last gfx command at ").Ptr(cmd).S(" (N64 ").Hex(PcToN64(at), 8).S("):\n").Out();
+    Line().S("[zp2] last gfx command at ").Ptr(cmd).S(" (N64 ").Hex(zp2_pc_to_n64(cmd), 8).S("):\n").Out();
     // The 16 commands before it may lie outside readable memory: shown as marks.
     for (int k = 16; k >= 0; --k) {
         uint32_t words[2];
@@ -232,9 +223,10 @@ void ScreenList() {
             l.S("???????? flags ?  callbacks ? ? ? ?\n").Out();
             continue;
         }
-        l.Hex(PcToN64(entry[0]), 8).S(" flags ").Hex(entry[1], 1).S("  callbacks");
+        const void* desc = reinterpret_cast<const void*>(uintptr_t(entry[0]));
+        l.Hex(zp2_pc_to_n64(desc), 8).S(" flags ").Hex(entry[1], 1).S("  callbacks");
         uint32_t record[4] = {0, 0, 0, 0};
-        if (!entry[0] || Peek(reinterpret_cast<const void*>(uintptr_t(entry[0])), record, sizeof record)) {
+        if (!desc || Peek(desc, record, sizeof record)) {
             for (uint32_t w : record) l.S(" ").Ptr(w);
         } else {
             l.S(" ? ? ? ?");

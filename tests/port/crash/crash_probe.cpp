@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "port/crash/crash.h"
-#include "port/romdata/tables.h"
+#include "port/romdata/romdata.h"
 #include "zp2_data.h"
 
 extern "C" const void* g_zp2_last_cmd;
@@ -21,14 +21,6 @@ namespace {
 // Inside the N64 RAM range that is kept reserved without access: a fault
 // that is not a null access (which the sanitizer would stop first).
 volatile int* const kUnmapped = reinterpret_cast<volatile int*>(0x80000010);
-
-void* HostOf(uint32_t n64) {
-    for (uint32_t i = 0; i < zp2_data_seg_count; ++i) {
-        const Zp2DataSeg& s = zp2_data_segs[i];
-        if (n64 >= s.n64Start && n64 < s.n64End) return reinterpret_cast<void*>(s.hostStart + (n64 - s.n64Start));
-    }
-    return nullptr;
-}
 
 struct BadWhat : std::exception {
     const char* what() const noexcept override { return reinterpret_cast<const char*>(uintptr_t(*kUnmapped)); }
@@ -77,7 +69,7 @@ int main(int argc, char** argv) {
         D_80092B74 = 0x656E554B;
         // Two screens: the first points at an unreadable record, the second
         // at a record in game memory.
-        auto* record = static_cast<uint32_t*>(HostOf(0x80500000));
+        auto* record = static_cast<uint32_t*>(zp2_n64_to_pc(0x80500000));
         record[0] = 0x91000010;
         record[1] = 0x91000020;
         record[2] = 0;
@@ -104,7 +96,7 @@ int main(int argc, char** argv) {
         func_807FFFF0(3);
     } else if (c == "game-list") {
         // A current command inside game memory, with 16 readable ones before it.
-        auto* cmds = static_cast<uint32_t*>(HostOf(0x80600000));
+        auto* cmds = static_cast<uint32_t*>(zp2_n64_to_pc(0x80600000));
         for (uint32_t i = 0; i < 17; ++i) {
             cmds[2 * i] = 0xE7000000 + i;
             cmds[2 * i + 1] = i;
