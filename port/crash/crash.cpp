@@ -70,6 +70,8 @@ public:
     // As printf's %p prints it.
     Line& Ptr(uint64_t v) { return v ? S("0x").Hex(v, 1, false) : S("(nil)"); }
     Line& Ptr(const void* p) { return Ptr(uint64_t(reinterpret_cast<uintptr_t>(p))); }
+    // The 32-bit word at the address, or marks when it cannot be read.
+    Line& Word(const void* at);
     void Out() {
         const char* p = b_;
         size_t left = n_;
@@ -102,6 +104,11 @@ bool Peek(const void* from, void* to, size_t length) {
 bool PeekWord(const void* from, uint32_t& out) {
     out = 0;
     return Peek(from, &out, 4);
+}
+
+Line& Line::Word(const void* at) {
+    uint32_t w;
+    return PeekWord(at, w) ? Hex(w, 8) : S("????????");
 }
 
 void CopyText(char* out, size_t size, const char* from) {
@@ -161,36 +168,21 @@ const char* SignalName(int sig) {
     }
 }
 
-void WordOrMark(Line& l, const void* at) {
-    uint32_t w;
-    if (PeekWord(at, w)) l.Hex(w, 8);
-    else l.S("????????");
-}
-
 void GameState() {
-    Line l;
-    l.S("[zp2] heap: next ");
-    WordOrMark(l, &D_80090CF8);
-    l.S("  pool ");
-    WordOrMark(l, &D_80090D00);
-    l.S(" size ");
-    WordOrMark(l, &D_80090D04);
-    l.S("  pool2 ");
-    WordOrMark(l, &D_80090D08);
-    l.S(" size ");
-    WordOrMark(l, &D_80090D0C);
-    l.S("  last header ");
-    WordOrMark(l, &D_80192880);
-    l.S("\n").Out();
+    Line()
+        .S("[zp2] heap: next ").Word(&D_80090CF8)
+        .S("  pool ").Word(&D_80090D00).S(" size ").Word(&D_80090D04)
+        .S("  pool2 ").Word(&D_80090D08).S(" size ").Word(&D_80090D0C)
+        .S("  last header ").Word(&D_80192880)
+        .S("\n")
+        .Out();
 
     uint16_t handle = 0;
-    bool haveHandle = Peek(&D_80092B78, &handle, 2);
+    Line l;
     l.S("[zp2] text handle ");
-    if (haveHandle) l.Dec(handle);
+    if (Peek(&D_80092B78, &handle, 2)) l.Dec(handle);
     else l.S("?");
-    l.S(" language ");
-    WordOrMark(l, &D_80092B74);
-    l.S("\n").Out();
+    l.S(" language ").Word(&D_80092B74).S("\n").Out();
 }
 
 void GfxState() {
