@@ -37,11 +37,7 @@ public:
     void SetTargetFps(int fps) override { window_->SetTargetFps(fps); }
     void RunGuiOnly() override { window_->RunGuiOnly(); }
     bool Draw(const void* list, bool blended) override {
-        auto* commands = static_cast<const Fast::F3DGfx*>(list);
-        if (!blended) return window_->DrawAndRunGraphicsCommands(commands, empty_);
-        // The window's table is rebuilt from the kept blend table each shown frame.
-        table_ = blend_;
-        return window_->DrawAndRunGraphicsCommands(commands, table_);
+        return window_->DrawAndRunGraphicsCommands(static_cast<const Fast::F3DGfx*>(list), blended ? blend_ : empty_);
     }
     void RunOnly(const void* list) override { window_->Zp2RunOnly(static_cast<const Fast::F3DGfx*>(list)); }
     const void* TakeGfx(int waitMs) override { return zp2_take_gfx(waitMs); }
@@ -65,8 +61,8 @@ public:
 
 private:
     std::shared_ptr<Fast::Fast3dWindow> window_;
-    Fast::MtxReplacements empty_, table_;
-    Zp2BlendTable blend_;
+    const Fast::MtxReplacements empty_;
+    Zp2BlendTable blend_;  // filled by InterpBlend just before each blended draw
 };
 
 }  // namespace
