@@ -2,13 +2,12 @@
 // and the command line's ROM.
 #include "port/main/rom_step.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "port/log/log.h"
 #include "port/romdata/rom_intake.h"
@@ -27,12 +26,21 @@ struct Box {
     int count = 0;
 };
 
-// Runs the step in a child in its own folder (it installs "rom/zp2.z64" and
-// fills game memory), reporting through the exit code and a file.
-struct Outcome {
-    int code;
-    std::string log;
-};
+// Runs the step's checks in a child working in its own folder (the step
+// installs "rom/zp2.z64" and fills game memory), with the log captured and
+// printed for the parent.
+zp2test::ChildResult InFolder(const zp2test::TempDir& dir, const std::function<int()>& checks) {
+    return zp2test::RunInChild(
+        [&] {
+            Zp2SetLogSink(Capture, nullptr);
+            int result = checks();
+            std::printf("%s", sLog.c_str());
+            return result;
+        },
+        {.env = {}, .unsetEnv = {}, .workDir = dir.path(), .input = {}});
+}
+
+bool Logged(const std::string& line) { return sLog.find(line) != std::string::npos; }
 
 std::string WriteGoodRom(const zp2test::TempDir& dir) {
     zp2test::SyntheticRom rom;
@@ -45,88 +53,79 @@ std::string WriteGoodRom(const zp2test::TempDir& dir) {
 
 TEST(RomStep, ChooserClosedEndsWithZeroWithoutTouchingTheConfiguration) {
     zp2test::TempDir dir;
-    auto r = zp2test::RunInChild(
-        [&] {
-            Zp2SetLogSink(Capture, nullptr);
-            Ship::Config config(dir.File("zp2.cfg.json"));
-            std::string reasonSeen;
-            int end = Zp2RomStep(config, dir.path(), "", [&](const std::string& reason) {
-                reasonSeen = reason;
-                return std::string();
-            });
-            bool ok = end == 0 && reasonSeen == Zp2NoRomText(dir.path()) &&
-                      sLog.find("[zp2] closed normally\n") != std::string::npos &&
-                      !std::filesystem::exists(dir.File("zp2.cfg.json"));
-            return ok ? 0 : 10;
-        },
-        {.env = {}, .unsetEnv = {}, .workDir = dir.path(), .input = {}});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    auto r = InFolder(dir, [&] {
+        Ship::Config config(dir.File("zp2.cfg.json"));
+        std::string reasonSeen;
+        int end = Zp2RomStep(config, dir.path(), "", [&](const std::string& reason) {
+            reasonSeen = reason;
+            return std::string();
+        });
+        CHILD_EXPECT_EQ(end, 0);
+        CHILD_EXPECT(reasonSeen == Zp2NoRomText(dir.path()));
+        CHILD_EXPECT(Logged("[zp2] closed normally\n"));
+        CHILD_EXPECT(!std::filesystem::exists(dir.File("zp2.cfg.json")));
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 
 TEST(RomStep, ChosenRomThatFailsShowsTheBoxAndEndsWithOne) {
     zp2test::TempDir dir;
     dir.Write("bad.z64", std::string(63, 'x'));
-    auto r = zp2test::RunInChild(
-        [&] {
-            Zp2SetLogSink(Capture, nullptr);
-            Box box;
-            Ship::SetMessageBoxHandler([&](Ship::MessageBoxKind kind, const std::string& title, const std::string& text) {
-                box = {title, text, box.count + (kind == Ship::MessageBoxKind::Error)};
-            });
-            Ship::Config config(dir.File("zp2.cfg.json"));
-            int picks = 0;
-            int end = Zp2RomStep(config, dir.path(), "", [&](const std::string&) {
-                ++picks;
-                return dir.File("bad.z64");
-            });
-            std::printf("%s", sLog.c_str());
-            bool ok = end == 1 && picks == 1 && box.count == 1 && box.title == "Brackenmoor" &&
-                      box.text == "That is not an N64 ROM." &&
-                      sLog.find("[zp2] That is not an N64 ROM.\n") != std::string::npos &&
-                      sLog.find("[zp2] closed normally (the ROM error above)\n") != std::string::npos;
-            return ok ? 0 : 10;
-        },
-        {.env = {}, .unsetEnv = {}, .workDir = dir.path(), .input = {}});
+    auto r = InFolder(dir, [&] {
+        Box box;
+        Ship::SetMessageBoxHandler([&](Ship::MessageBoxKind kind, const std::string& title, const std::string& text) {
+            box = {title, text, box.count + (kind == Ship::MessageBoxKind::Error)};
+        });
+        Ship::Config config(dir.File("zp2.cfg.json"));
+        int picks = 0;
+        int end = Zp2RomStep(config, dir.path(), "", [&](const std::string&) {
+            ++picks;
+            return dir.File("bad.z64");
+        });
+        CHILD_EXPECT_EQ(end, 1);
+        CHILD_EXPECT_EQ(picks, 1);
+        CHILD_EXPECT_EQ(box.count, 1);
+        CHILD_EXPECT(box.title == "Brackenmoor");
+        CHILD_EXPECT(box.text == "That is not an N64 ROM.");
+        CHILD_EXPECT(Logged("[zp2] That is not an N64 ROM.\n"));
+        CHILD_EXPECT(Logged("[zp2] closed normally (the ROM error above)\n"));
+        return 0;
+    });
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 
 TEST(RomStep, ChosenGoodRomIsInstalledAndRemembered) {
     zp2test::TempDir dir, elsewhere;  // a ROM in the program's folder would load without the chooser
     std::string good = WriteGoodRom(elsewhere);
-    auto r = zp2test::RunInChild(
-        [&] {
-            Zp2SetLogSink(Capture, nullptr);
-            Ship::Config config(dir.File("zp2.cfg.json"));
-            int end = Zp2RomStep(config, dir.path(), "", [&](const std::string&) { return good; });
-            std::printf("%s", sLog.c_str());
-            Ship::Config reread(dir.File("zp2.cfg.json"));
-            bool ok = end == -1 && reread.GetString("Game.ROM") == "rom/zp2.z64" &&
-                      std::filesystem::file_size(dir.File("rom/zp2.z64")) == (12u << 20) &&
-                      sLog.find("[zp2] ROM chosen: " + good + "\n") != std::string::npos;
-            return ok ? 0 : 10;
-        },
-        {.env = {}, .unsetEnv = {}, .workDir = dir.path(), .input = {}});
+    auto r = InFolder(dir, [&] {
+        Ship::Config config(dir.File("zp2.cfg.json"));
+        int end = Zp2RomStep(config, dir.path(), "", [&](const std::string&) { return good; });
+        CHILD_EXPECT_EQ(end, -1);
+        Ship::Config reread(dir.File("zp2.cfg.json"));
+        CHILD_EXPECT(reread.GetString("Game.ROM") == "rom/zp2.z64");
+        CHILD_EXPECT_EQ(std::filesystem::file_size(dir.File("rom/zp2.z64")), 12u << 20);
+        CHILD_EXPECT(Logged("[zp2] ROM chosen: " + good + "\n"));
+        return 0;
+    });
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 
 TEST(RomStep, FailingCommandLineRomLeadsToTheChooserWithItsError) {
     zp2test::TempDir dir;
     dir.Write("bad.z64", std::string(63, 'x'));
-    auto r = zp2test::RunInChild(
-        [&] {
-            Zp2SetLogSink(Capture, nullptr);
-            Ship::Config config(dir.File("zp2.cfg.json"));
-            std::string reasonSeen;
-            int end = Zp2RomStep(config, dir.path(), dir.File("bad.z64"), [&](const std::string& reason) {
-                reasonSeen = reason;
-                return std::string();
-            });
-            std::printf("%s", sLog.c_str());
-            bool ok = end == 0 && reasonSeen == "That is not an N64 ROM." &&
-                      sLog.find("[zp2] " + Zp2NoRomText(dir.path()) + "\n") != std::string::npos &&
-                      sLog.find("ROM from the command line") == std::string::npos;
-            return ok ? 0 : 10;
-        },
-        {.env = {}, .unsetEnv = {}, .workDir = dir.path(), .input = {}});
+    auto r = InFolder(dir, [&] {
+        Ship::Config config(dir.File("zp2.cfg.json"));
+        std::string reasonSeen;
+        int end = Zp2RomStep(config, dir.path(), dir.File("bad.z64"), [&](const std::string& reason) {
+            reasonSeen = reason;
+            return std::string();
+        });
+        CHILD_EXPECT_EQ(end, 0);
+        CHILD_EXPECT(reasonSeen == "That is not an N64 ROM.");
+        CHILD_EXPECT(Logged("[zp2] " + Zp2NoRomText(dir.path()) + "\n"));
+        CHILD_EXPECT(!Logged("ROM from the command line"));
+        return 0;
+    });
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
 }
