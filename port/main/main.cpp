@@ -1,8 +1,6 @@
 // Brackenmoor's entry: start-up in its fixed order, the frame loop, and every
 // orderly end of the process.
 #include <SDL.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
