@@ -52,16 +52,6 @@ class Children {
     size_t Count() const;
     std::vector<std::shared_ptr<Component>> Get() const;  // a copy, in order
 
-    // The first child that is a T, or nothing.
-    template <typename T> std::shared_ptr<T> GetFirst() const {
-        for (const auto& c : Get()) {
-            if (auto t = std::dynamic_pointer_cast<T>(c)) {
-                return t;
-            }
-        }
-        return nullptr;
-    }
-
   private:
     friend class Component;
     explicit Children(Component* owner) : mOwner(owner) {}
