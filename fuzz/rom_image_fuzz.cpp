@@ -7,24 +7,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "fuzz/check.h"
+#include "fuzz/rom_reasons.h"
 #include "port/romdata/rom_intake.h"
-
-namespace {
-
-const std::set<std::string> kReasons = {
-    "",
-    "That is a different N64 game. Zephrane 2 is needed.",
-    "That is the European version of Zephrane 2. For now only the US version works.",
-    "That is the Japanese version of Zephrane 2. For now only the US version works.",
-    "That is Zephrane 2, but not the US release this port needs (a modified or bad dump?).",
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
@@ -35,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Any bytes at all, header or not, get one of the reasons.
     const auto check = [](const std::vector<uint8_t>& image) {
         const std::string why = WhyNotOurs(image);
-        ZP2_FUZZ_CHECK(kReasons.count(why));
+        ZP2_FUZZ_CHECK(why.empty() || zp2fuzz::kNotOursReasons.count(why));
         ZP2_FUZZ_CHECK(why.empty() == Zp2IsSupportedRom(image));
     };
     check(bytes);

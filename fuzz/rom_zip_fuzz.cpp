@@ -2,24 +2,21 @@
 // memory. The input is the archive; it goes through a scratch file because
 // the reader takes a path.
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "fuzz/check.h"
+#include "fuzz/rom_reasons.h"
 #include "fuzz/scratch_file.h"
 #include "port/romdata/rom_intake.h"
 
 namespace {
 
-const std::set<std::string> kReasons = {
-    "Could not open that .zip file.",
-    "There is no N64 ROM in that .zip file.",
-    "That is a different N64 game. Zephrane 2 is needed.",
-    "That is the European version of Zephrane 2. For now only the US version works.",
-    "That is the Japanese version of Zephrane 2. For now only the US version works.",
-    "That is Zephrane 2, but not the US release this port needs (a modified or bad dump?).",
-};
+// The archive's own reasons, or why its first ROM entry is not the supported one.
+bool IsReason(const std::string& why) {
+    return why == "Could not open that .zip file." || why == "There is no N64 ROM in that .zip file." ||
+           zp2fuzz::kNotOursReasons.count(why);
+}
 
 }  // namespace
 
@@ -30,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (why.empty()) {
         ZP2_FUZZ_CHECK(Zp2IsSupportedRom(image));
     } else {
-        ZP2_FUZZ_CHECK(kReasons.count(why));
+        ZP2_FUZZ_CHECK(IsReason(why));
         ZP2_FUZZ_CHECK(image.empty());
     }
     return 0;
