@@ -107,11 +107,22 @@ TEST(Context, AppFolderIsTheWorkingFolderAndHoldsTheKitsFiles) {
 TEST(Logger, AFileThatCannotBeOpenedDoesNotStopTheProgram) {
     zp2test::TempDir dir;
     dir.Write("logs", "a file where the folder should be");
-    auto previous = spdlog::default_logger();
-    Ship::Logger logger("Brackenmoor", dir.File("logs/libultraship.txt"));
-    EXPECT_NO_THROW(logger.Init());
-    EXPECT_TRUE(logger.IsInitialized());
-    spdlog::set_default_logger(previous);
+    // In a child: the kit's log then goes to its standard error, for the parent to read.
+    const auto r = zp2test::RunInChild([&dir] {
+        Ship::Logger logger("Brackenmoor", dir.File("logs/libultraship.txt"));
+        try {
+            logger.Init();
+        } catch (...) {
+            return 2;
+        }
+        CHILD_EXPECT(logger.IsInitialized());
+        spdlog::info("kit line");
+        return 0;
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("Cannot open the log file " + dir.File("logs/libultraship.txt")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kit line"), std::string::npos) << r.err;
+    EXPECT_EQ(dir.Read("logs"), "a file where the folder should be");
 }
 
 TEST(ThreadPool, WorkerCountIsHardwareThreadsLessTwoAndAtLeastOne) {
