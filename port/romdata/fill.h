@@ -28,9 +28,9 @@ struct Zp2Overlay {
     uint32_t loadSize;  // the region's size rounded up to 8 bytes
 };
 inline constexpr Zp2Overlay kOverlays[3] = {
-    {0x80096540, 0x1F080},
-    {0x800B55C0, 0x31880},
-    {0x800E6E40, 0x85388},
+    {kRegions[2].n64, (kRegions[2].size + 7) & ~7u},
+    {kRegions[3].n64, (kRegions[3].size + 7) & ~7u},
+    {kRegions[4].n64, (kRegions[4].size + 7) & ~7u},
 };
 // Whether overlay i's area holds the overlay's data (atomic; any thread).
 bool Zp2OverlayLive(int i);

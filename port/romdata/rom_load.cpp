@@ -15,8 +15,8 @@ namespace {
 
 // The load-time fill covers the small-data and main segments; the overlays
 // are filled when the game loads them.
-constexpr uint32_t kFillLo = 0x8004B400;
-constexpr uint32_t kFillHi = 0x80096540;
+constexpr uint32_t kFillLo = kRegions[0].n64;
+constexpr uint32_t kFillHi = kOverlays[0].start;
 
 // The cup track lists of the championship modes (12 bytes each).
 constexpr uint32_t kCupTrackLists[4] = {0x80093120, 0x8009315C, 0x800931C8, 0x80093264};
