@@ -26,12 +26,13 @@ TEST(LowReservation, TheThreeRangesSitWhereWantedBeforeOtherInitialisers) {
     } cases[] = {{kZp2LowFrameBuffers, 0xB0000000u, "frame buffers"},
                  {kZp2LowN64Ram, 0x80000000u, "N64 RAM range (kept empty)"},
                  {kZp2LowStacks, 0xA0000000u, "game thread stacks"}};
-    for (const Case& c : cases)
-        if (!MovedWithNote(c.name)) EXPECT_EQ(zp2_low_reserve(c.row), c.wanted) << c.name;
+    for (const Case& c : cases) {
+        if (!MovedWithNote(c.name)) {
+            EXPECT_EQ(zp2_low_reserve(c.row), c.wanted) << c.name;
+        }
+    }
     EXPECT_NE(zp2_low_reserve(kZp2LowStacks), 0u);
     EXPECT_EQ(sStacksSeenAtInit, zp2_low_reserve(kZp2LowStacks));
-    if (std::string(zp2_low_note()).empty())
-        for (const Case& c : cases) EXPECT_EQ(zp2_low_reserve(c.row), c.wanted) << c.name;
     EXPECT_EQ(zp2_low_reserve(3), 0u);
     EXPECT_EQ(zp2_low_reserve(-1), 0u);
 }
@@ -40,9 +41,10 @@ TEST(LowReservation, RangesHaveNoAccess) {
     uint64_t fb = zp2_low_reserve(kZp2LowFrameBuffers);
     for (uint64_t at : {fb, fb + 0x11FF000})
         EXPECT_FALSE(zp2_readable(reinterpret_cast<const void*>(at), 1)) << std::hex << at;
-    if (uint64_t ram = zp2_low_reserve(kZp2LowN64Ram))
+    if (uint64_t ram = zp2_low_reserve(kZp2LowN64Ram)) {
         for (uint64_t at : {ram, ram + 0x7FF000})
             EXPECT_FALSE(zp2_readable(reinterpret_cast<const void*>(at), 1)) << std::hex << at;
+    }
 }
 
 }  // namespace
