@@ -234,6 +234,13 @@ Zp2WordClasses Zp2ClassifyWords32(const uint8_t* bigEndian, size_t words) {
     return c;
 }
 
+uint32_t Zp2AutoTypeWord(const uint8_t* bigEndian) {
+    const uint32_t w = Zp2Be32(bigEndian);
+    if (w < 0x80000000u || w > 0x807FFFFFu) return w;
+    const uint32_t r = Zp2Relocate(w);
+    return r ? r : w;
+}
+
 extern "C" {
 
 void zp2_tag_static(const void* host, uint32_t length, uint32_t kind) {
@@ -325,11 +332,7 @@ int32_t zp2_autotype_buffer(void* buffer, uint32_t length) {
     const size_t words = length / 4;
     if (!Zp2ClassifyWords32(bytes, words).passes) return 0;
     for (size_t i = 0; i < words; ++i) {
-        uint32_t w = Zp2Be32(bytes + 4 * i);
-        if (w >= 0x80000000u && w <= 0x807FFFFFu) {
-            const uint32_t r = Zp2Relocate(w);
-            if (r) w = r;
-        }
+        const uint32_t w = Zp2AutoTypeWord(bytes + 4 * i);
         std::memcpy(bytes + 4 * i, &w, 4);
     }
     return 1;

@@ -56,6 +56,9 @@ struct Zp2WordClasses {
     bool passes = false;
 };
 Zp2WordClasses Zp2ClassifyWords32(const uint8_t* bigEndian, size_t words);
+// One word of a block that passes, in host order: an N64 address becomes its
+// host address (one that no segment holds stays as it is).
+uint32_t Zp2AutoTypeWord(const uint8_t* bigEndian);
 
 // The op table the questions read (the build's, unless a test gives its own
 // before its first question).

@@ -153,14 +153,8 @@ void AutoTypeStatic(uint32_t lo, uint32_t hi, const std::vector<Zp2HostRange>& c
                         words * 4, c.small, c.nonZero, c.pointer, c.floaty, c.other);
             continue;
         }
-        for (uint32_t w = 0; w < words; ++w) {
-            if (KeepAsBytes(n64 + 4 * w)) continue;
-            uint32_t v = Zp2Be32(p + 4 * w);
-            if (v >= 0x80000000u && v <= 0x807FFFFFu) {
-                if (uint32_t r = Zp2Relocate(v)) v = r;
-            }
-            Put32(p + 4 * w, v);
-        }
+        for (uint32_t w = 0; w < words; ++w)
+            if (!KeepAsBytes(n64 + 4 * w)) Put32(p + 4 * w, Zp2AutoTypeWord(p + 4 * w));
         TagN64(n64, words * 4, kZp2KindAuto32, false);
         ++blocks;
         bytes += words * 4;
