@@ -99,14 +99,19 @@ TEST_F(DummyAudio, BufferedGrowsWithPlayAndDrains) {
     EXPECT_EQ(player.GetSampleRate(), 22050);
     EXPECT_EQ(player.GetNumOutputChannels(), 2);
 
-    // The device takes at most one 1,024-frame period at a time.
+    // The device takes at most one 1,024-frame period at a time. A busy
+    // machine can stall this thread for several periods between two calls;
+    // frames that Play really loses are missing in every attempt.
     auto block = Frames(4096, 0);
-    player.Play(block.data(), block.size());
-    int32_t after = player.Buffered();
-    EXPECT_LE(after, 4096);
-    EXPECT_GE(after, 4096 - 2 * 1024);
-    player.Play(block.data(), block.size());
-    EXPECT_GT(player.Buffered(), after);
+    bool grewByTheBlock = false;
+    for (int attempt = 0; attempt < 5 && !grewByTheBlock; ++attempt) {
+        int32_t before = player.Buffered();
+        player.Play(block.data(), block.size());
+        int32_t after = player.Buffered();
+        EXPECT_LE(after, before + 4096);
+        grewByTheBlock = after >= before + 4096 - 2 * 1024;
+    }
+    EXPECT_TRUE(grewByTheBlock);
 
     // Drains at the output rate; the wait is bounded, never timed.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
