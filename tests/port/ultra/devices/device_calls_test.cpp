@@ -9,6 +9,10 @@
 #include "port/ultra/ultra64.h"
 #include "zp2_data.h"
 
+// The host audio output, in place of the runtime's stand-in.
+static int sQueuedFrames = 0;
+extern "C" int zp2_audio_buffered() { return sQueuedFrames; }
+
 namespace {
 
 uint32_t Addr(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
@@ -63,8 +67,14 @@ TEST(DeviceCalls, CartridgeReadFromTheLoadedImage) {
 }
 
 TEST(DeviceCalls, OnlyTheAudioLengthRegisterIsServed) {
-    EXPECT_EQ(zp2_io_read32(0xA4500004), 0u);  // no audio player: nothing queued
+    sQueuedFrames = 0;
+    EXPECT_EQ(zp2_io_read32(0xA4500004), 0u);  // nothing queued
     EXPECT_EQ(zp2_io_read32(0xA4400010), 0u);
+    sQueuedFrames = 2048;  // one period beyond the one being played
+    EXPECT_EQ(zp2_io_read32(0xA4500004), 4096u);
+    EXPECT_EQ(zp2_io_read32(0xA4400010), 0u);
+    EXPECT_EQ(zp2_io_read32(0xA4500000), 0u);
+    sQueuedFrames = 0;
     EXPECT_EQ(func_8007D688(0x80123456), 0x80123456u);
     EXPECT_EQ(func_800866E8(22050), 22050);
 }
