@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
+#include "port/romdata/rom_intake.h"
 #include "tests/support/be_bytes.h"
 #include "tests/support/lz_encoders.h"
 
@@ -126,6 +129,19 @@ std::vector<uint8_t> SyntheticRom::Build(const SyntheticRomHeader& header) const
         packed_[i] = uint32_t(packed.size());
     }
     return rom;
+}
+
+std::string WriteSupportedRom(const std::string& path) {
+    const std::vector<uint8_t> image = SyntheticRom().Build({.checksum1 = kZp2RomCheck1, .checksum2 = kZp2RomCheck2});
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder);
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    if (!f.flush()) {
+        std::fprintf(stderr, "WriteSupportedRom: cannot write %s\n", path.c_str());
+        std::abort();
+    }
+    return path;
 }
 
 }  // namespace zp2test

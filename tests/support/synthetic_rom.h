@@ -66,4 +66,8 @@ private:
 // The compressible filler on its own: `size` bytes from `seed`.
 std::vector<uint8_t> SyntheticFiller(uint32_t size, uint32_t seed);
 
+// Writes a default SyntheticRom with the supported release's checksums to
+// path (making its folder) and returns path: a ROM the ROM check accepts.
+std::string WriteSupportedRom(const std::string& path);
+
 }  // namespace zp2test

@@ -42,13 +42,6 @@ zp2test::ChildResult InFolder(const zp2test::TempDir& dir, const std::function<i
 
 bool Logged(const std::string& line) { return sLog.find(line) != std::string::npos; }
 
-std::string WriteGoodRom(const zp2test::TempDir& dir) {
-    zp2test::SyntheticRom rom;
-    auto image = rom.Build({.checksum1 = kZp2RomCheck1, .checksum2 = kZp2RomCheck2});
-    dir.Write("good.z64", std::string(image.begin(), image.end()));
-    return dir.File("good.z64");
-}
-
 }  // namespace
 
 TEST(RomStep, ChooserClosedEndsWithZeroWithoutTouchingTheConfiguration) {
@@ -97,7 +90,7 @@ TEST(RomStep, ChosenRomThatFailsShowsTheBoxAndEndsWithOne) {
 
 TEST(RomStep, ChosenGoodRomIsInstalledAndRemembered) {
     zp2test::TempDir dir, elsewhere;  // a ROM in the program's folder would load without the chooser
-    std::string good = WriteGoodRom(elsewhere);
+    std::string good = zp2test::WriteSupportedRom(elsewhere.File("good.z64"));
     auto r = InFolder(dir, [&] {
         Ship::Config config(dir.File("zp2.cfg.json"));
         int end = Zp2RomStep(config, dir.path(), "", [&](const std::string&) { return good; });

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "port/romdata/rom_intake.h"
 #include "tests/support/child_process.h"
 #include "tests/support/synthetic_rom.h"
 
@@ -92,13 +91,6 @@ private:
     std::string err_;
 };
 
-std::string GoodRom(const zp2test::TempDir& dir, const std::string& name) {
-    zp2test::SyntheticRom rom;
-    std::vector<uint8_t> image = rom.Build({.checksum1 = kZp2RomCheck1, .checksum2 = kZp2RomCheck2});
-    dir.Write(name, std::string(image.begin(), image.end()));
-    return dir.File(name);
-}
-
 std::string ReadText(const std::string& path) {
     std::ifstream f(path);
     return std::string(std::istreambuf_iterator<char>(f), {});
@@ -126,7 +118,7 @@ TEST(Startup, AssetsFileInTheWayEndsWithOne) {
 
 TEST(Startup, RomFromTheCommandLineIsInstalledThenTheConfiguredOneWins) {
     zp2test::TempDir dir, roms;
-    std::string rom = GoodRom(roms, "my game.z64");
+    std::string rom = zp2test::WriteSupportedRom(roms.File("my game.z64"));
     {
         Running game({ZP2_BRACKENMOOR, "--rom", rom}, {{"TARVOLAUNCHER_DATA", dir.path()}});
         ASSERT_TRUE(game.WaitFor("[zp2] ROM from the command line: " + rom + "\n")) << game.err();

@@ -5,7 +5,6 @@
 #include "port/portui/portui.h"
 #include "port/rompicker/rom_picker_window.h"
 #include "port/rompicker/rompicker.h"
-#include "port/romdata/rom_intake.h"
 #include "portkit/core/config.h"
 #include "portkit/core/console_variable.h"
 #include "portkit/fast/fast3d_window.h"
@@ -26,7 +25,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -143,12 +141,6 @@ protected:
     void Bail() {
         Then(PushQuit, 60);
     }
-    void WriteGoodRom(const std::string& path) {
-        zp2test::SyntheticRom rom;
-        const std::vector<uint8_t> image = rom.Build({.checksum1 = kZp2RomCheck1, .checksum2 = kZp2RomCheck2});
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                     static_cast<std::streamsize>(image.size()));
-    }
 };
 
 TEST_F(PickerWindow, ABadFileShowsWhyAndQuitReturnsNothing) {
@@ -192,7 +184,7 @@ TEST_F(PickerWindow, BrowseTypedPathAcceptsAGoodRom) {
     NEED_DISPLAY();
     fs::create_directories(root + "/elsewhere");
     const std::string good = root + "/elsewhere/mine.z64";
-    WriteGoodRom(good);
+    zp2test::WriteSupportedRom(good);
     Open();
     bool browsing = false;
     // No files found: Browse is the first item.
@@ -236,7 +228,7 @@ TEST_F(PickerWindow, DialogAnswersAreTriedOnTheNextFrameAndCancelChangesNothing)
     NEED_DISPLAY();
     dir.Write("home/bad.z64", "tiny");
     const std::string good = root + "/home/good.z64";
-    WriteGoodRom(good);
+    zp2test::WriteSupportedRom(good);
     Open();
     const std::string bad = root + "/home/bad.z64";
     const char* const cancelled[] = {nullptr};
@@ -264,7 +256,7 @@ TEST_F(PickerWindow, DialogAnswersAreTriedOnTheNextFrameAndCancelChangesNothing)
 
 TEST_F(PickerWindow, ClosingTheWindowReturnsNothing) {
     NEED_DISPLAY();
-    WriteGoodRom(root + "/game/zp2.z64");
+    zp2test::WriteSupportedRom(root + "/game/zp2.z64");
     Open();
     Then([&] {
         SDL_Event e{};
