@@ -18,6 +18,8 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using zp2test::Reversed32;
+using zp2test::Swapped16;
 namespace fs = std::filesystem;
 
 fs::path sTop;
@@ -41,19 +43,6 @@ void Put(const std::string& target, const std::string& name, const Bytes& bytes)
 
 void PutText(const std::string& target, const std::string& name, const std::string& text) {
     Put(target, name, Bytes(text.begin(), text.end()));
-}
-
-Bytes Swapped16(Bytes b) {
-    for (size_t i = 0; i + 2 <= b.size(); i += 2) std::swap(b[i], b[i + 1]);
-    return b;
-}
-
-Bytes Reversed32(Bytes b) {
-    for (size_t i = 0; i + 4 <= b.size(); i += 4) {
-        std::swap(b[i], b[i + 3]);
-        std::swap(b[i + 1], b[i + 2]);
-    }
-    return b;
 }
 
 // The start of a cartridge image: the header the check reads and a little

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zp2test {
@@ -27,6 +28,20 @@ inline uint32_t GetBe32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 inline uint64_t GetBe64(const uint8_t* p) { return uint64_t(GetBe32(p)) << 32 | GetBe32(p + 4); }
+
+// A big-endian image in the other orders dumps come in: each pair swapped
+// (.v64) or each word reversed (.n64). A trailing partial group stays as it is.
+inline std::vector<uint8_t> Swapped16(std::vector<uint8_t> b) {
+    for (size_t i = 0; i + 2 <= b.size(); i += 2) std::swap(b[i], b[i + 1]);
+    return b;
+}
+inline std::vector<uint8_t> Reversed32(std::vector<uint8_t> b) {
+    for (size_t i = 0; i + 4 <= b.size(); i += 4) {
+        std::swap(b[i], b[i + 3]);
+        std::swap(b[i + 1], b[i + 2]);
+    }
+    return b;
+}
 
 // Appends big-endian values: BeBytes().U32(0x80371240).U16(7).Str("ZP2").bytes()
 class BeBytes {

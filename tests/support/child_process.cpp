@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace zp2test {
@@ -121,17 +120,35 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-void TempDir::Write(const std::string& name, const std::string& bytes) const {
-    std::filesystem::create_directories(std::filesystem::path(File(name)).parent_path());
-    std::ofstream f(File(name), std::ios::binary | std::ios::trunc);
-    f << bytes;
+namespace {
+
+void WriteWhole(const std::string& path, const char* bytes, size_t size) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes, static_cast<std::streamsize>(size));
+    if (!f.flush()) throw std::runtime_error("cannot write " + path);
 }
 
+}  // namespace
+
+void TempDir::Write(const std::string& name, const std::string& bytes) const {
+    WriteWhole(File(name), bytes.data(), bytes.size());
+}
+
+void TempDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    WriteWhole(File(name), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// Sized once and read in one go: the ROM tests read 12 MiB files.
 std::string TempDir::Read(const std::string& name) const {
-    std::ifstream f(File(name), std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
+    std::ifstream f(File(name), std::ios::binary | std::ios::ate);
+    const std::streamoff size = f ? std::streamoff(f.tellg()) : -1;
+    if (size <= 0) return {};
+    std::string bytes(static_cast<size_t>(size), '\0');
+    f.seekg(0);
+    f.read(bytes.data(), size);
+    bytes.resize(static_cast<size_t>(f.gcount()));
+    return bytes;
 }
 
 }  // namespace zp2test

@@ -1,6 +1,7 @@
 // Runs a program or a function in a child process and collects what it did.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include <functional>
@@ -44,7 +45,10 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
+    // Both make the file's folder and throw when the file cannot be written.
     void Write(const std::string& name, const std::string& bytes) const;
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+    // The whole file; empty when it cannot be read.
     std::string Read(const std::string& name) const;
 
 private:

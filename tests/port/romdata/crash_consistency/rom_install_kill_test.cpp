@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,25 +33,6 @@ Bytes Image(uint32_t tag) {
     return b;
 }
 
-Bytes Swapped16(Bytes b) {
-    for (size_t i = 0; i + 2 <= b.size(); i += 2) std::swap(b[i], b[i + 1]);
-    return b;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return {};
-    std::string text(size_t(in.tellg()), '\0');
-    in.seekg(0);
-    in.read(text.data(), std::streamsize(text.size()));
-    return text;
-}
-
-void WriteFile(const std::string& path, const Bytes& b) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
 bool Exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
@@ -62,10 +42,10 @@ TEST(RomInstallCrashConsistency, EveryKillLeavesAWholeCopy) {
     zp2test::TempDir dir;
     const Bytes a = Image(0xA5A5A5A5), b = Image(0x5A5A5A5A);
     // The player's files: one byte-swapped, one as the cartridge holds it.
-    WriteFile(dir.File("a.v64"), Swapped16(a));
-    WriteFile(dir.File("b.z64"), b);
+    dir.Write("a.v64", zp2test::Swapped16(a));
+    dir.Write("b.z64", b);
     ASSERT_EQ(mkdir(dir.File("rom").c_str(), 0755), 0);
-    WriteFile(dir.File(kRomCopy), a);
+    dir.Write(kRomCopy, a);
     const std::string copy = dir.File(kRomCopy);
     const std::string aText(a.begin(), a.end()), bText(b.begin(), b.end());
 
@@ -91,7 +71,7 @@ TEST(RomInstallCrashConsistency, EveryKillLeavesAWholeCopy) {
         ASSERT_FALSE(r.reports.empty()) << "round " << round;
         const uint32_t done = r.reports.back();
 
-        const std::string onDisk = ReadFile(copy);
+        const std::string onDisk = dir.Read(kRomCopy);
         ASSERT_EQ(onDisk.size(), kZp2RomSize) << "round " << round << ": the copy is cut or gone";
         const bool old = onDisk == expected(done), fresh = onDisk == expected(done + 1);
         ASSERT_TRUE(old || fresh) << "round " << round << ": the copy is mixed";

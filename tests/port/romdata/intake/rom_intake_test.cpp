@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +18,8 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using zp2test::Reversed32;
+using zp2test::Swapped16;
 namespace fs = std::filesystem;
 
 const std::string kOtherGame = "That is a different N64 game. Zephrane 2 is needed.";
@@ -31,6 +32,8 @@ const std::string kNoFile = "Could not open that file.";
 const std::string kNoZip = "Could not open that .zip file.";
 const std::string kEmptyZip = "There is no N64 ROM in that .zip file.";
 const std::string kNoCopy = "Could not save a copy of the ROM in the game's folder.";
+
+std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 // The image with one byte set to `value`.
 Bytes WithByte(Bytes b, size_t at, uint8_t value) {
@@ -52,37 +55,11 @@ Bytes MakeRom(size_t size = kZp2RomSize, const char* name = "ZEPHRANE 2", char r
     return b;
 }
 
-Bytes Swapped16(Bytes b) {
-    for (size_t i = 0; i + 1 < b.size(); i += 2) std::swap(b[i], b[i + 1]);
-    return b;
-}
-
-Bytes Reversed32(Bytes b) {
-    for (size_t i = 0; i + 3 < b.size(); i += 4) {
-        std::swap(b[i], b[i + 3]);
-        std::swap(b[i + 1], b[i + 2]);
-    }
-    return b;
-}
-
-void WriteFile(const std::string& path, const Bytes& b) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-    ASSERT_TRUE(f.good()) << path;
-}
-
-Bytes ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary | std::ios::ate);
-    Bytes b(f ? size_t(f.tellg()) : 0);
-    f.seekg(0);
-    f.read(reinterpret_cast<char*>(b.data()), std::streamsize(b.size()));
-    return b;
-}
 
 // A sparse file of `size` bytes that starts with `head`.
-void WriteSparse(const std::string& path, const Bytes& head, off_t size) {
-    WriteFile(path, head);
-    ASSERT_EQ(truncate(path.c_str(), size), 0);
+void WriteSparse(const zp2test::TempDir& dir, const std::string& name, const Bytes& head, off_t size) {
+    dir.Write(name, head);
+    ASSERT_EQ(truncate(dir.File(name).c_str(), size), 0);
 }
 
 // Writes a .zip with the given entries, stored so that the test stays fast.
@@ -115,7 +92,7 @@ protected:
 
 struct Case {
     const char* what;
-    std::function<void(const std::string& path)> make;
+    std::function<void(const std::string& name)> make;  // writes the file into the folder
     const char* file;
     std::string expected;
     bool sameAsGood = false;  // the accepted image must equal MakeRom()
@@ -126,62 +103,62 @@ TEST_F(Intake, TableOfFiles) {
     Bytes eu = MakeRom(kZp2RomSize, "ZEPHRANE 2", 'P');
     zp2test::PutBe32(&eu[kZp2RomCheck1Offset], 0x11111111);
     const std::vector<Case> cases = {
-        {"z64", [&](auto p) { WriteFile(p, good); }, "a.z64", "", true},
-        {"v64, whatever the name", [&](auto p) { WriteFile(p, Swapped16(good)); }, "a.z64", "", true},
-        {"n64", [&](auto p) { WriteFile(p, Reversed32(good)); }, "a.n64", "", true},
-        {"63 bytes", [&](auto p) { WriteFile(p, Bytes(good.begin(), good.begin() + 63)); }, "a.z64", kNotRom},
-        {"12 MiB of zeros", [&](auto p) { WriteFile(p, Bytes(kZp2RomSize)); }, "a.z64", kNotRom},
+        {"z64", [&](auto f) { dir_.Write(f, good); }, "a.z64", "", true},
+        {"v64, whatever the name", [&](auto f) { dir_.Write(f, Swapped16(good)); }, "a.z64", "", true},
+        {"n64", [&](auto f) { dir_.Write(f, Reversed32(good)); }, "a.n64", "", true},
+        {"63 bytes", [&](auto f) { dir_.Write(f, Bytes(good.begin(), good.begin() + 63)); }, "a.z64", kNotRom},
+        {"12 MiB of zeros", [&](auto f) { dir_.Write(f, Bytes(kZp2RomSize)); }, "a.z64", kNotRom},
         {"exactly 64 MiB is read and judged",
-         [&](auto p) { WriteSparse(p, Bytes(good.begin(), good.begin() + 64), off_t(kZp2RomFileLimit)); }, "a.z64",
-         kNotUs},
+         [&](auto f) { WriteSparse(dir_, f, Bytes(good.begin(), good.begin() + 64), off_t(kZp2RomFileLimit)); },
+         "a.z64", kNotUs},
         {"64 MiB and one byte",
-         [&](auto p) { WriteSparse(p, Bytes(good.begin(), good.begin() + 64), off_t(kZp2RomFileLimit + 1)); },
+         [&](auto f) { WriteSparse(dir_, f, Bytes(good.begin(), good.begin() + 64), off_t(kZp2RomFileLimit + 1)); },
          "a.z64", kTooBig},
         {"another game",
-         [&](auto p) {
+         [&](auto f) {
              Bytes b = MakeRom(kZp2RomSize, "WAVE SPLASHER", 'E');
              zp2test::PutBe32(&b[kZp2RomCheck2Offset], 0x01020304);
-             WriteFile(p, b);
+             dir_.Write(f, b);
          },
          "a.z64", kOtherGame},
-        {"European letter", [&](auto p) { WriteFile(p, eu); }, "a.z64", kEuropean},
-        {"another European letter", [&](auto p) { WriteFile(p, WithByte(eu, kZp2RomRegionOffset, 'D')); }, "a.z64",
+        {"European letter", [&](auto f) { dir_.Write(f, eu); }, "a.z64", kEuropean},
+        {"another European letter", [&](auto f) { dir_.Write(f, WithByte(eu, kZp2RomRegionOffset, 'D')); }, "a.z64",
          kEuropean},
-        {"Japanese letter", [&](auto p) { WriteFile(p, WithByte(eu, kZp2RomRegionOffset, 'J')); }, "a.z64", kJapanese},
+        {"Japanese letter", [&](auto f) { dir_.Write(f, WithByte(eu, kZp2RomRegionOffset, 'J')); }, "a.z64", kJapanese},
         {"changed checksum word",
-         [&](auto p) { WriteFile(p, WithByte(good, kZp2RomCheck2Offset + 3, good[kZp2RomCheck2Offset + 3] ^ 1)); },
+         [&](auto f) { dir_.Write(f, WithByte(good, kZp2RomCheck2Offset + 3, good[kZp2RomCheck2Offset + 3] ^ 1)); },
          "a.z64", kNotUs},
         {"short title in lower case",
-         [&](auto p) {
+         [&](auto f) {
              Bytes b = MakeRom(kZp2RomSize, "the zp2 cut", 'F');
              zp2test::PutBe32(&b[kZp2RomCheck1Offset], 0);
-             WriteFile(p, b);
+             dir_.Write(f, b);
          },
          "a.z64", kEuropean},
         {"one changed byte outside the header",
-         [&](auto p) { WriteFile(p, WithByte(good, 0x123456, good[0x123456] ^ 0xFF)); }, "a.z64", ""},
+         [&](auto f) { dir_.Write(f, WithByte(good, 0x123456, good[0x123456] ^ 0xFF)); }, "a.z64", ""},
         {"missing file", [](auto) {}, "none.z64", kNoFile},
         {"zip: European dump, then the US one",
-         [&](auto p) { WriteZip(p, {{"eu.z64", eu}, {"us.v64", Swapped16(good)}}); }, "a.zip", "", true},
-        {"zip: only the European dump", [&](auto p) { WriteZip(p, {{"eu.z64", eu}}); }, "a.zip", kEuropean},
+         [&](auto f) { WriteZip(Path(f), {{"eu.z64", eu}, {"us.v64", Swapped16(good)}}); }, "a.zip", "", true},
+        {"zip: only the European dump", [&](auto f) { WriteZip(Path(f), {{"eu.z64", eu}}); }, "a.zip", kEuropean},
         {"zip: a short entry and a text",
-         [&](auto p) {
-             WriteZip(p, {{"tiny.z64", Bytes(good.begin(), good.begin() + 63)},
+         [&](auto f) {
+             WriteZip(Path(f), {{"tiny.z64", Bytes(good.begin(), good.begin() + 63)},
                           {"readme.txt", Bytes{'h', 'e', 'l', 'l', 'o'}}});
          },
          "a.zip", kEmptyZip},
-        {"capital ZIP takes the archive branch", [&](auto p) { WriteZip(p, {{"readme.txt", Bytes(100, 'x')}}); },
+        {"capital ZIP takes the archive branch", [&](auto f) { WriteZip(Path(f), {{"readme.txt", Bytes(100, 'x')}}); },
          "a.ZIP", kEmptyZip},
-        {"zip that is none", [&](auto p) { WriteFile(p, good); }, "a.zip", kNoZip},
-        {"empty zip file", [&](auto p) { WriteFile(p, {}); }, "a.zip", kNoZip},
+        {"zip that is none", [&](auto f) { dir_.Write(f, good); }, "a.zip", kNoZip},
+        {"empty zip file", [&](auto f) { dir_.Write(f, Bytes{}); }, "a.zip", kNoZip},
         {"zip above 1 GiB is not read",
-         [&](auto p) { WriteSparse(p, Bytes{'P', 'K', 3, 4}, off_t(kZp2ZipFileLimit + 1)); }, "a.zip", kNoZip},
+         [&](auto f) { WriteSparse(dir_, f, Bytes{'P', 'K', 3, 4}, off_t(kZp2ZipFileLimit + 1)); }, "a.zip", kNoZip},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = Path(c.file);
         fs::remove(path);
-        c.make(path);
+        c.make(c.file);
         EXPECT_EQ(Zp2CheckRom(path), c.expected);
         Bytes image;
         EXPECT_EQ(LoadOurRom(path, image), c.expected);
@@ -214,35 +191,35 @@ TEST_F(Intake, ByteOrderLeavesATrailingPartialGroup) {
 TEST_F(Intake, InstallWritesTheBigEndianCopyFromEveryOrder) {
     const Bytes good = MakeRom();
     for (const Bytes& form : {good, Swapped16(good), Reversed32(good)}) {
-        WriteFile(Path("in.rom"), form);
+        dir_.Write("in.rom", form);
         fs::remove_all("rom");
         ASSERT_EQ(Zp2InstallRom(Path("in.rom")), "");
-        EXPECT_TRUE(ReadFile(kRomCopy) == good);
+        EXPECT_TRUE(dir_.Read(kRomCopy) == Text(good));
         EXPECT_FALSE(fs::exists(std::string(kRomCopy) + ".tmp"));
     }
 }
 
 TEST_F(Intake, InstallRefusesWhatTheCheckRefuses) {
-    WriteFile(Path("in.z64"), Bytes(kZp2RomSize));
+    dir_.Write("in.z64", Bytes(kZp2RomSize));
     EXPECT_EQ(Zp2InstallRom(Path("in.z64")), kNotRom);
     EXPECT_FALSE(fs::exists("rom"));
 }
 
 TEST_F(Intake, InstallFailuresKeepTheEarlierCopy) {
     const Bytes good = MakeRom();
-    WriteFile(Path("in.z64"), good);
+    dir_.Write("in.z64", good);
 
     // A plain file where the folder should be.
-    WriteFile("rom", Bytes{1, 2, 3});
+    dir_.Write("rom", Bytes{1, 2, 3});
     EXPECT_EQ(Zp2InstallRom(Path("in.z64")), kNoCopy);
     fs::remove("rom");
 
     // An earlier copy, and a folder in the way of the ".tmp" file.
     const Bytes earlier = MakeRom(kZp2RomSize, "ZEPHRANE 2", 'E', 99);
     fs::create_directories("rom/zp2.z64.tmp");
-    WriteFile(kRomCopy, earlier);
+    dir_.Write(kRomCopy, earlier);
     EXPECT_EQ(Zp2InstallRom(Path("in.z64")), kNoCopy);
-    EXPECT_TRUE(ReadFile(kRomCopy) == earlier);
+    EXPECT_TRUE(dir_.Read(kRomCopy) == Text(earlier));
 }
 
 TEST_F(Intake, CandidateOrder) {
@@ -251,23 +228,23 @@ TEST_F(Intake, CandidateOrder) {
     fs::create_directories("app");
     Bytes damaged = good;
     damaged[kZp2RomCheck1Offset] ^= 0x80;
-    WriteFile(Path("configured.z64"), damaged);
-    WriteFile("app/Good.N64", Reversed32(good));
-    WriteFile("app/notes.txt", Bytes(10, 'x'));
+    dir_.Write("configured.z64", damaged);
+    dir_.Write("app/Good.N64", Reversed32(good));
+    dir_.Write("app/notes.txt", Bytes(10, 'x'));
 
     Bytes image;
     ASSERT_TRUE(Zp2FindOurRom("app", Path("configured.z64"), image));
     EXPECT_TRUE(image == good);
 
     // The configured file wins over the folder once it is good ...
-    WriteFile(Path("configured.z64"), Swapped16(other));
+    dir_.Write("configured.z64", Swapped16(other));
     ASSERT_TRUE(Zp2FindOurRom("app", Path("configured.z64"), image));
     EXPECT_TRUE(image == other);
 
     // ... and the game's own copy wins over both.
     fs::create_directories("rom");
     const Bytes own = MakeRom(kZp2RomSize, "ZEPHRANE 2", 'E', 7);
-    WriteFile(kRomCopy, own);
+    dir_.Write(kRomCopy, own);
     ASSERT_TRUE(Zp2FindOurRom("app", Path("configured.z64"), image));
     EXPECT_TRUE(image == own);
 
@@ -283,7 +260,7 @@ TEST_F(Intake, NoCandidateOutsideTheKnownPlaces) {
     WriteZip("app/rom.zip", {{"us.z64", good}});  // archives are not start-up candidates
     Bytes padded = good;
     padded.resize(kZp2RomSize + 4);  // a supported image with a tail is skipped unread
-    WriteFile("app/long.z64", padded);
+    dir_.Write("app/long.z64", padded);
     Bytes image;
     EXPECT_FALSE(Zp2FindOurRom("app", "", image));
     EXPECT_FALSE(Zp2FindOurRom("no-such-folder", Path("none.z64"), image));

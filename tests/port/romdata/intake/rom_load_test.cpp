@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -62,16 +61,6 @@ Bytes Build(const zp2test::SyntheticRom& rom) {
     return rom.Build(header);
 }
 
-void WriteFile(const std::string& path, const Bytes& b) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-Bytes Swapped16(Bytes b) {
-    for (size_t i = 0; i + 1 < b.size(); i += 2) std::swap(b[i], b[i + 1]);
-    return b;
-}
-
 class RomLoad : public ::testing::Test {
 protected:
     void SetUp() override { fs::create_directories(dir_.File("app")); }
@@ -89,7 +78,7 @@ protected:
 TEST_F(RomLoad, UnpacksInstallsAndFills) {
     const zp2test::SyntheticRom rom = QuietRom();
     const Bytes image = Build(rom);
-    WriteFile(dir_.File("app/Game.V64"), Swapped16(image));
+    dir_.Write("app/Game.V64", zp2test::Swapped16(image));
     const auto r = RunInChild(
         [&] {
             Log log;
@@ -137,7 +126,7 @@ int WatchingConverter(uint32_t lo, uint32_t, std::vector<Zp2HostRange>*) {
 
 TEST_F(RomLoad, FixupsSeeTheNewImageOnTheFirstLoad) {
     const zp2test::SyntheticRom rom = QuietRom();
-    WriteFile(dir_.File("app/zp2.z64"), Build(rom));
+    dir_.Write("app/zp2.z64", Build(rom));
     const auto r = RunInChild(
         [&] {
             Zp2SetLogSink([](const char*, size_t, void*) {}, nullptr);
@@ -158,8 +147,8 @@ TEST_F(RomLoad, FailedLoadKeepsTheEarlierState) {
     other.Put32(0x80090CF8, 0x80170000);
     Bytes broken = Build(other);
     zp2test::PutBe32(&broken[zp2test::kSyntheticRegions[1].romOffset + 4], 0x1234);  // wrong size word
-    WriteFile(dir_.File("good.z64"), good);
-    WriteFile(dir_.File("broken.z64"), broken);
+    dir_.Write("good.z64", good);
+    dir_.Write("broken.z64", broken);
     const auto r = RunInChild(
         [&] {
             Zp2SetLogSink([](const char*, size_t, void*) {}, nullptr);
@@ -181,7 +170,7 @@ TEST_F(RomLoad, FailedLoadKeepsTheEarlierState) {
 
 TEST_F(RomLoad, TrackSwitchAndRegionDump) {
     const zp2test::SyntheticRom rom = QuietRom();
-    WriteFile(dir_.File("app/zp2.z64"), Build(rom));
+    dir_.Write("app/zp2.z64", Build(rom));
     fs::create_directories(dir_.File("dump"));
     const auto r = RunInChild(
         [&] {
@@ -201,9 +190,8 @@ TEST_F(RomLoad, TrackSwitchAndRegionDump) {
         In({{"ZP2_TRACK", "267"}, {"ZP2_DUMP_IMAGE", dir_.File("dump")}}));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     for (int i = 0; i < 5; ++i) {
-        std::ifstream f(dir_.File("dump/region_" + std::to_string(i) + ".bin"), std::ios::binary);
-        const Bytes got((std::istreambuf_iterator<char>(f)), {});
-        EXPECT_TRUE(got == rom.Region(i)) << i;
+        const std::string got = dir_.Read("dump/region_" + std::to_string(i) + ".bin");
+        EXPECT_TRUE(Bytes(got.begin(), got.end()) == rom.Region(i)) << i;
     }
 }
 
@@ -211,7 +199,7 @@ TEST_F(RomLoad, AuditSeesTheFillAndTheOverlays) {
     zp2test::SyntheticRom rom = QuietRom();
     // A code-vertex array of overlay 2, still untyped in the ROM.
     for (uint32_t i = 0; i < 32 * 16; i += 4) rom.Put32(0x8015D178 + i, 0x00010002 + i);
-    WriteFile(dir_.File("app/zp2.z64"), Build(rom));
+    dir_.Write("app/zp2.z64", Build(rom));
     const auto r = RunInChild(
         [&] {
             Zp2SetLogSink([](const char*, size_t, void*) {}, nullptr);
