@@ -10,6 +10,7 @@
 #include "portkit/fast/fast3d_window.h"
 #include "portkit/gui/gui.h"
 #include "tests/support/child_process.h"
+#include "tests/support/sdl_events.h"
 #include "tests/support/synthetic_rom.h"
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -55,12 +56,7 @@ void Hook() {
 }
 
 void Key(SDL_Keycode sym, SDL_Scancode code, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = code;
-    e.key.windowID = 0;
+    SDL_Event e = zp2test::KeyEvent(sym, down, code);
     SDL_PushEvent(&e);
 }
 

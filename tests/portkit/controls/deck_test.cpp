@@ -4,6 +4,7 @@
 #include "portkit/core/config.h"
 #include "portkit/core/console_variable.h"
 #include "tests/support/child_process.h"
+#include "tests/support/sdl_events.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -16,21 +17,13 @@
 namespace {
 
 using namespace Ship;
+using zp2test::KeyEvent;
 
 const std::unordered_map<uint16_t, std::string> kNames = {
     {BTN_A, "A"},         {BTN_B, "B"},         {BTN_L, "L"},       {BTN_R, "R"},         {BTN_Z, "Z"},
     {BTN_START, "Start"}, {BTN_CLEFT, "CLeft"}, {BTN_CRIGHT, "CRight"}, {BTN_CUP, "CUp"}, {BTN_CDOWN, "CDown"},
     {BTN_DLEFT, "DLeft"}, {BTN_DRIGHT, "DRight"}, {BTN_DUP, "DUp"}, {BTN_DDOWN, "DDown"},
 };
-
-SDL_Event KeyEvent(SDL_Scancode sc, bool down, bool repeat = false) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.repeat = repeat ? 1 : 0;
-    e.key.keysym.scancode = sc;
-    return e;
-}
 
 struct Pads {
     OSContPad p[4];

@@ -5,15 +5,18 @@
 #include "portkit/gui/gui.h"
 #include "portkit/gui/imgui_ex.h"
 #include "tests/support/child_process.h"
+#include "tests/support/sdl_events.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
+
+using zp2test::KeyEvent;
+using zp2test::PadButtonEvent;
 
 std::vector<std::string> sLog;
 
@@ -61,21 +64,6 @@ protected:
         gui->StartDraw();
         gui->EndDraw();
     }
-    static SDL_Event Key(SDL_Keycode sym, bool repeat = false) {
-        SDL_Event e;
-        std::memset(&e, 0, sizeof e);
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = sym;
-        e.key.repeat = repeat;
-        return e;
-    }
-    static SDL_Event Pad(int button, bool down = true) {
-        SDL_Event e;
-        std::memset(&e, 0, sizeof e);
-        e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
-        e.cbutton.button = static_cast<Uint8>(button);
-        return e;
-    }
 };
 
 TEST_F(GuiTest, EscF1AndViewToggleTheMenu) {
@@ -85,14 +73,14 @@ TEST_F(GuiTest, EscF1AndViewToggleTheMenu) {
         int controlNav;
         bool toggles;
     } cases[] = {
-        {"Esc", Key(SDLK_ESCAPE), 1, true},
-        {"F1", Key(SDLK_F1), 1, true},
-        {"Esc held (repeat)", Key(SDLK_ESCAPE, true), 1, false},
-        {"View", Pad(SDL_CONTROLLER_BUTTON_BACK), 1, true},
-        {"View without controller navigation", Pad(SDL_CONTROLLER_BUTTON_BACK), 0, false},
-        {"View let go", Pad(SDL_CONTROLLER_BUTTON_BACK, false), 1, false},
-        {"Start", Pad(SDL_CONTROLLER_BUTTON_START), 1, false},
-        {"F2", Key(SDLK_F2), 1, false},
+        {"Esc", KeyEvent(SDLK_ESCAPE, true), 1, true},
+        {"F1", KeyEvent(SDLK_F1, true), 1, true},
+        {"Esc held (repeat)", KeyEvent(SDLK_ESCAPE, true, SDL_SCANCODE_UNKNOWN, true), 1, false},
+        {"View", PadButtonEvent(SDL_CONTROLLER_BUTTON_BACK, true), 1, true},
+        {"View without controller navigation", PadButtonEvent(SDL_CONTROLLER_BUTTON_BACK, true), 0, false},
+        {"View let go", PadButtonEvent(SDL_CONTROLLER_BUTTON_BACK, false), 1, false},
+        {"Start", PadButtonEvent(SDL_CONTROLLER_BUTTON_START, true), 1, false},
+        {"F2", KeyEvent(SDLK_F2, true), 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,7 +94,7 @@ TEST_F(GuiTest, EscF1AndViewToggleTheMenu) {
         cvars->ClearVariable("gZp2.MenuOpen");
     }
     EXPECT_FALSE(gui->GetMenuOrMenubarVisible());
-    gui->HandleWindowEvent(Key(SDLK_ESCAPE));
+    gui->HandleWindowEvent(KeyEvent(SDLK_ESCAPE, true));
     EXPECT_TRUE(gui->GetMenuOrMenubarVisible());
 }
 
@@ -150,7 +138,7 @@ TEST_F(GuiTest, TheHookRunsRightBeforeTheNewFrameAndCanRewriteTheInput) {
                 e.key = ImGuiEx::Key_Q;  // the hook's change is what the frame sees
             }
     };
-    SDL_Event p = Key(SDLK_p);
+    SDL_Event p = KeyEvent(SDLK_p, true);
     gui->HandleWindowEvent(p);
     const int before = ImGui::GetFrameCount();
     gui->StartDraw();
@@ -179,13 +167,13 @@ TEST_F(GuiTest, SaveNextFrameWritesTheConfigurationOnceAfterTheGuiPass) {
 TEST_F(GuiTest, GamepadNavigationFollowsTheSettingWhileTheMenuIsUpAndABlockLastsUntilRelease) {
     ImGuiIO& io = ImGui::GetIO();
     cvars->SetInteger("gControlNav", 1);
-    gui->HandleWindowEvent(Key(SDLK_ESCAPE));  // menu up
+    gui->HandleWindowEvent(KeyEvent(SDLK_ESCAPE, true));  // menu up
     Frame();
     EXPECT_TRUE(io.ConfigFlags & ImGuiConfigFlags_NavEnableGamepad);
 
     // B held while the menu closes: its press must not act on what is under it.
     // (The library reads the navigation inputs during the frame and clears them at its end.)
-    gui->HandleWindowEvent(Pad(SDL_CONTROLLER_BUTTON_B));
+    gui->HandleWindowEvent(PadButtonEvent(SDL_CONTROLLER_BUTTON_B, true));
     gui->StartDraw();
     EXPECT_GT(io.NavInputs[ImGuiNavInput_Cancel], 0.0f);
     gui->EndDraw();
@@ -194,7 +182,7 @@ TEST_F(GuiTest, GamepadNavigationFollowsTheSettingWhileTheMenuIsUpAndABlockLasts
     EXPECT_EQ(io.NavInputs[ImGuiNavInput_Cancel], 0.0f);
     gui->EndDraw();
     EXPECT_TRUE(gui->IsGamepadNavigationBlocked());
-    gui->HandleWindowEvent(Pad(SDL_CONTROLLER_BUTTON_B, false));
+    gui->HandleWindowEvent(PadButtonEvent(SDL_CONTROLLER_BUTTON_B, false));
     Frame();
     EXPECT_FALSE(gui->IsGamepadNavigationBlocked());
 
@@ -204,7 +192,7 @@ TEST_F(GuiTest, GamepadNavigationFollowsTheSettingWhileTheMenuIsUpAndABlockLasts
 
     // Closed menu: the flag is left to the windows on screen (the ROM chooser sets it).
     cvars->SetInteger("gControlNav", 1);
-    gui->HandleWindowEvent(Key(SDLK_ESCAPE));
+    gui->HandleWindowEvent(KeyEvent(SDLK_ESCAPE, true));
     Frame();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
     Frame();

@@ -4,6 +4,8 @@
 
 #include <imgui_internal.h>
 
+#include "tests/support/sdl_events.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +14,9 @@
 namespace {
 
 using namespace ImGuiEx;
+using zp2test::KeyEvent;
+using zp2test::PadAxisEvent;
+using zp2test::PadButtonEvent;
 
 // An ImGui context with a built font atlas, so frames can run without a renderer.
 class ImGuiFrames : public ::testing::Test {
@@ -39,31 +44,6 @@ protected:
         ApplyInputEvents(dt);
     }
 
-    static SDL_Event Key(SDL_Keycode sym, bool down, SDL_Scancode sc = SDL_SCANCODE_UNKNOWN) {
-        SDL_Event e;
-        std::memset(&e, 0, sizeof e);
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.keysym.sym = sym;
-        e.key.keysym.scancode = sc;
-        return e;
-    }
-    static SDL_Event Button(int button, bool down, SDL_JoystickID pad = 0) {
-        SDL_Event e;
-        std::memset(&e, 0, sizeof e);
-        e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
-        e.cbutton.which = pad;
-        e.cbutton.button = static_cast<Uint8>(button);
-        return e;
-    }
-    static SDL_Event Axis(int axis, int value, SDL_JoystickID pad = 0) {
-        SDL_Event e;
-        std::memset(&e, 0, sizeof e);
-        e.type = SDL_CONTROLLERAXISMOTION;
-        e.caxis.which = pad;
-        e.caxis.axis = static_cast<Uint8>(axis);
-        e.caxis.value = static_cast<Sint16>(value);
-        return e;
-    }
 };
 
 TEST_F(ImGuiFrames, SdlKeysBecomeTheNamedKeys) {
@@ -95,10 +75,10 @@ TEST_F(ImGuiFrames, SdlKeysBecomeTheNamedKeys) {
         SCOPED_TRACE(c.name);
         const int key = KeyFromSdl(c.sym, c.scancode);
         EXPECT_STREQ(GetKeyName(key), c.name);
-        ASSERT_TRUE(ProcessSdlEvent(Key(c.sym, true, c.scancode)));
+        ASSERT_TRUE(ProcessSdlEvent(KeyEvent(c.sym, true, c.scancode)));
         Frame();
         EXPECT_TRUE(IsKeyPressed(key, false));
-        ProcessSdlEvent(Key(c.sym, false, c.scancode));
+        ProcessSdlEvent(KeyEvent(c.sym, false, c.scancode));
         Frame();
         EXPECT_FALSE(IsKeyDown(key));
         EXPECT_TRUE(IsKeyReleased(key));
@@ -129,11 +109,11 @@ TEST_F(ImGuiFrames, GamepadButtonsAndAxesBecomeGamepadKeys) {
         const int key = KeyFromSdlButton(c.button);
         EXPECT_STREQ(GetKeyName(key), c.name);
         EXPECT_TRUE(IsGamepadKey(key));
-        ProcessSdlEvent(Button(c.button, true));
+        ProcessSdlEvent(PadButtonEvent(c.button, true));
         Frame();
         EXPECT_TRUE(IsKeyPressed(key, false));
         EXPECT_EQ(GetKeyAnalog(key), 1.0f);
-        ProcessSdlEvent(Button(c.button, false));
+        ProcessSdlEvent(PadButtonEvent(c.button, false));
         Frame();
         EXPECT_FALSE(IsKeyDown(key));
     }
@@ -157,11 +137,11 @@ TEST_F(ImGuiFrames, GamepadButtonsAndAxesBecomeGamepadKeys) {
     };
     for (const AxisCase& c : axes) {
         SCOPED_TRACE(std::string(GetKeyName(c.key)) + " " + std::to_string(c.value));
-        ProcessSdlEvent(Axis(c.axis, c.value));
+        ProcessSdlEvent(PadAxisEvent(c.axis, c.value));
         Frame();
         EXPECT_EQ(IsKeyDown(c.key), c.down);
         EXPECT_NEAR(GetKeyAnalog(c.key), c.analog, 0.001f);
-        ProcessSdlEvent(Axis(c.axis, 0));
+        ProcessSdlEvent(PadAxisEvent(c.axis, 0));
         Frame();
     }
 }
@@ -186,8 +166,8 @@ TEST_F(ImGuiFrames, KeyboardKeysAreTheCodesBelow631AndNamesFindTheirCode) {
 }
 
 TEST_F(ImGuiFrames, ATapWithinOneFrameIsSeenOverTwoFrames) {
-    ProcessSdlEvent(Key(SDLK_ESCAPE, true));
-    ProcessSdlEvent(Key(SDLK_ESCAPE, false));
+    ProcessSdlEvent(KeyEvent(SDLK_ESCAPE, true));
+    ProcessSdlEvent(KeyEvent(SDLK_ESCAPE, false));
     Frame();
     EXPECT_TRUE(IsKeyPressed(Key_Escape, false));
     Frame();
@@ -198,7 +178,7 @@ TEST_F(ImGuiFrames, ATapWithinOneFrameIsSeenOverTwoFrames) {
 }
 
 TEST_F(ImGuiFrames, AHeldKeyIsPressedOnceWithoutRepeatAndAgainWithRepeat) {
-    ProcessSdlEvent(Key(SDLK_DOWN, true));
+    ProcessSdlEvent(KeyEvent(SDLK_DOWN, true));
     Frame();
     EXPECT_TRUE(IsKeyPressed(Key_DownArrow, false));
     int plain = 0, repeated = 0;
@@ -213,22 +193,20 @@ TEST_F(ImGuiFrames, AHeldKeyIsPressedOnceWithoutRepeatAndAgainWithRepeat) {
 }
 
 TEST_F(ImGuiFrames, AKeyHeldOnTwoGamepadsStaysDownUntilBothLetGo) {
-    ProcessSdlEvent(Button(SDL_CONTROLLER_BUTTON_A, true, 1));
-    ProcessSdlEvent(Button(SDL_CONTROLLER_BUTTON_A, true, 2));
+    ProcessSdlEvent(PadButtonEvent(SDL_CONTROLLER_BUTTON_A, true, 1));
+    ProcessSdlEvent(PadButtonEvent(SDL_CONTROLLER_BUTTON_A, true, 2));
     Frame();
-    ProcessSdlEvent(Button(SDL_CONTROLLER_BUTTON_A, false, 1));
+    ProcessSdlEvent(PadButtonEvent(SDL_CONTROLLER_BUTTON_A, false, 1));
     Frame();
     EXPECT_TRUE(IsKeyDown(Key_GamepadFaceDown));
-    ProcessSdlEvent(Button(SDL_CONTROLLER_BUTTON_A, false, 2));
+    ProcessSdlEvent(PadButtonEvent(SDL_CONTROLLER_BUTTON_A, false, 2));
     Frame();
     EXPECT_FALSE(IsKeyDown(Key_GamepadFaceDown));
 
     // A pad unplugged while holding lets go of its keys.
-    ProcessSdlEvent(Button(SDL_CONTROLLER_BUTTON_B, true, 3));
+    ProcessSdlEvent(PadButtonEvent(SDL_CONTROLLER_BUTTON_B, true, 3));
     Frame();
-    SDL_Event removed;
-    std::memset(&removed, 0, sizeof removed);
-    removed.type = SDL_CONTROLLERDEVICEREMOVED;
+    SDL_Event removed = zp2test::ZeroEvent(SDL_CONTROLLERDEVICEREMOVED);
     removed.cdevice.which = 3;
     ProcessSdlEvent(removed);
     Frame();
@@ -237,7 +215,7 @@ TEST_F(ImGuiFrames, AKeyHeldOnTwoGamepadsStaysDownUntilBothLetGo) {
 
 TEST_F(ImGuiFrames, QueuedEventsCanBeRewrittenBeforeTheFrameTakesThem) {
     // As a before-new-frame hook does: the stick's push becomes a D-pad press.
-    ProcessSdlEvent(Axis(SDL_CONTROLLER_AXIS_LEFTX, -32768));
+    ProcessSdlEvent(PadAxisEvent(SDL_CONTROLLER_AXIS_LEFTX, -32768));
     QueueGamepadReport();
     for (InputEvent& e : InputQueue())
         if (e.key == Key_GamepadLStickLeft) e.key = Key_GamepadDpadLeft;
@@ -252,8 +230,8 @@ TEST_F(ImGuiFrames, QueuedEventsCanBeRewrittenBeforeTheFrameTakesThem) {
 }
 
 TEST_F(ImGuiFrames, GamepadKeysDriveTheLibrarysNavigationOnlyWhenAllowed) {
-    ProcessSdlEvent(Button(SDL_CONTROLLER_BUTTON_A, true));
-    ProcessSdlEvent(Button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true));
+    ProcessSdlEvent(PadButtonEvent(SDL_CONTROLLER_BUTTON_A, true));
+    ProcessSdlEvent(PadButtonEvent(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true));
     Frame();
     UpdateNavInputs(true);
     EXPECT_GT(ImGui::GetIO().NavInputs[ImGuiNavInput_Activate], 0.0f);
