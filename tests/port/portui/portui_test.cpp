@@ -5,6 +5,7 @@
 
 #include "portkit/gui/imgui_ex.h"
 #include "tests/support/child_process.h"
+#include "tests/support/screenless_imgui.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,9 @@ protected:
         ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1920, 1080);
-        io.DeltaTime = 1.0f / 60.0f;
         for (int i = 0; i < ImGuiKey_COUNT; ++i) io.KeyMap[i] = i;
         ASSERT_TRUE(PortUi::Init(PortUi::Theme{}));
-        unsigned char* px;
-        int w, h;
-        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+        zp2test::SetUpScreenlessImGui(1920, 1080);
         io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(1));
     }
     static void TearDownTestSuite() { ImGui::DestroyContext(); }

@@ -5,6 +5,7 @@
 #include "portkit/gui/gui.h"
 #include "portkit/gui/imgui_ex.h"
 #include "tests/support/child_process.h"
+#include "tests/support/screenless_imgui.h"
 #include "tests/support/sdl_events.h"
 
 #include <gtest/gtest.h>
@@ -48,12 +49,7 @@ protected:
 
     void SetUp() override {
         gui = std::make_unique<Ship::Gui>(cvars);
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(1280, 720);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* px;
-        int w, h;
-        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+        zp2test::SetUpScreenlessImGui(1280, 720);
         menu = std::make_shared<NotingWindow>(cvars, "gZp2.MenuOpen", "Brackenmoor Options");
         gui->SetMenu(menu);
         sLog.clear();
@@ -222,9 +218,7 @@ TEST(GuiFonts, AFontFromMemoryJoinsTheAtlasAndItsBytesStayTheCallers) {
     Ship::Gui gui(nullptr);
     ImFont* font = gui.AddFontFromMemory(bytes.data(), static_cast<int>(bytes.size()), 26.0f);
     ASSERT_NE(font, nullptr);
-    unsigned char* px;
-    int w, h;
-    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+    zp2test::BuildFontAtlas();
     EXPECT_TRUE(font->IsLoaded());
     EXPECT_EQ(font->FontSize, 26.0f);
     EXPECT_NE(font->FindGlyphNoFallback(L'é'), nullptr);

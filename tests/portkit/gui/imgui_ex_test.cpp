@@ -4,6 +4,7 @@
 
 #include <imgui_internal.h>
 
+#include "tests/support/screenless_imgui.h"
 #include "tests/support/sdl_events.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +24,8 @@ class ImGuiFrames : public ::testing::Test {
 protected:
     void SetUp() override {
         ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(800, 600);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels;
-        int w, h;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        ImGui::GetIO().IniFilename = nullptr;
+        zp2test::SetUpScreenlessImGui(800, 600);
         ResetInput();
         ResetGamepads();
     }

@@ -6,6 +6,7 @@
 #include "portkit/gui/gui.h"
 #include "tests/support/child_process.h"
 #include "tests/support/recording_gfx.h"
+#include "tests/support/screenless_imgui.h"
 
 #include <gtest/gtest.h>
 
@@ -99,13 +100,7 @@ protected:
         sLog = log;
         window = std::make_shared<Fast::Fast3dWindow>(config, cvars, backend, api,
                                                       std::make_shared<Fast::ClearingFrameRunner>());
-        // No screen: the GUI gets a display size and a built font atlas here.
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(640, 480);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* px;
-        int w, h;
-        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+        zp2test::SetUpScreenlessImGui(640, 480);
     }
     void TearDown() override {
         gShipGuiBeforeNewFrame = nullptr;
