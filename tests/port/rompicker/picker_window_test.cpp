@@ -10,6 +10,7 @@
 #include "portkit/fast/fast3d_window.h"
 #include "portkit/gui/gui.h"
 #include "tests/support/child_process.h"
+#include "tests/support/real_window.h"
 #include "tests/support/sdl_events.h"
 #include "tests/support/synthetic_rom.h"
 
@@ -82,14 +83,10 @@ RomPicker* Picker() {
     return dynamic_cast<RomPicker*>(sWindow->GetGui()->GetGuiWindow(kRomPickerName).get());
 }
 
-class PickerWindow : public ::testing::Test {
+class PickerWindow : public zp2test::RealWindowTest {
 protected:
-    zp2test::TempDir dir;
     std::string root;
     std::string oldPath, oldHome, oldWork;
-    std::shared_ptr<Ship::Config> config;
-    std::shared_ptr<Ship::ConsoleVariable> cvars;
-    std::shared_ptr<Fast::Fast3dWindow> window;
     int step = 0;
 
     void SetUp() override {
@@ -116,11 +113,7 @@ protected:
         (void)chdir(oldWork.c_str());
     }
     void Open() {
-        config = std::make_shared<Ship::Config>(dir.File("zp2.cfg.json"));
-        cvars = std::make_shared<Ship::ConsoleVariable>(config);
-        cvars->SetInteger("gVsyncEnabled", 0);  // Xvfb has no refresh to wait for
-        window = std::make_shared<Fast::Fast3dWindow>(config, cvars);
-        window->Init();
+        RealWindowTest::Open();
         sWindow = window;
         gShipGuiBeforeNewFrame = &Hook;
     }

@@ -6,7 +6,7 @@
 #include "portkit/fast/fast3d_window.h"
 #include "portkit/gui/gui.h"
 #include "portkit/window/sdl_window_backend.h"
-#include "tests/support/child_process.h"
+#include "tests/support/real_window.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -22,23 +22,11 @@
 
 namespace {
 
-class RealWindow : public ::testing::Test {
+class RealWindow : public zp2test::RealWindowTest {
 protected:
-    zp2test::TempDir dir;
-    std::shared_ptr<Ship::Config> config;
-    std::shared_ptr<Ship::ConsoleVariable> cvars;
-    std::shared_ptr<Fast::Fast3dWindow> window;
-
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "no DISPLAY: run under xvfb-run (scripts/test does)";
-    }
-    void Open() {
-        config = std::make_shared<Ship::Config>(dir.File("zp2.cfg.json"));
-        cvars = std::make_shared<Ship::ConsoleVariable>(config);
-        cvars->SetInteger("gVsyncEnabled", 0);  // Xvfb has no refresh to wait for
-        window = std::make_shared<Fast::Fast3dWindow>(config, cvars);
-        window->Init();
     }
     void TearDown() override {
         Fast::gZp2AfterRun = nullptr;
