@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "tests/support/occurrences.h"
+
 namespace {
 
 // Fake game memory: N64 0x80100000.. is held in sWords; its "host address"
@@ -66,9 +68,7 @@ TEST(DlChecks, StaleCallInsideTheNextFramesArea) {
     EXPECT_EQ(out, expected);
     // At most 30 reports in a run.
     for (int i = 0; i < 20; ++i) check.Run(&sWords[0], 6, area, kMemory, out);
-    size_t reports = 0;
-    for (size_t at = out.find("stale call"); at != std::string::npos; at = out.find("stale call", at + 1)) ++reports;
-    EXPECT_EQ(reports, 30u);
+    EXPECT_EQ(zp2test::Occurrences(out, "stale call"), 30u);
 }
 
 }  // namespace
