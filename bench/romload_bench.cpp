@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "port/log/log.h"
@@ -25,16 +24,7 @@ void BM_LoadRomData(benchmark::State& state) {
     const std::string dir = tmpl;
     const std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    std::filesystem::create_directories("app");
-    {
-        zp2test::SyntheticRom rom;
-        zp2test::SyntheticRomHeader header;
-        header.checksum1 = kZp2RomCheck1;
-        header.checksum2 = kZp2RomCheck2;
-        const auto image = rom.Build(header);
-        std::ofstream("app/zp2.z64", std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-    }
+    zp2test::WriteSupportedRom("app/zp2.z64");
     Zp2SetLogSink(&Quiet, nullptr);
     for (auto _ : state) {
         const std::string why = Zp2LoadRomData("app", "");
