@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "port/audioout/audioout.h"
 #include "port/cmdline/cmdline.h"
 #include "port/crash/crash.h"
 #include "port/interp/blend.h"
@@ -31,11 +32,6 @@
 #include "portkit/core/core.h"
 #include "portkit/fast/fast3d_window.h"
 #include "renderer/zp2_hooks.h"
-
-// The audio component, for the game's audio output path.
-std::shared_ptr<Ship::Audio> gAudio;
-// 44,100 Hz output when a PC music mode with its tracks was chosen at start.
-bool gAudioRate = false;
 
 namespace {
 

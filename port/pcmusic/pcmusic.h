@@ -1,6 +1,7 @@
 // The PC version's music and sound effects, as start-up sees them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Looks for the installed PC version; the folder where it was found, or empty.
@@ -9,3 +10,18 @@ std::string Zp2PcMusicFind(const std::string& folder);
 int Zp2PcMusicCount(int mode);
 void Zp2PcMusicSet(int mode, int volumePercent);
 void Zp2PcSfxSet(bool on);
+
+extern "C" {
+// Non-zero when this envelope-mixer state is a music voice the PC music replaces.
+int zp2_pcm_voice_muted(uint32_t state);
+// Adds the PC music into frames interleaved stereo frames at rate Hz.
+void zp2_pcm_mix(int16_t* samples, int32_t frames, int32_t rate);
+// A synthesizer voice started with this envelope-mixer state.
+void zp2_pcm_voice(uint32_t state, int32_t isMusic);
+// The game's song started, stopped, or its volume (0..32,767) changed.
+void zp2_pcm_play();
+void zp2_pcm_stop();
+void zp2_pcm_vol(int32_t volume);
+// Whether an address lies in the PC sound effects' sample pool.
+bool zp2_pcsfx_has(uint32_t address);
+}

@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "audiolib/host_audio.h"
+#include "port/audioout/audioout.h"
 #include "port/assets/dma_convert.h"
 #include "port/input/input.h"
 #include "port/romdata/romdata.h"

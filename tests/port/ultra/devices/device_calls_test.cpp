@@ -7,11 +7,8 @@
 #include "port/romdata/image.h"
 #include "port/ultra/devices.h"
 #include "port/ultra/ultra64.h"
+#include "tests/support/recording_audio.h"
 #include "zp2_data.h"
-
-// The host audio output, in place of the runtime's stand-in.
-static int sQueuedFrames = 0;
-extern "C" int zp2_audio_buffered() { return sQueuedFrames; }
 
 namespace {
 
@@ -67,14 +64,13 @@ TEST(DeviceCalls, CartridgeReadFromTheLoadedImage) {
 }
 
 TEST(DeviceCalls, OnlyTheAudioLengthRegisterIsServed) {
-    sQueuedFrames = 0;
+    zp2test::RecordingAudioPlayer player;
     EXPECT_EQ(zp2_io_read32(0xA4500004), 0u);  // nothing queued
     EXPECT_EQ(zp2_io_read32(0xA4400010), 0u);
-    sQueuedFrames = 2048;  // one period beyond the one being played
+    player.alsoQueued = 2048;  // one period beyond the one being played
     EXPECT_EQ(zp2_io_read32(0xA4500004), 4096u);
     EXPECT_EQ(zp2_io_read32(0xA4400010), 0u);
     EXPECT_EQ(zp2_io_read32(0xA4500000), 0u);
-    sQueuedFrames = 0;
     EXPECT_EQ(func_8007D688(0x80123456), 0x80123456u);
     EXPECT_EQ(func_800866E8(22050), 22050);
 }
