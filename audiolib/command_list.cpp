@@ -186,32 +186,62 @@ void EnvelopeMix(uint8_t flags, uint32_t state) {
     samples = room / 2;
 
     const uint32_t outs[4] = {A.out, A.auxDryRight, A.auxWetLeft, A.auxWetRight};
-    for (uint32_t k = 0; k < samples; ++k) {
-        if (k % 8 == 0) {
+    const int nOuts = aux ? 4 : 2;
+    // With the input apart from every output and the outputs apart from each
+    // other (or the same), one output at a time gives the sample-by-sample result.
+    auto apart = [&](uint32_t a, uint32_t b) { return a + 2 * samples <= b || b + 2 * samples <= a; };
+    bool byOutput = true;
+    for (int o = 0; o < nOuts; ++o) {
+        byOutput = byOutput && apart(A.in, outs[o]);
+        for (int p = 0; p < o; ++p) byOutput = byOutput && (outs[o] == outs[p] || apart(outs[o], outs[p]));
+    }
+    auto gain = [](int32_t volume, int16_t amount) {
+        int32_t g = ((volume >> 16) * amount + 0x4000) >> 15;
+        return int16_t(g < 32767 ? g : 32767);
+    };
+    constexpr uint32_t kChunk = 128;  // a multiple of the 8-sample block
+    for (uint32_t base = 0; base < samples; base += kChunk) {
+        const uint32_t n = samples - base < kChunk ? samples - base : kChunk;
+        int16_t gains[4][kChunk];
+        for (uint32_t j = 0; j < n; ++j) {
+            if (j % 8 == 0) {
+                for (int s = 0; s < 2; ++s) {
+                    if (step[s] == 0) continue;
+                    e.ramp[s] = int32_t((int64_t(e.ramp[s]) * e.rate[s]) >> 16);
+                    step[s] = int32_t((int64_t(e.ramp[s]) - e.volume[s]) >> 3);
+                }
+            }
             for (int s = 0; s < 2; ++s) {
-                if (step[s] == 0) continue;
-                e.ramp[s] = int32_t((int64_t(e.ramp[s]) * e.rate[s]) >> 16);
-                step[s] = int32_t((int64_t(e.ramp[s]) - e.volume[s]) >> 3);
+                e.volume[s] = int32_t(uint32_t(e.volume[s]) + uint32_t(step[s]));
+                if ((step[s] > 0 && e.volume[s] >= e.target[s]) || (step[s] <= 0 && e.volume[s] <= e.target[s])) {
+                    e.volume[s] = e.target[s];
+                    step[s] = 0;
+                }
             }
-        }
-        for (int s = 0; s < 2; ++s) {
-            e.volume[s] = int32_t(uint32_t(e.volume[s]) + uint32_t(step[s]));
-            if ((step[s] > 0 && e.volume[s] >= e.target[s]) || (step[s] <= 0 && e.volume[s] <= e.target[s])) {
-                e.volume[s] = e.target[s];
-                step[s] = 0;
-            }
+            gains[0][j] = gain(e.volume[0], e.dry);
+            gains[1][j] = gain(e.volume[1], e.dry);
+            gains[2][j] = gain(e.volume[0], e.wet);
+            gains[3][j] = gain(e.volume[1], e.wet);
         }
         if (muted) continue;
-        auto gain = [](int32_t volume, int16_t amount) {
-            int32_t g = ((volume >> 16) * amount + 0x4000) >> 15;
-            return int16_t(g < 32767 ? g : 32767);
-        };
-        const int16_t gains[4] = {gain(e.volume[0], e.dry), gain(e.volume[1], e.dry), gain(e.volume[0], e.wet),
-                                  gain(e.volume[1], e.wet)};
-        const int32_t x = At(A.in + 2 * k);
-        for (int o = 0; o < (aux ? 4 : 2); ++o) {
-            uint32_t a = outs[o] + 2 * k;
-            Set(a, Clamp16(At(a) + ((gains[o] * x) >> 15)));
+        const uint32_t in = A.in + 2 * base;
+        if (byOutput) {
+            int16_t x[kChunk], y[kChunk];
+            std::memcpy(x, sDmem + in, 2 * n);
+            for (int o = 0; o < nOuts; ++o) {
+                uint8_t* at = sDmem + outs[o] + 2 * base;
+                std::memcpy(y, at, 2 * n);
+                for (uint32_t j = 0; j < n; ++j) y[j] = Clamp16(y[j] + ((gains[o][j] * x[j]) >> 15));
+                std::memcpy(at, y, 2 * n);
+            }
+            continue;
+        }
+        for (uint32_t j = 0; j < n; ++j) {
+            const int32_t x = At(in + 2 * j);
+            for (int o = 0; o < nOuts; ++o) {
+                uint32_t a = outs[o] + 2 * (base + j);
+                Set(a, Clamp16(At(a) + ((gains[o][j] * x) >> 15)));
+            }
         }
     }
     std::memcpy(Host<void>(state), &e, sizeof e);
