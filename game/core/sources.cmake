@@ -1,2 +1,4 @@
 # The game core: runtime helpers, heap and ROM reads.
-list(APPEND ZP2_GAME_SOURCES)
+list(APPEND ZP2_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/heap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rom_read.cpp)
