@@ -42,10 +42,7 @@ u32 func_8004D380() { return D_80090D08 != 0 ? D_80090D08 : D_80090CF8; }
 void func_8004D3A8(u32 start, s32 size) {
     D_80090D00 = start;
     D_80090D04 = u32(size);
-    if (size > 0) {
-        u8* area = GamePtr<u8>(start);
-        for (s32 i = 0; i < size; ++i) area[i] = 0;
-    }
+    if (size > 0) func_80061A9C(start, 0, u32(size));
     if (u32 m = start % 16) {
         D_80090D00 = start + (16 - m);
         D_80090D04 = u32(s64(size) - (16 - m));
