@@ -626,4 +626,45 @@ TEST(AudioExec, OversizeTransfersStopAtTheSlacksEnd) {
     EXPECT_EQ(big[0x140], 0x5A);
 }
 
+// The kit's decoder, which later tests read the library's lists with.
+TEST(AudioKit, DecodesListsIntoNamedCommands) {
+    AudioList l;
+    l.SetBuffer(0x10, 0x140, 320)
+        .SetAuxBuffer(0x580, 0x6C0, 0x800)
+        .SetVolume(true, -5)
+        .SetTarget(false, 1000, 0x10100)
+        .SetDryWet(100, 200)
+        .EnvelopeMix(kAudioFirst | kAudioAux, 0x1234)
+        .DecodeAdpcm(kAudioLoop, 0x40)
+        .Resample(kAudioFirst, 0x8000, 0x80)
+        .Mix(-16384, 0x140, 0x440)
+        .Move(0x1FF0, 0x20, 48)
+        .LoadCodebook(600, 0x900)
+        .Clear(0xFF0100, 16)
+        .LoadSwapped16(0x7000)
+        .Raw(0x42000000, 7);
+    std::vector<std::string> texts;
+    for (const auto& c : zp2test::DecodeAudioList(l.Commands())) texts.push_back(c.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "SetBuffer in=0x10 out=0x140 bytes=320",
+                         "SetBuffer aux dryRight=0x580 wetLeft=0x6C0 wetRight=0x800",
+                         "SetVolume left|volume volume=-5",
+                         "SetVolume target=1000 rate=65792",
+                         "SetVolume aux dry=100 wet=200",
+                         "EnvelopeMix first|aux state=0x1234",
+                         "DecodeAdpcm loop state=0x40",
+                         "Resample first pitch=0x8000 state=0x80",
+                         "Mix gain=-16384 in=0x140 out=0x440",
+                         "MoveData from=0x1FF0 to=0x20 bytes=48",
+                         "LoadCodebook bytes=600 from=0x900",
+                         "ClearBuffer at=0xFF0100 bytes=16",
+                         "LoadSwapped16 from=0x7000",
+                         "Unknown w0=0x42000000 w1=0x7",
+                     }));
+    auto named = zp2test::DecodeAudioList(l.Commands());
+    EXPECT_EQ(named[5].name, "EnvelopeMix");
+    EXPECT_EQ(named[5].flags, "first|aux");
+    EXPECT_EQ(named[8].args, (std::vector<int64_t>{-16384, 0x140, 0x440}));
+}
+
 }  // namespace
