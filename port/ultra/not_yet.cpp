@@ -19,6 +19,7 @@ ZP2_STAND_IN void zp2_input_read(void* pads) {
     for (int port = 1; port < 4; ++port) p[port * 6 + 4] = 8;
     zp2_test_read_done(pads);
 }
+ZP2_STAND_IN void zp2_rumble_frame(int32_t) {}
 
 ZP2_STAND_IN void zp2_interp_submit() {}
 
