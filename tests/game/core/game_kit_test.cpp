@@ -10,6 +10,7 @@
 
 #include "game/core/address.h"
 #include "game/core/core.h"
+#include "port/flarez/flarez.h"
 #include "port/log/log.h"
 #include "port/romdata/romdata.h"
 #include "port/romdata/tables.h"
@@ -98,6 +99,13 @@ TEST(GameTestHelper, AListedFunctionWithoutFakeReportsOnceAndAnswersZero) {
 TEST(GameTestHelper, AStackLocalTravelsAsAWordThroughTheQueueCalls) {
     auto r = zp2test::RunGameThread([] { return zp2_kit_game_local_message(23); });
     EXPECT_EQ(r.exitCode, 23) << r.err;
+}
+
+TEST(GameTestHelper, UntilTheDepthBridgeExistsTheFlareImageIsFarEverywhereBelow4Gb) {
+    EXPECT_LT(uintptr_t(zp2_flare_zbuf) + sizeof zp2_flare_zbuf, uint64_t(1) << 32) << "the game passes it as a word";
+    int far = 0;
+    for (uint16_t w : zp2_flare_zbuf) far += w == 0xFFFC;
+    EXPECT_EQ(far, 320 * 240);
 }
 
 // ---- the load-time fill from a synthetic ROM
