@@ -1,9 +1,20 @@
 // Game code for the game-test helper's own tests: it calls its neighbours and
-// the queue calls the way game code does.
+// the queue calls the way game code does. It includes every face header, so
+// they are seen to compile together as game code.
 #include "game/core/address.h"
-#include "game/core/types.h"
+#include "game/core/core.h"
+#include "game/draw/draw.h"
 #include "game/frontend/frontend.h"
+#include "game/pak/pak.h"
+#include "game/race/race.h"
 #include "game/sound/sound.h"
+#include "game/track/track.h"
+#include "game/weapons/weapons.h"
+#include "port/flarez/flarez.h"
+#include "port/input/input.h"
+#include "port/interp/interp.h"
+#include "port/main/frame_retraces.h"
+#include "zp2_data.h"
 
 extern "C" {
 
