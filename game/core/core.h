@@ -6,13 +6,13 @@
 #include <cstddef>
 
 #include "game/core/types.h"
+// The controller record is the one the port's controller read writes.
+#include "portkit/controls/os_cont_pad.h"
 
 // ---------------------------------------------------------------------------
 // Records the game keeps in its data. Address words are 32-bit; the records
 // of other subsystems name only the fields the core uses, padded to size.
 
-// The controller record is the one the port's controller read writes.
-#include "portkit/controls/os_cont_pad.h"
 static_assert(sizeof(OSContPad) == 6);
 
 // A screen: four callbacks (context; update and draw also get focused) and
