@@ -1,0 +1,67 @@
+#include "port/assets/rules.h"
+
+#include <algorithm>
+
+#include "port/assets/byte_order.h"
+#include "port/assets/converters.h"
+#include "port/log/log.h"
+#include "port/romdata/big_endian.h"
+
+namespace {
+
+bool IsPackedHeader(const Zp2RuleSources& s, uint32_t h) {
+    // In 64 bits: the file table is small data, where words near 0xFFFFFFFF are common.
+    if (h == 0 || !s.rom || uint64_t(h) + 24 > s.romSize) return false;
+    const uint8_t* p = s.rom + h;
+    if (Zp2Be32(p) != 1 || Zp2Be32(p + 4) != 0 || Zp2Be32(p + 8) != 24) return false;
+    const uint32_t tag = Zp2Be32(p + 12);
+    return tag == 0x434F5059 || tag == 0x4C5A5353 || tag == 0x4C485546;  // COPY, LZSS, LHUF
+}
+
+void AddTable(Zp2Rules& rules, const Zp2RuleSources& s, uint32_t start, const char* description) {
+    if (!s.rom || uint64_t(start) + 8 > s.romSize) return;
+    // A huge count would wrap a 32-bit end; no read passes the ROM anyway.
+    const uint64_t end = uint64_t(start) + 8 + 16 * uint64_t(Zp2Be32(s.rom + start));
+    rules.Add({start, uint32_t(std::min<uint64_t>(end, s.romSize)), 0, description, nullptr});
+}
+
+}  // namespace
+
+void Zp2Rules::Add(const Zp2Rule& rule) {
+    for (const Zp2Rule& r : rules_)
+        if (r.start == rule.start && r.end == rule.end && r.kind == rule.kind) return;
+    rules_.push_back(rule);
+}
+
+void Zp2Rules::Apply(uint32_t o, uint8_t* d, uint32_t n) const {
+    const uint64_t readEnd = uint64_t(o) + n;
+    for (const Zp2Rule& r : rules_) {
+        const uint64_t lo = std::max(r.start, o), hi = std::min<uint64_t>(r.end, readEnd);
+        if (lo >= hi) continue;
+        if (r.kind == 1) {
+            if (r.start >= o && r.end <= readEnd) {
+                if (r.converter) r.converter(d + (r.start - o), r.end - r.start);
+            } else {
+                zp2_log("[zp2] %s read in pieces (%08X+%X): not converted\n", r.description, o, n);
+            }
+        } else if (r.kind == 0) {
+            // Whole words of the table's own grid, wherever the read starts.
+            for (uint64_t w = r.start + ((lo - r.start + 3) & ~uint64_t(3)); w + 4 <= hi; w += 4)
+                Zp2Swap32At(d + (w - o));
+        }
+    }
+}
+
+int Zp2BuildRules(Zp2Rules& rules, const Zp2RuleSources& s) {
+    AddTable(rules, s, s.musicTable, "music sequence table {offset, ?, size, ?}");
+    AddTable(rules, s, s.archive, "file directory {magic, unpacked size, packed size, end offset}");
+    rules.Add({s.tree, s.tree + s.treeSize, 1, "tree file (func_80063CD8)", ConvertTree80063CD8});
+    int headers = 0;
+    for (uint32_t i = 0; s.fileTable && i < kZp2FileTableWords; ++i) {
+        const uint32_t h = Zp2Be32(s.fileTable + 4 * i);
+        if (!IsPackedHeader(s, h)) continue;
+        rules.Add({h, h + 24, 0, "packed file header", nullptr});
+        ++headers;
+    }
+    return headers;
+}
