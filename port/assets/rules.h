@@ -24,6 +24,10 @@ public:
     const std::vector<Zp2Rule>& list() const { return rules_; }
 
 private:
+    void ApplyOne(const Zp2Rule& r, uint32_t o, uint8_t* d, uint32_t n) const;
+    // Every read walks every rule: the ranges apart, in blocks the compiler
+    // can test several at a time, keep that walk short.
+    std::vector<uint32_t> starts_, ends_;
     std::vector<Zp2Rule> rules_;
 };
 
@@ -44,5 +48,7 @@ inline constexpr uint32_t kZp2FileTableWords = 392;
 // packed-file header (a header named twice counts twice, its rule once).
 int Zp2BuildRules(Zp2Rules& rules, const Zp2RuleSources& sources);
 
-// Adds to the rules cartridge transfers apply.
+// The rules cartridge transfers apply (zp2_convert_dma).
+Zp2Rules& Zp2GameRules();
+// Adds to them.
 void AddRule(uint32_t start, uint32_t end, int kind, const char* description, Zp2Converter converter);

@@ -71,6 +71,17 @@ TEST(RuleTable, WordTableConvertsTheWholeWordsOfItsOwnGridThatAReadHolds) {
     for (const Read& r : cases) ExpectRead(rules, r);
 }
 
+TEST(RuleTable, EveryRuleOfALongTableIsFound) {
+    // 41 headers, the last alone in its block of the walk.
+    Zp2Rules rules;
+    for (uint32_t i = 0; i < 41; ++i) rules.Add({0x1000 + 0x100 * i, 0x1000 + 0x100 * i + 24, 0, "packed file header", nullptr});
+    for (uint32_t i : {0u, 15u, 16u, 17u, 31u, 32u, 40u}) ExpectRead(rules, {0x1000 + 0x100 * i - 8, 40, Words(0x1000 + 0x100 * i, 6)});
+    std::set<uint32_t> both = Words(0x1F00, 6);
+    both.merge(Words(0x2000, 6));
+    ExpectRead(rules, {0x1F00, 0x118, both});
+    ExpectRead(rules, {0x1018, 0xE8, {}});  // between two headers
+}
+
 TEST(RuleTable, AFileIsConvertedOnlyByAReadOfAllOfIt) {
     struct Call {
         uintptr_t address;
