@@ -6,3 +6,4 @@ std::string Zp2PcMusicFind(const std::string&) { return {}; }
 int Zp2PcMusicCount(int) { return 0; }
 void Zp2PcMusicSet(int, int) {}
 void Zp2PcSfxSet(bool) {}
+extern "C" __attribute__((weak)) void zp2_pcsfx_bank(void*) {}

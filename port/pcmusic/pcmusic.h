@@ -9,3 +9,8 @@ std::string Zp2PcMusicFind(const std::string& folder);
 int Zp2PcMusicCount(int mode);
 void Zp2PcMusicSet(int mode, int volumePercent);
 void Zp2PcSfxSet(bool on);
+
+extern "C" {
+// A sound bank file just converted and relocated (its offsets host addresses).
+void zp2_pcsfx_bank(void* bankFile);
+}

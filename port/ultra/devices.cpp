@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "audiolib/host_audio.h"
-#include "port/assets/dma_convert.h"
+#include "port/assets/assets.h"
 #include "port/input/input.h"
 #include "port/romdata/romdata.h"
 #include "port/testmode/testmode.h"
