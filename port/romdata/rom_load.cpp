@@ -10,6 +10,8 @@
 #include "port/romdata/rom_intake.h"
 #include "port/romdata/romdata.h"
 #include "port/romdata/unpack.h"
+#include "portkit/core/context.h"
+#include "portkit/core/thread_pool.h"
 
 namespace {
 
@@ -30,13 +32,21 @@ void ApplyTrackSwitch() {
     zp2_log("[zp2] ZP2_TRACK: first championship race is track %d\n", track);
 }
 
+// The kit's worker pool, when start-up made one, unpacks beside the caller.
+Zp2RunBeside PoolBeside() {
+    const std::shared_ptr<Ship::Context> context = Ship::Context::GetInstance();
+    std::shared_ptr<Ship::ThreadPool> pool = context ? context->TryGetSharedComponent<Ship::ThreadPool>() : nullptr;
+    if (!pool) return {};
+    return [pool](std::function<void()> job) { return pool->Submit(std::move(job)); };
+}
+
 }  // namespace
 
 std::string Zp2LoadRomData(const std::string& appFolder, const std::string& configuredPath) {
     std::vector<uint8_t> rom;
     if (!Zp2FindOurRom(appFolder, configuredPath, rom)) return Zp2NoRomText(appFolder);
     Image image;
-    std::string why = Zp2UnpackRegions(rom, image);
+    std::string why = Zp2UnpackRegions(rom, image, PoolBeside());
     if (!why.empty()) return why;
     Zp2DumpImage(image);
 
