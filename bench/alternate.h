@@ -29,28 +29,29 @@ inline double TimeMs(const std::function<void()>& f) {
 }
 
 struct Side {
-    std::string name;                  // the counter's name: "<name>_ms"
-    std::function<double()> sampleMs;  // one sample, in milliseconds
+    std::string name;                // the counter's name, before the unit
+    std::function<double()> sample;  // one sample, in the unit
 };
 
 // Runs every side once per iteration, in turn (the order rotates, so none is
-// always first), and reports each side's median in "<name>_ms" and, for each
-// later side, "<first>/<name>" (the first side's median over that side's).
-// Returns the medians in the sides' order.
-inline std::vector<double> Alternate(benchmark::State& state, const std::vector<Side>& sides) {
+// always first), and reports each side's median in "<name><unit>" and, for
+// each later side, "<first>/<name>" (the first side's median over that
+// side's). Returns the medians in the sides' order.
+inline std::vector<double> Alternate(benchmark::State& state, const std::vector<Side>& sides,
+                                     const std::string& unit = "_ms") {
     std::vector<std::vector<double>> samples(sides.size());
     size_t turn = 0;
     for (auto _ : state) {
         for (size_t k = 0; k < sides.size(); ++k) {
             const size_t i = (turn + k) % sides.size();
-            samples[i].push_back(sides[i].sampleMs());
+            samples[i].push_back(sides[i].sample());
         }
         ++turn;
     }
     std::vector<double> medians;
     for (size_t i = 0; i < sides.size(); ++i) {
         medians.push_back(Median(samples[i]));
-        state.counters[sides[i].name + "_ms"] = medians.back();
+        state.counters[sides[i].name + unit] = medians.back();
     }
     for (size_t i = 1; i < sides.size(); ++i)
         if (medians[i] > 0) state.counters[sides[0].name + "/" + sides[i].name] = medians[0] / medians[i];
