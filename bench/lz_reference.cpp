@@ -7,20 +7,35 @@ namespace {
 
 constexpr int N = 4096;
 
-// The ring; when traced it also tells places never written from written ones
-// (untraced, the yardstick pays nothing for that).
+// The ring and its write place; when traced it also tells places never
+// written from written ones (untraced, the yardstick pays nothing for that).
 template <bool kTraced>
 struct Ring {
     uint8_t text[N] = {};
     bool written[kTraced ? N : 1] = {};
-    void Put(int r, uint8_t c) {
+    int r;
+    explicit Ring(int start) : r(start) {}
+
+    void Put(uint8_t c) {
         text[r] = c;
         if constexpr (kTraced) written[r] = true;
+        r = (r + 1) & (N - 1);
     }
-    uint8_t Get(int i, LzTrace* trace) const {
-        if constexpr (kTraced)
-            if (!written[i]) ++trace->ringReads;
-        return text[i];
+    // Copies length bytes from ring place i to the output and the ring, one
+    // at a time, cut at the output's size.
+    void Match(int i, int length, std::vector<uint8_t>& out, size_t& count, LzTrace* trace) {
+        for (int k = 0; k < length; k++) {
+            if (count == out.size()) {
+                if constexpr (kTraced) ++trace->cutMatches;
+                return;
+            }
+            const int at = (i + k) & (N - 1);
+            if constexpr (kTraced)
+                if (!written[at]) ++trace->ringReads;
+            const uint8_t c = text[at];
+            out[count++] = c;
+            Put(c);
+        }
     }
 };
 
@@ -29,8 +44,7 @@ std::vector<uint8_t> Lzss(const uint8_t* input, size_t inputLength, size_t outpu
     constexpr int F = 18, THRESHOLD = 2;
     std::vector<uint8_t> out(outputSize);
     size_t count = 0, in = 0;
-    Ring<kTraced> ring;
-    int r = N - F;
+    Ring<kTraced> ring(N - F);
     unsigned flags = 0;
     auto getc = [&]() -> int { return in < inputLength ? input[in++] : -1; };
     while (count < outputSize) {
@@ -43,8 +57,7 @@ std::vector<uint8_t> Lzss(const uint8_t* input, size_t inputLength, size_t outpu
             int c = getc();
             if (c < 0) break;
             out[count++] = uint8_t(c);
-            ring.Put(r, uint8_t(c));
-            r = (r + 1) & (N - 1);
+            ring.Put(uint8_t(c));
         } else {
             int i = getc();
             if (i < 0) break;
@@ -52,16 +65,7 @@ std::vector<uint8_t> Lzss(const uint8_t* input, size_t inputLength, size_t outpu
             if (j < 0) break;
             i |= (j & 0xF0) << 4;
             j = (j & 0x0F) + THRESHOLD;
-            for (int k = 0; k <= j; k++) {
-                if (count == outputSize) {
-                    if constexpr (kTraced) ++trace->cutMatches;
-                    break;
-                }
-                uint8_t c = ring.Get((i + k) & (N - 1), trace);
-                out[count++] = c;
-                ring.Put(r, c);
-                r = (r + 1) & (N - 1);
-            }
+            ring.Match(i, j + 1, out, count, trace);
         }
     }
     out.resize(count);
@@ -226,28 +230,16 @@ std::vector<uint8_t> Lzhuf(const uint8_t* input, size_t inputLength, size_t outp
         }
     h.StartHuff();
     std::vector<uint8_t> out(outputSize);
-    Ring<kTraced> ring;
-    int r = N - F;
+    Ring<kTraced> ring(N - F);
     size_t count = 0;
     while (count < outputSize) {
         int c = h.DecodeChar();
         if (c < 256) {
             out[count++] = uint8_t(c);
-            ring.Put(r, uint8_t(c));
-            r = (r + 1) & (N - 1);
+            ring.Put(uint8_t(c));
         } else {
-            int i = (r - h.DecodePosition() - 1) & (N - 1);
-            int j = c - 255 + THRESHOLD;
-            for (int k = 0; k < j; k++) {
-                if (count == outputSize) {
-                    if constexpr (kTraced) ++trace->cutMatches;
-                    break;
-                }
-                uint8_t b = ring.Get((i + k) & (N - 1), trace);
-                out[count++] = b;
-                ring.Put(r, b);
-                r = (r + 1) & (N - 1);
-            }
+            const int i = (ring.r - h.DecodePosition() - 1) & (N - 1);
+            ring.Match(i, c - 255 + THRESHOLD, out, count, trace);
         }
     }
     return out;
