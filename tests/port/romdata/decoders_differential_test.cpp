@@ -40,12 +40,15 @@ Bytes Mixed(std::mt19937& rng, size_t n) {
 
 struct Checker {
     zp2ref::LzTrace lzss, lzhuf;
+    UnLzhuf reused;  // one decoder for every stream: each decode starts afresh
 
     void Check(const Bytes& in, size_t size, const char* what, uint32_t seed) {
         EXPECT_EQ(Zp2UnLzss(in.data(), in.size(), size), zp2ref::UnLzss(in.data(), in.size(), size, &lzss))
             << "lzss " << what << " seed " << seed << " size " << size;
-        EXPECT_EQ(UnLzhuf().Run(in.data(), in.size(), size), zp2ref::UnLzhuf(in.data(), in.size(), size, &lzhuf))
+        const Bytes want = zp2ref::UnLzhuf(in.data(), in.size(), size, &lzhuf);
+        EXPECT_EQ(UnLzhuf().Run(in.data(), in.size(), size), want)
             << "lzhuf " << what << " seed " << seed << " size " << size;
+        EXPECT_EQ(reused.Run(in.data(), in.size(), size), want) << "reused lzhuf " << what << " seed " << seed;
     }
 };
 
