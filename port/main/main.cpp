@@ -19,9 +19,11 @@
 #include "port/main/previous_run.h"
 #include "port/main/rom_step.h"
 #include "port/main/startup.h"
+#include "port/main/startup_log.h"
 #include "port/menu/settings_hooks.h"
 #include "port/pcmusic/pcmusic.h"
 #include "port/romdata/audit.h"
+#include "port/romdata/rom_intake.h"
 #include "port/rompicker/rompicker.h"
 #include "port/shaderprep/shaderprep.h"
 #include "port/testmode/testmode.h"
@@ -65,13 +67,16 @@ bool IsNative16(const void* data) { return zp2_is_native16(data) != 0; }
 }  // namespace
 
 int main() {
+    Zp2StartupStep("main");
     zp2_test_prestart();
+    Zp2StartupStep("host threads");
     zp2_install_crash_handler();
     Zp2ChooseWorkingFolder(Zp2LauncherDataDir());
 
     zp2_open_log(AppPath("logs").c_str());
     bool rotated = Zp2LogRotated();
     zp2_log_system_info();
+    Zp2StartupStep("log and system line");
     const int testMode = zp2_test_mode();
     // Only a log this run moved aside is the previous run's; with standard
     // error kept on a pipe or file the old one would be reported again.
@@ -85,6 +90,8 @@ int main() {
                         note.c_str());
         }
     }
+
+    Zp2StartupStep("previous run checked");
 
     // Components; an exception here ends in the crash report.
     auto context = Ship::Context::CreateInstance("Brackenmoor", "Brackenmoor");
@@ -103,6 +110,8 @@ int main() {
     if (cvars->GetInteger("gSdlWindowedFullscreen", -1) < 0) cvars->SetInteger("gSdlWindowedFullscreen", 1);
     auto pool = std::make_shared<Ship::ThreadPool>(Ship::ThreadPool::DefaultWorkerCount());
     children.Add(pool);
+    // The ROM step's reading and unpacking run while the window opens.
+    Zp2PrefetchRomData(Ship::Context::GetAppDirectoryPath(""), config->GetString("Game.ROM", ""));
     auto resources = std::make_shared<Ship::ResourceManager>(pool);
     children.Add(resources);
     auto window = std::make_shared<Fast::Fast3dWindow>(config, cvars);
@@ -126,6 +135,7 @@ int main() {
     auto console = std::make_shared<Ship::Console>();
     children.Add(console);
     children.Add(window);
+    Zp2StartupStep("components made");
 
     Zp2PcMusicFind(cvars->GetString("gZp2.PcVersionDir", ""));
     int music = cvars->GetInteger("gZp2.Music", 0);
@@ -144,6 +154,7 @@ int main() {
     children.Add(events);
     auto fileDrop = std::make_shared<Ship::FileDrop>(window);
     children.Add(fileDrop);
+    Zp2StartupStep("PC version, audio, events and file drop");
 
     try {
         std::string assets = AppPath("assets");
@@ -156,12 +167,16 @@ int main() {
             if (!std::filesystem::equivalent(assets, beside, ec) || ec) archives.push_back(beside);
         }
         resources->Init(nlohmann::json{{"archivePaths", archives}});
+        Zp2StartupStep("resources");
         console->Init(nlohmann::json::object());
         window->Init(nlohmann::json::object());
+        Zp2StartupStep("window open");
         zp2_log("[zp2] renderer: %s\n", window->GetWindowBackendName().c_str());
         fileDrop->Init(nlohmann::json::object());
         gAudio->Init(nlohmann::json::object());
+        Zp2StartupStep("file drop and audio");
         Zp2InstallMenu(context, cvars, window, deck);
+        Zp2StartupStep("options windows");
     } catch (const std::exception& e) {
         zp2_log("[zp2] startup failed: %s\n", e.what());
         return 1;
@@ -170,11 +185,14 @@ int main() {
     int romEnd = Zp2RomStep(*config, Ship::Context::GetAppDirectoryPath(""), Zp2CommandLineRom(),
                             [&](const std::string& reason) { return Zp2PickRom(cvars, window, reason); });
     if (romEnd >= 0) QuickExit(romEnd);
+    Zp2StartupStep("ROM loaded");
 
     Zp2PrepareShaders(cvars, window);
+    Zp2StartupStep("shaders");
     window->HandleEvents();
     static const Fast::F3DGfx kEndOnly[] = {{0xDF000000u, 0x00000000u}};
     window->DrawAndRunGraphicsCommands(kEndOnly, Fast::MtxReplacements{});
+    Zp2StartupStep("first frame shown");
 
     Fast::gZp2IsNative16 = &IsNative16;
     Fast::gZp2WidePerspective = true;
@@ -184,6 +202,7 @@ int main() {
     Zp2ProfilerStart();
     zp2_start_game();
     if (testMode == 0) Zp2ShowStartHint();
+    Zp2StartupStep("game started");
 
     Zp2RunFrameLoop(window, testMode);
 

@@ -1,7 +1,8 @@
 #include "port/romdata/lzhuf.h"
 
-#include <array>
 #include <cstring>
+
+#include "port/romdata/big_endian.h"
 
 namespace {
 
@@ -23,13 +24,13 @@ constexpr uint8_t kPCode[64] = {
 void UnLzhuf::StartTree() {
     for (int i = 0; i < kSymbols; ++i) {
         freq_[i] = 1;
-        child_[i] = int16_t(i + kNodes);
-        parent_[i + kNodes] = int16_t(i);
+        child_[i] = i + kNodes;
+        parent_[i + kNodes] = i;
     }
     for (int i = 0, j = kSymbols; j <= kRoot; i += 2, ++j) {
-        freq_[j] = uint16_t(freq_[i] + freq_[i + 1]);
-        child_[j] = int16_t(i);
-        parent_[i] = parent_[i + 1] = int16_t(j);
+        freq_[j] = freq_[i] + freq_[i + 1];
+        child_[j] = i;
+        parent_[i] = parent_[i + 1] = j;
     }
     freq_[kNodes] = 0xFFFF;  // stops the reorder scan in Update
     parent_[kRoot] = 0;
@@ -40,24 +41,24 @@ void UnLzhuf::RebuildTree() {
     int j = 0;
     for (int i = 0; i < kNodes; ++i)
         if (child_[i] >= kNodes) {
-            freq_[j] = uint16_t((freq_[i] + 1) / 2);
+            freq_[j] = (freq_[i] + 1) / 2;
             child_[j] = child_[i];
             ++j;
         }
     for (int i = 0, n = kSymbols; n < kNodes; i += 2, ++n) {
-        unsigned f = unsigned(freq_[i]) + freq_[i + 1];
+        const uint32_t f = freq_[i] + freq_[i + 1];
         int k = n - 1;
         while (f < freq_[k]) --k;
         ++k;
         std::memmove(&freq_[k + 1], &freq_[k], sizeof freq_[0] * size_t(n - k));
         std::memmove(&child_[k + 1], &child_[k], sizeof child_[0] * size_t(n - k));
-        freq_[k] = uint16_t(f);
-        child_[k] = int16_t(i);
+        freq_[k] = f;
+        child_[k] = i;
     }
     for (int i = 0; i < kNodes; ++i) {
         int k = child_[i];
-        if (k >= kNodes) parent_[k] = int16_t(i);
-        else parent_[k] = parent_[k + 1] = int16_t(i);
+        if (k >= kNodes) parent_[k] = i;
+        else parent_[k] = parent_[k + 1] = i;
     }
 }
 
@@ -65,42 +66,64 @@ void UnLzhuf::Update(int symbol) {
     if (freq_[kRoot] == kMaxFreq) RebuildTree();
     int c = parent_[symbol + kNodes];
     do {
-        unsigned k = ++freq_[c];
+        const uint32_t k = ++freq_[c];
         int l = c + 1;
         if (k > freq_[l]) {
             while (k > freq_[++l]) {
             }
             --l;
             freq_[c] = freq_[l];
-            freq_[l] = uint16_t(k);
-            int i = child_[c];
-            parent_[i] = int16_t(l);
-            if (i < kNodes) parent_[i + 1] = int16_t(l);
-            int j = child_[l];
-            child_[l] = int16_t(i);
-            parent_[j] = int16_t(c);
-            if (j < kNodes) parent_[j + 1] = int16_t(c);
-            child_[c] = int16_t(j);
+            freq_[l] = k;
+            const int i = child_[c];
+            parent_[i] = l;
+            if (i < kNodes) parent_[i + 1] = l;
+            const int j = child_[l];
+            child_[l] = i;
+            parent_[j] = c;
+            if (j < kNodes) parent_[j + 1] = c;
+            child_[c] = j;
             c = l;
         }
     } while ((c = parent_[c]) != 0);
 }
 
+// Tops the bit buffer up to at least 57 bits. Past the input's end every bit
+// reads as 0.
+void UnLzhuf::Refill() {
+    if (inputPos_ + 8 <= inputLength_) {
+        // Whole bytes only are counted; the part of the next byte that comes
+        // along is the same bits the next top-up brings again.
+        bits_ |= Zp2LoadBe64(input_ + inputPos_) >> bitCount_;
+        inputPos_ += size_t(63 - bitCount_) >> 3;
+        bitCount_ |= 56;
+        return;
+    }
+    while (bitCount_ <= 56) {
+        const uint64_t byte = inputPos_ < inputLength_ ? input_[inputPos_++] : 0;
+        bits_ |= byte << (56 - bitCount_);
+        bitCount_ += 8;
+    }
+}
+
 unsigned UnLzhuf::Bit() {
-    // Past the end every bit reads as 0 and the position stays.
-    if (bitPos_ >= inputBits_) return 0;
-    unsigned b = input_[bitPos_ >> 3] >> (7 - (bitPos_ & 7)) & 1;
-    ++bitPos_;
+    if (bitCount_ == 0) Refill();
+    const unsigned b = unsigned(bits_ >> 63);
+    bits_ <<= 1;
+    --bitCount_;
     return b;
 }
 
-unsigned UnLzhuf::Byte() {
-    unsigned v = 0;
-    for (int i = 0; i < 8; ++i) v = v << 1 | Bit();
+// 1 to 32 bits, most significant first.
+unsigned UnLzhuf::Bits(int count) {
+    if (bitCount_ < count) Refill();
+    const unsigned v = unsigned(bits_ >> (64 - count));
+    bits_ <<= count;
+    bitCount_ -= count;
     return v;
 }
 
 int UnLzhuf::DecodeSymbol() {
+    Refill();
     int c = child_[kRoot];
     while (c < kNodes) c = child_[c + int(Bit())];
     c -= kNodes;
@@ -109,9 +132,10 @@ int UnLzhuf::DecodeSymbol() {
 }
 
 int UnLzhuf::DecodePosition() {
-    unsigned i = Byte();
-    unsigned high = unsigned(posHigh_[i]) << 6;
-    for (int extra = posLen_[i] - 2; extra > 0; --extra) i = i << 1 | Bit();
+    unsigned i = Bits(8);
+    const unsigned high = unsigned(posHigh_[i]) << 6;
+    const int extra = posLen_[i] - 2;
+    i = i << extra | Bits(extra);
     return int(high | (i & 0x3F));
 }
 
@@ -121,37 +145,45 @@ std::vector<uint8_t> UnLzhuf::Run(const uint8_t* input, size_t inputLength, size
     std::memset(parent_, 0, sizeof parent_);
     std::memset(child_, 0, sizeof child_);
     for (int code = 0; code < 64; ++code) {
-        int span = 1 << (8 - kPLen[code]);
+        const int span = 1 << (8 - kPLen[code]);
         for (int b = 0; b < span; ++b) {
             posHigh_[kPCode[code] + b] = uint8_t(code);
             posLen_[kPCode[code] + b] = kPLen[code];
         }
     }
     input_ = input;
-    inputBits_ = uint64_t(inputLength) * 8;
-    bitPos_ = 0;
+    inputLength_ = input ? inputLength : 0;
+    inputPos_ = 0;
+    bits_ = 0;
+    bitCount_ = 0;
     StartTree();
 
-    std::vector<uint8_t> out(outputSize);
-    std::array<uint8_t, kRingSize> ring{};  // zeros, not the spaces of the textbook version
-    unsigned r = kRingSize - kLookAhead;
+    // The output is its own ring: a match's source lies position + 1 bytes
+    // back, and ring places not yet written hold zeros. The spare bytes past
+    // the end let a match be copied in whole 8-byte pieces.
+    constexpr size_t kSpare = 64;
+    std::vector<uint8_t> buffer(outputSize + kSpare);
+    uint8_t* const out = buffer.data();
     size_t n = 0;
     while (n < outputSize) {
-        int c = DecodeSymbol();
+        const int c = DecodeSymbol();
         if (c < 256) {
             out[n++] = uint8_t(c);
-            ring[r] = uint8_t(c);
-            r = (r + 1) & (kRingSize - 1);
             continue;
         }
-        unsigned src = (r - unsigned(DecodePosition()) - 1) & (kRingSize - 1);
-        int len = c - 255 + kThreshold;
-        for (int k = 0; k < len && n < outputSize; ++k) {
-            uint8_t b = ring[(src + unsigned(k)) & (kRingSize - 1)];
-            out[n++] = b;
-            ring[r] = b;
-            r = (r + 1) & (kRingSize - 1);
+        const size_t distance = size_t(DecodePosition()) + 1;
+        size_t len = size_t(c - 255 + kThreshold);
+        if (len > outputSize - n) len = outputSize - n;  // cut at the requested size
+        uint8_t* d = out + n;
+        if (distance >= 8 && distance <= n) {
+            // Always all 60 bytes a match may hold, in pieces that each read
+            // only bytes written before it: no branch on the length.
+            for (size_t k = 0; k < 64; k += 8) std::memcpy(d + k, d + k - distance, 8);
+        } else {
+            for (size_t k = 0; k < len; ++k) d[k] = n + k >= distance ? out[n + k - distance] : 0;
         }
+        n += len;
     }
-    return out;
+    buffer.resize(outputSize);
+    return buffer;
 }

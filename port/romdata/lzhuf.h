@@ -26,15 +26,19 @@ private:
     void Update(int symbol);
     int DecodeSymbol();
     int DecodePosition();
+    void Refill();
     unsigned Bit();
-    unsigned Byte();
+    unsigned Bits(int count);
 
-    uint16_t freq_[kNodes + 1];
-    int16_t parent_[kNodes + kSymbols];
-    int16_t child_[kNodes];
+    // 32-bit tables: narrower ones cost a widening on every step of the walk.
+    uint32_t freq_[kNodes + 1];
+    int32_t parent_[kNodes + kSymbols];
+    int32_t child_[kNodes];
     uint8_t posHigh_[256];
     uint8_t posLen_[256];
     const uint8_t* input_ = nullptr;
-    uint64_t inputBits_ = 0;
-    uint64_t bitPos_ = 0;
+    size_t inputLength_ = 0;
+    size_t inputPos_ = 0;
+    uint64_t bits_ = 0;  // the next input bits, most significant first
+    int bitCount_ = 0;   // how many of them are real; the rest are zeros
 };

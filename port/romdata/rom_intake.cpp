@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -38,11 +39,23 @@ std::string LowerExtension(const std::string& path) {
     return ext;
 }
 
+// Asks for large pages under a big buffer before it is first touched: a
+// first load into fresh memory otherwise spends much of its time taking one
+// page fault per 4 KiB.
+void AdviseLargePages(void* data, size_t size) {
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLarge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // advice only
+}
+
 // Reads the whole file; one that cannot be opened or read reads as empty.
 std::vector<uint8_t> ReadWhole(const std::string& path, uint64_t expected) {
     std::vector<uint8_t> bytes;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return bytes;
+    bytes.reserve(expected);
+    AdviseLargePages(bytes.data(), expected);
     bytes.resize(expected);
     size_t got = 0;
     while (got < bytes.size()) {

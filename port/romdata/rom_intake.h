@@ -59,3 +59,10 @@ std::string Zp2NoRomText(const std::string& appFolder);
 // static data. configuredPath is the value of "Game.ROM" (empty when unset).
 // A failure leaves the loaded ROM, its regions and the static data as they were.
 std::string Zp2LoadRomData(const std::string& appFolder, const std::string& configuredPath);
+
+// Starts the finding, reading and unpacking of Zp2LoadRomData on a thread of
+// its own, so that it runs while start-up does other work; the next
+// Zp2LoadRomData takes the result when its arguments are the same (else it
+// waits for it, drops it and loads afresh). Nothing is installed or filled
+// before that load, nor logged.
+void Zp2PrefetchRomData(const std::string& appFolder, const std::string& configuredPath);

@@ -1,5 +1,7 @@
 // Start-up's ROM load: find, unpack, install, fill.
 #include <cstdlib>
+#include <future>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -10,6 +12,8 @@
 #include "port/romdata/rom_intake.h"
 #include "port/romdata/romdata.h"
 #include "port/romdata/unpack.h"
+#include "portkit/core/context.h"
+#include "portkit/core/thread_pool.h"
 
 namespace {
 
@@ -30,14 +34,72 @@ void ApplyTrackSwitch() {
     zp2_log("[zp2] ZP2_TRACK: first championship race is track %d\n", track);
 }
 
+// The kit's worker pool, when start-up made one, unpacks beside the caller.
+Zp2RunBeside PoolBeside() {
+    const std::shared_ptr<Ship::Context> context = Ship::Context::GetInstance();
+    std::shared_ptr<Ship::ThreadPool> pool = context ? context->TryGetSharedComponent<Ship::ThreadPool>() : nullptr;
+    if (!pool) return {};
+    return [pool](std::function<void()> job) { return pool->Submit(std::move(job)); };
+}
+
+// Finding, reading and unpacking: everything of a load that touches nothing
+// but the files it reads.
+struct Unpacked {
+    bool found = false;
+    std::vector<uint8_t> rom;
+    Image image;
+    std::string why;
+};
+
+Unpacked FindAndUnpack(const std::string& appFolder, const std::string& configuredPath) {
+    Unpacked u;
+    u.found = Zp2FindOurRom(appFolder, configuredPath, u.rom);
+    if (u.found) u.why = Zp2UnpackRegions(u.rom, u.image, PoolBeside());
+    return u;
+}
+
+// A load started ahead by Zp2PrefetchRomData, for these arguments.
+struct Prefetch {
+    std::mutex mutex;
+    std::string appFolder, configuredPath;
+    std::future<Unpacked> result;
+};
+Prefetch& TheFetch() {
+    static Prefetch sFetch;
+    return sFetch;
+}
+
 }  // namespace
 
+void Zp2PrefetchRomData(const std::string& appFolder, const std::string& configuredPath) {
+    Prefetch& f = TheFetch();
+    std::lock_guard<std::mutex> lock(f.mutex);
+    if (f.result.valid()) f.result.wait();  // one at a time
+    f.appFolder = appFolder;
+    f.configuredPath = configuredPath;
+    f.result = std::async(std::launch::async, FindAndUnpack, appFolder, configuredPath);
+}
+
 std::string Zp2LoadRomData(const std::string& appFolder, const std::string& configuredPath) {
-    std::vector<uint8_t> rom;
-    if (!Zp2FindOurRom(appFolder, configuredPath, rom)) return Zp2NoRomText(appFolder);
-    Image image;
-    std::string why = Zp2UnpackRegions(rom, image);
-    if (!why.empty()) return why;
+    Unpacked u;
+    {
+        // A prefetch is taken by the next load; one for other arguments is
+        // waited for and dropped.
+        Prefetch& f = TheFetch();
+        std::lock_guard<std::mutex> lock(f.mutex);
+        if (f.result.valid()) {
+            const bool same = f.appFolder == appFolder && f.configuredPath == configuredPath;
+            Unpacked ahead = f.result.get();
+            if (same) u = std::move(ahead);
+            else u = FindAndUnpack(appFolder, configuredPath);
+        } else {
+            u = FindAndUnpack(appFolder, configuredPath);
+        }
+    }
+    if (!u.found) return Zp2NoRomText(appFolder);
+    if (!u.why.empty()) return u.why;
+    std::vector<uint8_t> rom = std::move(u.rom);
+    Image image = std::move(u.image);
     Zp2DumpImage(image);
     Zp2FillGameData(std::move(rom), std::move(image));
     return {};

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,12 @@ struct Image {
     std::array<std::vector<uint8_t>, 5> region;
 };
 
+// Runs a job on another thread; the future is ready when it has run.
+using Zp2RunBeside = std::function<std::future<void>(std::function<void()>)>;
+
 // Unpacks every region of a big-endian ROM image into `out`. Answers an empty
-// text, or the reason the ROM's regions are not what the game needs; `out` is
-// only written on success.
-std::string Zp2UnpackRegions(const std::vector<uint8_t>& rom, Image& out);
+// text, or the reason the ROM's regions are not what the game needs (that of
+// the first region in table order that fails); `out` is only written on
+// success. With `beside`, the packed regions are unpacked side by side: the
+// largest on the calling thread, the others through `beside`.
+std::string Zp2UnpackRegions(const std::vector<uint8_t>& rom, Image& out, const Zp2RunBeside& beside = {});

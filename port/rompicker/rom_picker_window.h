@@ -10,6 +10,18 @@
 
 constexpr const char* kRomPickerName = "Brackenmoor: Choose Your ROM";
 
+// What the chooser's loop knows after drawing a frame.
+struct PickerActivity {
+    int quietFrames = 0;       // frames drawn since the last event arrived
+    bool inputQueued = false;  // input events the GUI has yet to take in
+    bool inputHeld = false;    // a key, button or stick is held: repeats and drags need frames
+    bool itemActive = false;   // a control is in use (a text field's cursor blinks)
+};
+
+// How long the chooser may wait for the next event before it draws again, in
+// milliseconds; 0 means draw again after the short pause.
+int PickerWaitMs(const PickerActivity& activity);
+
 class RomPicker : public Ship::GuiWindow {
 public:
     RomPicker(std::shared_ptr<Ship::ConsoleVariable> consoleVariables, std::shared_ptr<Ship::Window> window,

@@ -2,6 +2,7 @@
 
 #include "port/portui/portui.h"
 #include "port/rompicker/rom_picker_window.h"
+#include "port/main/startup_log.h"
 #include "port/romdata/rom_intake.h"
 #include "portkit/core/console_variable.h"
 #include "portkit/fast/fast3d_window.h"
@@ -27,6 +28,26 @@ namespace {
 constexpr const char* kOpenKey = "gZp2.RomPickerOpen";
 const Ship::DialogFilter kFilters[] = {{"N64 ROM", "z64;n64;v64;zip"}, {"All Files", "*"}};
 const ImVec4 kWarning(1.0f, 0.55f, 0.45f, 1.0f);
+
+// Frames drawn after the last event before the chooser may wait: ImGui
+// settles a change over a frame or two (sizes, focus, a tap's release).
+constexpr int kSettleFrames = 4;
+// While a text field is in use its cursor blinks in steps of 0.4 s or more.
+constexpr int kBlinkStepMs = 100;
+// With nothing on screen changing, a frame now and then all the same.
+constexpr int kIdleMs = 1000;
+
+bool InputHeld() {
+    const ImGuiIO& io = ImGui::GetIO();
+    for (bool down : io.KeysDown)
+        if (down) return true;
+    for (bool down : io.MouseDown)
+        if (down) return true;
+    // A stick counts from where the toolkit's stick navigation holds a direction.
+    for (int key = ImGuiEx::Key_NamedKey_BEGIN; key < ImGuiEx::Key_Gamepad_END; ++key)
+        if (ImGuiEx::IsKeyDown(key) || ImGuiEx::GetKeyAnalog(key) >= 0.3f) return true;
+    return false;
+}
 
 void SleepTenMs() {
     timespec left{0, 10'000'000};
@@ -83,8 +104,16 @@ void RomPicker::Try(const std::string& path) {
 void RomPicker::OnBrowse(void* userdata, const char* const* files, int) {
     auto* self = static_cast<RomPicker*>(userdata);
     if (!self || !files || !files[0]) return;  // an error, or the player cancelled
-    std::lock_guard<std::mutex> lock(self->mMutex);
-    self->mPending = files[0];
+    {
+        std::lock_guard<std::mutex> lock(self->mMutex);
+        self->mPending = files[0];
+    }
+    Fast::Fast3dWindow::Wake();  // the chooser may be waiting for input
+}
+
+int PickerWaitMs(const PickerActivity& a) {
+    if (a.quietFrames < kSettleFrames || a.inputQueued || a.inputHeld) return 0;
+    return a.itemActive ? kBlinkStepMs : kIdleMs;
 }
 
 void RomPicker::Draw() {
@@ -302,15 +331,32 @@ std::string Zp2PickRom(std::shared_ptr<Ship::ConsoleVariable> consoleVariables, 
     const Fast::MtxReplacements noReplacements;
     auto* fast = dynamic_cast<Fast::Fast3dWindow*>(window.get());
     std::string accepted;
+    // Nothing changes on this screen by itself: once a change has settled
+    // the loop waits for the next event instead of drawing every refresh.
+    PickerActivity activity;
+    uint64_t events = fast ? fast->EventCount() : 0;
+    bool first = true;
     while (window->IsRunning()) {
         io.ConfigFlags |= kNav;
         window->HandleEvents();
+        if (fast && fast->EventCount() != events) {
+            events = fast->EventCount();
+            activity.quietFrames = 0;
+        }
         EnterActivates();
         if (fast) fast->DrawAndRunGraphicsCommands(kEndOnly, noReplacements);
         else window->RunGuiOnly();
+        if (first) Zp2StartupStep("chooser's first frame shown");
+        first = false;
         accepted = picker->Accepted();
         if (!accepted.empty()) break;
-        SleepTenMs();
+        ++activity.quietFrames;
+        activity.inputQueued = !ImGuiEx::InputQueue().empty();
+        activity.inputHeld = InputHeld();
+        activity.itemActive = ImGui::IsAnyItemActive();
+        const int waitMs = fast ? PickerWaitMs(activity) : 0;
+        if (waitMs == 0) SleepTenMs();
+        else fast->WaitForEvent(waitMs);
     }
     picker->Hide();
     io.ConfigFlags = (io.ConfigFlags & ~kNav) | before;

@@ -6,6 +6,8 @@
 #include "portkit/gui/gui.h"
 #include "portkit/window/sdl_window_backend.h"
 
+#include <SDL2/SDL.h>
+
 namespace Fast {
 
 void (*gZp2AfterRun)() = nullptr;
@@ -65,6 +67,7 @@ void Fast3dWindow::OnInit(const nlohmann::json&) {
         mGui->Init(sdl->GetWindow(), sdl->GetContext());
         std::weak_ptr<Ship::Gui> gui = mGui;
         sdl->SetEventHandler([gui, this](const SDL_Event& event) {
+            ++mEventCount;
             if (auto g = gui.lock()) g->HandleWindowEvent(event);
             if (mEventTap) mEventTap(event);
         });
@@ -115,6 +118,14 @@ void Fast3dWindow::HandleEvents() {
     if (!mOpen) return;
     mWindowBackend->HandleEvents();
     ApplyVsync();
+}
+
+bool Fast3dWindow::WaitForEvent(int timeoutMs) { return mOpen && mWindowBackend->WaitForEvent(timeoutMs); }
+
+void Fast3dWindow::Wake() {
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);  // thread-safe; fails harmlessly before SDL started
 }
 
 void Fast3dWindow::Close() { mWindowBackend->Close(); }

@@ -36,6 +36,14 @@ public:
 
     bool IsRunning() override;
     void HandleEvents() override;
+    // Waits up to timeoutMs for the next event (input, a window change, or a
+    // wake-up another thread posts) and handles it; true when one came.
+    bool WaitForEvent(int timeoutMs);
+    // Events handled since the window opened, so a loop can tell whether
+    // anything arrived since it last looked.
+    uint64_t EventCount() const { return mEventCount; }
+    // Makes a WaitForEvent on the main thread return; any thread may call it.
+    static void Wake();
     void Close() override;
     void RunGuiOnly() override;
     bool IsFrameReady();
@@ -75,6 +83,7 @@ private:
     std::shared_ptr<GfxRenderingAPI> mRenderingApi;
     std::shared_ptr<FrameRunner> mRunner;
     bool mOpen = false;
+    uint64_t mEventCount = 0;
 };
 
 }  // namespace Fast

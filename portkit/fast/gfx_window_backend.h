@@ -17,6 +17,9 @@ public:
     virtual void Close() = 0;  // asks the window to stop running
     virtual bool IsRunning() = 0;
     virtual void HandleEvents() = 0;
+    // Waits up to timeoutMs for an event and handles it as HandleEvents does;
+    // true when one came. A back end that cannot wait answers false at once.
+    virtual bool WaitForEvent(int /*timeoutMs*/) { return false; }
 
     virtual void SetFullscreen(bool on) = 0;
     virtual bool IsFullscreen() = 0;

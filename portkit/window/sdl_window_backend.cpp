@@ -105,6 +105,14 @@ void GfxWindowBackendSDL2::HandleEvents() {
     while (SDL_PollEvent(&event)) HandleEvent(event);
 }
 
+bool GfxWindowBackendSDL2::WaitForEvent(int timeoutMs) {
+    // With a null event this SDL drops the event it waited for: take it.
+    SDL_Event event;
+    if (!sdlStarted_ || SDL_WaitEventTimeout(&event, timeoutMs) != 1) return false;
+    HandleEvent(event);
+    return true;
+}
+
 void GfxWindowBackendSDL2::HandleEvent(const SDL_Event& event) {
     if (onEvent_) onEvent_(event);
     switch (event.type) {

@@ -31,6 +31,7 @@ public:
     void Close() override { running_ = false; }
     bool IsRunning() override { return running_; }
     void HandleEvents() override;
+    bool WaitForEvent(int timeoutMs) override;
 
     void SetFullscreen(bool on) override;
     bool IsFullscreen() override { return fullscreen_; }

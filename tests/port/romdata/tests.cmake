@@ -1,6 +1,7 @@
 set(_rd ${CMAKE_SOURCE_DIR}/port/romdata)
 zp2_plain_test(romdata_decoders_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/decoders_test.cpp ${_rd}/lzss.cpp ${_rd}/lzhuf.cpp)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/decoders_test.cpp ${CMAKE_CURRENT_LIST_DIR}/decoders_differential_test.cpp
+  ${_rd}/lzss.cpp ${_rd}/lzhuf.cpp ${CMAKE_SOURCE_DIR}/bench/lz_reference.cpp)
 set(_rd_unpack ${_rd}/lzss.cpp ${_rd}/lzhuf.cpp ${_rd}/unpack.cpp ${_rd}/image.cpp ${_rd}/lzhuf_requests.cpp
   ${CMAKE_SOURCE_DIR}/port/log/log.cpp)
 zp2_plain_test(romdata_unpack_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/unpack_test.cpp ${_rd_unpack})

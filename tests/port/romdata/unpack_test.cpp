@@ -2,8 +2,10 @@
 // unpacker and stream reader call.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "port/romdata/image.h"
@@ -74,6 +76,58 @@ TEST(Regions, DamagedRegionsGiveTheirMessage) {
             EXPECT_EQ(img.region[0], (Bytes{1, 2, 3})) << d.name << ": output left alone";
         }
     }
+}
+
+// Runs each job on a thread of its own and counts them.
+struct Beside {
+    std::atomic<int> jobs{0};
+    Zp2RunBeside Runner() {
+        return [this](std::function<void()> job) {
+            ++jobs;
+            return std::async(std::launch::async, std::move(job));
+        };
+    }
+};
+
+TEST(Regions, SideBySideGivesTheSameRegionsAndMessages) {
+    Beside beside;
+    Image img;
+    ASSERT_EQ(Zp2UnpackRegions(Image64(), img, beside.Runner()), "");
+    EXPECT_EQ(beside.jobs, 3) << "the largest region is unpacked by the caller";
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(img.region[i], Rom().Region(i)) << i;
+
+    for (const Damage& d : kDamage) {
+        Bytes rom = Image64();
+        d.apply(rom);
+        Image side;
+        side.region[0] = {1, 2, 3};
+        EXPECT_EQ(Zp2UnpackRegions(rom, side, beside.Runner()), d.want) << d.name;
+        if (*d.want) {
+            EXPECT_EQ(side.region[0], (Bytes{1, 2, 3})) << d.name;
+        }
+    }
+}
+
+TEST(Regions, TheFirstFailingRegionInTableOrderNamesTheFault) {
+    struct Case {
+        const char* name;
+        int cut, wrongSize;  // region whose data is cut short, region whose size word is wrong
+        const char* want;
+    };
+    const Case cases[] = {
+        {"short LZSS before a bad header", 1, 2, "ROM check failed: could not unpack a code block"},
+        {"bad header before nothing else", 0, 1, "ROM check failed: unexpected code block"},
+    };
+    for (const Case& c : cases)
+        for (bool side : {false, true}) {
+            Bytes rom = Image64();
+            if (c.cut) zp2test::PutBe32(&rom[Off(c.cut) + 8], 1000);
+            zp2test::PutBe32(&rom[Off(c.wrongSize) + 4], kRegions[c.wrongSize].size + 4);
+            Beside beside;
+            Image img;
+            EXPECT_EQ(Zp2UnpackRegions(rom, img, side ? beside.Runner() : Zp2RunBeside{}), c.want)
+                << c.name << (side ? " side by side" : "");
+        }
 }
 
 // A ROM with an LZHUF stream of `data` packed at `offset`.

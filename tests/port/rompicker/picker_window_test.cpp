@@ -132,6 +132,25 @@ protected:
     }
 };
 
+TEST(PickerIdle, WaitsForTheNextEventOnlyOnceNothingCanChangeByItself) {
+    struct Case {
+        const char* name;
+        PickerActivity activity;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"frames right after an event", {3, false, false, false}, false},
+        {"settled", {4, false, false, false}, true},
+        {"input the GUI has yet to take", {40, true, false, false}, false},
+        {"a key or stick held (repeats)", {40, false, true, false}, false},
+        {"a text field in use", {40, false, false, true}, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PickerWaitMs(c.activity) > 0, c.waits) << c.name;
+    // A blinking text cursor is woken for sooner than a screen with nothing moving.
+    EXPECT_LT(PickerWaitMs({40, false, false, true}), PickerWaitMs({40, false, false, false}));
+    EXPECT_LE(PickerWaitMs({40, false, false, true}), 400);
+}
+
 TEST_F(PickerWindow, ABadFileShowsWhyAndQuitReturnsNothing) {
     NEED_DISPLAY();
     dir.Write("game/bad.z64", std::string(4096, 'x'));

@@ -18,6 +18,7 @@ zp2_plain_test(rompicker_window_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/picker_window_test.cpp
           ${CMAKE_SOURCE_DIR}/port/rompicker/rompicker.cpp
           ${CMAKE_SOURCE_DIR}/port/rompicker/find_roms.cpp
+          ${CMAKE_SOURCE_DIR}/port/main/startup_log.cpp ${CMAKE_SOURCE_DIR}/port/log/log.cpp
           ${CMAKE_SOURCE_DIR}/port/portui/portui.cpp
           ${ZP2_GENERATED_DIR}/zp2_ui_font.cpp
           ${CMAKE_SOURCE_DIR}/port/romdata/rom_intake.cpp

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -233,6 +234,20 @@ TEST_F(RealWindow, ACloseRequestStopsTheWindow) {
         EXPECT_FALSE(window->IsRunning());
         window.reset();
     }
+}
+
+// The generous bound only ends a broken run; a wake-up returns at once.
+TEST_F(RealWindow, AWakeFromAnotherThreadEndsAWaitAndIsHandled) {
+    Open();
+    window->HandleEvents();
+    while (window->WaitForEvent(0)) {
+    }  // the opening's own events
+    const uint64_t before = window->EventCount();
+    EXPECT_FALSE(window->WaitForEvent(0)) << "nothing waiting";
+    std::thread waker([] { Fast::Fast3dWindow::Wake(); });
+    EXPECT_TRUE(window->WaitForEvent(60000));
+    waker.join();
+    EXPECT_EQ(window->EventCount(), before + 1) << "the wake-up was handled like any event";
 }
 
 TEST_F(RealWindow, TheSavedSizeAndPlaceComeBackOnTheNextStart) {

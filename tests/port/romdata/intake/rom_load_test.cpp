@@ -168,6 +168,39 @@ TEST_F(RomLoad, FailedLoadKeepsTheEarlierState) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+TEST_F(RomLoad, APrefetchedLoadIsThePlainLoadAndOneForOtherArgumentsIsDropped) {
+    const Bytes good = Build(QuietRom());
+    Bytes broken = Build(QuietRom(2));
+    zp2test::PutBe32(&broken[zp2test::kSyntheticRegions[1].romOffset + 4], 0x1234);  // wrong size word
+    dir_.Write("good.z64", good);
+    dir_.Write("broken.z64", broken);
+    const auto r = RunInChild(
+        [&] {
+            Log ahead;
+            Zp2SetLogSink(&Log::Sink, &ahead);
+            Zp2PrefetchRomData("app", "broken.z64");
+            CHILD_EXPECT(Zp2LoadRomData("app", "good.z64").empty());  // not the prefetched answer
+            CHILD_EXPECT(std::memcmp(zp2_rom(nullptr), good.data(), good.size()) == 0);
+            ahead.text.clear();
+            Zp2PrefetchRomData("app", "good.z64");
+            CHILD_EXPECT(Zp2LoadRomData("app", "good.z64").empty());
+            CHILD_EXPECT(std::memcmp(zp2_rom(nullptr), good.data(), good.size()) == 0);
+            // The prefetch logged nothing of its own: the load's lines, once.
+            CHILD_EXPECT(ahead.text.find("[zp2] data filled from the ROM") == ahead.text.rfind("[zp2] data filled"));
+            CHILD_EXPECT(ahead.text.find("[zp2] data filled from the ROM") != std::string::npos);
+
+            Zp2PrefetchRomData("app", "broken.z64");
+            CHILD_EXPECT(Zp2LoadRomData("app", "broken.z64") == "ROM check failed: unexpected code block");
+            CHILD_EXPECT(std::memcmp(zp2_rom(nullptr), good.data(), good.size()) == 0);
+            Zp2PrefetchRomData("nowhere", "");
+            CHILD_EXPECT(Zp2LoadRomData("nowhere", "").find("You need your own copy") == 0);
+            Zp2SetLogSink(nullptr, nullptr);
+            return 0;
+        },
+        In());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST_F(RomLoad, TrackSwitchAndRegionDump) {
     const zp2test::SyntheticRom rom = QuietRom();
     dir_.Write("app/zp2.z64", Build(rom));
