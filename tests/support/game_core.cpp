@@ -7,6 +7,7 @@
 #include "port/romdata/image.h"
 #include "port/romdata/romdata.h"
 #include "port/ultra/ultra64.h"
+#include "tests/support/lz_encoders.h"
 #include "zp2_data.h"
 
 namespace zp2test {
@@ -32,6 +33,7 @@ GameCore::GameCore(std::vector<uint8_t> rom) {
     Zp2InstallImage(std::move(rom), Image{});
     func_8007BCD8(GameWord(&D_8016DF70), KitWord(kKitDmaMessages), 32);
     ResetHeap();
+    LzhufPositionTables(D_800925D0, D_800926D0);
 }
 
 uint32_t GameCore::HeapBase() { return GameWord(D_801A3000); }

@@ -3,3 +3,9 @@ zp2_fixed_test(game_core_kit_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/kit_test.cpp
 zp2_fixed_test(game_core_heap_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/heap_test.cpp ${CMAKE_CURRENT_LIST_DIR}/rom_read_test.cpp
   WRAP func_8008E518 zp2_heap_alloc)
 zp2_fixed_test(game_core_runtime_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/runtime_test.cpp)
+zp2_fixed_test(game_core_rom_stream_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/rom_stream_test.cpp ${CMAKE_CURRENT_LIST_DIR}/lz_huffman_test.cpp
+  WRAP func_8008E518)
+# Its own binary: the comparison switch is read once per process.
+zp2_fixed_test(game_core_lz_huffman_game_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lz_huffman_game_test.cpp
+  ENV ZP2_GAME_LZHUF=1)

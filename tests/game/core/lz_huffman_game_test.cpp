@@ -1,0 +1,175 @@
+// The game's own LZ-Huffman decoders, which run only under ZP2_GAME_LZHUF
+// (set for this whole binary: the switch is read once). The port then
+// compares each block with its own decode one request later.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/core/address.h"
+#include "game/core/core.h"
+#include "port/log/log.h"
+#include "port/romdata/lzhuf.h"
+#include "port/romdata/romdata.h"
+#include "tests/game/core/stream_fixture.h"
+#include "tests/support/game_core.h"
+#include "tests/support/game_thread.h"
+#include "tests/support/lz_encoders.h"
+#include "tests/support/lz_vectors.h"
+#include "zp2_data.h"
+
+namespace {
+
+using streamtest::Bytes;
+using streamtest::CheckDrained;
+using streamtest::Destination;
+using zp2test::ChildChecks;
+using zp2test::GameCore;
+
+Bytes ReadStream(uint32_t rom, size_t n) {
+    func_8005B7D8(rom);
+    Bytes got;
+    for (size_t i = 0; i < n; ++i) got.push_back(uint8_t(func_8005B864()));
+    func_8005AB28();
+    return got;
+}
+
+TEST(GameLzhufDecoder, KnownAnswers) {
+    zp2test::PackedRom packed;
+    std::vector<uint32_t> at;
+    for (const zp2test::LzVector& v : zp2test::LzKnownAnswers()) at.push_back(packed.Add(v.input));
+    Bytes rom = packed.Take();
+    auto r = zp2test::RunGameThread([&] {
+        GameCore core(rom);
+        ChildChecks check;
+        const auto& vectors = zp2test::LzKnownAnswers();
+        for (size_t i = 0; i < vectors.size(); ++i) {
+            const zp2test::LzVector& v = vectors[i];
+            if (!v.lzhuf) continue;
+            check.Case(std::string(v.name) + ", block");
+            Destination dst(uint32_t(v.size));
+            CHILD_CHECK_EQ(check, func_8005B224(at[i], dst.Word(), uint32_t(v.size)), 0);
+            CHILD_CHECK(check, dst.Got(uint32_t(v.size)) == v.want);
+            CHILD_CHECK(check, dst.Untouched(uint32_t(v.size)));
+            CheckDrained(check);
+            check.Case(std::string(v.name) + ", stream");
+            // The stream's ring is game memory that keeps its tail from one
+            // stream to the next: each vector starts from a fresh game's zeros.
+            std::memset(D_8017DF58, 0, sizeof D_8017DF58);
+            CHILD_CHECK(check, ReadStream(at[i], v.size) == v.want);
+            CheckDrained(check);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(GameLzhufDecoder, RoundTripsWithTreeRebuildsAndACutLastMatch) {
+    const Bytes scrambled = streamtest::Scrambled(45000, 3);
+    const Bytes sample = streamtest::Sample(150000, 4);
+    Bytes cut = streamtest::Sample(6000, 5);
+    cut.insert(cut.end(), 40, 'x');  // ends on a long match
+    zp2test::LzStats scrambledStats, sampleStats, cutStats;
+    const Bytes scrambledPacked = zp2test::EncodeLzhuf(scrambled, &scrambledStats);
+    const Bytes samplePacked = zp2test::EncodeLzhuf(sample, &sampleStats);
+    const Bytes cutPacked = zp2test::EncodeLzhuf(cut, &cutStats);
+    ASSERT_GE(scrambledStats.treeRebuilds, 1u);
+    ASSERT_GE(sampleStats.zeroRingMatches, 1u);
+    ASSERT_GE(cutStats.lastMatchLength, 3u);
+    zp2test::PackedRom packed;
+    const uint32_t scrambledAt = packed.Add(scrambledPacked);
+    const uint32_t sampleAt = packed.Add(samplePacked);
+    const uint32_t cutAt = packed.Add(cutPacked);
+    Bytes rom = packed.Take();
+    auto r = zp2test::RunGameThread([&] {
+        GameCore core(rom);
+        ChildChecks check;
+        struct Case {
+            const char* name;
+            uint32_t rom;
+            Bytes want;
+        };
+        const Case cases[] = {
+            {"scrambled bytes", scrambledAt, scrambled},
+            {"sample with zero-ring matches", sampleAt | 0xB0000000, sample},
+            {"last match cut at the size", cutAt, Bytes(cut.begin(), cut.end() - 2)},
+        };
+        for (const Case& c : cases) {
+            check.Case(c.name);
+            const uint32_t n = uint32_t(c.want.size());
+            Destination dst(n);
+            CHILD_CHECK_EQ(check, func_8005B224(c.rom, dst.Word(), n), 0);
+            CHILD_CHECK(check, dst.Got(n) == c.want);
+            CHILD_CHECK(check, dst.Untouched(n));
+            CheckDrained(check);
+            // The byte stream, read past the tree's rebuilds, gives the same bytes.
+            CHILD_CHECK(check, ReadStream(c.rom, n) == c.want);
+            CheckDrained(check);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// The console's block decoder kept the stack's old bytes in its ring past the
+// first write: right after a decode that filled its ring with 0xAB, a match
+// from there read them. The byte stream's ring is game memory: its tail
+// keeps what the last stream left, as on the console.
+TEST(GameLzhufDecoder, RingTailAfterAnEarlierDecode) {
+    zp2test::PackedRom packed;
+    const uint32_t filler = packed.Add(zp2test::EncodeLzhuf(Bytes(5000, 0xAB)));
+    const uint32_t tail = packed.Add({0xE6, 0xC6, 0x7F, 0xF8});
+    Bytes rom = packed.Take();
+    auto r = zp2test::RunGameThread([&] {
+        GameCore core(rom);
+        Destination dst(5000);
+        CHILD_EXPECT_EQ(func_8005B224(filler, dst.Word(), 5000), 0);
+        CHILD_EXPECT(dst.Got(5000) == Bytes(5000, 0xAB));
+        Destination again(4);
+        CHILD_EXPECT_EQ(func_8005B224(tail, again.Word(), 4), 0);
+        CHILD_EXPECT(again.Got(4) == Bytes({'A', 0, 0, 0}));
+
+        CHILD_EXPECT(ReadStream(filler, 5000) == Bytes(5000, 0xAB));
+        CHILD_EXPECT(ReadStream(tail, 4) == Bytes({'A', 0xAB, 0xAB, 0xAB}));
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+std::string sLog;
+void Capture(const char* text, size_t len, void*) { sLog.append(text, len); }
+
+TEST(GameLzhufDecoder, AgreesWithThePort) {
+    const Bytes data = streamtest::Sample(30000, 11);
+    zp2test::PackedRom packed;
+    const uint32_t at = packed.Add(zp2test::EncodeLzhuf(data));
+    Bytes rom = packed.Take();
+    auto r = zp2test::RunGameThread([&] {
+        GameCore core(rom);
+        sLog.clear();
+        Zp2SetLogSink(Capture, nullptr);
+        Destination dst(5000);
+        CHILD_EXPECT_EQ(func_8005B224(at, dst.Word(), 5000), 0);
+        CHILD_EXPECT_EQ(func_8005B224(at, dst.Word(), 100), 0);
+        Zp2SetLogSink(nullptr, nullptr);
+        char want[128];
+        std::snprintf(want, sizeof want,
+                      "[zp2] LZHUF check ROM %08X (5000 bytes): 0 differ, first at FFFFFFFFFFFFFFFF\n", at);
+        CHILD_EXPECT(sLog == want);
+
+        // The port does not serve the stream; the game's own gives the port's bytes.
+        CHILD_EXPECT_EQ(zp2_lzhuf_stream_active(), 0);
+        uint32_t romSize = 0;
+        const uint8_t* image = zp2_rom(&romSize);
+        const Bytes port = UnLzhuf().Run(image + at, romSize - at, 10000);
+        CHILD_EXPECT(ReadStream(at, 10000) == port);
+        CHILD_EXPECT(std::equal(port.begin(), port.end(), data.begin()));
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+}  // namespace
