@@ -11,7 +11,6 @@
 
 #include "game/core/address.h"
 #include "game/core/core.h"
-#include "port/log/log.h"
 #include "port/romdata/lzhuf.h"
 #include "port/romdata/romdata.h"
 #include "tests/game/core/stream_fixture.h"
@@ -26,16 +25,9 @@ namespace {
 using streamtest::Bytes;
 using streamtest::CheckDrained;
 using streamtest::Destination;
+using streamtest::ReadStream;
 using zp2test::ChildChecks;
 using zp2test::GameCore;
-
-Bytes ReadStream(uint32_t rom, size_t n) {
-    func_8005B7D8(rom);
-    Bytes got;
-    for (size_t i = 0; i < n; ++i) got.push_back(uint8_t(func_8005B864()));
-    func_8005AB28();
-    return got;
-}
 
 TEST(GameLzhufDecoder, KnownAnswers) {
     zp2test::PackedRom packed;
@@ -139,9 +131,6 @@ TEST(GameLzhufDecoder, RingTailAfterAnEarlierDecode) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
-std::string sLog;
-void Capture(const char* text, size_t len, void*) { sLog.append(text, len); }
-
 TEST(GameLzhufDecoder, AgreesWithThePort) {
     const Bytes data = streamtest::Sample(30000, 11);
     zp2test::PackedRom packed;
@@ -149,16 +138,18 @@ TEST(GameLzhufDecoder, AgreesWithThePort) {
     Bytes rom = packed.Take();
     auto r = zp2test::RunGameThread([&] {
         GameCore core(rom);
-        sLog.clear();
-        Zp2SetLogSink(Capture, nullptr);
-        Destination dst(5000);
-        CHILD_EXPECT_EQ(func_8005B224(at, dst.Word(), 5000), 0);
-        CHILD_EXPECT_EQ(func_8005B224(at, dst.Word(), 100), 0);
-        Zp2SetLogSink(nullptr, nullptr);
+        std::string log;
+        {
+            streamtest::LogCapture capture;
+            Destination dst(5000);
+            CHILD_EXPECT_EQ(func_8005B224(at, dst.Word(), 5000), 0);
+            CHILD_EXPECT_EQ(func_8005B224(at, dst.Word(), 100), 0);
+            log = capture.Text();
+        }
         char want[128];
         std::snprintf(want, sizeof want,
                       "[zp2] LZHUF check ROM %08X (5000 bytes): 0 differ, first at FFFFFFFFFFFFFFFF\n", at);
-        CHILD_EXPECT(sLog == want);
+        CHILD_EXPECT(log == want);
 
         // The port does not serve the stream; the game's own gives the port's bytes.
         CHILD_EXPECT_EQ(zp2_lzhuf_stream_active(), 0);

@@ -9,7 +9,6 @@
 
 #include "game/core/address.h"
 #include "game/core/core.h"
-#include "port/log/log.h"
 #include "port/romdata/romdata.h"
 #include "tests/game/core/stream_fixture.h"
 #include "tests/support/call_watch.h"
@@ -28,21 +27,16 @@ using streamtest::Destination;
 using zp2test::ChildChecks;
 using zp2test::GameCore;
 
-std::string sLog;
-void Capture(const char* text, size_t len, void*) { sLog.append(text, len); }
-
 TEST(GameLzhuf, OverlayLoadIsServedWithoutATransfer) {
     auto r = zp2test::RunGameThread([] {
         GameCore core;
-        sLog.clear();
-        Zp2SetLogSink(Capture, nullptr);
+        streamtest::LogCapture log;
         zp2test::ClearWatchedCalls();
         const uint32_t overlay1 = GameWord(zp2_n64_to_pc(0x800B55C0));
         CHILD_EXPECT_EQ(func_8005B224(0xB003D994, overlay1, 0x31880), 1);
         CHILD_EXPECT_EQ(func_8005BDB4(0xB003D994, overlay1, 0x31880), 1);
-        Zp2SetLogSink(nullptr, nullptr);
         CHILD_EXPECT(zp2test::DmaTransfers().empty());
-        CHILD_EXPECT(sLog.find("[zp2] overlay 800B55C0 loaded (data reset)\n") != std::string::npos);
+        CHILD_EXPECT(log.Text().find("[zp2] overlay 800B55C0 loaded (data reset)\n") != std::string::npos);
         CHILD_EXPECT_EQ(D_8017CDF8, 0);
         return 0;
     });
@@ -68,10 +62,7 @@ TEST(GameLzhuf, BlocksAndStreamsInsideTheRomAreServedByThePort) {
         }
         check.Case("stream");
         zp2test::ClearWatchedCalls();
-        func_8005B7D8(at);
-        Bytes got;
-        for (size_t i = 0; i < data.size(); ++i) got.push_back(uint8_t(func_8005B864()));
-        CHILD_CHECK(check, got == data);
+        CHILD_CHECK(check, streamtest::ReadStream(at, data.size()) == data);
         CHILD_CHECK(check, zp2test::DmaTransfers().empty());
         CheckDrained(check);
         return check.Failures();

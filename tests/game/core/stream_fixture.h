@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "game/core/address.h"
+#include "game/core/core.h"
+#include "port/log/log.h"
 #include "tests/support/child_process.h"
 #include "tests/support/game_core.h"
 #include "tests/support/synthetic_rom.h"
@@ -41,6 +44,28 @@ inline void CheckDrained(zp2test::ChildChecks& check) {
     CHILD_CHECK_EQ(check, D_8017CDF8, 0);
     CHILD_CHECK_EQ(check, D_8016DF70.validCount, 0);
 }
+
+// n bytes of the LZ-Huffman byte stream from its start, then the drain its
+// readers do.
+inline Bytes ReadStream(uint32_t rom, size_t n) {
+    func_8005B7D8(rom);
+    Bytes got;
+    for (size_t i = 0; i < n; ++i) got.push_back(uint8_t(func_8005B864()));
+    func_8005AB28();
+    return got;
+}
+
+// The "[zp2] " lines logged while it lives.
+class LogCapture {
+public:
+    LogCapture() { Zp2SetLogSink(Append, &text_); }
+    ~LogCapture() { Zp2SetLogSink(nullptr, nullptr); }
+    const std::string& Text() const { return text_; }
+
+private:
+    static void Append(const char* text, size_t len, void* to) { static_cast<std::string*>(to)->append(text, len); }
+    std::string text_;
+};
 
 // Compressible data that starts with zeros, so the packing has matches into
 // the ring's initial zeros.
