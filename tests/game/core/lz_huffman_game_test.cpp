@@ -43,7 +43,11 @@ TEST(GameLzhufDecoder, KnownAnswers) {
             if (!v.lzhuf) continue;
             check.Case(std::string(v.name) + ", block");
             Destination dst(uint32_t(v.size));
+            D_8017DF3E = 0x5555;
+            D_8017DF40 = 0x55;
             CHILD_CHECK_EQ(check, func_8005B224(at[i], dst.Word(), uint32_t(v.size)), 0);
+            CHILD_CHECK_EQ(check, D_8017DF3E, 0);  // cleared at each decoder start
+            CHILD_CHECK_EQ(check, D_8017DF40, 0);
             CHILD_CHECK(check, dst.Got(uint32_t(v.size)) == v.want);
             CHILD_CHECK(check, dst.Untouched(uint32_t(v.size)));
             CheckDrained(check);
@@ -51,6 +55,12 @@ TEST(GameLzhufDecoder, KnownAnswers) {
             // The stream's ring is game memory that keeps its tail from one
             // stream to the next: each vector starts from a fresh game's zeros.
             std::memset(D_8017DF58, 0, sizeof D_8017DF58);
+            D_8017DF3E = 0x5555;
+            D_8017DF40 = 0x55;
+            func_8005B7D8(at[i]);
+            func_8005AB28();
+            CHILD_CHECK_EQ(check, D_8017DF3E, 0);
+            CHILD_CHECK_EQ(check, D_8017DF40, 0);
             CHILD_CHECK(check, ReadStream(at[i], v.size) == v.want);
             CheckDrained(check);
         }
@@ -61,18 +71,25 @@ TEST(GameLzhufDecoder, KnownAnswers) {
 
 TEST(GameLzhufDecoder, RoundTripsWithTreeRebuildsAndACutLastMatch) {
     const Bytes scrambled = streamtest::Scrambled(45000, 3);
+    // The byte 0 as the most frequent literal: its leaf (the first leaf
+    // index) comes after the byte 1's in the rebuilt tree.
+    Bytes zeroFirst;
+    for (uint8_t b : streamtest::Scrambled(40000, 8)) zeroFirst.insert(zeroFirst.end(), {b, 0});
     const Bytes sample = streamtest::Sample(150000, 4);
     Bytes cut = streamtest::Sample(6000, 5);
     cut.insert(cut.end(), 40, 'x');  // ends on a long match
-    zp2test::LzStats scrambledStats, sampleStats, cutStats;
+    zp2test::LzStats scrambledStats, zeroFirstStats, sampleStats, cutStats;
     const Bytes scrambledPacked = zp2test::EncodeLzhuf(scrambled, &scrambledStats);
+    const Bytes zeroFirstPacked = zp2test::EncodeLzhuf(zeroFirst, &zeroFirstStats);
     const Bytes samplePacked = zp2test::EncodeLzhuf(sample, &sampleStats);
     const Bytes cutPacked = zp2test::EncodeLzhuf(cut, &cutStats);
     ASSERT_GE(scrambledStats.treeRebuilds, 1u);
+    ASSERT_GE(zeroFirstStats.treeRebuilds, 1u);
     ASSERT_GE(sampleStats.zeroRingMatches, 1u);
     ASSERT_GE(cutStats.lastMatchLength, 3u);
     zp2test::PackedRom packed;
     const uint32_t scrambledAt = packed.Add(scrambledPacked);
+    const uint32_t zeroFirstAt = packed.Add(zeroFirstPacked);
     const uint32_t sampleAt = packed.Add(samplePacked);
     const uint32_t cutAt = packed.Add(cutPacked);
     Bytes rom = packed.Take();
@@ -86,6 +103,7 @@ TEST(GameLzhufDecoder, RoundTripsWithTreeRebuildsAndACutLastMatch) {
         };
         const Case cases[] = {
             {"scrambled bytes", scrambledAt, scrambled},
+            {"scrambled bytes between zeros", zeroFirstAt, zeroFirst},
             {"sample with zero-ring matches", sampleAt | 0xB0000000, sample},
             {"last match cut at the size", cutAt, Bytes(cut.begin(), cut.end() - 2)},
         };
