@@ -78,18 +78,25 @@ TEST(GameLzhufDecoder, RoundTripsWithTreeRebuildsAndACutLastMatch) {
     const Bytes sample = streamtest::Sample(150000, 4);
     Bytes cut = streamtest::Sample(6000, 5);
     cut.insert(cut.end(), 40, 'x');  // ends on a long match
-    zp2test::LzStats scrambledStats, zeroFirstStats, sampleStats, cutStats;
+    // Zeros pack as one match symbol again and again: the tree is rebuilt
+    // with every other leaf at a count of 1.
+    Bytes oneSymbol(1950000, 0);
+    for (uint8_t b : streamtest::Scrambled(2000, 9)) oneSymbol.push_back(b);
+    zp2test::LzStats scrambledStats, zeroFirstStats, oneSymbolStats, sampleStats, cutStats;
     const Bytes scrambledPacked = zp2test::EncodeLzhuf(scrambled, &scrambledStats);
     const Bytes zeroFirstPacked = zp2test::EncodeLzhuf(zeroFirst, &zeroFirstStats);
+    const Bytes oneSymbolPacked = zp2test::EncodeLzhuf(oneSymbol, &oneSymbolStats);
     const Bytes samplePacked = zp2test::EncodeLzhuf(sample, &sampleStats);
     const Bytes cutPacked = zp2test::EncodeLzhuf(cut, &cutStats);
     ASSERT_GE(scrambledStats.treeRebuilds, 1u);
     ASSERT_GE(zeroFirstStats.treeRebuilds, 1u);
+    ASSERT_GE(oneSymbolStats.treeRebuilds, 1u);
     ASSERT_GE(sampleStats.zeroRingMatches, 1u);
     ASSERT_GE(cutStats.lastMatchLength, 3u);
     zp2test::PackedRom packed;
     const uint32_t scrambledAt = packed.Add(scrambledPacked);
     const uint32_t zeroFirstAt = packed.Add(zeroFirstPacked);
+    const uint32_t oneSymbolAt = packed.Add(oneSymbolPacked);
     const uint32_t sampleAt = packed.Add(samplePacked);
     const uint32_t cutAt = packed.Add(cutPacked);
     Bytes rom = packed.Take();
@@ -104,6 +111,7 @@ TEST(GameLzhufDecoder, RoundTripsWithTreeRebuildsAndACutLastMatch) {
         const Case cases[] = {
             {"scrambled bytes", scrambledAt, scrambled},
             {"scrambled bytes between zeros", zeroFirstAt, zeroFirst},
+            {"one symbol counting alone", oneSymbolAt, oneSymbol},
             {"sample with zero-ring matches", sampleAt | 0xB0000000, sample},
             {"last match cut at the size", cutAt, Bytes(cut.begin(), cut.end() - 2)},
         };
