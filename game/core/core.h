@@ -1,6 +1,6 @@
 // The game core's face: the records the game keeps in its data, the runtime
-// helpers, the game heap and the blocking ROM reads. Addresses are 32-bit
-// address words (see address.h).
+// helpers, the game heap, the blocking ROM reads, the ROM stream and its
+// decoders. Addresses are 32-bit address words (see address.h).
 #pragma once
 
 #include <cstddef>
@@ -463,4 +463,28 @@ u32 func_8004D434(s32 size);
 u32 func_8004D4A8(s32 size);
 // A block of size bytes read from the ROM address.
 u32 func_8004D504(u32 romAddress, s32 size);
+
+// The ROM stream (one stream at a time; the buffers, the in-flight count and
+// the completion queue are shared): open, request the next chunk, move on to
+// it, wait for every read in flight.
+void func_8005AA64(u32 stream, u32 romAddress, u32 size);
+void func_8005A978(u32 stream);
+void func_8005AA98(u32 stream);
+void func_8005AB28();
+// Stored data: size bytes copied to the destination.
+void func_8005AB80(u32 romAddress, u32 size, u32 destination);
+// LZSS: count bytes, fewer when the packed bytes run out; the second reads on
+// without a packed size.
+void func_8005AC70(u32 romAddress, u32 destination, u32 count, u32 packedSize);
+void func_8005BDD0(u32 romAddress, u32 destination, u32 count);
+// LZ-Huffman block of size bytes: 1 when the port served it, else 0 (the
+// game's own decoder filled it).
+s32 func_8005B224(u32 romAddress, u32 destination, u32 size);
+s32 func_8005BDB4(u32 romAddress, u32 destination, u32 size);
+// The LZ-Huffman byte stream: start, next byte (0 to 255).
+void func_8005B7D8(u32 romAddress);
+u32 func_8005B864();
+// The LZ-Huffman tree: reset, rebuild with halved counts.
+void func_8005AEB4();
+void func_8005AFC4();
 }

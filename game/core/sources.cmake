@@ -1,7 +1,10 @@
-# The game core: runtime helpers, heap and ROM reads.
+# The game core: runtime helpers, heap, ROM reads, the ROM stream and its decoders.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/heap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rom_read.cpp)
+list(APPEND ZP2_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/lz_huffman.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rom_stream.cpp)
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/runtime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_format.cpp)

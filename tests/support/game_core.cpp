@@ -8,6 +8,7 @@
 #include "port/romdata/image.h"
 #include "port/romdata/romdata.h"
 #include "port/ultra/ultra64.h"
+#include "tests/support/lz_encoders.h"
 #include "tests/support/synthetic_rom.h"
 #include "zp2_data.h"
 
@@ -45,6 +46,7 @@ GameCore::GameCore(const SyntheticRom& rom) {
 void GameCore::Prepare() {
     func_8007BCD8(GameWord(&D_8016DF70), KitWord(kKitDmaMessages), 32);
     ResetHeap();
+    LzhufPositionTables(D_800925D0, D_800926D0);
 }
 
 uint32_t GameCore::HeapBase() { return GameWord(D_801A3000); }

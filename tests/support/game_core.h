@@ -1,5 +1,6 @@
 // The game core's world for a test: a ROM image, the ROM transfer completion
-// queue D_8016DF70 (32 messages) and a fresh heap. Build it inside the child
+// queue D_8016DF70 (32 messages), a fresh heap and the LZ-Huffman position
+// tables. Build it inside the child
 // that runs the game code (game_thread.h), on the host or the game thread.
 //
 // Game memory for tests: N64 0x80400000 to 0x807EFFFF lies above the heap's
@@ -32,8 +33,9 @@ std::vector<uint8_t> RomPattern(uint32_t size = 1u << 20);
 class GameCore {
 public:
     // Installs rom as the loaded image (no unpacked regions), creates the DMA
-    // queue and resets the heap: top at the default base, base, pools and
-    // mark 0.
+    // queue, resets the heap (top at the default base, base, pools and mark
+    // 0) and writes the static data the game's LZ-Huffman decoder reads, its
+    // position tables D_800925D0 and D_800926D0 (from the test encoder's).
     explicit GameCore(std::vector<uint8_t> rom = RomPattern());
     // The same with rom's image and regions installed and the game's data
     // filled from them by the load-time fill, as start-up does.

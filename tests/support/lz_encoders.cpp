@@ -217,6 +217,14 @@ private:
 
 }  // namespace
 
+void LzhufPositionTables(uint8_t high[256], uint8_t length[256]) {
+    for (int code = 0; code < 64; ++code)
+        for (int b = 0; b < 1 << (8 - kEncLen[code]); ++b) {
+            high[kEncCode[code] + b] = uint8_t(code);
+            length[kEncCode[code] + b] = kEncLen[code];
+        }
+}
+
 void SetLzSearchDepth(int depth) { sSearchDepth = std::max(1, depth); }
 
 std::vector<uint8_t> EncodeLzss(const std::vector<uint8_t>& data, LzStats* stats) {

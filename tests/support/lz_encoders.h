@@ -28,6 +28,10 @@ struct LzStats {
 std::vector<uint8_t> EncodeLzss(const std::vector<uint8_t>& data, LzStats* stats = nullptr);
 std::vector<uint8_t> EncodeLzhuf(const std::vector<uint8_t>& data, LzStats* stats = nullptr);
 
+// The decoder's 256-entry position tables (upper six bits of the position,
+// code length), made from the encoder's 64-entry ones.
+void LzhufPositionTables(uint8_t high[256], uint8_t length[256]);
+
 // Matches are searched at most this far back in a hash chain; lower is faster.
 void SetLzSearchDepth(int depth);
 

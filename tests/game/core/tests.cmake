@@ -5,3 +5,9 @@ zp2_fixed_test(game_core_heap_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/heap_test.c
 zp2_fixed_test(game_core_runtime_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/runtime_test.cpp)
 zp2_game_test(game_test_kit_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_kit_test.cpp
   GAME ${CMAKE_CURRENT_LIST_DIR}/kit_game_code.cpp)
+zp2_fixed_test(game_core_rom_stream_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/rom_stream_test.cpp ${CMAKE_CURRENT_LIST_DIR}/lz_huffman_test.cpp
+  WRAP func_8008E518)
+# Its own binary: the comparison switch is read once per process.
+zp2_fixed_test(game_core_lz_huffman_game_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lz_huffman_game_test.cpp
+  ENV ZP2_GAME_LZHUF=1)

@@ -8,6 +8,7 @@
 #include "port/romdata/lzhuf.h"
 #include "port/romdata/lzss.h"
 #include "tests/support/lz_encoders.h"
+#include "tests/support/lz_vectors.h"
 #include "tests/support/synthetic_rom.h"
 
 namespace {
@@ -17,36 +18,8 @@ using Bytes = std::vector<uint8_t>;
 Bytes Lzhuf(const Bytes& in, size_t size) { return UnLzhuf().Run(in.data(), in.size(), size); }
 Bytes Lzss(const Bytes& in, size_t size) { return Zp2UnLzss(in.data(), in.size(), size); }
 
-struct Vector {
-    const char* name;
-    bool lzhuf;
-    Bytes input;
-    size_t size;
-    Bytes want;
-};
-
-// Worked out by hand from the scheme's initial tree (314 leaves of count 1,
-// paired in order): 'A' is 111001101, the 3-byte match symbol 10001100, and
-// position 0 and 1 are 000 000000 and 000 000001. All-zero bits lead to leaf
-// 116, the letter 't'.
-const Vector kVectors[] = {
-    {"lzhuf zero bits give the leftmost leaf", true, {}, 1, {'t'}},
-    {"lzhuf literal", true, {0xE6, 0x80}, 1, {'A'}},
-    {"lzhuf match of the byte before, bits past the end read 0", true, {0xE6, 0xC6}, 4, {'A', 'A', 'A', 'A'}},
-    {"lzhuf match cut at the output size", true, {0xE6, 0xC6}, 3, {'A', 'A', 'A'}},
-    {"lzhuf match reaching into the zero ring", true, {0xE6, 0xC6, 0x00, 0x40}, 4, {'A', 0, 'A', 0}},
-    // Flags LSB first; a match is an absolute ring index (4,078 = 0xFEE is the first write).
-    {"lzss literals then match at the first write", false, {0x03, 'A', 'B', 0xEE, 0xF1}, 6, {'A', 'B', 'A', 'B', 'A', 'B'}},
-    {"lzss match from the zero ring", false, {0x01, 'Z', 0x00, 0x01}, 5, {'Z', 0, 0, 0, 0}},
-    {"lzss match cut at the output size", false, {0x03, 'A', 'B', 0xEE, 0xF1}, 4, {'A', 'B', 'A', 'B'}},
-    {"lzss stops before a missing literal", false, {0x03, 'A'}, 8, {'A'}},
-    {"lzss stops when a match's second byte is missing", false, {0x01, 'A', 0xEE}, 8, {'A'}},
-    {"lzss stops before a missing flag byte", false, {0xFF, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'}, 20,
-     {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'}},
-};
-
 TEST(Decoders, HandWorkedVectors) {
-    for (const Vector& v : kVectors) {
+    for (const zp2test::LzVector& v : zp2test::LzKnownAnswers()) {
         Bytes got = v.lzhuf ? Lzhuf(v.input, v.size) : Lzss(v.input, v.size);
         EXPECT_EQ(got, v.want) << v.name;
     }
