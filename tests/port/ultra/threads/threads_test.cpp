@@ -340,19 +340,35 @@ int RunningId() {
     return id;
 }
 
+// Host code lies on both sides of the game code section: the program's own
+// below it, the shared libraries above it. A stop in either is refused.
+pthread_spinlock_t sLibSpin;
+void LibraryThenGameSpinner(uint32_t) {
+    Note("L");
+    pthread_spin_lock(&sLibSpin);  // spins inside the C library until the test lets go
+    pthread_spin_unlock(&sLibSpin);
+    zp2_fixture_game_spin(&sSpinFlag);
+    Note("L2");
+}
+
 TEST(GameThreads, PreemptedOnlyInsideGameCode) {
-    for (bool hostFirst : {false, true}) {
-        auto r = zp2test::RunInChild([hostFirst] {
+    enum Start { kInGame, kHostBelow, kLibraryAbove };
+    for (Start start : {kInGame, kHostBelow, kLibraryAbove}) {
+        auto r = zp2test::RunInChild([start] {
             zp2_test_prestart();
+            pthread_spin_init(&sLibSpin, PTHREAD_PROCESS_PRIVATE);
+            pthread_spin_lock(&sLibSpin);
+            if (reinterpret_cast<uintptr_t>(&pthread_spin_lock) < zp2_game_code_hi()) return 9;
             func_8007BCD8(Queue(0), Slots(0), 4);
             Make(1, Releaser, 20);
             func_8007D0E8(Block(1));  // runs and waits
-            Make(2, hostFirst ? HostThenGameSpinner : GameSpinner, 10);
+            Make(2, start == kInGame ? GameSpinner : start == kHostBelow ? HostThenGameSpinner : LibraryThenGameSpinner,
+                 10);
             func_8007D0E8(Block(2));
             if (!WaitFor("L ")) return 1;
             func_8007CE48(Queue(0), 1, 0);  // readies the releaser; the spinner keeps running
             if (RunningId() != 102) return 2;
-            if (hostFirst) {
+            if (start != kInGame) {
                 for (int i = 0; i < 20; ++i) {
                     Zp2TimerLock lock;
                     lock.Preempt();  // refused: it spins outside game code
@@ -360,7 +376,8 @@ TEST(GameThreads, PreemptedOnlyInsideGameCode) {
                     if (!lock.Running(&id) || id != 102) return 3;
                 }
                 if (LogText() != "L ") return 4;
-                sHostPhase = 1;
+                if (start == kHostBelow) sHostPhase = 1;
+                else pthread_spin_unlock(&sLibSpin);
             }
             // Once inside game code it is taken off; the releaser ends its spin.
             for (int i = 0; i < 1000000 && LogText() == "L "; ++i) {
@@ -369,7 +386,7 @@ TEST(GameThreads, PreemptedOnlyInsideGameCode) {
             }
             return WaitFor("L H L2 ") ? 0 : 5;
         });
-        EXPECT_EQ(r.exitCode, 0) << "host first " << hostFirst << "\n" << r.err;
+        EXPECT_EQ(r.exitCode, 0) << "start " << start << "\n" << r.err;
     }
 }
 
@@ -392,47 +409,6 @@ TEST(GameThreads, PreemptedThreadQueuesBehindEqualPriorities) {
             lock.Preempt();
         }
         return WaitFor("L H X L2 ") ? 0 : 2;
-    });
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-}
-
-// Host code lies on both sides of the game code section: the program's own
-// below it, the shared libraries above it. A stop in either is refused.
-pthread_spinlock_t sLibSpin;
-void LibraryThenGameSpinner(uint32_t) {
-    Note("L");
-    pthread_spin_lock(&sLibSpin);  // spins inside the C library until the test lets go
-    pthread_spin_unlock(&sLibSpin);
-    zp2_fixture_game_spin(&sSpinFlag);
-    Note("L2");
-}
-
-TEST(GameThreads, NotPreemptedInLibraryCodeAboveTheGameCode) {
-    auto r = zp2test::RunInChild([] {
-        zp2_test_prestart();
-        pthread_spin_init(&sLibSpin, PTHREAD_PROCESS_PRIVATE);
-        pthread_spin_lock(&sLibSpin);
-        if (reinterpret_cast<uintptr_t>(&pthread_spin_lock) < zp2_game_code_hi()) return 9;
-        func_8007BCD8(Queue(0), Slots(0), 4);
-        Make(1, Releaser, 20);
-        func_8007D0E8(Block(1));
-        Make(2, LibraryThenGameSpinner, 10);
-        func_8007D0E8(Block(2));
-        if (!WaitFor("L ")) return 1;
-        func_8007CE48(Queue(0), 1, 0);
-        for (int i = 0; i < 50; ++i) {
-            Zp2TimerLock lock;
-            lock.Preempt();  // refused: it spins in the library
-            int id = 0;
-            if (!lock.Running(&id) || id != 102) return 3;
-        }
-        if (LogText() != "L ") return 4;
-        pthread_spin_unlock(&sLibSpin);
-        for (int i = 0; i < 1000000 && LogText() == "L "; ++i) {
-            Zp2TimerLock lock;
-            lock.Preempt();
-        }
-        return WaitFor("L H L2 ") ? 0 : 5;
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
