@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -40,7 +41,8 @@ struct FakeHost : FrameLoopHost {
 
     double NowMs() override { return now; }
     bool IsRunning() override { return running; }
-    void HandleEvents() override {}
+    int events = 0;
+    void HandleEvents() override { ++events; }
     int RefreshRate() override { return hz; }
     void SetTargetFps(int fps) override { targets.push_back(fps); }
     void RunGuiOnly() override { ++guiOnly; }
@@ -53,11 +55,16 @@ struct FakeHost : FrameLoopHost {
         lastPresent = now;
         return drawAnswer;
     }
+    int doneInsideRuns = 0;  // frames reported done before their run returned
     void RunOnly(const void*) override {
+        int before = gfxDone;
         for (int i = 0; i < afterRunCalls; ++i)
             if (afterRun) afterRun();
+        doneInsideRuns += gfxDone - before;
     }
+    std::vector<int> waits;  // what each take was allowed to wait
     const void* TakeGfx(int waitMs) override {
+        waits.push_back(waitMs);
         if (!frames.empty() && frames.front().arrival <= now + waitMs) {
             now = std::max(now, frames.front().arrival);
             stamp = frames.front().stamp;
@@ -75,11 +82,14 @@ struct FakeHost : FrameLoopHost {
     void InterpNewFrame(int) override {}
     void InterpBlend(int slot, float t) override { blends.push_back({slot, t}); }
     void FlareSpotsNote() override {}
-    void FlareDepthUpdate(int) override {}
+    std::vector<int> flareKinds;
+    void FlareDepthUpdate(int kind) override { flareKinds.push_back(kind); }
     void SetRunMode(int, int, void (*op)()) override { afterRun = op; }
     int FrameRate(int) override { return rate; }
-    bool HudEdges() override { return false; }
-    void PictureApply(bool) override {}
+    bool hudEdges = false;
+    bool HudEdges() override { return hudEdges; }
+    std::vector<bool> pictureTestRun;
+    void PictureApply(bool testRun) override { pictureTestRun.push_back(testRun); }
     uint32_t RaceFrameCounter() override { return race; }
     void Log(const char* line) override { lines.push_back(line); }
 
@@ -111,10 +121,10 @@ struct MemoryLog {
 
 }  // namespace
 
-TEST(FramePacing, GameAtTwoRetracesGivesThirtyAndAtThreeTwenty) {
+TEST(FramePacing, PlainTargetFollowsTheGameFrameLength) {
     struct Case {
         int retraces, target;
-    } cases[] = {{2, 30}, {3, 20}};
+    } cases[] = {{2, 30}, {3, 20}, {4, 15}, {5, 15}};  // at most four retraces a frame
     for (auto c : cases) {
         FakeHost h;
         FrameLoop loop(h, 0, 0);
@@ -128,7 +138,8 @@ TEST(FramePacing, GameAtTwoRetracesGivesThirtyAndAtThreeTwenty) {
 TEST(FramePacing, TargetFromRateAndDisplay) {
     struct Case {
         int rate, hz, target;
-    } cases[] = {{60, 60, 62}, {60, 59, 61}, {60, 144, 60}, {120, 120, 123}, {144, 144, 148}, {61, 60, 62}, {90, 60, 90}};
+    } cases[] = {{60, 60, 62},    {60, 59, 61},  {60, 144, 60}, {120, 120, 123}, {144, 144, 148},
+                 {100, 100, 103}, {61, 60, 62},  {90, 60, 90}};
     for (auto c : cases) {
         FakeHost h;
         h.rate = c.rate;
@@ -136,6 +147,7 @@ TEST(FramePacing, TargetFromRateAndDisplay) {
         FrameLoop loop(h, 0, 0);
         loop.Pass();
         EXPECT_EQ(loop.AppliedTarget(), c.target) << c.rate << " on " << c.hz;
+        if (c.target != 60) EXPECT_EQ(h.targets, std::vector<int>{c.target}) << c.rate << " on " << c.hz;
         if (c.target == 60) EXPECT_TRUE(h.lines.empty()) << "the first pass at 60 logs nothing";
         else {
             ASSERT_EQ(h.lines.size(), 1u);
@@ -159,7 +171,59 @@ TEST(FramePacing, SmoothTestRunTakesTheInterpolatedPathAndSaysSo) {
     for (int i = 0; i < 10; ++i) loop.Pass();
     ASSERT_FALSE(h.lines.empty());
     EXPECT_EQ(h.lines[0], "[zp2] test with smooth frame pacing at 60\n");
+    EXPECT_EQ(std::count(h.lines.begin(), h.lines.end(), h.lines[0]), 1) << "said once";
     EXPECT_FALSE(h.blends.empty());
+    // 30 is no smooth rate: the plain path, and nothing said.
+    FakeHost plain;
+    FrameLoop plainLoop(plain, 2, 30);
+    plain.Produce(4, 2, plain.now);
+    for (int i = 0; i < 10; ++i) plainLoop.Pass();
+    EXPECT_TRUE(plain.blends.empty());
+    for (const std::string& l : plain.lines) EXPECT_EQ(l.find("smooth"), std::string::npos) << l;
+}
+
+// What every pass hands the rest of the program: the main loop's beat for the
+// watchdog, two retraces a frame for the game's scheduler, the HUD edge
+// option (off in test runs), the picture style and the window's events.
+TEST(FramePacing, ValuesWrittenEveryPass) {
+    struct Case {
+        int testMode;
+        bool hudEdges;
+        uint32_t edgesOn;
+    } cases[] = {{0, true, 1}, {0, false, 0}, {2, true, 0}};
+    for (auto c : cases) {
+        FakeHost h;
+        h.hudEdges = c.hudEdges;
+        FrameLoop loop(h, c.testMode, 0);
+        const uint32_t beats = zp2_main_beats;
+        zp2_frame_retraces = 7;
+        zp2_hud_edges_on = 9;
+        for (int i = 0; i < 3; ++i) loop.Pass();
+        EXPECT_EQ(zp2_main_beats, beats + 3);
+        EXPECT_EQ(zp2_frame_retraces, 2u);
+        EXPECT_EQ(zp2_hud_edges_on, c.edgesOn) << c.testMode << " " << c.hudEdges;
+        EXPECT_EQ(h.events, 3);
+        EXPECT_EQ(h.pictureTestRun, std::vector<bool>(3, c.testMode != 0));
+    }
+}
+
+// Ten early frames in a row at two retraces a frame: P drops to one retrace
+// and the target becomes 60 at once. With the window taking 25 ms a frame and
+// every frame already waiting, each is taken as soon as the last one ended.
+TEST(FramePacing, TenEarlyFramesAtThirtyGoToSixty) {
+    FakeHost h;
+    h.drawCost = 25;
+    FrameLoop loop(h, 0, 0);
+    for (int i = 0; i < 12; ++i) h.Arrives(1000.0, 0);
+    for (int i = 0; i < 10; ++i) loop.Pass();
+    EXPECT_EQ(loop.EarlyCount(), 10);
+    EXPECT_EQ(loop.AppliedTarget(), 30);
+    loop.Pass();
+    EXPECT_EQ(loop.AppliedTarget(), 60);
+    EXPECT_EQ(h.targets, (std::vector<int>{30, 60}));
+    // P = 16.67 + (25 - 16.67) x 0.1; one retrace a frame is never early.
+    EXPECT_NEAR(loop.GamePeriod(), 50.0 / 3 + (25 - 50.0 / 3) * 0.1, 1e-9);
+    EXPECT_EQ(loop.EarlyCount(), 0);
 }
 
 TEST(FramePacing, RecoversFromTwentyToThirtyAfterTenEarlyFrames) {
@@ -179,6 +243,7 @@ TEST(FramePacing, RecoversFromTwentyToThirtyAfterTenEarlyFrames) {
     }
     EXPECT_EQ(loop.AppliedTarget(), 30);
     EXPECT_LE(taken, 12) << "ten early frames switch back at once";
+    EXPECT_LE(loop.EarlyCount(), 1) << "the count starts afresh";
 }
 
 TEST(FramePacing, NoFrameDrawsTheGuiAloneOnEveryFourthWait) {
@@ -198,6 +263,10 @@ TEST(FrameInterpolation, EachGameFrameIsReportedDoneExactlyOnce) {
         h.Produce(10, 2, h.now);
         for (int i = 0; i < 5000 && !h.frames.empty(); ++i) loop.Pass();
         EXPECT_EQ(h.gfxDone, 10) << "after-run called " << hookCalls << " times";
+        // The renderer's after-run reports the frame at the end of its list, before the run returns.
+        EXPECT_EQ(h.doneInsideRuns, hookCalls ? 10 : 0);
+        // Recorded frames feed the lens-flare test as kind 0.
+        EXPECT_EQ(h.flareKinds, std::vector<int>(10, 0));
     }
 }
 
@@ -344,6 +413,10 @@ TEST(FrameInterpolation, StaleAfterThreeGamePeriods) {
     h.now = 1000.0 + 90 + 109;
     loop.Pass();
     EXPECT_EQ(h.draws, draws + 1) << "109 ms after, nothing is";
+    // Both slots were emptied: the next pass waits for a frame again.
+    h.waits.clear();
+    loop.Pass();
+    EXPECT_EQ(h.waits, std::vector<int>{16});
 }
 
 // Plain frames count as early when taken less than (m' - 1) retraces less
@@ -375,6 +448,7 @@ TEST(FramePacing, EarlyFrameThreshold) {
 TEST(FramePacing, StatisticsOverEachSecond) {
     FakeHost h;
     h.drawCost = 0;
+    h.race = 5000;  // at loop entry: the first pass counts from here
     FrameLoop loop(h, 0, 0);
     auto pass = [&](double at, uint32_t race, bool drawn) {
         h.now = 1000.0 + at;
@@ -383,7 +457,7 @@ TEST(FramePacing, StatisticsOverEachSecond) {
         h.drawAnswer = drawn;
         loop.Pass();
     };
-    const uint32_t races[] = {2, 4, 6, 8, 10, 60, 62, 64, 0, 2, 4};
+    const uint32_t races[] = {5002, 5004, 5006, 5008, 5010, 5060, 5062, 5064, 0, 2, 4};
     for (int i = 0; i <= 10; ++i) pass(i * 100.0, races[i], i != 3 && i != 7);
     // 11 passes in 1 s, two not drawn, ticks 5 x 2 + 2 x 2 + 2 x 2.
     EXPECT_FLOAT_EQ(loop.Stats().shownPerSecond, 9);
@@ -413,4 +487,5 @@ TEST(FramePacing, PlainFramesInTheFrameLog) {
     h.Arrives(1000.0, 0);
     loop.Pass();
     EXPECT_EQ(log.Text(), "# t0 1000.000\n     2.500 -1.000 0.000\n");
+    EXPECT_EQ(h.flareKinds, std::vector<int>{1});
 }
