@@ -60,7 +60,8 @@ TEST(TestModeTimer, AStuckGameThreadGetsForcedRetraces) {
         o);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_THAT(r.err, HasSubstr("[zp2] test mode: retrace 1 forced"));
-    EXPECT_THAT(r.err, HasSubstr(": thread 3 (priority 10) in "));
+    // Outside the game's code no spin can be told from progress: only the 2 s rule forces it.
+    EXPECT_THAT(r.err, HasSubstr(" forced after 2 s (this run may not repeat): thread 3 (priority 10) in "));
     EXPECT_THAT(r.err, HasSubstr("idle replay finished after 0 reads, 2 retraces (2 forced)\n"));
 }
 
@@ -117,10 +118,11 @@ TEST(TestModeTimer, HandOverWaitsUntilTheFrameIsDrawn) {
 uint32_t sAiQueue[6], sAiSlots[8], sAiBlock[64];
 uint32_t sAudio[2048];  // 8,192 bytes: 2,048 stereo frames
 uint32_t sAiRead[4];
+int32_t sAiAnswer = -1;
 std::atomic<int> sAiDone{0};
 
 void AudioReader(uint32_t) {
-    func_80086848(Addr(sAudio), sizeof sAudio);
+    sAiAnswer = func_80086848(Addr(sAudio), sizeof sAudio);
     sAiRead[0] = zp2_io_read32(0xA4500004);
     for (int i = 1;; ++i) {
         uint32_t m = 0;
@@ -150,6 +152,7 @@ TEST(TestModeTimer, AudioLengthFollowsQueuedAudioAndDrainsEachRetrace) {
             CHILD_EXPECT_EQ(sAiRead[1], (1680 - 1024) * 4);
             CHILD_EXPECT_EQ(sAiRead[2], (1312 - 1024) * 4);
             CHILD_EXPECT_EQ(sAiRead[3], 0);
+            CHILD_EXPECT_EQ(sAiAnswer, 0);
             return 0;
         },
         o);

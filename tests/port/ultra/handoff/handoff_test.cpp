@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "port/ultra/retrace.h"
@@ -14,6 +15,7 @@ namespace {
 class FakeHost : public GfxHandoffHost {
 public:
     void PostEvent(int event) override {
+        if (onEvent) onEvent();
         std::lock_guard<std::mutex> l(m);
         events.push_back(event);
     }
@@ -27,6 +29,9 @@ public:
         audioCommands = commands;
     }
     void Checks(uint32_t list) override { checked = list; }
+
+    // Called from PostEvent: a check that needs the hand-off lock free.
+    std::function<void()> onEvent;
 
     std::vector<int> TakeEvents() {
         std::lock_guard<std::mutex> l(m);
@@ -57,9 +62,12 @@ struct Op {
 
 constexpr uint32_t kT1 = 0x80200000, kL1 = 0x80300000;
 
-void RunScenario(const char* name, const std::vector<Op>& ops) {
+void RunScenarioHere(const char* name, const std::vector<Op>& ops) {
     FakeHost host;
     GfxHandoff h(host);
+    // Events are posted with the hand-off lock released (posting takes the
+    // scheduler lock); asking for the stamp there would wait for good otherwise.
+    host.onEvent = [&h] { h.Stamp(); };
     for (size_t i = 0; i < ops.size(); ++i) {
         const Op& op = ops[i];
         switch (op.kind) {
@@ -71,6 +79,20 @@ void RunScenario(const char* name, const std::vector<Op>& ops) {
         }
         EXPECT_EQ(host.TakeEvents(), op.events) << name << " step " << i;
     }
+}
+
+// In a child with a bound: a start that waits when it must not fails the
+// test instead of hanging it.
+void RunScenario(const char* name, const std::vector<Op>& ops) {
+    zp2test::ChildOptions options;
+    options.timeoutSeconds = 30;
+    auto r = zp2test::RunInChild(
+        [&] {
+            RunScenarioHere(name, ops);
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        options);
+    EXPECT_EQ(r.exitCode, 0) << name << (r.timedOut ? ": a call waited for good" : "") << "\n" << r.out << r.err;
 }
 
 TEST(GfxHandoff, Scenarios) {
@@ -174,6 +196,7 @@ TEST(GfxHandoff, SecondTaskWaitsForTheFirst) {
             CHILD_EXPECT(h.Take(0) == Ptr(kL1));  // still the first list
             h.Done();
             CHILD_EXPECT(Within10s([&] { return started.load(); }));
+            CHILD_EXPECT(!h.StartWaiting());
             CHILD_EXPECT(h.Take(0) == Ptr(kL1 + 0x100));
             CHILD_EXPECT_EQ(h.Stamp(), 9u);
             CHILD_EXPECT_EQ(host.submits, 2);

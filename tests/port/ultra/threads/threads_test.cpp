@@ -403,6 +403,11 @@ TEST(GameThreads, PreemptedThreadQueuesBehindEqualPriorities) {
         if (!WaitFor("L ")) return 1;
         Make(3, Named, 10, 'X');
         func_8007D0E8(Block(3));        // Ready behind the running spinner
+        for (int i = 0; i < 20; ++i) {
+            Zp2TimerLock lock;
+            lock.Preempt();  // an equal priority takes nothing away
+        }
+        if (RunningId() != 102 || LogText() != "L ") return 3;
         func_8007CE48(Queue(0), 1, 0);  // readies the releaser
         for (int i = 0; i < 1000000 && LogText() == "L "; ++i) {
             Zp2TimerLock lock;
@@ -444,6 +449,15 @@ TEST(FreezeReport, NamesTheRunningThreadWithOrWithoutTheLock) {
         EXPECT_NE(e.find("[zp2]   which is "), std::string::npos) << e;
         EXPECT_EQ(e.find("no game thread is running"), std::string::npos) << e;
     }
+    // Every game thread waits: nothing to sample.
+    auto r = zp2test::RunInChild([] {
+        zp2_test_prestart();
+        Zp2FreezeReport("the window's thread has not gone round its loop for 10 s");
+        return 0;
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("[zp2] no game thread is running (all wait)\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("[zp2] running:"), std::string::npos) << r.err;
 }
 
 // ---- queues from a host thread that is not a game thread
