@@ -99,14 +99,16 @@ bool zp2_host_stop_trylock(Zp2HostHandle* h) { return h->stopper.try_lock(); }
 void zp2_host_stop_unlock(Zp2HostHandle* h) { h->stopper.unlock(); }
 
 void zp2_call_on_stack(uintptr_t argument, void (*function)(uintptr_t), uintptr_t stackTop) {
-    // A cleared frame pointer ends backtraces here; a return traps.
+    // A cleared frame pointer ends backtraces here; a return traps. The
+    // operands are pinned to registers the sequence leaves alone, since the
+    // frame pointer it clears cannot be declared as changed.
     asm volatile(
         "mov %0, %%rsp\n\t"
         "xor %%ebp, %%ebp\n\t"
         "call *%1\n\t"
         "ud2"
         :
-        : "r"(stackTop & ~uintptr_t(15)), "r"(function), "D"(argument)
+        : "c"(stackTop & ~uintptr_t(15)), "a"(function), "D"(argument)
         : "memory");
     __builtin_unreachable();
 }

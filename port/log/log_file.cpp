@@ -22,6 +22,13 @@ extern "C" void zp2_open_log(const char* folder) {
     sRotated = std::rename(log.c_str(), (dir + "/zp2-previous.log").c_str()) == 0;
     int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return;
+    if (fd == STDERR_FILENO) {
+        // Standard error was closed at launch and the log took its place: keep
+        // it, and let a restarted process inherit it as dup2 would have.
+        fcntl(fd, F_SETFD, 0);
+        std::setvbuf(stderr, nullptr, _IONBF, 0);
+        return;
+    }
     if (dup2(fd, STDERR_FILENO) >= 0) std::setvbuf(stderr, nullptr, _IONBF, 0);
     close(fd);
 }

@@ -18,6 +18,7 @@
 #include "port/main/frame_loop.h"
 #include "port/main/previous_run.h"
 #include "port/main/rom_step.h"
+#include "port/main/start_settings.h"
 #include "port/main/startup.h"
 #include "port/main/startup_log.h"
 #include "port/menu/settings_hooks.h"
@@ -107,7 +108,7 @@ int main() {
     config->Init(nlohmann::json::object());
     auto cvars = std::make_shared<Ship::ConsoleVariable>(config);
     children.Add(cvars);
-    if (cvars->GetInteger("gSdlWindowedFullscreen", -1) < 0) cvars->SetInteger("gSdlWindowedFullscreen", 1);
+    Zp2DefaultWindowedFullscreen(*cvars);
     auto pool = std::make_shared<Ship::ThreadPool>(Ship::ThreadPool::DefaultWorkerCount());
     children.Add(pool);
     // The ROM step's reading and unpacking run while the window opens.
@@ -138,13 +139,14 @@ int main() {
     Zp2StartupStep("components made");
 
     Zp2PcMusicFind(cvars->GetString("gZp2.PcVersionDir", ""));
-    int music = cvars->GetInteger("gZp2.Music", 0);
-    if (Zp2PcMusicCount(music) == 0) music = 0;
-    Zp2PcMusicSet(music, 100);
-    if (music != 0) gAudioRate = true;
-    Zp2PcSfxSet(cvars->GetInteger("gZp2.PcSfx", 0) != 0 || std::getenv("ZP2_PCSFX"));
+    const int musicSetting = cvars->GetInteger("gZp2.Music", 0);
+    const Zp2AudioStart sound = Zp2ChooseAudioStart(musicSetting, Zp2PcMusicCount(musicSetting),
+                                                    cvars->GetInteger("gZp2.PcSfx", 0), std::getenv("ZP2_PCSFX"));
+    Zp2PcMusicSet(sound.musicMode, 100);
+    gAudioRate = sound.sampleRate == 44100;
+    Zp2PcSfxSet(sound.pcSfx);
     Ship::AudioSettings audioSettings;
-    audioSettings.SampleRate = gAudioRate ? 44100 : 22050;
+    audioSettings.SampleRate = sound.sampleRate;
     audioSettings.SampleLength = 1024;
     audioSettings.DesiredBuffered = 2480;
     audioSettings.AudioChannelsSetting = Ship::audioStereo;

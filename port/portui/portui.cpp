@@ -24,8 +24,11 @@ struct Pushed {
 };
 
 Theme sTheme;
+// The fonts belong to the atlas of the context they were built in; they are
+// forgotten when that context shuts down.
 std::vector<ImFont*> sFonts;
 std::vector<float> sFontSizes;
+ImGuiContext* sFontContext = nullptr;
 std::vector<Pushed> sPushed;
 
 int sScreenFrame = -100;
@@ -121,15 +124,31 @@ int NearestSize(const float* sizes, int count, float target) {
     return best;
 }
 
+namespace {
+
+void ForgetFonts() {
+    sFonts.clear();
+    sFontSizes.clear();
+    sFontContext = nullptr;
+}
+
+void OnContextShutdown(ImGuiContext* context, ImGuiContextHook*) {
+    if (context == sFontContext) ForgetFonts();
+}
+
+// The fonts, when they belong to the current context.
+bool FontsHere() { return !sFonts.empty() && sFontContext && sFontContext == ImGui::GetCurrentContext(); }
+
+}  // namespace
+
 bool Init(const Theme& theme, const void* fontBytes, size_t byteCount) {
     sTheme = theme;
+    ForgetFonts();
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     if (atlas->TexID || atlas->IsBuilt()) {
         std::fputs("[ui] the font atlas was already built: using ImGui's default font\n", stderr);
         return false;
     }
-    sFonts.clear();
-    sFontSizes.clear();
     if (!fontBytes || byteCount == 0) return false;
     for (float size : kSizes) {
         ImFontConfig cfg;
@@ -147,24 +166,30 @@ bool Init(const Theme& theme, const void* fontBytes, size_t byteCount) {
         sFonts.push_back(font);
         sFontSizes.push_back(size);
     }
-    return !sFonts.empty();
+    if (sFonts.empty()) return false;
+    sFontContext = ImGui::GetCurrentContext();
+    ImGuiContextHook hook;
+    hook.Type = ImGuiContextHookType_Shutdown;
+    hook.Callback = OnContextShutdown;
+    ImGui::AddContextHook(sFontContext, &hook);
+    return true;
 }
 
 bool Init(const Theme& theme) { return Init(theme, zp2_ui_font, zp2_ui_font_size); }
 
 const Theme& CurrentTheme() { return sTheme; }
 
-bool HasFonts() { return !sFonts.empty(); }
+bool HasFonts() { return FontsHere(); }
 
 float Scale() { return ScaleForHeight(ImGui::GetMainViewport()->Size.y); }
 
 ImFont* Font(float pixels) {
-    if (sFonts.empty()) return ImGui::GetFont();
+    if (!FontsHere()) return ImGui::GetFont();
     return sFonts[NearestSize(sFontSizes.data(), static_cast<int>(sFontSizes.size()), pixels * Scale())];
 }
 
 float Em() {
-    if (sFonts.empty()) return ImGui::GetFontSize();
+    if (!FontsHere()) return ImGui::GetFontSize();
     return sFontSizes[NearestSize(sFontSizes.data(), static_cast<int>(sFontSizes.size()), 20 * Scale())];
 }
 
@@ -250,7 +275,7 @@ void PushStyle() {
     v1(ImGuiStyleVar_GrabMinSize, 12 * u);
     v1(ImGuiStyleVar_GrabRounding, 4 * u);
 
-    const bool font = !sFonts.empty();
+    const bool font = FontsHere();
     if (font) ImGui::PushFont(Font(20));
     sPushed.push_back({static_cast<int>(sizeof(colours) / sizeof(colours[0])), vars, font});
 }

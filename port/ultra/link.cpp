@@ -116,9 +116,10 @@ std::string Zp2WatchQueuesLine() {
 }
 
 bool Zp2SampleRunning(Zp2RunningSample& out, bool stop) {
-    if (!gM.try_lock()) return false;
-    Zp2Lock lock(gM, std::adopt_lock);
-    Thread* r = gRunning;
+    // A lock that is never let go is the very case a freeze report is for:
+    // without it the running thread is read as it stands.
+    Zp2Lock lock(gM, std::try_to_lock);
+    Thread* r = __atomic_load_n(&gRunning, __ATOMIC_ACQUIRE);
     if (!r || !r->host || r->preempted) return false;
     out.id = r->Id();
     out.ip = 0;

@@ -41,7 +41,9 @@ void WatchPrint() {
         zp2_log("[zp2] running thread %d:\n", s.id);
 }
 
-void FreezeReport(const char* text) {
+}  // namespace
+
+void Zp2FreezeReport(const char* text) {
     RawLog("\n[zp2] FREEZE: %s (frames %u, audio %u, retraces %u)\n", text, gGfxTasks.load(), gAudioTasks.load(),
            gRetraces.load());
     std::vector<Zp2ThreadView> threads;
@@ -59,6 +61,8 @@ void FreezeReport(const char* text) {
     }
 }
 
+namespace {
+
 void FreezeWatchMain() {
     FreezeWatch watch;
     for (;;) {
@@ -66,7 +70,7 @@ void FreezeWatchMain() {
         FreezeWatch::Step step = watch.Sample(gGfxTasks.load(), zp2_main_beats);
         if (step.framesAgain) RawLog("[zp2] the game makes frames again\n");
         if (step.loopAgain) RawLog("[zp2] the window's thread runs again\n");
-        if (step.report) FreezeReport(step.report);
+        if (step.report) Zp2FreezeReport(step.report);
     }
 }
 

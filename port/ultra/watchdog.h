@@ -30,6 +30,10 @@ private:
 // standard error descriptor: safe while a stopped thread holds a stream lock.
 void RawLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The freeze report: counters, the thread list when the scheduler lock can be
+// had within 1 s, and where the running game thread is, lock or no lock.
+void Zp2FreezeReport(const char* text);
+
 // The freeze report's thread list: " [%d p%d %c]" per thread, appended while
 // the text is shorter than 480 bytes.
 std::string Zp2FreezeThreads(const std::vector<Zp2ThreadView>& threads);

@@ -59,11 +59,14 @@ public:
 protected:
     using Component::OnInit;
     std::shared_ptr<ConsoleVariable> GetConsoleVariables() const { return mConsoleVariables; }
-    std::shared_ptr<Window> GetWindow() const { return mWindow; }
+    // Null once the window is gone.
+    std::shared_ptr<Window> GetWindow() const { return mWindow.lock(); }
 
 private:
     std::shared_ptr<ConsoleVariable> mConsoleVariables;
-    std::shared_ptr<Window> mWindow;
+    // The window owns its GUI and the GUI its windows: a strong pointer back
+    // would keep all three alive for good.
+    std::weak_ptr<Window> mWindow;
     std::string mVisibilityKey;
     std::string mName;
     ImVec2 mSize;

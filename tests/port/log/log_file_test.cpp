@@ -60,6 +60,20 @@ TEST(LogFile, TerminalLikeStandardErrorGetsTheLogAndKeepsThePreviousRun) {
     EXPECT_EQ(dir.Read("logs/zp2-previous.log"), "[zp2] first run\n");
 }
 
+TEST(LogFile, ClosedStandardErrorGetsTheLogAndKeepsIt) {
+    zp2test::TempDir dir;
+    auto r = zp2test::RunInChild([&] {
+        close(2);
+        zp2_open_log(dir.File("logs").c_str());
+        zp2_log("%s", "[zp2] after the set-up\n");
+        // A restarted process inherits standard error.
+        int flags = fcntl(2, F_GETFD);
+        return flags >= 0 && !(flags & FD_CLOEXEC) ? 0 : 1;
+    });
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(dir.Read("logs/zp2.log"), "[zp2] after the set-up\n");
+}
+
 TEST(LogFile, FolderThatCannotBeMadeLeavesStandardErrorAlone) {
     zp2test::TempDir dir;
     dir.Write("blocker", "a file where the folder should be\n");

@@ -64,3 +64,28 @@ TEST(PreviousRun, SmallLogIsReadWhole) {
     EXPECT_EQ(ReadLogTail(f), text);
     std::fclose(f);
 }
+
+// The kept text: the whole log up to 1 MiB; past that, reading in 4 KiB pieces
+// and cutting to the last 512 KiB whenever the text grows beyond 1 MiB.
+TEST(PreviousRun, KeptTailSizes) {
+    struct Case {
+        size_t fileSize, kept;
+    } cases[] = {
+        {1048576, 1048576},
+        {1048577, 524288},
+        {1048576 + 4096, 524288},
+        {3 * 1048576, 524288 + 124 * 4096},  // cut after pieces 257, 386, 515 and 644 of 768
+    };
+    for (auto c : cases) {
+        std::string text(c.fileSize, 0);
+        for (size_t i = 0; i < text.size(); ++i) text[i] = char('a' + (i * 7 + i / 4096) % 26);
+        FILE* f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::rewind(f);
+        std::string kept = ReadLogTail(f);
+        std::fclose(f);
+        EXPECT_EQ(kept.size(), c.kept) << c.fileSize;
+        EXPECT_TRUE(kept == text.substr(text.size() - kept.size())) << c.fileSize;
+    }
+}

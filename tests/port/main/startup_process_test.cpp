@@ -24,8 +24,10 @@ namespace {
 // A running program whose standard error the test reads as it goes.
 class Running {
 public:
+    // errToNull: standard error goes to /dev/null, which is neither a file nor
+    // a pipe, so the program keeps its log in logs/zp2.log.
     Running(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
-            const std::string& cwd = "") {
+            const std::string& cwd = "", bool errToNull = false) {
         int err[2];
         if (pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         pid_ = fork();
@@ -33,7 +35,7 @@ public:
             int devnull = open("/dev/null", O_RDWR);
             dup2(devnull, 0);
             dup2(devnull, 1);
-            dup2(err[1], 2);
+            dup2(errToNull ? devnull : err[1], 2);
             for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
             if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
             std::vector<char*> args;
@@ -69,8 +71,14 @@ public:
         while (ReadSome(500) && std::chrono::steady_clock::now() < deadline) {
         }
         int status = 0;
-        if (std::chrono::steady_clock::now() >= deadline) kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                break;
+            }
+            poll(nullptr, 0, 50);  // bounds the wait for the exit
+        }
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -94,6 +102,17 @@ private:
 std::string ReadText(const std::string& path) {
     std::ifstream f(path);
     return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Waits until the file holds the text; the bound only keeps a hung program
+// from hanging the test.
+bool FileGets(const std::string& path, const std::string& text, int seconds = 60) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (ReadText(path).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        poll(nullptr, 0, 50);
+    }
+    return true;
 }
 
 }  // namespace
@@ -145,6 +164,12 @@ TEST(Startup, WorkingFolderRules) {
         ASSERT_TRUE(game.WaitFor("[zp2] renderer: OpenGL\n")) << game.err();
         game.Finish();
         EXPECT_TRUE(fs::is_directory(nested + "/assets"));
+        // The archive list also names the assets beside the executable.
+        const std::string kit = ReadText(nested + "/logs/libultraship.txt");
+        const std::string beside = (fs::path(ZP2_BRACKENMOOR).parent_path() / "assets").string();
+        EXPECT_TRUE(kit.find("Resource manager: 2 archive(s)") != std::string::npos ||
+                    kit.find("Resource archive " + beside + " is not a folder") != std::string::npos)
+            << kit;
     }
     // A folder holding the configuration stays the working folder.
     {
@@ -166,5 +191,55 @@ TEST(Startup, WorkingFolderRules) {
         game.Finish();
         EXPECT_TRUE(fs::is_directory(exeDir.File("assets")));
         EXPECT_FALSE(fs::exists(elsewhere.File("assets")));
+        // Started from its own folder: one archive path only.
+        const std::string kit = ReadText(exeDir.File("logs/libultraship.txt"));
+        EXPECT_NE(kit.find("Resource manager: 1 archive(s)"), std::string::npos) << kit;
+        EXPECT_EQ(kit.find("is not a folder"), std::string::npos) << kit;
+    }
+}
+
+// A music mode whose tracks are missing falls back to the game's music at
+// 22,050 Hz, as the kit's log shows.
+TEST(Startup, MusicModeWithoutTracksPlaysAt22050) {
+    zp2test::TempDir dir;
+    zp2test::WriteSupportedRom(dir.File("rom/zp2.z64"));
+    dir.Write("zp2.cfg.json", R"({"CVars": {"gZp2": {"Music": 2}}})");
+    Running game({ZP2_BRACKENMOOR}, {{"TARVOLAUNCHER_DATA", dir.path()}});
+    ASSERT_TRUE(game.WaitFor("[zp2] data filled from the ROM")) << game.err();
+    ASSERT_EQ(game.Finish(), 0) << game.err();
+    const std::string kit = ReadText(dir.File("logs/libultraship.txt"));
+    EXPECT_NE(kit.find("audio: 22050 Hz"), std::string::npos) << kit;
+}
+
+// A run that left a log without an end line is reported at the next start,
+// when the log rotates (standard error is neither a file nor a pipe).
+TEST(Startup, PreviousRunWithoutAnEndIsReported) {
+    std::string lines;
+    for (int i = 1; i <= 20; ++i) lines += "line " + std::to_string(i) + "\n";
+    const std::string note =
+        "[zp2] NOTE: the last run ended unexpectedly: no crash report and not closed normally (it froze, or was "
+        "ended from outside). Its log is zp2-previous.log; it ended with:\n";
+    struct Case {
+        const char* what;
+        std::string planted;
+        bool reported;
+    } cases[] = {
+        {"ended mid-race", "[zp2] Brackenmoor 0.1 on Linux\n" + lines, true},
+        {"closed normally", "[zp2] Brackenmoor 0.1 on Linux\n" + lines + "[zp2] closed normally\n", false},
+    };
+    for (const Case& c : cases) {
+        zp2test::TempDir dir;
+        dir.Write("logs/zp2.log", c.planted);
+        Running game({ZP2_BRACKENMOOR}, {{"TARVOLAUNCHER_DATA", dir.path()}}, "", true);
+        ASSERT_TRUE(FileGets(dir.File("logs/zp2.log"), "[zp2] renderer: OpenGL\n")) << c.what;
+        EXPECT_EQ(game.Finish(), 0) << c.what;
+        EXPECT_EQ(ReadText(dir.File("logs/zp2-previous.log")), c.planted) << c.what;
+        const std::string log = ReadText(dir.File("logs/zp2.log"));
+        std::string tail;
+        for (int i = 15; i <= 20; ++i) tail += "line " + std::to_string(i) + "\n";
+        if (c.reported)
+            EXPECT_NE(log.find(note + "\n" + tail + "\n"), std::string::npos) << c.what << "\n" << log;
+        else
+            EXPECT_EQ(log.find("[zp2] NOTE"), std::string::npos) << c.what << "\n" << log;
     }
 }

@@ -498,4 +498,50 @@ TEST_F(PortUiTest, RightStickScrollsTheBody) {
     EXPECT_EQ(s.bodyScroll, still);
 }
 
+// A second GUI in one process (a chooser after another) builds its own fonts;
+// the first one's would point into an atlas that is gone.
+TEST(PortUiFonts, BelongToTheContextTheyWereBuiltIn) {
+    auto r = zp2test::RunInChild([] {
+        ImGuiContext* first = ImGui::CreateContext();
+        ImGui::SetCurrentContext(first);
+        if (!PortUi::Init(PortUi::Theme{}) || !PortUi::HasFonts()) return 1;
+        ImFontAtlas* firstAtlas = ImGui::GetIO().Fonts;
+        if (!firstAtlas->Fonts.contains(PortUi::Font(20))) return 2;
+
+        ImGuiContext* second = ImGui::CreateContext();
+        ImGui::SetCurrentContext(second);
+        if (PortUi::HasFonts()) return 3;
+        if (PortUi::Font(20) != ImGui::GetFont() || PortUi::Em() != ImGui::GetFontSize()) return 4;
+        ImGui::SetCurrentContext(first);
+        if (!PortUi::HasFonts()) return 5;  // still there for the context that built them
+
+        ImGui::DestroyContext(first);
+        ImGui::DestroyContext(second);
+        ImGuiContext* third = ImGui::CreateContext();  // may well reuse the first one's memory
+        ImGui::SetCurrentContext(third);
+        if (PortUi::HasFonts()) return 6;
+        if (!PortUi::Init(PortUi::Theme{})) return 7;
+        if (!ImGui::GetIO().Fonts->Fonts.contains(PortUi::Font(20))) return 8;
+        ImGui::DestroyContext(third);
+        return PortUi::HasFonts() ? 9 : 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// An atlas that was built already cannot take the toolkit's fonts: none are kept.
+TEST(PortUiFonts, BuiltAtlasLeavesNoFontsBehind) {
+    auto r = zp2test::RunInChild([] {
+        ImGuiContext* first = ImGui::CreateContext();
+        if (!PortUi::Init(PortUi::Theme{})) return 1;
+        unsigned char* px;
+        int w, h;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+        if (PortUi::Init(PortUi::Theme{})) return 2;
+        if (PortUi::HasFonts()) return 3;
+        ImGui::DestroyContext(first);
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 }  // namespace

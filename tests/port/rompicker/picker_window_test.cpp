@@ -349,4 +349,19 @@ TEST_F(PickerWindow, GamepadChoosesAndTheScreenIsDrawn) {
     EXPECT_GT(shot.accent, 100u);
 }
 
+// The chooser window stays registered with the GUI, which the window owns:
+// the window must still go when its last owner lets it go.
+TEST_F(PickerWindow, TheWindowGoesWithItsLastOwner) {
+    NEED_DISPLAY();
+    Open();
+    Then(PushQuit);
+    Bail();
+    EXPECT_EQ(Zp2PickRom(cvars, window, "none"), "");
+    ASSERT_NE(Picker(), nullptr);
+    std::weak_ptr<Ship::Window> left = window;
+    sWindow.reset();
+    window.reset();
+    EXPECT_TRUE(left.expired());
+}
+
 }  // namespace

@@ -35,3 +35,7 @@ zp2_plain_test(rompicker_window_test
   ENV ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1)
 # The screenshot goes beside the build, never into the source tree.
 target_compile_definitions(rompicker_window_test PRIVATE ZP2_ARTEFACT_DIR="${CMAKE_BINARY_DIR}/artefacts")
+# Every chooser case once more in one process: a chooser after another builds
+# its fonts in its own GUI context.
+add_test(NAME PickerWindow.AllInOneProcess COMMAND rompicker_window_test --gtest_filter=PickerWindow.*)
+set_tests_properties(PickerWindow.AllInOneProcess PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;LIBGL_ALWAYS_SOFTWARE=1")

@@ -11,8 +11,11 @@
 #include "port/log/log.h"
 #include "port/romdata/romdata.h"
 #include "port/romdata/tables.h"
+#include "port/romdata/image.h"
+#include "port/romdata/unpack.h"
 #include "tests/support/be_bytes.h"
 #include "tests/support/child_process.h"
+#include "tests/support/synthetic_rom.h"
 
 namespace {
 
@@ -154,6 +157,33 @@ TEST(Audit, RunTimeWritesHideTheKinds) {
             CHILD_EXPECT_EQ(zp2_static_kind_span(p, 16, kZp2Kind32, &first), 14);
             CHILD_EXPECT_EQ(first, 2);
             CHILD_EXPECT_EQ(zp2_static_kind(p, 0), 0);  // an empty range always counts as changed
+            return 0;
+        },
+        AuditOn());
+}
+
+// An overlay load snapshots the overlay's data, so the game's own writes there
+// show: 1 of 16 bytes changed still answers, 2 of 16 no longer do.
+TEST(Audit, OverlayLoadTakesASnapshot) {
+    ExpectChildPasses(
+        [] {
+            zp2test::SyntheticRom rom(5);
+            rom.PutBytes(0x800C0000, std::vector<uint8_t>(16, 0x5A));
+            Image img;
+            CHILD_EXPECT(Zp2UnpackRegions(rom.Build(), img).empty());
+            Zp2InstallImage(rom.Build(), std::move(img));
+            Zp2SetLogSink([](const char*, size_t, void*) {}, nullptr);
+            CHILD_EXPECT_EQ(zp2_overlay_load(Host(0x800B55C0), 0x31880), 1);
+            uint8_t* p = Host(0x800C0000);
+            const int32_t kind = zp2_static_kind(p, 16);
+            CHILD_EXPECT(kind > 0);
+            p[3] ^= 0xFF;
+            CHILD_EXPECT_EQ(zp2_static_kind(p, 16), kind);
+            p[9] ^= 0xFF;
+            CHILD_EXPECT_EQ(zp2_static_kind(p, 16), 0);
+            // The next load of the overlay gives its data, and a fresh snapshot, back.
+            CHILD_EXPECT_EQ(zp2_overlay_load(Host(0x800B55C0), 0x31880), 1);
+            CHILD_EXPECT_EQ(zp2_static_kind(p, 16), kind);
             return 0;
         },
         AuditOn());

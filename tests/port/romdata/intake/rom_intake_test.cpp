@@ -125,6 +125,12 @@ TEST_F(Intake, TableOfFiles) {
         {"another European letter", [&](auto f) { dir_.Write(f, WithByte(eu, kZp2RomRegionOffset, 'D')); }, "a.z64",
          kEuropean},
         {"Japanese letter", [&](auto f) { dir_.Write(f, WithByte(eu, kZp2RomRegionOffset, 'J')); }, "a.z64", kJapanese},
+        {"European letter X", [&](auto f) { dir_.Write(f, WithByte(eu, kZp2RomRegionOffset, 'X')); }, "a.z64",
+         kEuropean},
+        {"European letter Y", [&](auto f) { dir_.Write(f, WithByte(eu, kZp2RomRegionOffset, 'Y')); }, "a.z64",
+         kEuropean},
+        {"the US letter on a dump that fails the check",
+         [&](auto f) { dir_.Write(f, WithByte(eu, kZp2RomRegionOffset, 'E')); }, "a.z64", kNotUs},
         {"changed checksum word",
          [&](auto f) { dir_.Write(f, WithByte(good, kZp2RomCheck2Offset + 3, good[kZp2RomCheck2Offset + 3] ^ 1)); },
          "a.z64", kNotUs},
@@ -141,6 +147,15 @@ TEST_F(Intake, TableOfFiles) {
         {"zip: European dump, then the US one",
          [&](auto f) { WriteZip(Path(f), {{"eu.z64", eu}, {"us.v64", Swapped16(good)}}); }, "a.zip", "", true},
         {"zip: only the European dump", [&](auto f) { WriteZip(Path(f), {{"eu.z64", eu}}); }, "a.zip", kEuropean},
+        {"zip: the first candidate's reason, not the second's",
+         [&](auto f) {
+             Bytes other = MakeRom(kZp2RomSize, "WAVE SPLASHER", 'E');
+             zp2test::PutBe32(&other[kZp2RomCheck2Offset], 0x01020304);
+             WriteZip(Path(f), {{"readme.txt", Bytes(100, 'x')},
+                                {"jp.z64", WithByte(eu, kZp2RomRegionOffset, 'J')},
+                                {"other.z64", other}});
+         },
+         "a.zip", kJapanese},
         {"zip: a short entry and a text",
          [&](auto f) {
              WriteZip(Path(f), {{"tiny.z64", Bytes(good.begin(), good.begin() + 63)},

@@ -117,6 +117,44 @@ TEST(Harness, RecordingThenReplayInAFreshProcess) {
     }
 }
 
+// The header on disk as it stands: magic, version, ports, rumble.
+std::vector<uint32_t> HeaderOnDisk(const std::string& path) {
+    std::vector<uint32_t> h(4, 0xFFFFFFFF);
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        if (std::fread(h.data(), 4, 4, f) != 4) h.assign(4, 0xFFFFFFFF);
+        std::fclose(f);
+    }
+    return h;
+}
+
+TEST(Harness, HeaderIsOnDiskOnceThePortsAndRumbleAreStored) {
+    TempDir dir;
+    const std::string rec = dir.File("h.zp2r");
+    auto r = RunInChild(
+        [&rec] {
+            uint32_t magic;
+            std::memcpy(&magic, "ZP2R", 4);
+            zp2_test_ports(3);
+            CHILD_EXPECT(HeaderOnDisk(rec) == (std::vector<uint32_t>{magic, 1, 3, 0}));  // rumble not known: 0
+            zp2_test_rumble(1);
+            CHILD_EXPECT(HeaderOnDisk(rec) == (std::vector<uint32_t>{magic, 1, 3, 1}));
+            uint8_t pads[24] = {7};
+            zp2_test_read_done(pads);
+            zp2_test_read_done(pads);
+            uint8_t other[24] = {8};
+            zp2_test_read_done(other);  // the first run is written; the header stays
+            CHILD_EXPECT(HeaderOnDisk(rec) == (std::vector<uint32_t>{magic, 1, 3, 1}));
+            Zp2RecHeader h;
+            std::vector<Zp2Run> runs;
+            CHILD_EXPECT(Zp2ReadRecording(rec.c_str(), h, runs));
+            CHILD_EXPECT_EQ(runs.size(), 1);
+            CHILD_EXPECT_EQ(runs[0].count, 2);
+            return 0;
+        },
+        Env({{"ZP2_RECORD", rec}}));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(Harness, QuickExitCompletesARecording) {
     TempDir dir;
     const std::string rec = dir.File("q.zp2r");

@@ -132,6 +132,22 @@ TEST(Fingerprint, LeavesOutStackAndImagePointersAndCatchesTheRest) {
     EXPECT_NE(base, 0xCBF29CE484222325ull);
 }
 
+// Runs are compared across builds, so the hash itself is fixed: this answer
+// was worked outside the code from the seed 0xCBF29CE484222325, the
+// multiplier 0x9E3779B97F4A7C15 and the fold by 29 bits, over the double
+// words 0x00000002_00000001, 0x12345678_DEADBEEF, 0x00000000_FFFFFFFF.
+TEST(Fingerprint, KnownAnswer) {
+    alignas(8) uint32_t a[4] = {1, 2, 0xDEADBEEF, 0x12345678};
+    alignas(8) uint32_t b[2] = {0xFFFFFFFF, 0};
+    const Zp2FpSeg segs[] = {{0x80001000, 0x80001010, reinterpret_cast<const uint8_t*>(a)},
+                             {0x80002000, 0x80002008, reinterpret_cast<const uint8_t*>(b)}};
+    EXPECT_EQ(Zp2FpHash(segs, 2, Zp2FpRanges{}, false), 0xC1F6B54C42195A1Dull);
+    EXPECT_EQ(Zp2FpHash(segs + 1, 0, Zp2FpRanges{}, false), 0xCBF29CE484222325ull) << "no memory: the seed";
+    alignas(8) uint32_t zero[2] = {0, 0};
+    const Zp2FpSeg one = {0x80001000, 0x80001008, reinterpret_cast<const uint8_t*>(zero)};
+    EXPECT_EQ(Zp2FpHash(&one, 1, Zp2FpRanges{}, false), 0xF8BB92CE26585846ull);
+}
+
 TEST(Fingerprint, NoPoolLeavesOutTheGameHeap) {
     Zp2FpRanges r;
     Memory m;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "tests/support/occurrences.h"
@@ -41,6 +43,21 @@ TEST(DlChecks, CallLogDescendsAndStopsAtBranchAndEnd) {
     Put(0x80100200, {{0xDF000000, 0}});
     Put(0x80100300, {{0xDF000000, 0}});
     EXPECT_EQ(Zp2DlLogLine(&sWords[0], 12, kMemory), "12: 80100100 80100300 06001234 80100200");
+}
+
+// A chain of lists, each calling the next: the log descends eight levels, so
+// the list at depth 8 still shows its call but is not walked further.
+TEST(DlChecks, CallLogDescendsEightLevels) {
+    std::fill(sWords.begin(), sWords.end(), 0);
+    std::string want = "3:";
+    for (uint32_t i = 0; i < 12; ++i) {
+        uint32_t next = kHost + (i + 1) * 0x100;
+        Put(kN64 + i * 0x100, {{0xDE000000, next}, {0xDF000000, 0}});
+        char entry[16];
+        std::snprintf(entry, sizeof entry, " %08X", unsigned(kN64 + (i + 1) * 0x100));
+        if (i <= 8) want += entry;
+    }
+    EXPECT_EQ(Zp2DlLogLine(&sWords[0], 3, kMemory), want);
 }
 
 TEST(DlChecks, StaleCallInsideTheNextFramesArea) {

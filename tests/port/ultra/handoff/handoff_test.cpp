@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "port/ultra/retrace.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
 class FakeHost : public GfxHandoffHost {
 public:
     void PostEvent(int event) override {
+        if (onEvent) onEvent();
         std::lock_guard<std::mutex> l(m);
         events.push_back(event);
     }
@@ -25,6 +29,9 @@ public:
         audioCommands = commands;
     }
     void Checks(uint32_t list) override { checked = list; }
+
+    // Called from PostEvent: a check that needs the hand-off lock free.
+    std::function<void()> onEvent;
 
     std::vector<int> TakeEvents() {
         std::lock_guard<std::mutex> l(m);
@@ -55,9 +62,12 @@ struct Op {
 
 constexpr uint32_t kT1 = 0x80200000, kL1 = 0x80300000;
 
-void RunScenario(const char* name, const std::vector<Op>& ops) {
+void RunScenarioHere(const char* name, const std::vector<Op>& ops) {
     FakeHost host;
     GfxHandoff h(host);
+    // Events are posted with the hand-off lock released (posting takes the
+    // scheduler lock); asking for the stamp there would wait for good otherwise.
+    host.onEvent = [&h] { h.Stamp(); };
     for (size_t i = 0; i < ops.size(); ++i) {
         const Op& op = ops[i];
         switch (op.kind) {
@@ -69,6 +79,20 @@ void RunScenario(const char* name, const std::vector<Op>& ops) {
         }
         EXPECT_EQ(host.TakeEvents(), op.events) << name << " step " << i;
     }
+}
+
+// In a child with a bound: a start that waits when it must not fails the
+// test instead of hanging it.
+void RunScenario(const char* name, const std::vector<Op>& ops) {
+    zp2test::ChildOptions options;
+    options.timeoutSeconds = 30;
+    auto r = zp2test::RunInChild(
+        [&] {
+            RunScenarioHere(name, ops);
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        options);
+    EXPECT_EQ(r.exitCode, 0) << name << (r.timedOut ? ": a call waited for good" : "") << "\n" << r.out << r.err;
 }
 
 TEST(GfxHandoff, Scenarios) {
@@ -138,29 +162,49 @@ TEST(GfxHandoff, TaskKindsThatDoNotReachTheMainThread) {
     EXPECT_EQ(h.Take(0), nullptr);
 }
 
+// Polls until done() holds or ten seconds have passed; whether it held.
+template <typename F>
+bool Within10s(F done) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    return done();
+}
+
+// Only one task is in flight: a second start waits for the first one's done.
+// In a child, with every wait bounded, so a wrong wait fails instead of hanging.
 TEST(GfxHandoff, SecondTaskWaitsForTheFirst) {
-    FakeHost host;
-    GfxHandoff h(host);
-    host.retraces = 7;
-    uint32_t gfx = gGfxTasks.load();
-    h.SpStart(kT1, kSpTaskGfx, kL1, 64);
-    EXPECT_EQ(host.checked, kL1);
-    EXPECT_EQ(h.Stamp(), 7u);
-    std::atomic<bool> started{false};
-    host.retraces = 9;
-    std::thread game([&] {
-        h.SpStart(kT1 + 0x100, kSpTaskGfx, kL1 + 0x100, 64);
-        started = true;
-    });
-    while (!h.StartWaiting()) std::this_thread::yield();
-    EXPECT_FALSE(started.load());
-    EXPECT_EQ(h.Take(0), Ptr(kL1));  // still the first list
-    h.Done();
-    game.join();
-    EXPECT_EQ(h.Take(0), Ptr(kL1 + 0x100));
-    EXPECT_EQ(h.Stamp(), 9u);
-    EXPECT_EQ(host.submits, 2);
-    EXPECT_EQ(gGfxTasks.load(), gfx + 2);
+    zp2test::ChildOptions options;
+    options.timeoutSeconds = 30;
+    auto r = zp2test::RunInChild(
+        [] {
+            FakeHost host;
+            GfxHandoff h(host);
+            host.retraces = 7;
+            uint32_t gfx = gGfxTasks.load();
+            h.SpStart(kT1, kSpTaskGfx, kL1, 64);
+            CHILD_EXPECT_EQ(host.checked, kL1);
+            CHILD_EXPECT_EQ(h.Stamp(), 7u);
+            std::atomic<bool> started{false};
+            host.retraces = 9;
+            std::thread([&] {
+                h.SpStart(kT1 + 0x100, kSpTaskGfx, kL1 + 0x100, 64);
+                started = true;
+            }).detach();  // a start that never returns must not hang the test
+            Within10s([&] { return h.StartWaiting() || started.load(); });
+            CHILD_EXPECT(!started.load());
+            CHILD_EXPECT(h.StartWaiting());
+            CHILD_EXPECT(h.Take(0) == Ptr(kL1));  // still the first list
+            h.Done();
+            CHILD_EXPECT(Within10s([&] { return started.load(); }));
+            CHILD_EXPECT(!h.StartWaiting());
+            CHILD_EXPECT(h.Take(0) == Ptr(kL1 + 0x100));
+            CHILD_EXPECT_EQ(h.Stamp(), 9u);
+            CHILD_EXPECT_EQ(host.submits, 2);
+            CHILD_EXPECT_EQ(gGfxTasks.load(), gfx + 2);
+            return 0;
+        },
+        options);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 TEST(GfxHandoff, TakeWaitsForAListFromAnotherThread) {

@@ -158,6 +158,38 @@ TEST(FixedMatrix, RotationsTurnTheAxes) {
     EXPECT_FLOAT_EQ(v[2], 0.8f);
 }
 
+// Known answers worked by hand from the rotation formulas, with every term
+// non-zero: roll 30, pitch 45, heading 60 (sr 1/2, cr 0.8660254, sp = cp =
+// 0.7071068, sh 0.8660254, ch 1/2), and 60 degrees about the tilted axis
+// (1, 2, 2) / 3 (c 1/2, s 0.8660254, t 1/2).
+TEST(FixedMatrix, RotationsWithEveryTermAtWork) {
+    const double tol = 1.0 / 32768;
+    const float rpy[16] = {0.3535534f,  0.6123724f, -0.7071068f, 0,  //
+                           -0.5732233f, 0.7391989f, 0.3535534f,  0,  //
+                           0.7391989f,  0.2803301f, 0.6123724f,  0,  //
+                           0,           0,          0,           1};
+    Fixed m;
+    func_8007B4B4(m.w, 30, 45, 60);
+    ExpectFloatMatrix(m, rpy, tol, "roll, pitch and heading");
+    float scaled[16];
+    for (int e = 0; e < 16; ++e) scaled[e] = e < 12 ? rpy[e] * 2 : 0;
+    scaled[12] = 5, scaled[13] = -6, scaled[14] = 7, scaled[15] = 1;
+    func_8007BA28(m.w, 30, 45, 60, 2, 5, -6, 7);
+    ExpectFloatMatrix(m, scaled, tol, "scaled and moved");
+    Mf mf;
+    func_8007B878(mf, 30, 45, 60, 2, 5, -6, 7);
+    for (int e = 0; e < 16; ++e) EXPECT_NEAR(mf[e / 4][e % 4], scaled[e], 1e-5) << "float, element " << e;
+
+    const float axis[16] = {5.0f / 9,   0.6884614f,  -0.4662392f, 0,  //
+                            -0.4662392f, 6.5f / 9,   0.5108973f,  0,  //
+                            0.6884614f, -0.0664529f, 6.5f / 9,    0,  //
+                            0,          0,           0,           1};
+    func_8007B30C(m.w, 60, 1, 2, 2);
+    ExpectFloatMatrix(m, axis, tol, "tilted axis");
+    func_8007B178(mf, 60, 0.5f, 1, 1);
+    for (int e = 0; e < 16; ++e) EXPECT_NEAR(mf[e / 4][e % 4], axis[e], 1e-5) << "float, element " << e;
+}
+
 TEST(FixedMatrix, Orthographic) {
     Fixed m;
     func_8007AE7C(m.w, 0, 320, 0, 240, -1, 1, 1);

@@ -9,6 +9,7 @@
 
 #include "port/ultra/retrace.h"
 #include "port/ultra/ultra64.h"
+#include "port/ultra/ultra_link.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -47,6 +48,35 @@ TEST(RetraceTimer, MessagesWakeTheGameThread) {
         return gRetraces.load() >= 3 ? 0 : 6;
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// Each retrace sends the registered retrace message when its number is a
+// multiple of the interval, and event 7 every time.
+uint32_t sViQueue[6], sViSlots[8], sEvQueue[6], sEvSlots[8], sGot;
+int Drain(uint32_t* queue, uint32_t want) {
+    int n = 0;
+    while (func_8007CD08(Addr(queue), Addr(&sGot), 0) == 0) n += sGot == want ? 1 : 100;
+    return n;
+}
+
+TEST(RetraceTimer, MessageEveryIntervalthRetraceAndEventSevenOnEach) {
+    struct Case {
+        uint32_t interval;
+        int messages;  // over retraces 1 to 6
+    } cases[] = {{1, 6}, {2, 3}, {3, 2}, {4, 1}, {0, 0}};
+    for (auto c : cases) {
+        auto r = zp2test::RunInChild([c] {
+            func_8007BCD8(Addr(sViQueue), Addr(sViSlots), 8);
+            func_8007BCD8(Addr(sEvQueue), Addr(sEvSlots), 8);
+            func_800872A8(Addr(sViQueue), 0x1234, c.interval);
+            func_8007CF98(7, Addr(sEvQueue), 0x77);
+            for (uint32_t n = 1; n <= 6; ++n) Zp2RetraceSends(n);
+            CHILD_EXPECT_EQ(Drain(sViQueue, 0x1234), c.messages);
+            CHILD_EXPECT_EQ(Drain(sEvQueue, 0x77), 6);
+            return 0;
+        });
+        EXPECT_EQ(r.exitCode, 0) << "interval " << c.interval << "\n" << r.err;
+    }
 }
 
 }  // namespace

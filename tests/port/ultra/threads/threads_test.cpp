@@ -8,13 +8,16 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <thread>
+#include <memory>
 #include <vector>
 
 #include "port/romdata/romdata.h"
 #include "port/ultra/ultra64.h"
 #include "port/ultra/ultra_link.h"
+#include "port/ultra/watchdog.h"
 #include "tests/support/child_process.h"
 
 extern "C" void zp2_fixture_game_spin(volatile uint32_t* flag);
@@ -321,19 +324,35 @@ int RunningId() {
     return id;
 }
 
+// Host code lies on both sides of the game code section: the program's own
+// below it, the shared libraries above it. A stop in either is refused.
+pthread_spinlock_t sLibSpin;
+void LibraryThenGameSpinner(uint32_t) {
+    Note("L");
+    pthread_spin_lock(&sLibSpin);  // spins inside the C library until the test lets go
+    pthread_spin_unlock(&sLibSpin);
+    zp2_fixture_game_spin(&sSpinFlag);
+    Note("L2");
+}
+
 TEST(GameThreads, PreemptedOnlyInsideGameCode) {
-    for (bool hostFirst : {false, true}) {
-        auto r = zp2test::RunInChild([hostFirst] {
+    enum Start { kInGame, kHostBelow, kLibraryAbove };
+    for (Start start : {kInGame, kHostBelow, kLibraryAbove}) {
+        auto r = zp2test::RunInChild([start] {
             zp2_test_prestart();
+            pthread_spin_init(&sLibSpin, PTHREAD_PROCESS_PRIVATE);
+            pthread_spin_lock(&sLibSpin);
+            if (reinterpret_cast<uintptr_t>(&pthread_spin_lock) < zp2_game_code_hi()) return 9;
             func_8007BCD8(Queue(0), Slots(0), 4);
             Make(1, Releaser, 20);
             func_8007D0E8(Block(1));  // runs and waits
-            Make(2, hostFirst ? HostThenGameSpinner : GameSpinner, 10);
+            Make(2, start == kInGame ? GameSpinner : start == kHostBelow ? HostThenGameSpinner : LibraryThenGameSpinner,
+                 10);
             func_8007D0E8(Block(2));
             if (!WaitFor("L ")) return 1;
             func_8007CE48(Queue(0), 1, 0);  // readies the releaser; the spinner keeps running
             if (RunningId() != 102) return 2;
-            if (hostFirst) {
+            if (start != kInGame) {
                 for (int i = 0; i < 20; ++i) {
                     Zp2TimerLock lock;
                     lock.Preempt();  // refused: it spins outside game code
@@ -341,7 +360,8 @@ TEST(GameThreads, PreemptedOnlyInsideGameCode) {
                     if (!lock.Running(&id) || id != 102) return 3;
                 }
                 if (LogText() != "L ") return 4;
-                sHostPhase = 1;
+                if (start == kHostBelow) sHostPhase = 1;
+                else pthread_spin_unlock(&sLibSpin);
             }
             // Once inside game code it is taken off; the releaser ends its spin.
             for (int i = 0; i < 1000000 && LogText() == "L "; ++i) {
@@ -350,8 +370,78 @@ TEST(GameThreads, PreemptedOnlyInsideGameCode) {
             }
             return WaitFor("L H L2 ") ? 0 : 5;
         });
-        EXPECT_EQ(r.exitCode, 0) << "host first " << hostFirst << "\n" << r.err;
+        EXPECT_EQ(r.exitCode, 0) << "start " << start << "\n" << r.err;
     }
+}
+
+// A preempted thread queues behind the threads of its priority that were
+// already Ready, even though it became Ready before them.
+TEST(GameThreads, PreemptedThreadQueuesBehindEqualPriorities) {
+    auto r = zp2test::RunInChild([] {
+        zp2_test_prestart();
+        func_8007BCD8(Queue(0), Slots(0), 4);
+        Make(1, Releaser, 20);
+        func_8007D0E8(Block(1));  // runs and waits
+        Make(2, GameSpinner, 10);
+        func_8007D0E8(Block(2));
+        if (!WaitFor("L ")) return 1;
+        Make(3, Named, 10, 'X');
+        func_8007D0E8(Block(3));        // Ready behind the running spinner
+        for (int i = 0; i < 20; ++i) {
+            Zp2TimerLock lock;
+            lock.Preempt();  // an equal priority takes nothing away
+        }
+        if (RunningId() != 102 || LogText() != "L ") return 3;
+        func_8007CE48(Queue(0), 1, 0);  // readies the releaser
+        for (int i = 0; i < 1000000 && LogText() == "L "; ++i) {
+            Zp2TimerLock lock;
+            lock.Preempt();
+        }
+        return WaitFor("L H X L2 ") ? 0 : 2;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// The freeze report says where the running thread is, whether or not the
+// scheduler lock can be had: a lock that is never let go is what a freeze looks like.
+TEST(FreezeReport, NamesTheRunningThreadWithOrWithoutTheLock) {
+    for (bool lockHeld : {false, true}) {
+        auto r = zp2test::RunInChild([lockHeld] {
+            zp2_test_prestart();
+            Make(2, GameSpinner, 10);
+            func_8007D0E8(Block(2));
+            if (!WaitFor("L ")) return 1;
+            std::unique_ptr<Zp2TimerLock> held;
+            if (lockHeld) held = std::make_unique<Zp2TimerLock>();
+            std::thread watchdog([] { Zp2FreezeReport("no new frame from the game for 10 s"); });
+            watchdog.join();
+            return 0;
+        });
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string& e = r.err;
+        EXPECT_NE(e.find("\n[zp2] FREEZE: no new frame from the game for 10 s (frames 0, audio 0, retraces 0)\n"),
+                  std::string::npos)
+            << e;
+        if (lockHeld) {
+            EXPECT_NE(e.find("[zp2] the game's thread lock is held (not let go for 1 s)\n"), std::string::npos) << e;
+        } else {
+            EXPECT_NE(e.find("[zp2] game threads (id, priority, Stopped/Ready/running/Waiting/Parked): [102 p10 r]\n"),
+                      std::string::npos)
+                << e;
+        }
+        EXPECT_NE(e.find("[zp2] running: game thread 102 at 0x"), std::string::npos) << "lock held " << lockHeld << e;
+        EXPECT_NE(e.find("[zp2]   which is "), std::string::npos) << e;
+        EXPECT_EQ(e.find("no game thread is running"), std::string::npos) << e;
+    }
+    // Every game thread waits: nothing to sample.
+    auto r = zp2test::RunInChild([] {
+        zp2_test_prestart();
+        Zp2FreezeReport("the window's thread has not gone round its loop for 10 s");
+        return 0;
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("[zp2] no game thread is running (all wait)\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("[zp2] running:"), std::string::npos) << r.err;
 }
 
 // ---- queues from a host thread that is not a game thread
