@@ -133,12 +133,13 @@ bool KeepAsBytes(uint32_t n64) {
     return false;
 }
 
-void AutoTypeStatic(uint32_t lo, uint32_t hi, const std::vector<Zp2HostRange>& converted) {
+void AutoTypeRows(const Zp2DataOp* rows, uint32_t count, uint32_t lo, uint32_t hi,
+                  const std::vector<Zp2HostRange>& converted) {
     int blocks = 0;
     uint32_t bytes = 0;
     std::string list;
-    for (uint32_t i = 0; i < zp2_data_op_count; ++i) {
-        const Zp2DataOp& op = zp2_data_ops[i];
+    for (uint32_t i = 0; i < count; ++i) {
+        const Zp2DataOp& op = rows[i];
         if ((op.kind != 0 && op.kind != 1) || !In(op.n64, lo, hi)) continue;
         uint32_t skip = (4 - op.n64 % 4) % 4;
         if (op.count < skip || op.count - skip < 16) continue;
@@ -234,7 +235,11 @@ void ApplyFixups(uint32_t lo, uint32_t hi) {
     int lists = (sDlConverter ? sDlConverter : Zp2ConvertStaticDls)(lo, hi, &converted);
     zp2_log("[zp2] %d static display lists converted in %08X-%08X\n", lists, lo, hi);
     FixCodeVertices(lo, hi, converted);
-    AutoTypeStatic(lo, hi, converted);
+    AutoTypeRows(zp2_data_ops, zp2_data_op_count, lo, hi, converted);
+}
+
+void Zp2AutoTypeRows(const Zp2DataOp* rows, uint32_t count, uint32_t lo, uint32_t hi) {
+    AutoTypeRows(rows, count, lo, hi, {});
 }
 
 void Zp2DumpImageTo(const Image& image, const std::string& folder) {

@@ -21,6 +21,8 @@ void Zp2ApplyOpRows(const Zp2DataOp* rows, uint32_t count, const Image& image, u
 // The fix-ups for [lo, hi), in order: menu nodes, runtime entries, static
 // display lists, code vertices, auto-typing of untyped data.
 void ApplyFixups(uint32_t lo, uint32_t hi);
+// The auto-typing step alone over a given table, with no converted lists.
+void Zp2AutoTypeRows(const Zp2DataOp* rows, uint32_t count, uint32_t lo, uint32_t hi);
 
 // The load-time fill: installs the ROM and its unpacked regions, then fills
 // the small-data and main segments from them (overlays wait for their loads).

@@ -56,7 +56,6 @@ uint32_t FunctionHost(uint32_t n64) { return HostWord(zp2_n64_to_pc(n64)); }
 constexpr uint32_t kOverlay0 = 0x80096540, kOverlay1 = 0x800B55C0;
 constexpr uint32_t kNode = 0x800E1794, kEntries = 0x800E1A00, kPlainNode = 0x800E1840;
 constexpr uint32_t kScratch = 0x80050000;  // source bytes for hand-made op rows
-constexpr uint32_t kOddRow = 0x80092B7A;
 // An untyped row of the build's table in the main segment, for the auto-typing.
 const Zp2DataOp& AutoRow() {
     for (uint32_t i = 0; i < zp2_data_op_count; ++i) {
@@ -98,11 +97,6 @@ zp2test::SyntheticRom MakeRom() {
     rom.PutBytes(kEntries, zp2test::BeBytes().U32(5).U32(0xAABBCCDD).U32(0x102).U32(0x11223344).U32(0x10000).U32(0x55667788));
     rom.PutBytes(kPlainNode, zp2test::BeBytes().U32(0x12345678).U32(0x800E1900));
     rom.PutBytes(0x800E1E08, zp2test::BeBytes().U32(3).U32(0xCAFEF00D).U32(0x7FFF0000).U32(9));
-    // The untyped row after the 16-bit D_80092B78 starts 2 bytes before a word
-    // boundary: those 2 bytes stay, the float-like words after them are typed.
-    rom.Zero(kOddRow, 0x80092CB8 - kOddRow);
-    rom.PutBytes(kOddRow, {0xAB, 0xCD});
-    for (uint32_t a = kOddRow + 2; a < kOddRow + 2 + 64; a += 4) rom.Put32(a, 0x3F800000 + (a & 0xFFF));
     // Overlay 0: two vertex arrays the game's code draws.
     for (uint32_t v : {0x800B2D28u, 0x800B3450u}) {
         zp2test::BeBytes b;
@@ -206,6 +200,16 @@ TEST_F(Fill, PlausibleUntypedBlockIsAutoTyped) {
 }
 
 TEST_F(Fill, AutoTypingSkipsToTheFirstWordBoundary) {
+    // An untyped row that starts 2 bytes before a word boundary: those 2 bytes
+    // stay, the float-like words after them are typed.
+    constexpr uint32_t kOddRow = kScratch + 0x102;
+    zp2test::BeBytes b;
+    b.U8(0xAB).U8(0xCD);
+    for (uint32_t a = kOddRow + 2; a < kOddRow + 2 + 64; a += 4) b.U32(0x3F800000 + (a & 0xFFF));
+    Bytes bytes = b;
+    std::memcpy(Mem(kOddRow), bytes.data(), bytes.size());
+    const Zp2DataOp row{uint64_t(reinterpret_cast<uintptr_t>(Mem(kOddRow))), kOddRow, 0, uint32_t(bytes.size()), 0};
+    Zp2AutoTypeRows(&row, 1, kScratch, 0x80800000);
     EXPECT_EQ(Mem(kOddRow)[0], 0xAB);
     EXPECT_EQ(Mem(kOddRow)[1], 0xCD);
     for (uint32_t a = kOddRow + 2; a < kOddRow + 2 + 64; a += 4)
