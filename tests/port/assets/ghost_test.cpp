@@ -100,16 +100,19 @@ TEST(Ghost, SavingPacksHostFieldsFromTheTopBit) {
 }
 
 TEST(Ghost, EachLengthConvertsTheHeaderFramesAndTailItHolds) {
-    // 335 nothing; 340 the header only; 348 one frame and four loose bytes;
+    // 335 nothing; 340 the header only; 348 and 351 one frame and loose bytes;
     // 5,736 all 675 frames; 5,739 no tail word; 5,800 the saved form's tail.
-    for (size_t length : {335, 336, 340, 344, 348, 5736, 5739, 5740, 5800}) {
-        std::vector<uint8_t> record = RandomBytes(length, uint32_t(length));
-        const std::vector<uint8_t> expected = HostForm(record);
+    for (size_t length : {335, 336, 340, 344, 348, 351, 5736, 5739, 5740, 5800}) {
+        const std::vector<uint8_t> n64 = RandomBytes(length, uint32_t(length));
+        const std::vector<uint8_t> expected = HostForm(n64);
+        std::vector<uint8_t> record = n64;
         zp2_convert_ghost(record.data(), uint32_t(length));
         EXPECT_EQ(record, expected) << length;
-        std::vector<uint8_t> again = RandomBytes(length, uint32_t(length));
+        std::vector<uint8_t> again = n64;
         zp2_save_ghost(again.data(), uint32_t(length), 0);
         EXPECT_EQ(again, expected) << length;
+        zp2_save_ghost(again.data(), uint32_t(length), 1);  // and back, at every length
+        EXPECT_EQ(again, n64) << length;
     }
 }
 

@@ -212,6 +212,14 @@ TEST_F(RuleSources, ADirectoryTableNeedsItsFirstEightBytesInTheRom) {
     EXPECT_EQ(none.list().size(), 1u);
 }
 
+TEST_F(RuleSources, AHeaderMayEndWithTheRom) {
+    Header(kRomSize - 24, 24, "LHUF");
+    Name(kRomSize - 24);
+    Zp2Rules rules;
+    EXPECT_EQ(Zp2BuildRules(rules, Sources(0, 0)), 1);
+    EXPECT_EQ(rules.list().back().end, kRomSize);
+}
+
 TEST_F(RuleSources, AHugeCountEndsTheTableAtTheRomsEndInsteadOfWrapping) {
     PutBe32(&rom[0x100], 0x10000000);  // 16 x count wraps to 0 in 32 bits
     Zp2Rules rules;

@@ -10,6 +10,7 @@
 #include "port/log/log.h"
 #include "port/romdata/romdata.h"
 #include "tests/support/be_bytes.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -22,8 +23,10 @@ std::vector<PcsfxCall> sPcsfx;
 }  // namespace
 
 extern "C" void zp2_pcsfx_bank(void* file) {
-    uint32_t bank;
-    std::memcpy(&bank, static_cast<uint8_t*>(file) + 4, 4);
+    int16_t banks;
+    uint32_t bank = 0;
+    std::memcpy(&banks, static_cast<uint8_t*>(file) + 2, 2);
+    if (banks > 0) std::memcpy(&bank, static_cast<uint8_t*>(file) + 4, 4);
     sPcsfx.push_back({file, bank});
 }
 
@@ -246,6 +249,91 @@ TEST(SoundBank, ABookTooLargeForGameMemoryIsNotFollowed) {
     uint32_t wave;
     std::memcpy(&wave, p + 0x48, 4);
     EXPECT_EQ(wave, Addr(p) + 0x60);
+}
+
+// One chain file -> bank -> instrument -> sound -> envelope, key map, wave
+// table -> loop, book, with one structure moved to end exactly at the end of
+// game memory (followed) or one byte later (not followed).
+struct Chain {
+    uint32_t bank = 0x10, inst = 0x30, sound = 0x50, env = 0x70, keyMap = 0x90, wave = 0xA0, loop = 0xC0, book = 0x100;
+    bool raw = false;
+};
+
+BankFile ChainFile(const Chain& c) {
+    BankFile f;
+    f.At(0).U16(0x4231).U16(1).Off(c.bank);
+    f.At(c.bank).U16(1).Bytes({0, 0}).U32(22050).Off(0).Off(c.inst);
+    Instrument(f, c.inst, 1, {c.sound});
+    f.At(c.sound).Off(c.env).Off(c.keyMap).Off(c.wave).Bytes({1, 2, 3});
+    f.At(c.env).U32(1).U32(2).U32(3).Bytes({4, 5});
+    f.At(c.keyMap).Bytes({1, 2, 3, 4, 5, 6});
+    f.At(c.wave).SampleOff(0x40).U32(0x80).Bytes({uint8_t(c.raw), 0, 0, 0}).Off(c.loop);
+    if (!c.raw) f.Off(c.book);
+    f.At(c.loop).U32(1).U32(2).U32(3);
+    if (!c.raw)
+        for (int i = 0; i < 16; ++i) f.U16(uint16_t(i));
+    f.At(c.book).U32(1).U32(1);
+    for (int i = 0; i < 8; ++i) f.U16(uint16_t(0x100 + i));
+    return f;
+}
+
+TEST(SoundBank, AStructureIsFollowedExactlyWhenAllOfItLiesInGameMemory) {
+    constexpr uint32_t kFile = 0x80700000, kEnd = 0x100000;  // the end of game memory, from the file
+    struct Case {
+        const char* what;
+        uint32_t Chain::*place;
+        uint32_t size;
+        uint32_t wordAt;  // the word that points at it, from the structure holding that word
+        uint32_t Chain::*holder;
+        bool raw;
+    };
+    const Case cases[] = {
+        {"bank", &Chain::bank, 16, 4, nullptr, false},
+        {"instrument", &Chain::inst, 20, 12, &Chain::bank, false},
+        {"sound", &Chain::sound, 15, 16, &Chain::inst, false},
+        {"envelope", &Chain::env, 14, 0, &Chain::sound, false},
+        {"key map", &Chain::keyMap, 6, 4, &Chain::sound, false},
+        {"ADPCM wave table", &Chain::wave, 20, 8, &Chain::sound, false},
+        {"raw wave table", &Chain::wave, 16, 8, &Chain::sound, true},
+        {"ADPCM loop", &Chain::loop, 44, 12, &Chain::wave, false},
+        {"raw loop", &Chain::loop, 12, 12, &Chain::wave, true},
+        {"book", &Chain::book, 24, 16, &Chain::wave, false},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t past : {0u, 1u}) {
+            Chain chain;
+            chain.raw = c.raw;
+            chain.*c.place = kEnd - c.size + past;
+            const uint32_t holder = c.holder ? chain.*c.holder : 0;
+            auto r = zp2test::RunInChild([&] {
+                uint8_t* p = Game(kFile);
+                const std::vector<uint8_t> rom = ChainFile(chain).Rom(kEnd);
+                std::memcpy(p, rom.data(), kEnd);
+                func_8007D8CC(Addr(p), kSampleRom);
+                uint32_t word;
+                std::memcpy(&word, p + holder + c.wordAt, 4);
+                CHILD_EXPECT_EQ(word, past ? 0 : Addr(p) + chain.*c.place);
+                return 0;
+            });
+            EXPECT_EQ(r.exitCode, 0) << c.what << (past ? " one byte past" : " at the end") << "\n" << r.err;
+        }
+    }
+}
+
+TEST(SoundBank, ABankFileMustLieInGameMemory) {
+    for (uint32_t past : {0u, 1u}) {
+        auto r = zp2test::RunInChild([&] {
+            uint8_t* p = Game(0x807FFFFC + past);
+            const std::vector<uint8_t> rom = BankFile().U16(0x4231).U16(0).Rom(4);
+            std::memcpy(p, rom.data(), 4 - past);  // its last byte would lie past game memory
+            sPcsfx.clear();
+            func_8007D8CC(Addr(p), kSampleRom);
+            CHILD_EXPECT_EQ(sPcsfx.size(), past ? 0 : 1);
+            CHILD_EXPECT_EQ(p[0], past ? 0x42 : 0x31);
+            return 0;
+        });
+        EXPECT_EQ(r.exitCode, 0) << past << "\n" << r.err;
+    }
 }
 
 }  // namespace

@@ -82,7 +82,8 @@ TEST(TreeFile, RecordsThatDoNotFitAreLeftAsTheyAre) {
          TreeFile(true).U16(2).U16(0).U32(0xFFFFFFF8).bytes()},
         {"no ranges", TreeFile(false).U16(0).U16(0).U32(8).U32(0x01020304).bytes(),
          TreeFile(true).U16(0).U16(0).U32(8).bytes()},
-        {"short header", TreeFile(false).U16(1).U16(2).U16(3).bytes(), TreeFile(false).U16(1).U16(2).U16(3).bytes()},
+        {"short header", TreeFile(false).U16(1).U16(2).U16(3).Bytes({4}).bytes(),
+         TreeFile(false).U16(1).U16(2).U16(3).Bytes({4}).bytes()},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> file = c.in, expected = c.out;
