@@ -33,6 +33,7 @@ extern "C" {
 // Every block the game heap hands out (block 0 is none): the byte-order
 // bookkeeping forgets what the area held before.
 void zp2_heap_alloc(void* block, uint32_t size);
+
 // Builds the conversion rules for data the game reads from the ROM later.
 void zp2_assets_init();
 // Converts, in place, the assets that the length bytes just read from ROM

@@ -16,25 +16,15 @@ constexpr uint32_t kFramesEnd = 5736;
 constexpr int kFirstWord[] = {10, 10, 10, 2};
 constexpr int kSecondWord[] = {5, 5, 5, 1, 5, 5, 5, 1};
 
-template <size_t N>
-uint32_t FieldsToHost(uint32_t v, const int (&widths)[N]) {
+// Each field keeps its value; only its place moves between the two packings.
+template <bool kToHost, size_t N>
+uint32_t MoveFields(uint32_t v, const int (&widths)[N]) {
     uint32_t out = 0;
     int top = 32, low = 0;
     for (int w : widths) {
         top -= w;
-        out |= ((v >> top) & ((1u << w) - 1)) << low;
-        low += w;
-    }
-    return out;
-}
-
-template <size_t N>
-uint32_t FieldsToN64(uint32_t v, const int (&widths)[N]) {
-    uint32_t out = 0;
-    int top = 32, low = 0;
-    for (int w : widths) {
-        top -= w;
-        out |= ((v >> low) & ((1u << w) - 1)) << top;
+        const uint32_t mask = (1u << w) - 1;
+        out |= kToHost ? ((v >> top) & mask) << low : ((v >> low) & mask) << top;
         low += w;
     }
     return out;
@@ -70,7 +60,7 @@ void ConvertGhost(void* record, uint32_t length) {
     if (length < kHeaderEnd) return;
     auto* p = static_cast<uint8_t*>(record);
     SwapHeader(p);
-    EachFrame(p, length, [](uint8_t* w, const auto& widths) { Zp2Store32(w, FieldsToHost(Zp2LoadBe32(w), widths)); });
+    EachFrame(p, length, [](uint8_t* w, const auto& widths) { Zp2Store32(w, MoveFields<true>(Zp2LoadBe32(w), widths)); });
     SwapTail(p, length);
 }
 
@@ -79,7 +69,7 @@ void ConvertGhostToN64(void* record, uint32_t length) {
     auto* p = static_cast<uint8_t*>(record);
     SwapHeader(p);
     EachFrame(p, length, [](uint8_t* w, const auto& widths) {
-        Zp2Store32(w, __builtin_bswap32(FieldsToN64(Zp2Load32(w), widths)));
+        Zp2Store32(w, __builtin_bswap32(MoveFields<false>(Zp2Load32(w), widths)));
     });
     SwapTail(p, length);
 }

@@ -212,12 +212,17 @@ TEST_F(RuleSources, ADirectoryTableNeedsItsFirstEightBytesInTheRom) {
     EXPECT_EQ(none.list().size(), 1u);
 }
 
-TEST_F(RuleSources, AHeaderMayEndWithTheRom) {
-    Header(kRomSize - 24, 24, "LHUF");
-    Name(kRomSize - 24);
-    Zp2Rules rules;
-    EXPECT_EQ(Zp2BuildRules(rules, Sources(0, 0)), 1);
-    EXPECT_EQ(rules.list().back().end, kRomSize);
+TEST_F(RuleSources, AHeaderMayEndWithTheRomButNotPassIt) {
+    for (uint32_t past : {0u, 1u}) {
+        rom.assign(kRomSize, 0);
+        fileTable.assign(fileTable.size(), 0);
+        nextWord = 0;
+        Header(kRomSize - 24 + past, 24, "LHUF");
+        Name(kRomSize - 24 + past);
+        Zp2Rules rules;
+        EXPECT_EQ(Zp2BuildRules(rules, Sources(0, 0)), past ? 0 : 1) << past;
+        EXPECT_EQ(rules.list().back().end, past ? 0x3080u : kRomSize) << past;
+    }
 }
 
 TEST_F(RuleSources, AHugeCountEndsTheTableAtTheRomsEndInsteadOfWrapping) {

@@ -80,6 +80,7 @@ TEST(TreeFile, RecordsThatDoNotFitAreLeftAsTheyAre) {
         // A range table offset near 4 GiB: 32-bit sums would wrap into the file.
         {"offset near 4 GiB", TreeFile(false).U16(2).U16(0).U32(0xFFFFFFF8).U32(0x01020304).U32(0x05060708).bytes(),
          TreeFile(true).U16(2).U16(0).U32(0xFFFFFFF8).bytes()},
+        {"header only", TreeFile(false).U16(1).U16(2).U32(8).bytes(), TreeFile(true).U16(1).U16(2).U32(8).bytes()},
         {"no ranges", TreeFile(false).U16(0).U16(0).U32(8).U32(0x01020304).bytes(),
          TreeFile(true).U16(0).U16(0).U32(8).bytes()},
         {"short header", TreeFile(false).U16(1).U16(2).U16(3).Bytes({4}).bytes(),
