@@ -209,6 +209,17 @@ TEST(StaticDls, VerticesResolveOnlyInRawRowsOfLiveData) {
             CHILD_CHECK_EQ(check, BigEndianVertices(c.target, 4, 20), !c.converted);
             Zp2ForgetStaticDlBlocks(0, 0xFFFFFFFFu);
         }
+
+        // With a kept list, typed vertices need the ROM's bytes: without an
+        // image they stay as the typed copy had them, and nothing is kept for them.
+        check.Case("a typed row, with a kept list and no ROM image");
+        UseRows({Op(kList, 0, 0x40), Op(kTyped, 2, 32)});
+        Put(kList, DisplayList().Cmd(0xDD000000, 0).Vtx(kTyped, 4).Tri1(0, 1, 2).End());
+        Put(kTyped, Vertices(4, 20));
+        std::vector<Zp2HostRange> kept;
+        CHILD_CHECK_EQ(check, Zp2ConvertStaticDls(kMainLo, kMainHi, &kept), 1);
+        CHILD_CHECK(check, BigEndianVertices(kTyped, 4, 20));
+        CHILD_CHECK_EQ(check, kept.size(), 3u);  // the three commands
         return check.Failures();
     });
 }
