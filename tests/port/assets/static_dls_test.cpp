@@ -161,6 +161,8 @@ TEST(StaticDls, OnlyRawRowsInTheRangeAreScannedFromTheirFirstWholeCommand) {
             {"pointer row", Op(kList, 9, 16), kMainLo, kMainHi, 0},
             {"row starting 4 bytes early", Op(kList - 4, 0, 20), kMainLo, kMainHi, 1},
             {"row starting 4 bytes early, end cut off", Op(kList - 4, 0, 19), kMainLo, kMainHi, 0},
+            {"row starting 2 bytes early", Op(kList - 2, 1, 18), kMainLo, kMainHi, 1},
+            {"row starting 6 bytes early", Op(kList - 6, 1, 22), kMainLo, kMainHi, 1},
             {"row at the range's start", Op(kList, 0, 16), kList, kList + 1, 1},
             {"row at the range's end", Op(kList, 0, 16), kMainLo, kList, 0},
             {"row before the range", Op(kList, 0, 16), kList + 1, kMainHi, 0},
