@@ -12,6 +12,7 @@
 
 #include "port/romdata/rom_intake.h"
 #include "tests/support/be_bytes.h"
+#include "tests/support/display_lists.h"
 #include "tests/support/lz_encoders.h"
 #include "tests/support/synthetic_rom.h"
 
@@ -163,6 +164,34 @@ void ConfigSeeds() {
 
 }  // namespace
 
+// Display lists as packs and modules hold them, with the data they name.
+void DisplayListSeeds() {
+    using zp2test::DisplayList;
+    const auto cat = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    Bytes vertices;
+    for (int i = 0; i < 4; ++i) {
+        const Bytes v = zp2test::Vertex(int16_t(i), 2, 3, 0, 4, 5, 0xFF00FF00u);
+        vertices.insert(vertices.end(), v.begin(), v.end());
+    }
+    const char* t = "fuzz_dls";
+    Put(t, "vertices-triangle", cat({DisplayList().Vtx(0x05000020, 4).Tri1(0, 1, 2).End(), Bytes(8), vertices}));
+    Put(t, "module-offsets", cat({DisplayList().Vtx(0x20, 4).Tri2(0, 1, 2, 2, 1, 3).End(), Bytes(8), vertices}));
+    Put(t, "two-lists", cat({DisplayList().Vtx(0x05000030, 1).End().PipeSync().Quad(0, 0, 0, 0).End(), Bytes(8),
+                             Bytes(vertices.begin(), vertices.begin() + 16)}));
+    Put(t, "matrix-viewport", cat({DisplayList().Mtx(0x05000020).Viewport(0x05000060).PopMtx().Dl(0x06000000)
+                                       .Dl(0x05000000, true),
+                                   Bytes(8), Bytes(64, 0x3F), Bytes(16, 0x01)}));
+    Put(t, "textures", cat({DisplayList().SetTImg(0, 2, 32, 0x05000040).LoadSync().LoadBlock(7, 16).LoadTlut(7, 16)
+                                .LoadTile(7, 4, 2).TileSync().FullSync().End(),
+                            Bytes(64, 0x77)}));
+    Put(t, "static-addresses", DisplayList().Vtx(0x80100000, 32).Mtx(0x80200000).Segment(6, 0x80300000).End());
+    Put(t, "lone-end", DisplayList().End().Cmd(0x08000000, 0).End().Dl(0x12345678, true));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) Die("usage: fuzz_seeds <folder>");
     sTop = argv[1];
@@ -217,5 +246,6 @@ int main(int argc, char** argv) {
     DecoderSeeds("fuzz_lzss", zp2test::EncodeLzss);
     DecoderSeeds("fuzz_lzhuf", zp2test::EncodeLzhuf);
     ConfigSeeds();
+    DisplayListSeeds();
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 // A host range a converter has already turned to host order.
@@ -17,6 +18,16 @@ struct Zp2HostRange {
 // appends the host ranges it converted to `converted` when given. Answers the
 // number of lists converted.
 int Zp2ConvertStaticDls(uint32_t lo, uint32_t hi, std::vector<Zp2HostRange>* converted);
+// Converts the display lists of a data module of `size` bytes at `module`,
+// where an address below the size is an offset into the module. The offsets
+// of both words of every converted command go to `offsets`, and every span
+// converted or recognised (commands, data blocks, textures) to `kept`; either
+// may be null. Answers the number of lists converted.
+int Zp2ConvertModuleDls(void* module, uint32_t size, std::set<uint32_t>* offsets, std::vector<Zp2HostRange>* kept);
+// Static data blocks that display lists reached through their N64 address
+// are converted once for the program's life; a refill of the N64 range
+// [lo, hi) brings back their ROM bytes, so the converter forgets them.
+void Zp2ForgetStaticDlBlocks(uint32_t lo, uint32_t hi);
 
 extern "C" {
 // Every block the game heap hands out (block 0 is none): the byte-order
@@ -32,6 +43,20 @@ void zp2_convert_dma(uint32_t offset, void* destination, uint32_t length);
 // Reverse the byte order of n consecutive 32-bit or 16-bit values in place.
 void zp2_swap32s(void* address, uint32_t n);
 void zp2_swap16s(void* address, uint32_t n);
+
+// Find the display lists in a buffer of big-endian data by their end
+// commands and convert them, with the vertices, matrices and viewports they
+// name, to host order; segmented addresses resolve against the buffer. Each
+// answers the number of lists converted.
+int32_t zp2_convert_dls(void* address, uint32_t length);
+// Only addresses of that segment resolve.
+int32_t zp2_convert_dls_seg(void* address, uint32_t length, uint32_t segment);
+// The first `head` bytes are never a list nor a data target.
+int32_t zp2_convert_dls_skip(void* address, uint32_t length, uint32_t head);
+// As _skip, scanning only `maximum` bytes from `position`.
+int32_t zp2_convert_dls_range(void* address, uint32_t length, uint32_t head, uint32_t position, uint32_t maximum);
+// The display lists in the static data of the N64 range [lo, hi).
+int32_t zp2_convert_static_dls(uint32_t lo, uint32_t hi);
 
 void zp2_convert_asset(uint32_t n, void* address, uint32_t length);
 void zp2_convert_pack(void* pack, uint32_t length);

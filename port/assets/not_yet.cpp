@@ -4,8 +4,6 @@
 
 #define ZP2_STAND_IN extern "C" __attribute__((weak))
 
-int Zp2ConvertStaticDls(uint32_t, uint32_t, std::vector<Zp2HostRange>*) { return 0; }
-
 ZP2_STAND_IN void zp2_convert_asset(uint32_t, void*, uint32_t) {}
 ZP2_STAND_IN void zp2_convert_pack(void*, uint32_t) {}
 ZP2_STAND_IN void zp2_convert_module(void*, void*, uint32_t) {}

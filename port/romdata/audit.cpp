@@ -154,6 +154,11 @@ void Zp2AuditUseOps(const Zp2DataOp* ops, uint32_t count) {
     sOpCount = count;
 }
 
+const Zp2DataOp* Zp2AuditOps(uint32_t* count) {
+    *count = OpCount();
+    return Ops();
+}
+
 bool Zp2AuditOn() {
     static const bool on = std::getenv("ZP2_AUDIT") != nullptr;
     return on;

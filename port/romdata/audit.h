@@ -63,6 +63,8 @@ uint32_t Zp2AutoTypeWord(const uint8_t* bigEndian);
 // The op table the questions read (the build's, unless a test gives its own
 // before its first question).
 void Zp2AuditUseOps(const Zp2DataOp* ops, uint32_t count);
+// That table, for the static display-list scan; its row count goes to count.
+const Zp2DataOp* Zp2AuditOps(uint32_t* count);
 
 extern "C" {
 // For converters working on host pointers: tags in merge mode and queues the

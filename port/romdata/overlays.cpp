@@ -2,6 +2,7 @@
 // only resets its data; and the live flags that say whose data an area holds.
 #include <atomic>
 
+#include "port/assets/assets.h"
 #include "port/log/log.h"
 #include "port/romdata/audit.h"
 #include "port/romdata/fill.h"
@@ -40,6 +41,7 @@ extern "C" int32_t zp2_overlay_load(void* hostPointer, uint32_t size) {
             const Zp2DataSeg& row = zp2_data_segs[s];
             if (row.n64Start != kOverlays[i].start) continue;
             __builtin_memset(reinterpret_cast<void*>(uintptr_t(row.hostStart)), 0, row.n64End - row.n64Start);
+            Zp2ForgetStaticDlBlocks(kOverlays[i].start, kOverlays[i].start + kOverlays[i].loadSize);
             ApplyOps(gImg, row.n64Start, row.n64End);
             ApplyFixups(row.n64Start, row.n64End);
             Zp2AuditSnapN64(row.n64Start, row.n64End);

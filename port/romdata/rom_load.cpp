@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "port/assets/assets.h"
 #include "port/log/log.h"
 #include "port/romdata/audit.h"
 #include "port/romdata/fill.h"
@@ -109,6 +110,7 @@ void Zp2FillGameData(std::vector<uint8_t>&& rom, Image&& image) {
     // The fix-ups read the unpacked bytes back through zp2_image, so the new
     // pair must be live before the fill; nothing after this point can fail.
     Zp2InstallImage(std::move(rom), std::move(image));
+    Zp2ForgetStaticDlBlocks(0, 0xFFFFFFFFu);  // every static block holds ROM bytes again
     ApplyOps(gImg, kFillLo, kFillHi);
     ApplyFixups(kFillLo, kFillHi);
     Zp2AuditSnapN64(kFillLo, kFillHi);

@@ -7,3 +7,10 @@ zp2_plain_test(assets_convert_test
 # Sound banks and the rules inside the cartridge transfer work on game memory.
 zp2_fixed_test(assets_sound_bank_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound_bank_test.cpp)
 zp2_fixed_test(assets_transfer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfer_test.cpp)
+# The display-list finder on buffers, with the ROM-data layer's answers for a
+# process without game memory.
+zp2_plain_test(assets_display_lists_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/display_lists_test.cpp ${_as}/display_lists.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/no_game_memory.cpp)
+# The static scan and its place in the fill, on game memory.
+zp2_fixed_test(assets_static_dls_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/static_dls_test.cpp)

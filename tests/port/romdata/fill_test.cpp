@@ -14,6 +14,7 @@
 #include "port/romdata/tables.h"
 #include "tests/support/be_bytes.h"
 #include "tests/support/child_process.h"
+#include "tests/support/display_lists.h"
 #include "tests/support/synthetic_rom.h"
 #include "zp2_data.h"
 
@@ -194,6 +195,11 @@ TEST_F(Fill, PlausibleUntypedBlockIsAutoTyped) {
         listed |= l.rfind("[zp2] auto-typed ", 0) == 0 && l.find(" as 32-bit data in 8004B400-80096540:") != l.npos &&
                   l.find(block) != l.npos;
     EXPECT_TRUE(listed) << ::testing::PrintToString(*sFillLines);
+    // No end command in the filled segments, so none of their data can be a list.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(zp2test::HoldsEndCommand(sRom->Region(i).data(), sRom->Region(i).size(),
+                                              zp2test::kSyntheticRegions[i].n64))
+            << "region " << i;
     EXPECT_NE(std::find(sFillLines->begin(), sFillLines->end(),
                         "[zp2] 0 static display lists converted in 8004B400-80096540\n"),
               sFillLines->end());
