@@ -40,10 +40,15 @@ function(zp2_plain_test name)
 endfunction()
 
 # Fixed-layout test: linked like the game, with the whole runtime but main().
+# WRAP names functions whose calls the test watches through the linker's
+# --wrap (tests/support/call_watch.h).
 function(zp2_fixed_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;WRAP" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   zp2_link_runtime(${name})
+  foreach(f ${T_WRAP})
+    target_link_options(${name} PRIVATE "LINKER:--wrap=${f}")
+  endforeach()
   target_link_libraries(${name} PRIVATE zp2_test_support_fixed GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
   zp2_fixed_layout(${name})
   string(REPLACE ";" "\\;" env "${T_ENV}")

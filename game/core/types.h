@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// The console records the game keeps in its data (message queues).
+#include "port/ultra/ultra64.h"
+
 typedef uint8_t u8;
 typedef int8_t s8;
 typedef uint16_t u16;

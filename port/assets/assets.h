@@ -17,6 +17,9 @@ struct Zp2HostRange {
 int Zp2ConvertStaticDls(uint32_t lo, uint32_t hi, std::vector<Zp2HostRange>* converted);
 
 extern "C" {
+// Every block the game heap hands out (block 0 is none): the byte-order
+// bookkeeping forgets what the area held before.
+void zp2_heap_alloc(void* block, uint32_t size);
 // Builds the conversion rules for data the game reads from the ROM later.
 void zp2_assets_init();
 }

@@ -22,6 +22,20 @@ static_assert(offsetof(OSMesgQueue, first) == 12);
 static_assert(offsetof(OSMesgQueue, msgCount) == 16);
 static_assert(offsetof(OSMesgQueue, msg) == 20);
 
+// The I/O message block of a cartridge transfer: the port only passes its
+// address on to the completion queue.
+struct OSIoMesg {
+    uint16_t type;
+    uint8_t pri;
+    uint8_t status;
+    uint32_t retQueue;
+    uint32_t dramAddr;
+    uint32_t devAddr;
+    uint32_t size;
+    uint32_t piHandle;
+};
+static_assert(sizeof(OSIoMesg) == 24);
+
 // The head of the game's thread control block: the only words the port writes.
 struct ThreadBlock {
     uint32_t next;

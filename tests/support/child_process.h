@@ -74,3 +74,40 @@ private:
             return 1;                                               \
         }                                                           \
     } while (0)
+
+namespace zp2test {
+
+// Checks over a table inside a child: every failure is said on standard error
+// with the current case's name, and the child goes on to the next check.
+//   ChildChecks check;
+//   for (const Case& c : kCases) { check.Case(c.name); CHILD_CHECK_EQ(check, f(c.in), c.want); }
+//   return check.Failures();
+class ChildChecks {
+public:
+    void Case(std::string name) { case_ = std::move(name); }
+    bool Eq(long long got, long long want, const char* what, int line) {
+        if (got == want) return true;
+        std::fprintf(stderr, "%s: line %d: %s is %lld (0x%llX), expected %lld (0x%llX)\n", case_.c_str(), line, what, got,
+                     got, want, want);
+        ++failures_;
+        return false;
+    }
+    bool True(bool ok, const char* what, int line) {
+        if (!ok) {
+            std::fprintf(stderr, "%s: line %d: %s\n", case_.c_str(), line, what);
+            ++failures_;
+        }
+        return ok;
+    }
+    int Failures() const { return failures_ > 0 ? 1 : 0; }
+
+private:
+    std::string case_;
+    int failures_ = 0;
+};
+
+}  // namespace zp2test
+
+#define CHILD_CHECK_EQ(checks, a, b) \
+    (checks).Eq(static_cast<long long>(a), static_cast<long long>(b), #a, __LINE__)
+#define CHILD_CHECK(checks, c) (checks).True(bool(c), #c, __LINE__)
