@@ -201,3 +201,41 @@ TEST_F(FrameTest, VoicesReleasedDuringTheFrameAreFreeAtItsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StandInFilters, TheBuiltChainIsPulledWholeAndWritesOnlyTheSegments) {
+    for (uint8_t fxType : {uint8_t(0), uint8_t(6)}) {
+        SCOPED_TRACE(int(fxType));
+        SynthRig rig(3, 8, fxType);
+        auto* list = rig.arena.New<AudioCommand>(16);
+        auto* buffer = rig.arena.New<int16_t>(2 * 200);
+        auto* p = rig.arena.New<TestPlayer>();
+        p->node.handler = AudioRoutineWord(Handler);
+        p->answer = 1000000;
+        alSynAddPlayer(rig.synth, &p->node);
+        int32_t count = 0;
+        EXPECT_EQ(alAudioFrame(list, &count, buffer, 200), list + 2);
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(list[1].w0, 0x07000000u);
+        EXPECT_EQ(AudioPtr<SaveFilter>(rig.synth->outputFilter)->output, W(buffer) + 640u);
+    }
+}
+
+TEST(StandInFilters, TheEnvelopeMixerKeepsItsUpdatesInArrivalOrder) {
+    SynthRig rig(1, 8);
+    auto* v = rig.arena.New<SynthVoice>();
+    VoiceConfig config{1, 0, 0};
+    ASSERT_EQ(alSynAllocVoice(rig.synth, v, &config), 1);
+    alSynStartVoice(rig.synth, v, 1);
+    alSynSetPan(rig.synth, v, 2);
+    alSynStopVoice(rig.synth, v);
+    EnvMixer& mixer = AudioPtr<PhysicalVoice>(v->pvoice)->envmixer;
+    std::vector<int16_t> types;
+    for (uint32_t at = mixer.updateHead; at; at = AudioPtr<UpdateRecord>(at)->next)
+        types.push_back(AudioPtr<UpdateRecord>(at)->type);
+    EXPECT_EQ(types, (std::vector<int16_t>{kUpdateStart, kUpdatePan, kUpdateStop}));
+    EXPECT_EQ(AudioPtr<UpdateRecord>(mixer.updateTail)->type, kUpdateStop);
+}
+
+}  // namespace
