@@ -60,6 +60,15 @@ void PokeBytes(LowArena& arena, uint16_t at, const std::vector<uint8_t>& bytes) 
     AudioList().SetBuffer(at, 0, uint16_t(bytes.size())).Load(A32(m)).Run();
 }
 
+// Both sides from volume towards target at rate, with the dry and wet amounts.
+AudioList& Envelope(AudioList& l, int16_t volume, int16_t target, int32_t rate, int16_t dry, int16_t wet) {
+    return l.SetVolume(true, volume)
+        .SetTarget(true, target, rate)
+        .SetVolume(false, volume)
+        .SetTarget(false, target, rate)
+        .SetDryWet(dry, wet);
+}
+
 Samples Ramp(int n, int first, int step) {
     Samples s(n);
     for (int k = 0; k < n; ++k) s[k] = int16_t(first + step * k);
@@ -91,6 +100,24 @@ TEST(AudioExec, EdgeCases) {
              for (int k = 0; k < 16; ++k) EXPECT_EQ(out[k], nib[k]) << k;
              for (int k = 16; k < 32; ++k) EXPECT_EQ(out[k], 28672) << k;
              EXPECT_EQ(PeekDmem(0x140, 16), Samples(16, 0));  // the zero history first
+         }},
+        {"adpcm: outputs clamp at both ends",
+         [](LowArena& ar) {
+             Codebook cb(ar);
+             cb.Entry(1, {}, Samples(8, 2048));
+             auto* state = ar.New<int16_t>(16);
+             struct {
+                 int nibble;
+                 int16_t second;
+             } ends[] = {{-8, -32768}, {7, 32767}};
+             for (auto& end : ends) {
+                 std::vector<int> nib(16, 0);
+                 nib[0] = nib[1] = end.nibble;
+                 PokeBytes(ar, 0x000, Frame(0xC1, nib));
+                 AudioList l;
+                 cb.Load(l).SetBuffer(0x000, 0x140, 32).DecodeAdpcm(kAudioFirst, A32(state)).Run();
+                 EXPECT_EQ(PeekDmem(0x160, 2)[1], end.second) << end.nibble;
+             }
          }},
         {"adpcm: the loop flag takes the history from the loop address and saves to its own state",
          [](LowArena& ar) {
@@ -166,16 +193,9 @@ TEST(AudioExec, EdgeCases) {
              PokeDmem(0x000, Samples(16, 16384));
              PokeDmem(0x440, Samples(16, 5));
              PokeDmem(0x580, Samples(16, 6));
-             AudioList()
-                 .SetBuffer(0x000, 0x440, 32)
-                 .SetAuxBuffer(0x580, 0x6C0, 0x800)
-                 .SetVolume(true, 1000)
-                 .SetTarget(true, 2000, 0x10000 + 2517)
-                 .SetVolume(false, 1000)
-                 .SetTarget(false, 2000, 0x10000 + 2517)
-                 .SetDryWet(32767, 0)
-                 .EnvelopeMix(kAudioFirst, A32(state))
-                 .Run();
+             AudioList l;
+             l.SetBuffer(0x000, 0x440, 32).SetAuxBuffer(0x580, 0x6C0, 0x800);
+             Envelope(l, 1000, 2000, 0x10000 + 2517, 32767, 0).EnvelopeMix(kAudioFirst, A32(state)).Run();
              sMutedStates.clear();
              EXPECT_EQ(sMuteAsks, std::vector<uint32_t>{A32(state)});
              EXPECT_EQ(PeekDmem(0x440, 16), Samples(16, 5));
@@ -352,16 +372,9 @@ TEST(AudioExec, EnvelopeMixWorkedExample) {
     PokeDmem(0x000, Samples(320, 10000));
     PokeDmem(0x1000, Samples(320, 0));
     PokeDmem(0x1400, Samples(320, 0));
-    AudioList()
-        .SetBuffer(0x000, 0x1000, 640)
-        .SetAuxBuffer(0x1400, 0x6C0, 0x800)
-        .SetVolume(true, 1000)
-        .SetTarget(true, 2000, 0x10000 + 2517)
-        .SetVolume(false, 1000)
-        .SetTarget(false, 2000, 0x10000 + 2517)
-        .SetDryWet(32767, 0)
-        .EnvelopeMix(kAudioFirst, A32(state))
-        .Run();
+    AudioList l;
+    l.SetBuffer(0x000, 0x1000, 640).SetAuxBuffer(0x1400, 0x6C0, 0x800);
+    Envelope(l, 1000, 2000, 0x10000 + 2517, 32767, 0).EnvelopeMix(kAudioFirst, A32(state)).Run();
     Samples left = PeekDmem(0x1000, 320);
     EXPECT_EQ(Samples(left.begin(), left.begin() + 4), (Samples{307, 310, 314, 317}));
     EXPECT_EQ(left.back(), 610);
@@ -584,14 +597,9 @@ TEST(AudioExec, OversizeTransfersStopAtTheSlacksEnd) {
         {"swapped load", [&] { AudioList().SetBuffer(0x1F01, 0, 0xFFFF).LoadSwapped16(A32(big)).Run(); }, 0x5A},
         {"save", [&] { AudioList().SetBuffer(0, 0x1F00, 0xFFFF).Save(A32(big)).Run(); }, 0x11},
         {"envelope (4,369 plus four times 4,368)", [&] {
-             AudioList()
-                 .SetBuffer(0x1F00, 0x1F00, 0xFFFF)
-                 .SetAuxBuffer(0x1F00, 0x1F00, 0x1F00)
-                 .SetVolume(true, 32767).SetTarget(true, 32767, 0x10000)
-                 .SetVolume(false, 32767).SetTarget(false, 32767, 0x10000)
-                 .SetDryWet(32767, 32767)
-                 .EnvelopeMix(kAudioFirst | kAudioAux, A32(state))
-                 .Run();
+             AudioList l;
+             l.SetBuffer(0x1F00, 0x1F00, 0xFFFF).SetAuxBuffer(0x1F00, 0x1F00, 0x1F00);
+             Envelope(l, 32767, 32767, 0x10000, 32767, 32767).EnvelopeMix(kAudioFirst | kAudioAux, A32(state)).Run();
          }, 0x55},
         {"mix (4,369 twice less one)", [] { AudioList().SetBuffer(0, 0, 0xFFFF).Mix(0x7FFF, 0x1F00, 0x1F00).Run(); }, 0x22},
         {"interleave at its own limit", [] { AudioList().SetBuffer(0, 0x1F00, 1280).Interleave(0x1000, 0x1000).Run(); }, 0x33},

@@ -17,6 +17,7 @@
 #include "portkit/audio/audio.h"
 #include "tests/support/audio_list.h"
 #include "tests/support/child_process.h"
+#include "tests/port/audioout/pcm_mix_watch.h"
 #include "tests/support/recording_audio.h"
 
 namespace {
@@ -27,15 +28,20 @@ using zp2test::RecordingAudioPlayer;
 void Play(const Samples& s) { zp2_audio_play(s.data(), uint32_t(2 * s.size())); }
 
 TEST(AudioOut, TheFirstFrameAfterStartFollowsSilence) {
-    zp2test::ChildResult r = zp2test::RunInChild([] {
-        gAudioRate = true;
-        RecordingAudioPlayer sink;
-        Play({1000, -1000});
-        CHILD_EXPECT_EQ(sink.buffers.size(), 1);
-        CHILD_EXPECT(sink.buffers[0] == (Samples{500, -500, 1000, -1000}));
-        return 0;
-    });
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    struct Case {
+        Samples in, out;
+    } cases[] = {{{1000, -1000}, {500, -500, 1000, -1000}}, {{1001, -1001}, {500, -500, 1001, -1001}}};
+    for (const Case& c : cases) {
+        zp2test::ChildResult r = zp2test::RunInChild([&c] {
+            gAudioRate = true;
+            RecordingAudioPlayer sink;
+            Play(c.in);
+            CHILD_EXPECT_EQ(sink.buffers.size(), 1);
+            CHILD_EXPECT(sink.buffers[0] == c.out);
+            return 0;
+        });
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
 }
 
 TEST(AudioOut, StatisticsEveryThreeHundredBuffers) {
@@ -44,6 +50,7 @@ TEST(AudioOut, StatisticsEveryThreeHundredBuffers) {
     zp2test::ChildResult r = zp2test::RunInChild(
         [] {
             RecordingAudioPlayer sink;
+            zp2test::gPcmMixAdds = 1000;  // loud music, which the peak does not see
             for (int i = 0; i < 300; ++i) {
                 Samples s(8, int16_t(i % 50));
                 if (i == 150) s[5] = -32768;
@@ -56,6 +63,7 @@ TEST(AudioOut, StatisticsEveryThreeHundredBuffers) {
                 sink.initialized = i != 450;  // dropped, but counted, with nothing queued
                 Play(Samples(8, int16_t(i % 8)));
             }
+            CHILD_EXPECT_EQ(sink.buffers.back()[0], 599 % 8 + 1000);
             return 0;
         },
         options);

@@ -4,8 +4,11 @@
 
 #include <cstring>
 
+#include "audiolib/host_audio.h"
 #include "port/audioout/audioout.h"
 #include "portkit/audio/audio.h"
+#include "tests/port/audioout/pcm_mix_watch.h"
+#include "tests/support/audio_list.h"
 #include "tests/support/recording_audio.h"
 
 namespace {
@@ -150,6 +153,63 @@ TEST(AudioOut, NullOrEmptyBuffersQueueNothing) {
         zp2_audio_play(s.data(), 0);
         EXPECT_TRUE(sink.buffers.empty());
     }
+}
+
+TEST(AudioOut, PcMusicIsMixedAfterDoublingAndBeforePlay) {
+    RateReset reset;
+    const Samples in = {100, 200, 300, 400, 500, 600};
+    struct Case {
+        bool fullRate;
+        int32_t frames;
+        int32_t rate;
+        Samples mixed;  // what the mix gets
+    } cases[] = {
+        {true, 6, 44100, {50, 100, 100, 200, 200, 300, 300, 400, 400, 500, 500, 600}},
+        {false, 3, 22050, in},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        CarryAfter(0, 0);
+        gAudioRate = c.fullRate;
+        zp2test::gPcmMixCalls.clear();
+        zp2test::gPcmMixAdds = 1;
+        RecordingAudioPlayer sink;
+        Play(in);
+        zp2test::gPcmMixAdds = 0;
+        ASSERT_EQ(zp2test::gPcmMixCalls.size(), 1u);
+        const zp2test::PcmMixCall& call = zp2test::gPcmMixCalls[0];
+        EXPECT_EQ(call.frames, c.frames);
+        EXPECT_EQ(call.rate, c.rate);
+        EXPECT_EQ(call.seen, c.mixed);
+        // The player gets the mix's own buffer, with the music in it.
+        ASSERT_EQ(sink.buffers.size(), 1u);
+        EXPECT_EQ(sink.pointers[0], reinterpret_cast<const uint8_t*>(call.samples));
+        Samples withMusic = c.mixed;
+        for (int16_t& v : withMusic) ++v;
+        EXPECT_EQ(sink.buffers[0], withMusic);
+        // A dropped buffer is not mixed.
+        sink.initialized = false;
+        Play(in);
+        EXPECT_EQ(zp2test::gPcmMixCalls.size(), 1u);
+    }
+}
+
+// The runtime as linked for the game: while no PC music plays, the game's
+// voices are heard through the envelope mixer.
+TEST(AudioOut, GameVoicesAreHeardWithoutPcMusic) {
+    zp2test::LowArena arena;
+    auto* state = arena.New<int32_t>(20);
+    zp2test::PokeDmem(0x000, Samples(16, 16384));
+    zp2test::PokeDmem(0x440, Samples(16, 0));
+    zp2test::AudioList()
+        .SetBuffer(0x000, 0x440, 32)
+        .SetAuxBuffer(0x580, 0x6C0, 0x800)
+        .SetVolume(true, 8000)
+        .SetTarget(true, 8000, 0x10000)
+        .SetDryWet(32767, 0)
+        .EnvelopeMix(kAudioFirst, zp2test::LowArena::Addr(state))
+        .Run();
+    EXPECT_EQ(zp2test::PeekDmem(0x440, 16), Samples(16, 4000));
 }
 
 }  // namespace
