@@ -69,7 +69,7 @@ struct FrameTest : ::testing::Test {
         p->id = id;
         p->answer = answer;
         alSynAddPlayer(rig.synth, &p->node);
-        p->node.samplesLeft += dueIn;
+        p->node.samplesLeft = int32_t(uint32_t(p->node.samplesLeft) + uint32_t(dueIn));
         return p;
     }
 };
@@ -137,16 +137,29 @@ TEST_F(FrameTest, AnEndThatFitsTheFrameIsNotAStop) {
 }
 
 TEST_F(FrameTest, APlayerDueWithinTheFrameRunsFirstAtItsAlignedTime) {
-    AddPlayer(1, 1000000, 20);
-    int32_t count = 0;
-    alAudioFrame(list, &count, buffer, 368);
-    ASSERT_EQ(sCalls.size(), 1u);
-    EXPECT_EQ(sCalls[0].samplesLeft, 20);
-    EXPECT_EQ(sCalls[0].paramSamples, 16);
-    EXPECT_EQ(sCalls[0].pullsBefore, 0u);
-    // 1 s later: 22,050 samples, not rounded to 16.
-    EXPECT_EQ(AudioPtr<PlayerNode>(rig.synth->head)->samplesLeft, 20 + 22050);
-    EXPECT_EQ(rig.synth->paramSamples, (20 + 22050) & ~15);
+    // From the start, later on, and across the wrap of the sample time.
+    const int32_t starts[] = {0, 5000, 0x7FFFFFF0};
+    for (int32_t start : starts) {
+        SCOPED_TRACE(start);
+        sCalls.clear();
+        output.pulls.clear();
+        rig.synth->curSamples = start;
+        rig.synth->head = 0;
+        TestPlayer* p = AddPlayer(1, 1000000, 20);
+        TestPlayer* late = AddPlayer(2, 1000000, 368);  // just after the frame
+        int32_t count = 0;
+        alAudioFrame(list, &count, buffer, 368);
+        const int32_t due = int32_t(uint32_t(start) + 20);
+        ASSERT_EQ(sCalls.size(), 1u);
+        EXPECT_EQ(sCalls[0].id, 1);
+        EXPECT_EQ(sCalls[0].samplesLeft, due);
+        EXPECT_EQ(sCalls[0].paramSamples, due & ~15);
+        EXPECT_EQ(sCalls[0].pullsBefore, 0u);
+        EXPECT_EQ(output.pulls[0].sampleOffset, start);
+        // 1 s later: 22,050 samples, not rounded to 16.
+        EXPECT_EQ(p->node.samplesLeft, int32_t(uint32_t(due) + 22050));
+        EXPECT_EQ(rig.synth->paramSamples, late->node.samplesLeft & ~15);
+    }
 }
 
 TEST_F(FrameTest, AHandlerAnswering16msIsCalledAgain353SamplesLater) {

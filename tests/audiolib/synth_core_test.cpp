@@ -200,6 +200,45 @@ TEST(SynthHeap, BlocksFollowOneAnotherUntilTheHeapIsFull) {
     EXPECT_EQ(heap.count, 3);
 }
 
+TEST(SynthParts, AFilterHeaderStartsWithNoSourceAndZeroAddresses) {
+    LowArena arena;
+    auto* f = arena.New<FilterHeader>();
+    std::memset(f, 0xAB, sizeof *f);
+    AudioPull* pull = [](void*, int16_t*, int32_t, int32_t, AudioCommand* list) { return list; };
+    AudioParam* param = [](void*, int32_t, uint32_t) { return 0; };
+    alFilterNew(f, pull, param, kFilterEffect);
+    EXPECT_EQ(f->source, 0u);
+    EXPECT_EQ(f->pull, AudioRoutineWord(pull));
+    EXPECT_EQ(f->param, AudioRoutineWord(param));
+    EXPECT_EQ(f->in, 0);
+    EXPECT_EQ(f->out, 0);
+    EXPECT_EQ(f->kind, kFilterEffect);
+
+    uint8_t from[6] = {1, 2, 3, 4, 5, 6}, to[6] = {};
+    alCopy(from, to, 5);
+    EXPECT_EQ(std::vector<uint8_t>(to, to + 6), (std::vector<uint8_t>{1, 2, 3, 4, 5, 0}));
+}
+
+TEST(SynthParts, UpdateRecordsGoBackToTheFrontOfTheFreeList) {
+    SynthRig rig(1, 3);
+    UpdateRecord* a = __allocParam();
+    UpdateRecord* b = __allocParam();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->next, 0u);
+    EXPECT_EQ(rig.FreeUpdates(), 1);
+    uint32_t last = rig.synth->updates;
+    __freeParam(a);
+    EXPECT_EQ(rig.synth->updates, W(a));
+    EXPECT_EQ(a->next, last);
+    __freeParam(b);
+    EXPECT_EQ(rig.FreeUpdates(), 3);
+    EXPECT_EQ(__allocParam(), b);
+    EXPECT_EQ(__allocParam(), a);
+    EXPECT_NE(__allocParam(), nullptr);
+    EXPECT_EQ(__allocParam(), nullptr);
+}
+
 TEST(SynthConversions, CentsToRatioBitExactInSinglePrecision) {
     const std::pair<int32_t, float> cases[] = {
         {0, 1.0f}, {1200, 2.0000596f}, {-1200, 0.50000745f}, {100, 1.0594658f}, {199, 1.1218195f},
@@ -288,9 +327,25 @@ void ExpectBuilt(SynthRig& rig, int32_t voices, int32_t updates) {
     EXPECT_EQ(u->next, 0u);
 }
 
+// Where each block lies: the start-up must fit the game's small audio heap.
+void ExpectHeapOrder(SynthRig& rig, uint32_t effectBytes) {
+    Synth* s = rig.synth;
+    uint32_t base = rig.heap->base;
+    EXPECT_EQ(s->outputFilter, base);
+    EXPECT_EQ(s->auxBus, base + 32);
+    EXPECT_EQ(AudioPtr<Bus>(s->auxBus)->sources, base + 112);
+    EXPECT_EQ(s->mainBus, base + 256);
+    EXPECT_EQ(AudioPtr<Bus>(s->mainBus)->sources, base + 288);
+    uint32_t voices = base + 432 + effectBytes;
+    EXPECT_EQ(W(rig.Free().back()), voices);
+    EXPECT_EQ(AudioPtr<UpdateRecord>(s->updates)->next, voices + 36 * 220 + 254 * 28);
+    EXPECT_EQ(rig.heap->current, voices + 36 * 220 + 256 * 28);
+}
+
 TEST(SynthNew, WithoutAnEffectTheMainBusMixesTheAuxBus) {
     SynthRig rig(36, 256, 0);
     ExpectBuilt(rig, 36, 256);
+    ExpectHeapOrder(rig, 0);
     auto* main = AudioPtr<Bus>(rig.synth->mainBus);
     ASSERT_EQ(main->sourceCount, 1);
     EXPECT_EQ(AudioPtr<uint32_t>(main->sources)[0], rig.synth->auxBus);
@@ -299,6 +354,7 @@ TEST(SynthNew, WithoutAnEffectTheMainBusMixesTheAuxBus) {
 TEST(SynthNew, WithTheReverbTheMainBusMixesTheEffectOfTheAuxBus) {
     SynthRig rig(36, 256, 6);
     ExpectBuilt(rig, 36, 256);
+    ExpectHeapOrder(rig, 48);
     auto* main = AudioPtr<Bus>(rig.synth->mainBus);
     ASSERT_EQ(main->sourceCount, 1);
     auto* fx = AudioPtr<FilterHeader>(AudioPtr<uint32_t>(main->sources)[0]);

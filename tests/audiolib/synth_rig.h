@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "audiolib/synth.h"
@@ -23,7 +24,11 @@ struct SynthRig {
     Synth* synth = &globals->drvr;
 
     explicit SynthRig(int32_t voices = 4, int32_t updates = 64, uint8_t fxType = 0, int32_t heapBytes = 64 << 10) {
-        func_8007DAD8(W(heap), W(arena.Take(size_t(heapBytes))), heapBytes);
+        // Stale bytes, so whatever alSynNew leaves unset shows.
+        void* block = arena.Take(size_t(heapBytes));
+        std::memset(block, 0xAB, size_t(heapBytes));
+        std::memset(globals, 0xAB, sizeof *globals);
+        func_8007DAD8(W(heap), W(block), heapBytes);
         config->maxVVoices = voices;
         config->maxPVoices = voices;
         config->maxUpdates = updates;
