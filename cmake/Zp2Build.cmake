@@ -46,12 +46,37 @@ function(zp2_fixed_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;WRAP" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   zp2_link_runtime(${name})
-  foreach(f ${T_WRAP})
+  _zp2_fixed_test_rest(${name} "${T_WRAP}" "${T_LIBS}" "${T_ENV}")
+endfunction()
+
+# Game test: a fixed-layout test of some game code. It links the runtime
+# without the game's own objects; GAME lists the game sources under test,
+# built as the object library zp2_game_<name> so that they land in the game
+# code section. Every other listed game function stays its generated stand-in
+# (or the test's fake in SOURCES), so the test keeps linking, and keeps
+# testing the same thing, when the neighbours' code lands.
+function(zp2_game_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;GAME;LIBS;ENV;WRAP" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  set(runtime ${ZP2_RUNTIME_LIBS})
+  list(REMOVE_ITEM runtime zp2_game)
+  target_link_libraries(${name} PRIVATE ${runtime})
+  if(T_GAME)
+    zp2_objects(zp2_game_${name} SOURCES ${T_GAME})
+    target_link_libraries(${name} PRIVATE zp2_game_${name})
+  endif()
+  _zp2_fixed_test_rest(${name} "${T_WRAP}" "${T_LIBS}" "${T_ENV}")
+endfunction()
+
+# What both kinds of fixed-layout test share: the watched calls, the kit, the
+# layout and the test list.
+function(_zp2_fixed_test_rest name wrap libs env)
+  foreach(f ${wrap})
     target_link_options(${name} PRIVATE "LINKER:--wrap=${f}")
   endforeach()
-  target_link_libraries(${name} PRIVATE zp2_test_support_fixed GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
+  target_link_libraries(${name} PRIVATE zp2_test_support_fixed GTest::gtest GTest::gmock GTest::gtest_main ${libs})
   zp2_fixed_layout(${name})
-  string(REPLACE ";" "\\;" env "${T_ENV}")
+  string(REPLACE ";" "\\;" env "${env}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}")
 endfunction()
 

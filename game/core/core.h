@@ -1,8 +1,420 @@
-// The game core's face: the runtime helpers, the game heap and the blocking
-// ROM reads. Addresses are 32-bit address words (see address.h).
+// The game core's face: the records the game keeps in its data, the runtime
+// helpers, the game heap and the blocking ROM reads. Addresses are 32-bit
+// address words (see address.h).
 #pragma once
 
+#include <cstddef>
+
 #include "game/core/types.h"
+// The controller record is the one the port's controller read writes.
+#include "portkit/controls/os_cont_pad.h"
+
+// ---------------------------------------------------------------------------
+// Records the game keeps in its data. Address words are 32-bit; the records
+// of other subsystems name only the fields the core uses, padded to size.
+
+static_assert(sizeof(OSContPad) == 6);
+
+// A screen: four callbacks (context; update and draw also get focused) and
+// its update period in front-end frames.
+struct ScreenRecord {
+    u32 open;
+    u32 close;
+    u32 update;
+    u32 draw;
+    u8 period;
+    u8 pad17[3];
+};
+static_assert(sizeof(ScreenRecord) == 20);
+static_assert(offsetof(ScreenRecord, draw) == 12);
+static_assert(offsetof(ScreenRecord, period) == 16);
+
+// The front end's menu screen: a screen whose word +68 holds a pending page,
+// which the menu changes to itself.
+struct MenuScreenRecord {
+    ScreenRecord screen;
+    u8 pad20[48];
+    u32 pendingPage;
+};
+static_assert(sizeof(MenuScreenRecord) == 72);
+static_assert(offsetof(MenuScreenRecord, pendingPage) == 0x44);
+
+// One entry of the open-screen list.
+enum : u32 { kScreenFocused = 0x1, kScreenNew = 0x2, kScreenClosing = 0x4, kScreenRemove = 0x8 };
+struct ScreenListEntry {
+    u32 screen;
+    u32 flags;
+    s32 tick;  // frames since the last update; while closing, frames left
+};
+static_assert(sizeof(ScreenListEntry) == 12);
+static_assert(offsetof(ScreenListEntry, tick) == 8);
+
+// One player's menu input.
+struct MenuInput {
+    s32 present;
+    s32 stickY;  // scaled, positive is down
+    s32 stickX;
+    u32 held;  // buttons and direction bits
+    u32 pressed;
+    u32 repeat;
+    u32 previous;
+    s32 repeatCountdown;
+    s32 directionLock;
+};
+static_assert(sizeof(MenuInput) == 36);
+static_assert(offsetof(MenuInput, held) == 12);
+static_assert(offsetof(MenuInput, previous) == 24);
+static_assert(offsetof(MenuInput, directionLock) == 32);
+
+// A game thread's block: the head the port keeps, the rest the console's.
+struct GameThreadBlock {
+    ThreadBlock head;
+    u8 rest[408];
+};
+static_assert(sizeof(GameThreadBlock) == 432);
+
+// The thread argument of the logic and transition threads.
+struct ClientRecord {
+    u32 replyQueue;
+    u32 ownQueue;
+};
+static_assert(sizeof(ClientRecord) == 8);
+
+// One record of the view table: viewports and scissors for 320 by 240.
+struct ViewTableRecord {
+    u32 viewport;  // N64 Vp, 0 = none
+    u32 mirroredViewport;
+    s16 scaleX, scaleY;
+    s16 translateX, translateY;
+    u32 scissor;  // two-word scissor command, 0 = none
+    u32 scissor2;
+    s16 ulx, uly, lrx, lry;
+};
+static_assert(sizeof(ViewTableRecord) == 32);
+static_assert(offsetof(ViewTableRecord, scaleX) == 8);
+static_assert(offsetof(ViewTableRecord, translateY) == 14);
+static_assert(offsetof(ViewTableRecord, scissor) == 16);
+static_assert(offsetof(ViewTableRecord, ulx) == 24);
+static_assert(offsetof(ViewTableRecord, lry) == 30);
+
+// The N64 video mode record: type, common registers, two fields' registers.
+struct VideoMode {
+    u8 type;
+    u8 pad1[3];
+    u32 common[9];
+    u32 field[2][5];
+};
+static_assert(sizeof(VideoMode) == 80);
+static_assert(offsetof(VideoMode, common) == 4);
+static_assert(offsetof(VideoMode, field) == 40);
+
+// One entry of the finishing order.
+struct FinishEntry {
+    s32 racer;
+    s32 time;
+};
+static_assert(sizeof(FinishEntry) == 8);
+
+// One view's rectangle in 320 by 240 pixels, and its halves and centre.
+struct ViewportRecord {
+    s32 x, y, width, height;
+    f32 halfWidth, halfHeight, centreX, centreY;
+};
+static_assert(sizeof(ViewportRecord) == 32);
+static_assert(offsetof(ViewportRecord, halfWidth) == 16);
+static_assert(offsetof(ViewportRecord, centreY) == 28);
+
+// One layout's best time (16 bytes) and one track's row of them (216 bytes).
+struct BestTimeEntry {
+    s32 time;
+    s8 bike;
+    u8 pad5[11];
+};
+static_assert(sizeof(BestTimeEntry) == 16);
+struct BestTimeRow {
+    s32 layoutFlags[6];
+    BestTimeEntry entries[6];
+    u8 pad120[96];
+};
+static_assert(sizeof(BestTimeRow) == 216);
+static_assert(offsetof(BestTimeRow, entries) == 24);
+
+// A racer (1,640 bytes).
+struct RacerState {
+    f32 position[3];
+    u32 model;  // model record
+    f32 front[3];  // body points: front, rear and their copies
+    f32 rear[3];
+    f32 front2[3];
+    f32 rear2[3];
+    f32 up[3];
+    s32 w76;
+    s32 w80;
+    s32 modelIndex;
+    u8 pad88[96];
+    s32 w184[8];
+    s32 w216;
+    s32 w220[3];  // copies of w184[3..5]
+    s32 w232[3];
+    f32 bodyDirection[3];
+    f32 side[3];
+    f32 bodyLength;
+    s32 w272;
+    u32 bikeDefinition;
+    u32 rec280[4];
+    u8 pad296[40];
+    u32 rec336[4];
+    u8 pad352[40];
+    s32 w392;
+    u8 pad396[4];
+    u8 lightState[240];  // two light blocks, one per frame parity
+    u8 pad640[24];
+    f32 v664[3];
+    s32 startTime;
+    s32 w680;
+    s32 lapTimes[8];
+    s32 w716;
+    s32 w720[3];
+    f32 w732;
+    s32 count736;
+    s32 count740;
+    s16 h744[6];
+    s32 w756;
+    u8 pad760[16];
+    s32 w776;
+    f32 energy;
+    u32 marker;  // marker object
+    u32 w788;
+    f32 w792;
+    u8 pad796[4];
+    s32 w800;
+    s32 heldWeapon;  // 60: none
+    u8 pad808[12];
+    f32 bodyAxis[3];
+    f32 bodyAxis2[3];
+    s32 w844;
+    s32 w848;
+    u8 pad852[60];
+    u32 weaponHolder;
+    u8 pad916[4];
+    f32 v920[3];
+    u8 pad932[12];
+    u8 tracker[128];  // position tracker
+    s32 lapProgress;  // 16.16 laps
+    u8 pad1076[4];
+    s32 w1080;
+    u8 pad1084[12];
+    s32 w1096;
+    u8 pad1100[4];
+    s32 raceOver;
+    s32 endClock;
+    s32 w1112;
+    s32 time;
+    u8 pad1120[8];
+    u32 rec1128[4];
+    u8 pad1144[40];
+    u32 rec1184[4];
+    u8 pad1200[40];
+    s32 w1240[8];
+    u8 pad1272[32];
+    f32 front3[3];
+    f32 rear3[3];
+    f32 front4[3];
+    f32 rear4[3];
+    s32 w1352;
+    u8 pad1356[8];
+    s32 w1364;
+    s32 wreckTimer;
+    s32 w1372;
+    s32 player;
+    s32 w1380;
+    u32 camera;  // view record
+    s32 contact;
+    s32 contactThisStep;
+    s32 w1396[5];
+    s32 state;  // 0 human, 1 computer, 3 drone, 4 wrecked, 5 out
+    u8 pad1420[8];
+    u16 created;  // weapon holder and marker made
+    u8 pad1430[2];
+    s32 notListed;
+    s32 w1436[2];
+    s32 finishWait;
+    s32 w1448[8];
+    u8 pad1480[52];
+    f32 up2[3];
+    f32 up3[3];
+    s32 w1556[3];
+    u8 pad1568[40];
+    s32 w1608;
+    s32 variant;
+    s32 w1616;
+    u32 bucketLink;
+    s32 w1624;
+    u8 pad1628[12];
+};
+static_assert(sizeof(RacerState) == 1640);
+static_assert(offsetof(RacerState, position) == 0);
+static_assert(offsetof(RacerState, model) == 12);
+static_assert(offsetof(RacerState, front) == 16);
+static_assert(offsetof(RacerState, rear) == 28);
+static_assert(offsetof(RacerState, front2) == 40);
+static_assert(offsetof(RacerState, rear2) == 52);
+static_assert(offsetof(RacerState, up) == 64);
+static_assert(offsetof(RacerState, w76) == 76);
+static_assert(offsetof(RacerState, w80) == 80);
+static_assert(offsetof(RacerState, modelIndex) == 84);
+static_assert(offsetof(RacerState, w184) == 184);
+static_assert(offsetof(RacerState, w216) == 216);
+static_assert(offsetof(RacerState, w220) == 220);
+static_assert(offsetof(RacerState, w232) == 232);
+static_assert(offsetof(RacerState, bodyDirection) == 244);
+static_assert(offsetof(RacerState, side) == 256);
+static_assert(offsetof(RacerState, bodyLength) == 268);
+static_assert(offsetof(RacerState, w272) == 272);
+static_assert(offsetof(RacerState, bikeDefinition) == 276);
+static_assert(offsetof(RacerState, rec280) == 280);
+static_assert(offsetof(RacerState, rec336) == 336);
+static_assert(offsetof(RacerState, w392) == 392);
+static_assert(offsetof(RacerState, lightState) == 400);
+static_assert(offsetof(RacerState, v664) == 664);
+static_assert(offsetof(RacerState, startTime) == 676);
+static_assert(offsetof(RacerState, w680) == 680);
+static_assert(offsetof(RacerState, lapTimes) == 684);
+static_assert(offsetof(RacerState, w716) == 716);
+static_assert(offsetof(RacerState, w720) == 720);
+static_assert(offsetof(RacerState, w732) == 732);
+static_assert(offsetof(RacerState, count736) == 736);
+static_assert(offsetof(RacerState, count740) == 740);
+static_assert(offsetof(RacerState, h744) == 744);
+static_assert(offsetof(RacerState, w756) == 756);
+static_assert(offsetof(RacerState, w776) == 776);
+static_assert(offsetof(RacerState, energy) == 780);
+static_assert(offsetof(RacerState, marker) == 784);
+static_assert(offsetof(RacerState, w788) == 788);
+static_assert(offsetof(RacerState, w792) == 792);
+static_assert(offsetof(RacerState, w800) == 800);
+static_assert(offsetof(RacerState, heldWeapon) == 804);
+static_assert(offsetof(RacerState, bodyAxis) == 820);
+static_assert(offsetof(RacerState, bodyAxis2) == 832);
+static_assert(offsetof(RacerState, w844) == 844);
+static_assert(offsetof(RacerState, w848) == 848);
+static_assert(offsetof(RacerState, weaponHolder) == 912);
+static_assert(offsetof(RacerState, v920) == 920);
+static_assert(offsetof(RacerState, tracker) == 944);
+static_assert(offsetof(RacerState, lapProgress) == 1072);
+static_assert(offsetof(RacerState, w1080) == 1080);
+static_assert(offsetof(RacerState, w1096) == 1096);
+static_assert(offsetof(RacerState, raceOver) == 1104);
+static_assert(offsetof(RacerState, endClock) == 1108);
+static_assert(offsetof(RacerState, w1112) == 1112);
+static_assert(offsetof(RacerState, time) == 1116);
+static_assert(offsetof(RacerState, rec1128) == 1128);
+static_assert(offsetof(RacerState, rec1184) == 1184);
+static_assert(offsetof(RacerState, w1240) == 1240);
+static_assert(offsetof(RacerState, front3) == 1304);
+static_assert(offsetof(RacerState, rear3) == 1316);
+static_assert(offsetof(RacerState, front4) == 1328);
+static_assert(offsetof(RacerState, rear4) == 1340);
+static_assert(offsetof(RacerState, w1352) == 1352);
+static_assert(offsetof(RacerState, w1364) == 1364);
+static_assert(offsetof(RacerState, wreckTimer) == 1368);
+static_assert(offsetof(RacerState, w1372) == 1372);
+static_assert(offsetof(RacerState, player) == 1376);
+static_assert(offsetof(RacerState, w1380) == 1380);
+static_assert(offsetof(RacerState, camera) == 1384);
+static_assert(offsetof(RacerState, contact) == 1388);
+static_assert(offsetof(RacerState, contactThisStep) == 1392);
+static_assert(offsetof(RacerState, w1396) == 1396);
+static_assert(offsetof(RacerState, state) == 1416);
+static_assert(offsetof(RacerState, created) == 1428);
+static_assert(offsetof(RacerState, notListed) == 1432);
+static_assert(offsetof(RacerState, w1436) == 1436);
+static_assert(offsetof(RacerState, finishWait) == 1444);
+static_assert(offsetof(RacerState, w1448) == 1448);
+static_assert(offsetof(RacerState, up2) == 1532);
+static_assert(offsetof(RacerState, up3) == 1544);
+static_assert(offsetof(RacerState, w1556) == 1556);
+static_assert(offsetof(RacerState, w1608) == 1608);
+static_assert(offsetof(RacerState, variant) == 1612);
+static_assert(offsetof(RacerState, w1616) == 1616);
+static_assert(offsetof(RacerState, bucketLink) == 1620);
+static_assert(offsetof(RacerState, w1624) == 1624);
+
+// A camera and view record (552 bytes).
+struct ViewRecord {
+    f32 f0[6];
+    f32 f24[2];
+    s32 w32;
+    u8 pad36[140];
+    f32 farDistance;
+    f32 w180;
+    s32 w184;
+    u8 pad188[20];
+    s32 w208;
+    u8 pad212[268];
+    s32 w480[2];
+    u8 pad488[64];
+};
+static_assert(sizeof(ViewRecord) == 552);
+static_assert(offsetof(ViewRecord, f0) == 0);
+static_assert(offsetof(ViewRecord, f24) == 24);
+static_assert(offsetof(ViewRecord, w32) == 32);
+static_assert(offsetof(ViewRecord, farDistance) == 176);
+static_assert(offsetof(ViewRecord, w180) == 180);
+static_assert(offsetof(ViewRecord, w184) == 184);
+static_assert(offsetof(ViewRecord, w208) == 208);
+static_assert(offsetof(ViewRecord, w480) == 480);
+
+// The race set-up at the tail of the saved record.
+struct RaceSetup {
+    s32 mode;
+    s32 track;  // 0 to 18
+    s32 layout;  // 3 to 5 mirrored
+    s32 racers;
+    s32 humans;
+    u8 pad20[12];
+    u32 players[10];  // player records by racer number
+    u8 pad72[120];
+};
+static_assert(sizeof(RaceSetup) == 192);
+static_assert(offsetof(RaceSetup, mode) == 0);
+static_assert(offsetof(RaceSetup, track) == 4);
+static_assert(offsetof(RaceSetup, layout) == 8);
+static_assert(offsetof(RaceSetup, racers) == 12);
+static_assert(offsetof(RaceSetup, humans) == 16);
+static_assert(offsetof(RaceSetup, players) == 32);
+
+// The saved record and game set-up block (6,040 bytes).
+struct SavedRecord {
+    u8 pad0[4];
+    BestTimeRow bestTimes[13];  // one per track
+    s32 effectsVolume;
+    s32 musicVolume;
+    s32 speechVolume;
+    s32 songChoice;
+    s32 twoPlayerSplit;
+    s32 threePlayerLayout;
+    u8 pad2836[8];
+    s32 highRes;
+    s32 savedHighRes;
+    u8 pad2852[72];
+    s32 raceClass;
+    u8 pad2928[2920];
+    RaceSetup setup;
+};
+static_assert(sizeof(SavedRecord) == 6040);
+static_assert(offsetof(SavedRecord, bestTimes) == 4);
+static_assert(offsetof(SavedRecord, effectsVolume) == 2812);
+static_assert(offsetof(SavedRecord, musicVolume) == 2816);
+static_assert(offsetof(SavedRecord, speechVolume) == 2820);
+static_assert(offsetof(SavedRecord, songChoice) == 2824);
+static_assert(offsetof(SavedRecord, twoPlayerSplit) == 2828);
+static_assert(offsetof(SavedRecord, threePlayerLayout) == 2832);
+static_assert(offsetof(SavedRecord, highRes) == 2844);
+static_assert(offsetof(SavedRecord, savedHighRes) == 2848);
+static_assert(offsetof(SavedRecord, raceClass) == 2924);
+static_assert(offsetof(SavedRecord, setup) == 5848);
+
 
 // Both results of the 64-bit unsigned division.
 struct DivU64 {

@@ -1,6 +1,17 @@
-// Stand-ins until the asset converters are written: nothing is converted.
+// Stand-ins until the other asset converters are written: nothing is
+// converted. Each is weak, so the real one replaces it when its code lands.
 #include "port/assets/assets.h"
+
+#define ZP2_STAND_IN extern "C" __attribute__((weak))
 
 int Zp2ConvertStaticDls(uint32_t, uint32_t, std::vector<Zp2HostRange>*) { return 0; }
 
-extern "C" void zp2_assets_init() {}
+ZP2_STAND_IN void zp2_convert_asset(uint32_t, void*, uint32_t) {}
+ZP2_STAND_IN void zp2_convert_pack(void*, uint32_t) {}
+ZP2_STAND_IN void zp2_convert_module(void*, void*, uint32_t) {}
+ZP2_STAND_IN void zp2_convert_resource(uint32_t, void*, uint32_t) {}
+ZP2_STAND_IN void zp2_convert_track_blk(void*, uint32_t, uint32_t) {}
+ZP2_STAND_IN void zp2_convert_anim_table(void*, uint32_t) {}
+ZP2_STAND_IN void zp2_convert_skinned(void*, uint32_t) {}
+ZP2_STAND_IN void zp2_heap_kind(void*, uint32_t, uint32_t) {}
+ZP2_STAND_IN void* zp2_stray_view(void* address, uint32_t) { return address; }

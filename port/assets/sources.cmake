@@ -1,1 +1,9 @@
-list(APPEND ZP2_PORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/not_yet.cpp ${CMAKE_CURRENT_LIST_DIR}/heap_stand_in.cpp)
+list(APPEND ZP2_PORT_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/swaps.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rule_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/assets_init.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ghost.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tree_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sound_bank.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/not_yet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/heap_stand_in.cpp)

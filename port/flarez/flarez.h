@@ -1,7 +1,15 @@
 // The lens-flare depth test the game's light glows read.
 #pragma once
 
+#include <cstdint>
+
+// The depth image the glow test reads: 320 by 240 N64 depth words in host
+// order, row-major.
+constexpr int kZp2FlareZbufWidth = 320;
+constexpr int kZp2FlareZbufHeight = 240;
+
 extern "C" {
+extern uint16_t zp2_flare_zbuf[kZp2FlareZbufWidth * kZp2FlareZbufHeight];
 // Notes the flare spots the coming frame asks about.
 void zp2_flare_spots_note();
 // Writes the depths of the frame just run (kind 1 plain, 0 recorded).

@@ -10,4 +10,6 @@ void zp2_input_init();
 int zp2_input_ports();
 // Fills the four 6-byte controller records at pads; absent ports get error 8. Never blocks.
 void zp2_input_read(void* pads);
+// The host pads' rumble of one frame (reset: all motors stop).
+void zp2_rumble_frame(int32_t reset);
 }

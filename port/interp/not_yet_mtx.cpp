@@ -5,6 +5,7 @@
 #include "port/interp/screen.h"
 
 extern "C" __attribute__((weak)) void zp2_mtx_tag(const void*, uint32_t) {}
+extern "C" __attribute__((weak)) void zp2_mtx_tag_src(const void*, uint32_t, const void*) {}
 extern "C" __attribute__((weak)) void zp2_lookat_tag(const void*, uint32_t) {}
 
 namespace Fast {

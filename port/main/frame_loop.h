@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "port/main/frame_retraces.h"
+
 class FrameLoopHost {
 public:
     virtual ~FrameLoopHost() = default;
@@ -107,6 +109,5 @@ private:
 // Shared with the game's scheduler, the watchdog and the HUD helpers.
 extern "C" {
 extern volatile uint32_t zp2_main_beats;
-extern volatile uint32_t zp2_frame_retraces;
 extern volatile uint32_t zp2_hud_edges_on;
 }

@@ -17,3 +17,4 @@ ZP2_PCM_STAND_IN void zp2_pcm_play() {}
 ZP2_PCM_STAND_IN void zp2_pcm_stop() {}
 ZP2_PCM_STAND_IN void zp2_pcm_vol(int32_t) {}
 ZP2_PCM_STAND_IN bool zp2_pcsfx_has(uint32_t) { return false; }
+extern "C" __attribute__((weak)) void zp2_pcsfx_bank(void*) {}

@@ -24,4 +24,6 @@ void zp2_pcm_stop();
 void zp2_pcm_vol(int32_t volume);
 // Whether an address lies in the PC sound effects' sample pool.
 bool zp2_pcsfx_has(uint32_t address);
+// A sound bank file just converted and relocated (its offsets host addresses).
+void zp2_pcsfx_bank(void* bankFile);
 }

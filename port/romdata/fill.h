@@ -22,6 +22,10 @@ void Zp2ApplyOpRows(const Zp2DataOp* rows, uint32_t count, const Image& image, u
 // display lists, code vertices, auto-typing of untyped data.
 void ApplyFixups(uint32_t lo, uint32_t hi);
 
+// The load-time fill: installs the ROM and its unpacked regions, then fills
+// the small-data and main segments from them (overlays wait for their loads).
+void Zp2FillGameData(std::vector<uint8_t>&& rom, Image&& image);
+
 // The overlay areas as the game loads them.
 struct Zp2Overlay {
     uint32_t start;

@@ -39,7 +39,11 @@ std::string Zp2LoadRomData(const std::string& appFolder, const std::string& conf
     std::string why = Zp2UnpackRegions(rom, image);
     if (!why.empty()) return why;
     Zp2DumpImage(image);
+    Zp2FillGameData(std::move(rom), std::move(image));
+    return {};
+}
 
+void Zp2FillGameData(std::vector<uint8_t>&& rom, Image&& image) {
     // The fix-ups read the unpacked bytes back through zp2_image, so the new
     // pair must be live before the fill; nothing after this point can fail.
     Zp2InstallImage(std::move(rom), std::move(image));
@@ -48,5 +52,4 @@ std::string Zp2LoadRomData(const std::string& appFolder, const std::string& conf
     Zp2AuditSnapN64(kFillLo, kFillHi);
     zp2_log("[zp2] data filled from the ROM (%u integers held N64 addresses and were relocated)\n", gIntPointers);
     ApplyTrackSwitch();
-    return {};
 }

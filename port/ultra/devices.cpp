@@ -3,8 +3,8 @@
 
 #include <mutex>
 
+#include "port/assets/assets.h"
 #include "port/audioout/audioout.h"
-#include "port/assets/dma_convert.h"
 #include "port/input/input.h"
 #include "port/romdata/romdata.h"
 #include "port/testmode/testmode.h"

@@ -1,6 +1,5 @@
 // Stand-ins for the hooks of parts not written yet. Each is weak, so the real
 // one replaces it as soon as its code is linked in.
-#include "port/assets/dma_convert.h"
 #include "port/input/input.h"
 #include "port/interp/interp.h"
 #include "port/testmode/testmode.h"
@@ -18,8 +17,6 @@ ZP2_STAND_IN void zp2_input_read(void* pads) {
     for (int port = 1; port < 4; ++port) p[port * 6 + 4] = 8;
     zp2_test_read_done(pads);
 }
+ZP2_STAND_IN void zp2_rumble_frame(int32_t) {}
 
 ZP2_STAND_IN void zp2_interp_submit() {}
-
-ZP2_STAND_IN void zp2_convert_dma(uint32_t, void*, uint32_t) {}
-

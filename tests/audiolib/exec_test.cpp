@@ -626,4 +626,107 @@ TEST(AudioExec, OversizeTransfersStopAtTheSlacksEnd) {
     EXPECT_EQ(big[0x140], 0x5A);
 }
 
+// The envelope rule sample by sample, as written down, against the executor
+// on random ramps up and down, with the saved state compared too.
+TEST(AudioExec, EnvelopeMixEqualsTheRuleSampleBySample) {
+    LowArena arena;
+    std::mt19937 rng(5);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        auto* state = arena.New<int32_t>(20);
+        const int16_t vol[2] = {int16_t(pick(0, 32767)), int16_t(pick(0, 32767))};
+        const int16_t target[2] = {int16_t(pick(0, 32767)), int16_t(pick(0, 32767))};
+        const int32_t rate[2] = {pick(0x10000 - 6000, 0x10000 + 6000), pick(0x10000 - 6000, 0x10000 + 6000)};
+        const int16_t dry = int16_t(pick(0, 32767)), wet = int16_t(pick(0, 32767));
+        const uint16_t count = uint16_t(pick(1, 640));
+        const int samples = (count + 15) / 16 * 8;
+        Samples in(samples), outs[4];
+        for (auto& x : in) x = int16_t(pick(-32768, 32767));
+        const uint16_t at[4] = {0x1000, 0x1400, 0x1800, 0x1C00};
+        PokeDmem(0x000, in);
+        for (int o = 0; o < 4; ++o) {
+            outs[o].resize(samples);
+            for (auto& x : outs[o]) x = int16_t(pick(-20000, 20000));
+            PokeDmem(at[o], outs[o]);
+        }
+        AudioList()
+            .SetBuffer(0x000, at[0], count)
+            .SetAuxBuffer(at[1], at[2], at[3])
+            .SetVolume(true, vol[0]).SetTarget(true, target[0], rate[0])
+            .SetVolume(false, vol[1]).SetTarget(false, target[1], rate[1])
+            .SetDryWet(dry, wet)
+            .EnvelopeMix(kAudioFirst | kAudioAux, A32(state))
+            .Run();
+        // All in 32 bits, as the rule says: the ramps and sums wrap there.
+        auto w = [](int64_t x) { return int32_t(uint32_t(uint64_t(x))); };
+        int32_t v[2], t[2], r[2], ramp[2], step[2];
+        for (int s = 0; s < 2; ++s) {
+            v[s] = vol[s] * 65536, t[s] = target[s] * 65536, r[s] = rate[s];
+            ramp[s] = w(int64_t(rate[s]) * vol[s]);
+            step[s] = w(int64_t(t[s]) - v[s]);
+        }
+        for (int k = 0; k < samples; ++k) {
+            for (int s = 0; s < 2; ++s) {
+                if (k % 8 == 0 && step[s] != 0) {
+                    ramp[s] = w((int64_t(ramp[s]) * r[s]) >> 16);
+                    step[s] = w((int64_t(ramp[s]) - v[s]) >> 3);
+                }
+                v[s] = w(int64_t(v[s]) + step[s]);
+                if ((step[s] > 0 && v[s] >= t[s]) || (step[s] <= 0 && v[s] <= t[s])) v[s] = t[s], step[s] = 0;
+            }
+            auto g = [](int64_t volume, int amount) { return std::min<int64_t>(((volume >> 16) * amount + 0x4000) >> 15, 32767); };
+            const int64_t gains[4] = {g(v[0], dry), g(v[1], dry), g(v[0], wet), g(v[1], wet)};
+            for (int o = 0; o < 4; ++o)
+                outs[o][k] = int16_t(std::clamp<int64_t>(outs[o][k] + ((gains[o] * in[k]) >> 15), -32768, 32767));
+        }
+        for (int o = 0; o < 4; ++o) EXPECT_EQ(PeekDmem(at[o], uint16_t(samples)), outs[o]) << o;
+        EXPECT_EQ(state[8], v[0]);
+        EXPECT_EQ(state[9], v[1]);
+        EXPECT_EQ(state[6], ramp[0]);
+        EXPECT_EQ(state[7], ramp[1]);
+    }
+}
+
+// The kit's decoder, which later tests read the library's lists with.
+TEST(AudioKit, DecodesListsIntoNamedCommands) {
+    AudioList l;
+    l.SetBuffer(0x10, 0x140, 320)
+        .SetAuxBuffer(0x580, 0x6C0, 0x800)
+        .SetVolume(true, -5)
+        .SetTarget(false, 1000, 0x10100)
+        .SetDryWet(100, 200)
+        .EnvelopeMix(kAudioFirst | kAudioAux, 0x1234)
+        .DecodeAdpcm(kAudioLoop, 0x40)
+        .Resample(kAudioFirst, 0x8000, 0x80)
+        .Mix(-16384, 0x140, 0x440)
+        .Move(0x1FF0, 0x20, 48)
+        .LoadCodebook(600, 0x900)
+        .Clear(0xFF0100, 16)
+        .LoadSwapped16(0x7000)
+        .Raw(0x42000000, 7);
+    std::vector<std::string> texts;
+    for (const auto& c : zp2test::DecodeAudioList(l.Commands())) texts.push_back(c.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "SetBuffer in=0x10 out=0x140 bytes=320",
+                         "SetBuffer aux dryRight=0x580 wetLeft=0x6C0 wetRight=0x800",
+                         "SetVolume left|volume volume=-5",
+                         "SetVolume target=1000 rate=65792",
+                         "SetVolume aux dry=100 wet=200",
+                         "EnvelopeMix first|aux state=0x1234",
+                         "DecodeAdpcm loop state=0x40",
+                         "Resample first pitch=0x8000 state=0x80",
+                         "Mix gain=-16384 in=0x140 out=0x440",
+                         "MoveData from=0x1FF0 to=0x20 bytes=48",
+                         "LoadCodebook bytes=600 from=0x900",
+                         "ClearBuffer at=0xFF0100 bytes=16",
+                         "LoadSwapped16 from=0x7000",
+                         "Unknown w0=0x42000000 w1=0x7",
+                     }));
+    auto named = zp2test::DecodeAudioList(l.Commands());
+    EXPECT_EQ(named[5].name, "EnvelopeMix");
+    EXPECT_EQ(named[5].flags, "first|aux");
+    EXPECT_EQ(named[8].args, (std::vector<int64_t>{-16384, 0x140, 0x440}));
+}
+
 }  // namespace

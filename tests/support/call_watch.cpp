@@ -1,5 +1,6 @@
 #include "tests/support/call_watch.h"
 
+#include <map>
 #include <mutex>
 
 namespace zp2test {
@@ -11,7 +12,31 @@ std::vector<WatchedCall>& Calls() {
     return *calls;
 }
 
+struct Answers {
+    std::vector<uint64_t> values;
+    size_t next = 0;
+};
+std::map<std::string, Answers>& AnswerMap() {
+    static auto* answers = new std::map<std::string, Answers>;
+    return *answers;
+}
+
 }  // namespace
+
+void SetAnswers(const std::string& name, std::vector<uint64_t> answers) {
+    std::lock_guard<std::mutex> l(sM);
+    AnswerMap()[name] = {std::move(answers), 0};
+}
+
+uint64_t NextAnswer(const char* name) {
+    std::lock_guard<std::mutex> l(sM);
+    auto it = AnswerMap().find(name);
+    if (it == AnswerMap().end() || it->second.values.empty()) return 0;
+    Answers& a = it->second;
+    const uint64_t v = a.values[a.next];
+    if (a.next + 1 < a.values.size()) ++a.next;
+    return v;
+}
 
 void RecordCall(const char* name, std::vector<uint64_t> args) {
     std::lock_guard<std::mutex> l(sM);

@@ -4,9 +4,11 @@
 #include <cstdlib>
 
 #include "game/core/address.h"
+#include "port/romdata/fill.h"
 #include "port/romdata/image.h"
 #include "port/romdata/romdata.h"
 #include "port/ultra/ultra64.h"
+#include "tests/support/synthetic_rom.h"
 #include "zp2_data.h"
 
 namespace zp2test {
@@ -30,6 +32,17 @@ std::vector<uint8_t> RomPattern(uint32_t size) {
 
 GameCore::GameCore(std::vector<uint8_t> rom) {
     Zp2InstallImage(std::move(rom), Image{});
+    Prepare();
+}
+
+GameCore::GameCore(const SyntheticRom& rom) {
+    Image image;
+    for (int i = 0; i < 5; ++i) image.region[size_t(i)] = rom.Region(i);
+    Zp2FillGameData(rom.Build(), std::move(image));
+    Prepare();
+}
+
+void GameCore::Prepare() {
     func_8007BCD8(GameWord(&D_8016DF70), KitWord(kKitDmaMessages), 32);
     ResetHeap();
 }

@@ -12,6 +12,8 @@
 
 namespace zp2test {
 
+class SyntheticRom;
+
 constexpr uint32_t kTestMemory = 0x80400000;
 constexpr uint32_t kKitArea = 0x807F0000;
 constexpr uint32_t kKitDmaMessages = kKitArea;             // 32 words
@@ -33,6 +35,9 @@ public:
     // queue and resets the heap: top at the default base, base, pools and
     // mark 0.
     explicit GameCore(std::vector<uint8_t> rom = RomPattern());
+    // The same with rom's image and regions installed and the game's data
+    // filled from them by the load-time fill, as start-up does.
+    explicit GameCore(const SyntheticRom& rom);
     GameCore(const GameCore&) = delete;
     GameCore& operator=(const GameCore&) = delete;
 
@@ -40,6 +45,9 @@ public:
     static uint32_t HeapBase();
     static uint32_t HeapLimit();
     static void ResetHeap();
+
+private:
+    static void Prepare();
 };
 
 }  // namespace zp2test

@@ -1,5 +1,6 @@
 #include "tests/support/game_thread.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "game/core/address.h"
 #include "port/romdata/romdata.h"
+#include "port/ultra/sched.h"
 #include "port/ultra/ultra64.h"
 #include "tests/support/game_core.h"
 
@@ -48,6 +50,23 @@ int CallOnGameThread(const std::function<int()>& fn, int32_t priority) {
     std::unique_lock<std::mutex> l(sM);
     sCv.wait(l, [] { return sDone; });  // a hung thread ends with the child's time-out
     return sResult;
+}
+
+bool WaitUntilAllWait(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    Zp2Lock lock(gM);
+    while (gRunning || BestReady()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        // The dispatcher notifies this when nothing runs (in test mode); the
+        // short bound covers the other runs.
+        gQuietCv.wait_for(lock, std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+int32_t SendFromTest(uint32_t queue, uint32_t message, int timeoutMs) {
+    const int32_t sent = func_8007CE48(queue, message, 0);
+    return WaitUntilAllWait(timeoutMs) ? sent : -2;
 }
 
 ChildResult RunGameThread(const std::function<int()>& fn, const ChildOptions& options) {

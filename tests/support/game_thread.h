@@ -27,4 +27,12 @@ int CallOnGameThread(const std::function<int()>& fn, int32_t priority = 10);
 // hung game thread ends with the child's time-out.
 ChildResult RunGameThread(const std::function<int()>& fn, const ChildOptions& options = {});
 
+// From a host thread: waits until no game thread runs or is ready (each one
+// waits, is parked or has not started); false when that took over timeoutMs.
+bool WaitUntilAllWait(int timeoutMs = 10000);
+// From a host thread: sends message to queue without blocking, as an event
+// would, then waits until every game thread waits again. Answers the send's
+// result (-1 when the queue was full) or -2 when the threads did not settle.
+int32_t SendFromTest(uint32_t queue, uint32_t message, int timeoutMs = 10000);
+
 }  // namespace zp2test

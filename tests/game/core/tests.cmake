@@ -3,3 +3,5 @@ zp2_fixed_test(game_core_kit_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/kit_test.cpp
 zp2_fixed_test(game_core_heap_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/heap_test.cpp ${CMAKE_CURRENT_LIST_DIR}/rom_read_test.cpp
   WRAP func_8008E518 zp2_heap_alloc)
 zp2_fixed_test(game_core_runtime_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/runtime_test.cpp)
+zp2_game_test(game_test_kit_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_kit_test.cpp
+  GAME ${CMAKE_CURRENT_LIST_DIR}/kit_game_code.cpp)

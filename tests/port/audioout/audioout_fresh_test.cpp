@@ -51,26 +51,34 @@ TEST(AudioOut, StatisticsEveryThreeHundredBuffers) {
         [] {
             RecordingAudioPlayer sink;
             zp2test::gPcmMixAdds = 1000;  // loud music, which the peak does not see
+            // Dropped while the player is not initialised, but counted.
+            sink.initialized = false;
             for (int i = 0; i < 300; ++i) {
                 Samples s(8, int16_t(i % 50));
                 if (i == 150) s[5] = -32768;
-                sink.alsoQueued = i == 100 ? 1000 : 0;
                 Play(s);
             }
-            sink.alsoQueued = 0;
+            sink.initialized = true;
             for (int i = 300; i < 600; ++i) {
-                zp2_audio_play(nullptr, 16);  // not counted
-                sink.initialized = i != 450;  // dropped, but counted, with nothing queued
-                Play(Samples(8, int16_t(i % 8)));
+                sink.alsoQueued = i == 400 ? 1000 : 0;
+                Play(Samples(8, int16_t(i % 50)));
             }
-            CHILD_EXPECT_EQ(sink.buffers.back()[0], 599 % 8 + 1000);
+            sink.alsoQueued = 0;
+            for (int i = 600; i < 900; ++i) {
+                zp2_audio_play(nullptr, 16);  // not counted
+                sink.initialized = i != 750;  // dropped, counted, with nothing queued
+                Play(Samples(8, 0));
+            }
+            CHILD_EXPECT_EQ(sink.buffers.size(), 599);
+            CHILD_EXPECT_EQ(sink.buffers.back()[0], 1000);
             return 0;
         },
         options);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err,
-              "[zp2] audio: 300 buffers, 4800 bytes, peak 32768, queued 1196 (min 0, max 1400)\n"
-              "[zp2] audio: 600 buffers, 9600 bytes, peak 7, queued 2392 (min 0, max 2392)\n");
+              "[zp2] audio: 300 buffers, 4800 bytes, peak 32768, queued 0 (min 0, max 0)\n"
+              "[zp2] audio: 600 buffers, 9600 bytes, peak 49, queued 1196 (min 0, max 1400)\n"
+              "[zp2] audio: 900 buffers, 14400 bytes, peak 0, queued 2392 (min 0, max 2392)\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -171,26 +171,27 @@ TEST(AudioOut, PcMusicIsMixedAfterDoublingAndBeforePlay) {
         SCOPED_TRACE(c.rate);
         CarryAfter(0, 0);
         gAudioRate = c.fullRate;
-        zp2test::gPcmMixCalls.clear();
+        zp2test::ClearWatchedCalls();
+        zp2test::gPcmMixSeen.clear();
         zp2test::gPcmMixAdds = 1;
         RecordingAudioPlayer sink;
         Play(in);
         zp2test::gPcmMixAdds = 0;
-        ASSERT_EQ(zp2test::gPcmMixCalls.size(), 1u);
-        const zp2test::PcmMixCall& call = zp2test::gPcmMixCalls[0];
-        EXPECT_EQ(call.frames, c.frames);
-        EXPECT_EQ(call.rate, c.rate);
-        EXPECT_EQ(call.seen, c.mixed);
+        std::vector<zp2test::WatchedCall> calls = zp2test::WatchedCalls("zp2_pcm_mix");
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(int32_t(calls[0].args[1]), c.frames);
+        EXPECT_EQ(int32_t(calls[0].args[2]), c.rate);
+        EXPECT_EQ(zp2test::gPcmMixSeen[0], c.mixed);
         // The player gets the mix's own buffer, with the music in it.
         ASSERT_EQ(sink.buffers.size(), 1u);
-        EXPECT_EQ(sink.pointers[0], reinterpret_cast<const uint8_t*>(call.samples));
+        EXPECT_EQ(uint64_t(reinterpret_cast<uintptr_t>(sink.pointers[0])), calls[0].args[0]);
         Samples withMusic = c.mixed;
         for (int16_t& v : withMusic) ++v;
         EXPECT_EQ(sink.buffers[0], withMusic);
         // A dropped buffer is not mixed.
         sink.initialized = false;
         Play(in);
-        EXPECT_EQ(zp2test::gPcmMixCalls.size(), 1u);
+        EXPECT_EQ(zp2test::WatchedCalls("zp2_pcm_mix").size(), 1u);
     }
 }
 

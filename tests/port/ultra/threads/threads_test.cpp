@@ -251,22 +251,6 @@ TEST(GameThreads, SeventeenthRunsOnASystemStack) {
               std::string::npos);
 }
 
-TEST(GameThreads, BootThreadRunsTheGameAndShowsIdMinusOne) {
-    auto r = zp2test::RunInChild([] {
-        zp2_test_prestart();
-        zp2_start_game();  // the game's first function is still a stand-in that returns
-        for (int n = 0; n < 2000000; ++n) {
-            std::vector<Zp2ThreadView> views;
-            if (Zp2TryThreadViews(views) && views.size() == 1 && views[0].id == -1 && views[0].priority == 127 &&
-                views[0].state == 4)
-                return 0;
-            std::this_thread::yield();
-        }
-        return 1;
-    });
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-}
-
 // ---- many switches: never two game threads in game code at once
 constexpr int kRing = 5;
 std::atomic<int> sInside{0}, sMaxInside{0};

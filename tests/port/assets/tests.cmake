@@ -1,0 +1,9 @@
+set(_as ${CMAKE_SOURCE_DIR}/port/assets)
+zp2_plain_test(assets_convert_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/swaps_test.cpp ${CMAKE_CURRENT_LIST_DIR}/ghost_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tree_file_test.cpp ${CMAKE_CURRENT_LIST_DIR}/rule_table_test.cpp
+    ${_as}/swaps.cpp ${_as}/ghost.cpp ${_as}/tree_file.cpp ${_as}/rule_table.cpp
+    ${CMAKE_SOURCE_DIR}/port/log/log.cpp)
+# Sound banks and the rules inside the cartridge transfer work on game memory.
+zp2_fixed_test(assets_sound_bank_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound_bank_test.cpp)
+zp2_fixed_test(assets_transfer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfer_test.cpp)
