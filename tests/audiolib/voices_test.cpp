@@ -86,6 +86,7 @@ TEST_F(Voices, StealingTakesTheOldestOfTheLowestEligiblePriority) {
         for (size_t i = 0; i < alloc.size(); ++i)
             if (c.fading == int(i) || c.fading == -2) alloc[i]->offset = kStealOffset;
         SynthVoice* v = rig.arena.New<SynthVoice>();
+        v->pvoice = 0xABABABAB;  // stale: a failed allocation must still clear it
         VoiceConfig config{c.request, 0, 0};
         int32_t got = alSynAllocVoice(rig.synth, v, &config);
         if (c.want < 0) {
@@ -126,6 +127,21 @@ TEST_F(Voices, AStolenVoiceFadesOutAndTheNewOwnerStarts512SamplesLate) {
     EXPECT_EQ(updates[2].type, kUpdateStart);
     EXPECT_EQ(updates[2].time, 4800 + 512);
     EXPECT_EQ(updates[3].time, 4800 + 512);
+}
+
+TEST_F(Voices, AStealWithNoUpdateRecordStillChangesTheOwner) {
+    SynthVoice* old = Allocated(3);
+    for (int i = 0; i < 3; ++i) Allocated(3);
+    PhysicalVoice* pv = Pv(old);
+    while (__allocParam()) {
+    }
+    SynthVoice* v = Voice();
+    VoiceConfig config{3, 0, 0};
+    EXPECT_EQ(alSynAllocVoice(rig.synth, v, &config), 1);
+    EXPECT_TRUE(control.Updates().empty());
+    EXPECT_EQ(Pv(v), pv);  // the oldest
+    EXPECT_EQ(old->pvoice, 0u);
+    EXPECT_EQ(pv->offset, kStealOffset);
 }
 
 TEST_F(Voices, AStealWithOneUpdateRecordFadesWithoutTheStop) {
