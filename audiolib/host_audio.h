@@ -62,3 +62,27 @@ void Zp2AdpcmFrame(const uint8_t frame[9], const int16_t entry[16], int16_t y2, 
 
 // Contiguous transfers cut at the end of the data memory's slack since start.
 uint32_t Zp2AudioCutTransfers();
+
+// The library's records hold addresses and routines as 32-bit words (all of
+// them lie below 4 GB); this is the one turn between a word and a pointer.
+template <typename T = void>
+inline T* AudioPtr(uint32_t word) {
+    return reinterpret_cast<T*>(uintptr_t(word));
+}
+inline uint32_t AudioWord(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
+template <typename Fn>
+inline uint32_t AudioRoutineWord(Fn* routine) {
+    return uint32_t(reinterpret_cast<uintptr_t>(routine));
+}
+// Calls the routine of type Fn whose code address a record holds.
+template <typename Fn, typename... A>
+inline auto Zp2AudioCall(uint32_t routine, A... args) {
+    return reinterpret_cast<Fn*>(uintptr_t(routine))(args...);
+}
+
+// An end the library's command writer may not pass (nullptr: none, the
+// default). From the first command that would pass it nothing more is
+// written that frame, and alAudioFrame returns the end it reached.
+void Zp2AudioListEnd(const AudioCommand* end);
+// Whether the frame being built, or the last one, stopped at that end.
+bool Zp2AudioListStopped();

@@ -1,2 +1,5 @@
 # The host's execution of the audio command list.
 list(APPEND ZP2_AUDIOLIB_SOURCES ${CMAKE_CURRENT_LIST_DIR}/adpcm.cpp ${CMAKE_CURRENT_LIST_DIR}/command_list.cpp)
+# The synthesizer: heap, lists, event queue, voices and the audio frame.
+list(APPEND ZP2_AUDIOLIB_SOURCES ${CMAKE_CURRENT_LIST_DIR}/synth_core.cpp ${CMAKE_CURRENT_LIST_DIR}/event_queue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/synth.cpp ${CMAKE_CURRENT_LIST_DIR}/voices.cpp ${CMAKE_CURRENT_LIST_DIR}/not_yet.cpp)

@@ -2,3 +2,6 @@ set(_audio_exec ${CMAKE_SOURCE_DIR}/audiolib/command_list.cpp ${CMAKE_SOURCE_DIR
   ${CMAKE_SOURCE_DIR}/port/log/log.cpp)
 zp2_plain_test(audio_exec_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/exec_test.cpp ${_audio_exec})
 zp2_plain_test(audio_exec_stats_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/exec_stats_test.cpp ${_audio_exec})
+# The synthesizer, linked like the game: its records hold routines as 32-bit code addresses.
+zp2_fixed_test(audio_synth_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/synth_core_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/audio_frame_test.cpp ${CMAKE_CURRENT_LIST_DIR}/voices_test.cpp)
