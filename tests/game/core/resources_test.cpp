@@ -323,8 +323,9 @@ TEST(ResourceArchive, SetUpAgainForgetsHandlesStillInUse) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
-TEST(ResourceArchive, SetUpRetiresTheRaceOverlay) {
-    restest::Placed p = EmptyArchive();
+TEST(ResourceArchive, SetUpAndStoredUnpacksRetireTheRaceOverlay) {
+    const auto files = restest::Files();
+    restest::Placed p = PlaceFixtures(zp2test::BuildArchive(files), uint32_t(files.size()));
     auto r = zp2test::RunGameThread([&p] {
         GameCore core(p.rom);
         ChildChecks check;
@@ -338,6 +339,20 @@ TEST(ResourceArchive, SetUpRetiresTheRaceOverlay) {
         Zp2SetLogSink(nullptr, nullptr);
         CHILD_CHECK(check, sLog == "[zp2] overlay 800E6E40's area is heap now\n");
         CHILD_CHECK(check, !Zp2OverlayLive(2));
+        // A stored or LZSS unpack into a block there says so too.
+        for (uint32_t n : {0u, 1u}) {
+            check.Case(n == 0 ? "COPY" : "LZSS");
+            zp2_overlay_load(zp2_n64_to_pc(kOverlays[2].start), kOverlays[2].loadSize);
+            // The load reset the area: the free list and the table again.
+            SetFreeBlocks({{0, kAreaSize - 64}});
+            func_8005AB80(D_8004B658 + 8, 64, D_80092D38);
+            sLog.clear();
+            Zp2SetLogSink(Capture, nullptr);
+            CHILD_CHECK(check, func_80063B0C(n) != 0);
+            Zp2SetLogSink(nullptr, nullptr);
+            CHILD_CHECK(check, sLog == "[zp2] overlay 800E6E40's area is heap now\n");
+            CHILD_CHECK(check, !Zp2OverlayLive(2));
+        }
         return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
