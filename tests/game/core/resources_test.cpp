@@ -72,6 +72,19 @@ restest::Placed PlaceFixtures(const zp2test::BuiltArchive& archive, uint32_t cou
 // Set up with an empty archive, so the whole area is one free block.
 restest::Placed EmptyArchive() { return PlaceFixtures(zp2test::BuildArchive({}), 0); }
 
+// Runs body on a game thread over a game core with the fixtures' ROM and
+// game words; answers the child's result.
+template <typename Body>
+zp2test::ChildResult OnFixtures(const restest::Placed& p, Body body) {
+    return zp2test::RunGameThread([&p, &body] {
+        GameCore core(p.rom);
+        ChildChecks check;
+        restest::PointGameWords(p);
+        body(check);
+        return check.Failures();
+    });
+}
+
 struct AllocCase {
     const char* name;
     FreeList before;
@@ -96,10 +109,7 @@ const std::vector<AllocCase> kAllocs = {
 
 TEST(ResourceHandles, AllocationTakesTheFirstFitAndSplitsIt) {
     restest::Placed p = EmptyArchive();
-    auto r = zp2test::RunGameThread([&p] {
-        GameCore core(p.rom);
-        ChildChecks check;
-        restest::PointGameWords(p);
+    auto r = OnFixtures(p, [&](ChildChecks& check) {
         for (const AllocCase& c : kAllocs) {
             check.Case(c.name);
             func_80063650();
@@ -117,17 +127,13 @@ TEST(ResourceHandles, AllocationTakesTheFirstFitAndSplitsIt) {
             CHILD_CHECK_EQ(check, func_800639D0(h), c.wantSize);
             CHILD_CHECK(check, FreeHandles() == std::vector<uint32_t>(handles.begin() + 1, handles.end()));
         }
-        return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 TEST(ResourceHandles, NeighboursFreedInAnyOrderMergeIntoOne) {
     restest::Placed p = EmptyArchive();
-    auto r = zp2test::RunGameThread([&p] {
-        GameCore core(p.rom);
-        ChildChecks check;
-        restest::PointGameWords(p);
+    auto r = OnFixtures(p, [&](ChildChecks& check) {
         std::array<int, 3> order = {0, 1, 2};
         do {
             check.Case("order " + std::to_string(order[0]) + std::to_string(order[1]) + std::to_string(order[2]));
@@ -159,17 +165,13 @@ TEST(ResourceHandles, NeighboursFreedInAnyOrderMergeIntoOne) {
         CHILD_CHECK_EQ(check, total, 224);
         CHILD_CHECK_EQ(check, largest, 144);
         CHILD_CHECK_EQ(check, count, 3);
-        return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 TEST(ResourceHandles, SixtyThreeAtMostAndAFreedOneIsGivenNext) {
     restest::Placed p = EmptyArchive();
-    auto r = zp2test::RunGameThread([&p] {
-        GameCore core(p.rom);
-        ChildChecks check;
-        restest::PointGameWords(p);
+    auto r = OnFixtures(p, [&](ChildChecks& check) {
         func_80063650();
         CHILD_CHECK_EQ(check, FreeHandles().size(), 63);
         std::vector<uint32_t> got;
@@ -184,17 +186,13 @@ TEST(ResourceHandles, SixtyThreeAtMostAndAFreedOneIsGivenNext) {
         CHILD_CHECK_EQ(check, func_800639D0(17), 0);
         CHILD_CHECK_EQ(check, func_80063730(16), 17);
         CHILD_CHECK_EQ(check, func_800639B0(17), AreaStart() + 16 * 16);
-        return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 TEST(ResourceHandles, TailBlocksComeFromTheAreasEnd) {
     restest::Placed p = EmptyArchive();
-    auto r = zp2test::RunGameThread([&p] {
-        GameCore core(p.rom);
-        ChildChecks check;
-        restest::PointGameWords(p);
+    auto r = OnFixtures(p, [&](ChildChecks& check) {
         func_80063650();
         const uint32_t end = AreaStart() + kAreaSize;
         const uint32_t b = func_80063800(512);
@@ -212,7 +210,6 @@ TEST(ResourceHandles, TailBlocksComeFromTheAreasEnd) {
         CHILD_CHECK_EQ(check, func_80063800(65), 0);
         SetFreeBlocks({});
         CHILD_CHECK_EQ(check, func_80063800(16), 0);
-        return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
@@ -220,10 +217,7 @@ TEST(ResourceHandles, TailBlocksComeFromTheAreasEnd) {
 TEST(ResourceArchive, EntriesUnpackIntoHandlesAndAreConverted) {
     const auto files = restest::Files();
     restest::Placed p = PlaceFixtures(zp2test::BuildArchive(files), uint32_t(files.size()));
-    auto r = zp2test::RunGameThread([&p, &files] {
-        GameCore core(p.rom);
-        ChildChecks check;
-        restest::PointGameWords(p);
+    auto r = OnFixtures(p, [&](ChildChecks& check) {
         func_80063650();
         CHILD_CHECK_EQ(check, D_801823E0, 4);
         CHILD_CHECK_EQ(check, D_80092D38, AreaStart() + kAreaSize - 64);
@@ -274,7 +268,6 @@ TEST(ResourceArchive, EntriesUnpackIntoHandlesAndAreConverted) {
         const uint32_t b = func_80063B94(0);
         CHILD_CHECK_EQ(check, b, tail - 112);
         CHILD_CHECK(check, restest::At(b, 100) == files[0].data);
-        return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
@@ -282,10 +275,7 @@ TEST(ResourceArchive, EntriesUnpackIntoHandlesAndAreConverted) {
 TEST(ResourceArchive, ACountThatCannotFitGivesNoEntries) {
     for (uint32_t count : {0x10000001u, 40000u}) {
         restest::Placed p = PlaceFixtures(zp2test::BuildArchive(restest::Files(), count), 4);
-        auto r = zp2test::RunGameThread([&p, count] {
-            GameCore core(p.rom);
-            ChildChecks check;
-            restest::PointGameWords(p);
+        auto r = OnFixtures(p, [&](ChildChecks& check) {
             sLog.clear();
             Zp2SetLogSink(Capture, nullptr);
             func_80063650();
@@ -294,7 +284,6 @@ TEST(ResourceArchive, ACountThatCannotFitGivesNoEntries) {
             CHILD_CHECK_EQ(check, D_801823E0, 0);
             CHILD_CHECK_EQ(check, func_80063B0C(0), 0);
             CHILD_CHECK(check, FreeBlocks() == (FreeList{{0, kAreaSize}}));
-            return check.Failures();
         });
         EXPECT_EQ(r.exitCode, 0) << count << r.err;
     }
@@ -303,10 +292,7 @@ TEST(ResourceArchive, ACountThatCannotFitGivesNoEntries) {
 TEST(ResourceArchive, SetUpAgainForgetsHandlesStillInUse) {
     const auto files = restest::Files();
     restest::Placed p = PlaceFixtures(zp2test::BuildArchive(files), uint32_t(files.size()));
-    auto r = zp2test::RunGameThread([&p] {
-        GameCore core(p.rom);
-        ChildChecks check;
-        restest::PointGameWords(p);
+    auto r = OnFixtures(p, [&](ChildChecks& check) {
         func_80063650();
         func_80063B0C(1);
         func_80063730(100);
@@ -318,7 +304,6 @@ TEST(ResourceArchive, SetUpAgainForgetsHandlesStillInUse) {
         CHILD_CHECK(check, FreeHandles() == want);
         CHILD_CHECK(check, FreeBlocks() == (FreeList{{0, kAreaSize - 64}}));
         CHILD_CHECK_EQ(check, D_80092D38, AreaStart() + kAreaSize - 64);
-        return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
@@ -326,10 +311,7 @@ TEST(ResourceArchive, SetUpAgainForgetsHandlesStillInUse) {
 TEST(ResourceArchive, SetUpAndStoredUnpacksRetireTheRaceOverlay) {
     const auto files = restest::Files();
     restest::Placed p = PlaceFixtures(zp2test::BuildArchive(files), uint32_t(files.size()));
-    auto r = zp2test::RunGameThread([&p] {
-        GameCore core(p.rom);
-        ChildChecks check;
-        restest::PointGameWords(p);
+    auto r = OnFixtures(p, [&](ChildChecks& check) {
         CHILD_CHECK_EQ(check, kOverlays[2].start, restest::kAreaN64);
         CHILD_CHECK_EQ(check, zp2_overlay_load(zp2_n64_to_pc(kOverlays[2].start), kOverlays[2].loadSize), 1);
         sLog.clear();
@@ -353,7 +335,6 @@ TEST(ResourceArchive, SetUpAndStoredUnpacksRetireTheRaceOverlay) {
             CHILD_CHECK(check, sLog == "[zp2] overlay 800E6E40's area is heap now\n");
             CHILD_CHECK(check, !Zp2OverlayLive(2));
         }
-        return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
@@ -376,10 +357,7 @@ TEST(TreeFile, OffsetsBecomeAddressesAndTheRestStays) {
         restest::Placed p = restest::Place(zp2test::BuildArchive({}), tree);
         sTreeRom = p.treeRom;
         sTree = &tree;
-        auto r = zp2test::RunGameThread([&p, &tree, &c] {
-            GameCore core(p.rom);
-            ChildChecks check;
-            restest::PointGameWords(p);
+        auto r = OnFixtures(p, [&](ChildChecks& check) {
             const uint32_t heapTop = D_80090CF8;
             // Guard bytes after the file's block.
             std::memset(GamePtr(heapTop), 0xEE, tree.bytes.size() + 64);
@@ -395,7 +373,6 @@ TEST(TreeFile, OffsetsBecomeAddressesAndTheRestStays) {
             const uint32_t block = (tree.bytes.size() + 15) & ~15u;
             for (uint32_t i = block; i < tree.bytes.size() + 64; ++i) CHILD_CHECK_EQ(check, GamePtr<uint8_t>(file)[i], 0xEE);
             CHILD_CHECK_EQ(check, zp2test::WatchedCalls("func_80063F18").size(), 1);
-            return check.Failures();
         });
         EXPECT_EQ(r.exitCode, 0) << c.name << r.err;
     }
