@@ -416,6 +416,73 @@ static_assert(offsetof(SavedRecord, raceClass) == 2924);
 static_assert(offsetof(SavedRecord, setup) == 5848);
 
 
+
+// The resource area's free blocks, in address order from the dummy head.
+struct ResourceFreeBlock {
+    u32 size;
+    u32 next;
+};
+static_assert(sizeof(ResourceFreeBlock) == 8);
+static_assert(offsetof(ResourceFreeBlock, next) == 4);
+
+// A handle's slot: while free, the low 16 bits of size name the next free one.
+struct ResourceHandle {
+    u32 address;
+    u32 size;
+};
+static_assert(sizeof(ResourceHandle) == 8);
+static_assert(offsetof(ResourceHandle, size) == 4);
+
+// One packed file of the resource archive; tag "COPY", "LZSS" or "LHUF".
+struct ArchiveEntry {
+    u32 offset;
+    u32 tag;
+    u32 size;
+    u32 packedSize;
+};
+static_assert(sizeof(ArchiveEntry) == 16);
+static_assert(offsetof(ArchiveEntry, tag) == 4);
+static_assert(offsetof(ArchiveEntry, size) == 8);
+static_assert(offsetof(ArchiveEntry, packedSize) == 12);
+
+// The tree file: offsets from the file's start, addresses once loaded.
+struct TreeHeader {
+    u16 rangeCount;
+    u16 unused;
+    u32 ranges;
+};
+static_assert(sizeof(TreeHeader) == 8);
+static_assert(offsetof(TreeHeader, ranges) == 4);
+
+struct TreeRange {
+    u16 first;
+    u16 count;
+    u16 variantCount;
+    u16 unused;
+    u32 variants;
+};
+static_assert(sizeof(TreeRange) == 12);
+static_assert(offsetof(TreeRange, count) == 2);
+static_assert(offsetof(TreeRange, variantCount) == 4);
+static_assert(offsetof(TreeRange, variants) == 8);
+
+// Byte 1 is the variant's glyph size.
+struct TreeVariant {
+    u8 bytes[2];
+    u16 glyphCount;
+    u32 glyphs;
+};
+static_assert(sizeof(TreeVariant) == 8);
+static_assert(offsetof(TreeVariant, glyphCount) == 2);
+static_assert(offsetof(TreeVariant, glyphs) == 4);
+
+struct TreeGlyph {
+    u8 bytes[4];
+    u32 data;
+};
+static_assert(sizeof(TreeGlyph) == 8);
+static_assert(offsetof(TreeGlyph, data) == 4);
+
 // Both results of the 64-bit unsigned division.
 struct DivU64 {
     u64 quotient;
@@ -487,4 +554,26 @@ u32 func_8005B864();
 // The LZ-Huffman tree: reset, rebuild with halved counts.
 void func_8005AEB4();
 void func_8005AFC4();
+
+// Resource handles in the resource area (set up at each front-end entry):
+// set-up, a handle of size bytes (0 when none), a block from the area's end
+// without a handle, free, no-op, free statistics, a handle's address and size.
+void func_80063650();
+u32 func_80063730(u32 size);
+u32 func_80063800(u32 size);
+void func_80063878(u32 handle);
+void func_8006394C();
+void func_80063954(u32 totalOut, u32 largestOut, u32 countOut);
+u32 func_800639B0(u32 handle);
+u32 func_800639D0(u32 handle);
+// Archive entries: ROM address, unpacked size, unpack into a destination (1,
+// or 0 for an unknown packing), load into a new handle or a tail block.
+u32 func_800639FC(u32 n);
+u32 func_80063A20(u32 n);
+s32 func_80063A3C(u32 n, u32 destination);
+u32 func_80063B0C(u32 n);
+u32 func_80063B94(u32 n);
+// The text layout reset; the tree file load.
+void func_80063C08();
+void func_80063CD8();
 }

@@ -11,3 +11,9 @@ zp2_fixed_test(game_core_rom_stream_test
 # Its own binary: the comparison switch is read once per process.
 zp2_fixed_test(game_core_lz_huffman_game_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lz_huffman_game_test.cpp
   ENV ZP2_GAME_LZHUF=1)
+# Resource handles, the archive and the tree file; the transfer converts only
+# the tests' fixtures.
+zp2_fixed_test(game_core_resources_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp
+  WRAP zp2_convert_dma zp2_convert_asset)
+# The same loaders with the port's own conversion rules.
+zp2_fixed_test(game_core_resources_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/resources_e2e_test.cpp)
