@@ -7,3 +7,5 @@ zp2_plain_test(assets_convert_test
 # Sound banks and the rules inside the cartridge transfer work on game memory.
 zp2_fixed_test(assets_sound_bank_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound_bank_test.cpp)
 zp2_fixed_test(assets_transfer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfer_test.cpp)
+# Track blocks and their records, in game memory.
+zp2_fixed_test(assets_track_block_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/track_block_test.cpp)
