@@ -144,7 +144,7 @@ void DropTyped(uintptr_t lo, uintptr_t hi) {
     for (size_t i = sRecords.size(); i-- > 0;) {
         Zp2TrackRecord& r = sRecords[i];
         const auto d = reinterpret_cast<uintptr_t>(r.data);
-        if (hi <= d || lo >= d + r.length) continue;
+        if (lo >= hi || hi <= d || lo >= d + r.length) continue;
         const uint32_t a = lo > d ? uint32_t(lo - d) : 0;
         const uint32_t b = hi - d < r.length ? uint32_t(hi - d) : r.length;
         std::vector<Zp2LiveRange> kept;

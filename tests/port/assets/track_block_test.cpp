@@ -243,4 +243,260 @@ TEST_F(TrackBlocks, TableCases) {
     }
 }
 
+// The record trimming, step by step over one record of 0x1000 bytes.
+TEST_F(TrackBlocks, HeapBlocksTrimTheLiveRangesTheyCover) {
+    struct Step {
+        const char* name;
+        std::function<void(uintptr_t d)> act;
+        Live live;  // empty: the record is gone
+    };
+    const std::vector<std::vector<Step>> sequences = {
+        {
+            {"the middle splits it", [](uintptr_t d) { DropTyped(d + 0x400, d + 0x800); }, {{0, 0x400}, {0x800, 0x1000}}},
+            {"from before the start", [](uintptr_t d) { DropTyped(d - 0x10, d + 0x500); }, {{0x800, 0x1000}}},
+            {"a 0-byte heap block", [](uintptr_t d) { zp2_heap_alloc(GamePtr(uint32_t(d + 0x900)), 0); },
+             {{0x800, 0x1000}}},
+            {"a heap block just after the end", [](uintptr_t d) { zp2_heap_alloc(GamePtr(uint32_t(d + 0x1000)), 16); },
+             {{0x800, 0x1000}}},
+            {"a heap block just before a live range",
+             [](uintptr_t d) { zp2_heap_alloc(GamePtr(uint32_t(d + 0x7F0)), 16); }, {{0x800, 0x1000}}},
+            {"a heap block over its first bytes", [](uintptr_t d) { zp2_heap_alloc(GamePtr(uint32_t(d + 0x7F0)), 0x20); },
+             {{0x810, 0x1000}}},
+            {"the whole range removes it", [](uintptr_t d) { DropTyped(d, d + 0x1000); }, {}},
+        },
+        {
+            {"the middle splits it", [](uintptr_t d) { DropTyped(d + 0x400, d + 0x800); }, {{0, 0x400}, {0x800, 0x1000}}},
+            {"a range over both pieces' inner ends", [](uintptr_t d) { DropTyped(d + 0x300, d + 0x900); },
+             {{0, 0x300}, {0x900, 0x1000}}},
+            {"past the end", [](uintptr_t d) { DropTyped(d + 0xFFF, d + 0x2000); }, {{0, 0x300}, {0x900, 0xFFF}}},
+            {"a heap block over all of it", [](uintptr_t d) { zp2_heap_alloc(GamePtr(uint32_t(d - 16)), 0x1020); }, {}},
+        },
+    };
+    for (const auto& steps : sequences) {
+        DropTyped(0, UINTPTR_MAX);
+        uint8_t* data = Game(0x8000);
+        const auto d = reinterpret_cast<uintptr_t>(data);
+        zp2_heap_kind(data, 0x1000, 1);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.act(d);
+            if (step.live.empty()) {
+                EXPECT_TRUE(Zp2TrackRecords().empty());
+            } else {
+                ASSERT_EQ(Zp2TrackRecords().size(), 1u);
+                EXPECT_EQ(Zp2TrackRecords()[0].live, step.live);
+                EXPECT_EQ(Zp2TrackRecords()[0].regions, (Regions{{0, 0x1000, 4098}}));
+            }
+        }
+    }
+}
+
+TEST_F(TrackBlocks, OwnBuffersAreRecordedByTheirKind) {
+    struct KindCase {
+        void* address;
+        uint32_t length, kind;
+        Regions regions;  // empty: nothing recorded
+    };
+    const KindCase cases[] = {
+        {Game(0x100), 30, 1, {{0, 30, 4098}}}, {Game(0x100), 30, 2, {{0, 30, 4101}}},
+        {Game(0x100), 30, 3, {{0, 16, 4099}}}, {Game(0x100), 30, 4, {{0, 24, 4100}}},
+        {Game(0x100), 11, 4, {{0, 0, 4100}}},  {Game(0x100), 31, 2, {{0, 30, 4101}}},
+        {Game(0x100), 30, 0, {}},              {Game(0x100), 30, 5, {}},
+        {nullptr, 30, 1, {}},                  {Game(0x100), 0, 1, {}},
+    };
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", " << c.length << " bytes");
+        DropTyped(0, UINTPTR_MAX);
+        zp2_heap_kind(c.address, c.length, c.kind);
+        if (c.regions.empty()) {
+            EXPECT_TRUE(Zp2TrackRecords().empty());
+            continue;
+        }
+        ASSERT_EQ(Zp2TrackRecords().size(), 1u);
+        EXPECT_EQ(Zp2TrackRecords()[0].data, c.address);
+        EXPECT_EQ(Zp2TrackRecords()[0].length, c.length);
+        EXPECT_EQ(Zp2TrackRecords()[0].regions, c.regions);
+        EXPECT_EQ(Zp2TrackRecords()[0].live, (Live{{0, c.length}}));
+    }
+    // A buffer over part of a converted file trims the file's record.
+    DropTyped(0, UINTPTR_MAX);
+    Convert(zp2test::SmallTrackBlock().bytes());
+    zp2_heap_kind(Game(0x1100), 0x20, 2);
+    ASSERT_EQ(Zp2TrackRecords().size(), 2u);
+    EXPECT_EQ(Zp2TrackRecords()[0].live, (Live{{0, 0x100}, {0x120, 0x400}}));
+    EXPECT_EQ(Zp2TrackRecords()[1].data, Game(0x1100));
+}
+
+std::vector<uint8_t> ViewBytes(const void* view, uint32_t n) {
+    const auto* p = static_cast<const uint8_t*>(view);
+    return std::vector<uint8_t>(p, p + n);
+}
+// A 16-byte view: four host-order words of the N64-order bytes.
+std::vector<uint8_t> Words16(const std::vector<uint8_t>& be) {
+    std::vector<uint8_t> out(16);
+    for (uint32_t i = 0; i < 4; ++i) {
+        const uint32_t w = GetBe32(&be[4 * i]);
+        std::memcpy(&out[4 * i], &w, 4);
+    }
+    return out;
+}
+std::vector<uint8_t> Section(const std::vector<uint8_t>& be) {
+    std::vector<uint8_t> out = be;
+    zp2test::ApplyLayout(out.data(), 56, 1, zp2test::SectionLayout());
+    return out;
+}
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& b, uint32_t at, uint32_t n) {
+    return std::vector<uint8_t>(b.begin() + at, b.begin() + at + n);
+}
+void PutHost32(void* at, uint32_t v) { std::memcpy(at, &v, 4); }
+std::vector<uint8_t> BeWords(std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> out;
+    for (uint32_t w : words) out.insert(out.end(), {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w)});
+    return out;
+}
+
+TEST_F(TrackBlocks, SectionsInsideTheSectionTableAreTheirOwnView) {
+    uint8_t* d = Convert(zp2test::SmallTrackBlock().bytes());
+    for (uint32_t at : {0x1A8u, 0x1E0u, 0x218u}) EXPECT_EQ(zp2_stray_view(d + at, 0), d + at) << std::hex << at;
+    // Once the heap took the table, the bytes are no longer known as sections.
+    DropTyped(reinterpret_cast<uintptr_t>(d + 0x1E0), reinterpret_cast<uintptr_t>(d + 0x1E1));
+    EXPECT_NE(zp2_stray_view(d + 0x1E0, 0), d + 0x1E0);
+    EXPECT_EQ(zp2_stray_view(d + 0x218, 0), d + 0x218);
+}
+
+TEST_F(TrackBlocks, ViewsAcrossTablesAreTheOriginalBytesConverted) {
+    const std::vector<uint8_t> be = zp2test::SmallTrackBlock().bytes();
+    uint8_t* d = Convert(be);
+    struct ViewCase {
+        const char* name;
+        uint32_t at, flag;
+        std::vector<uint8_t> want;
+    };
+    const ViewCase cases[] = {
+        {"a section over the table's end", 0x250 - 28, 0, Section(Slice(be, 0x250 - 28, 56))},
+        {"a section between two records", 0x1A8 + 4, 0, Section(Slice(be, 0x1A8 + 4, 56))},
+        {"a section over the unconverted tail of the 8-byte records", 0x270, 0, Section(Slice(be, 0x270, 56))},
+        {"16 bytes over two faces", 0x198, 1, Words16(Slice(be, 0x198, 16))},
+        {"16 bytes of 20-byte records", 0x28C + 12, 1, Words16(Slice(be, 0x28C + 12, 16))},
+        {"16 bytes at the end of the 16-bit table", 0x3F0, 1, Words16(Slice(be, 0x3F0, 16))},
+    };
+    for (const ViewCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        void* view = zp2_stray_view(d + c.at, c.flag);
+        EXPECT_NE(view, d + c.at);
+        EXPECT_EQ(ViewBytes(view, uint32_t(c.want.size())), c.want);
+    }
+}
+
+TEST_F(TrackBlocks, WordTablesAnswerInN64Terms) {
+    TrackBlock t = zp2test::SmallTrackBlock();
+    t.Field(84, 0x300).Be32(0x310, zp2test::TestWord(0x200)).Be32(0x3FC, zp2test::TestWord(0x204));
+    const std::vector<uint8_t> be = t.bytes();
+    uint8_t* d = Convert(be);
+    PutHost32(d + 0x400, zp2test::TestWord(0x300));
+    PutHost32(d + 0x404, 0x12345678);
+
+    EXPECT_EQ(zp2_stray_view(d + 0x310, 1), d + 0x310);
+    EXPECT_EQ(zp2_stray_view(d + 0x3F0, 1), d + 0x3F0);
+    auto n64 = [&](uint32_t at) { return zp2_n64_word(GetBe32(&be[at])); };
+    EXPECT_EQ(ViewBytes(zp2_stray_view(d + 0x30C, 1), 16),
+              Words16(BeWords({n64(0x30C), 0x80400200, n64(0x314), n64(0x318)})));
+    // Half past the file's end: the words there are read as they are.
+    EXPECT_EQ(ViewBytes(zp2_stray_view(d + 0x3F8, 1), 16),
+              Words16(BeWords({n64(0x3F8), 0x80400204, 0x80400300, 0x12345678})));
+    // Not at a whole record from the table's start, and not a section table.
+    EXPECT_NE(zp2_stray_view(d + 0x304, 1), d + 0x304);
+    EXPECT_NE(zp2_stray_view(d + 0x300, 0), d + 0x300);
+}
+
+TEST_F(TrackBlocks, WordsOutsideEveryRecordAnswerInN64Terms) {
+    uint8_t* q = Game(0x3000);
+    PutHost32(q, zp2test::TestWord(0x100));
+    PutHost32(q + 4, 0x12345678);
+    PutHost32(q + 8, 0);
+    PutHost32(q + 12, zp2test::TestWord(0x104) & 0x7FFFFFFF);
+    PutHost32(q + 16, 0xA1B2C3D4);
+    const uint32_t physical = zp2_n64_word(zp2test::TestWord(0x104) & 0x7FFFFFFF);
+    EXPECT_EQ(ViewBytes(zp2_stray_view(q, 1), 16), Words16(BeWords({0x80400100, 0x12345678, 0, physical})));
+    std::vector<uint8_t> shifted = BeWords({0x80400100, 0x12345678, 0, physical, 0xA1B2C3D4});
+    EXPECT_EQ(ViewBytes(zp2_stray_view(q + 2, 1), 16), Words16(Slice(shifted, 2, 16)));
+}
+
+TEST_F(TrackBlocks, OwnBuffersAnswerByTheirLayout) {
+    uint8_t* b = Game(0x5000);
+    struct OwnCase {
+        const char* name;
+        uint32_t kind, length;
+        std::function<void()> fill;
+        std::vector<uint8_t> want;  // the view's N64-order bytes
+    };
+    const OwnCase cases[] = {
+        {"bytes", 1, 16, [b] { for (uint32_t i = 0; i < 16; ++i) b[i] = uint8_t(0xF0 + i); },
+         BeWords({0xF0F1F2F3, 0xF4F5F6F7, 0xF8F9FAFB, 0xFCFDFEFF})},
+        {"16-bit values", 2, 16,
+         [b] {
+             for (uint16_t i = 0; i < 8; ++i) std::memcpy(b + 2 * i, &i, 2);
+         },
+         BeWords({0x00000001, 0x00020003, 0x00040005, 0x00060007})},
+        {"vertices", 3, 16,
+         [b] {
+             for (uint16_t i = 0; i < 6; ++i) {
+                 const uint16_t v = uint16_t(i + 1);
+                 std::memcpy(b + 2 * i, &v, 2);
+             }
+             b[12] = 9, b[13] = 8, b[14] = 7, b[15] = 6;
+         },
+         BeWords({0x00010002, 0x00030004, 0x00050006, 0x09080706})},
+        {"12-byte records with addresses", 4, 24,
+         [b] {
+             b[0] = 0xAA, b[1] = 0xBB, b[2] = 0xCC, b[3] = 0xDD;
+             PutHost32(b + 4, zp2test::TestWord(0x10));
+             PutHost32(b + 8, 7);
+             b[12] = 1, b[13] = 2, b[14] = 3, b[15] = 4;
+         },
+         BeWords({0xAABBCCDD, 0x80400010, 7, 0x01020304})},
+    };
+    for (const OwnCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DropTyped(0, UINTPTR_MAX);
+        c.fill();
+        zp2_heap_kind(b, c.length, c.kind);
+        EXPECT_EQ(ViewBytes(zp2_stray_view(b, 1), 16), Words16(c.want));
+    }
+}
+
+TEST_F(TrackBlocks, TheSeventeenthViewReusesTheFirstBuffer) {
+    uint8_t* d = Convert(zp2test::SmallTrackBlock().bytes());
+    std::vector<void*> views;
+    for (int i = 0; i < 17; ++i) views.push_back(zp2_stray_view(d + 0x234, 0));
+    EXPECT_EQ(views[16], views[0]);
+    for (int i = 1; i < 16; ++i)
+        for (int j = 0; j < i; ++j) EXPECT_NE(views[i], views[j]) << i << " " << j;
+    // The game's route code keeps the view as a 32-bit word.
+    EXPECT_LT(reinterpret_cast<uintptr_t>(views[0]), uintptr_t{1} << 32);
+    // Direct answers leave the ring where it is.
+    EXPECT_EQ(zp2_stray_view(d + 0x1A8, 0), d + 0x1A8);
+    EXPECT_EQ(zp2_stray_view(d + 0x234, 0), views[1]);
+}
+
+TEST(TrackBlocksOnTheHeap, AGeneralHeapBlockOverAFileDropsItsRange) {
+    auto r = zp2test::RunGameThread([] {
+        zp2test::GameCore core;
+        uint8_t* data = GamePtr<uint8_t>(zp2test::GameCore::HeapBase());
+        const std::vector<uint8_t> be = zp2test::SmallTrackBlock().bytes();
+        std::memcpy(data, be.data(), be.size());
+        zp2_convert_track_blk(data, 1024, 0);
+        CHILD_EXPECT_EQ(Zp2TrackRecords().size(), 1u);
+        CHILD_EXPECT_EQ(func_8004D4A8(0x100), GameWord(data));
+        CHILD_EXPECT_EQ(Zp2TrackRecords().size(), 1u);
+        CHILD_EXPECT(Zp2TrackRecords()[0].live == (Live{{0x100, 0x400}}));
+        CHILD_EXPECT(zp2_stray_view(data + 0x1A8, 0) == data + 0x1A8);
+        CHILD_EXPECT_EQ(func_8004D434(0x300), GameWord(data) + 0x100);
+        CHILD_EXPECT(Zp2TrackRecords().empty());
+        CHILD_EXPECT(zp2_stray_view(data + 0x1A8, 0) != data + 0x1A8);
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 }  // namespace
