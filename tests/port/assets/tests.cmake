@@ -9,3 +9,4 @@ zp2_fixed_test(assets_sound_bank_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound_ba
 zp2_fixed_test(assets_transfer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfer_test.cpp)
 # Track blocks and their records, in game memory.
 zp2_fixed_test(assets_track_block_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/track_block_test.cpp)
+zp2_fixed_test(assets_track_log_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/track_log_test.cpp)
