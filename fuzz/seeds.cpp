@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "tests/support/be_bytes.h"
 #include "tests/support/lz_encoders.h"
 #include "tests/support/synthetic_rom.h"
+#include "tests/support/track_block.h"
 
 namespace {
 
@@ -163,6 +165,29 @@ void ConfigSeeds() {
 
 }  // namespace
 
+// Track blocks: header offset and length as host-order words, then the file.
+void TrackBlockSeeds() {
+    const auto seed = [](const std::string& name, zp2test::TrackBlock block, uint32_t header) {
+        const Bytes& file = block.bytes();
+        Bytes out(8);
+        const auto length = uint32_t(file.size());
+        std::memcpy(&out[0], &header, 4);
+        std::memcpy(&out[4], &length, 4);
+        out.insert(out.end(), file.begin(), file.end());
+        Put("fuzz_track_block", name, out);
+    };
+    seed("small", zp2test::SmallTrackBlock(), 0);
+    seed("header-at-0x88", std::move(zp2test::TrackBlock(0x200, 0x88).Field(64, 0x10).Field(56, 0x40)), 0x88);
+    zp2test::TrackBlock all(0x800);
+    uint32_t at = 0x180;
+    for (uint32_t field : {32u, 40u, 48u, 56u, 64u, 84u, 92u, 352u, 356u, 360u, 364u, 368u, 372u}) {
+        all.Field(field, at);
+        at += 0x60;
+    }
+    all.Field(8, 2).Field(12, 2).Field(28, 0x6C0).Field(80, 0x700).Field(88, 4);
+    seed("every-table", std::move(all), 0);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) Die("usage: fuzz_seeds <folder>");
     sTop = argv[1];
@@ -217,5 +242,6 @@ int main(int argc, char** argv) {
     DecoderSeeds("fuzz_lzss", zp2test::EncodeLzss);
     DecoderSeeds("fuzz_lzhuf", zp2test::EncodeLzhuf);
     ConfigSeeds();
+    TrackBlockSeeds();
     return 0;
 }
