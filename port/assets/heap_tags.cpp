@@ -130,7 +130,11 @@ uint32_t Zp2KindElement(uint32_t kind) {
     return n;
 }
 
-void Zp2ElementToHost(uint8_t* element, uint32_t kind, bool first) { Convert(element, LayoutOf(kind), first, false); }
+void Zp2RecordsToHost(uint8_t* at, uint32_t count, uint32_t kind) {
+    const char* layout = LayoutOf(kind);
+    const uint32_t size = Zp2KindElement(kind);
+    for (uint32_t i = 0; i < count; ++i) Convert(at + size_t(i) * size, layout, i == 0, false);
+}
 
 const std::vector<Zp2TrackRecord>& Zp2TrackRecords() { return sRecords; }
 

@@ -36,7 +36,7 @@ void Dump(const uint8_t* data, uint32_t length, uint32_t headerOffset) {
 uint32_t ConvertRecords(uint8_t* at, uint32_t bytes, uint32_t kind) {
     const uint32_t size = Zp2KindElement(kind);
     const uint32_t count = bytes / size;
-    for (uint32_t i = 0; i < count; ++i) Zp2ElementToHost(at + size_t(i) * size, kind, i == 0);
+    Zp2RecordsToHost(at, count, kind);
     return count * size;
 }
 

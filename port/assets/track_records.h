@@ -46,9 +46,9 @@ void DropTyped(uintptr_t lo, uintptr_t hi);
 
 // Size in bytes of one element of a region kind.
 uint32_t Zp2KindElement(uint32_t kind);
-// Turns one big-endian element of the kind to host order in place; `first`
-// says the element opens its table (route sections differ there).
-void Zp2ElementToHost(uint8_t* element, uint32_t kind, bool first);
+// Turns `count` big-endian elements of the kind to host order in place (route
+// sections differ in the table's first).
+void Zp2RecordsToHost(uint8_t* at, uint32_t count, uint32_t kind);
 
 // Writes one line to the stray log when ZP2_STRAY_LOG names one (opened on
 // first use, each line flushed).
