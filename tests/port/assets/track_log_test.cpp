@@ -30,6 +30,15 @@ uint8_t* Place(const std::vector<uint8_t>& bytes, uint32_t at) {
     return Game(at);
 }
 
+// The 1,024-byte block converted at test memory 0x1000, and 30 bytes of
+// 16-bit values at 0x5000 recorded as the loader's own.
+uint8_t* ConvertWithABuffer(const std::vector<uint8_t>& block) {
+    uint8_t* d = Place(block, 0x1000);
+    zp2_convert_track_blk(d, 1024, 0);
+    zp2_heap_kind(Game(0x5000), 30, 2);
+    return d;
+}
+
 std::string Hex(const std::vector<uint8_t>& b, uint32_t at, uint32_t n) {
     std::string out;
     char two[3];
@@ -83,9 +92,7 @@ TEST(TrackBlockDiagnostics, TheStrayLogHasTablesKindsAndEachViewOnce) {
     const std::vector<uint8_t> be = zp2test::SmallTrackBlock().bytes();
     auto r = RunInChild(
         [&] {
-            uint8_t* d = Place(be, 0x1000);
-            zp2_convert_track_blk(d, 1024, 0);
-            zp2_heap_kind(Game(0x5000), 30, 2);
+            uint8_t* d = ConvertWithABuffer(be);
             zp2_heap_kind(Game(0x6000), 30, 7);  // no kind: no line
             zp2_stray_view(d + 0x234, 0);
             zp2_stray_view(d + 0x1A8, 0);  // a direct answer is no stray
@@ -110,10 +117,7 @@ TEST(TrackBlockDiagnostics, WithoutTheSwitchesNothingIsWritten) {
     const std::vector<uint8_t> be = zp2test::SmallTrackBlock().bytes();
     auto r = RunInChild(
         [&] {
-            uint8_t* d = Place(be, 0x1000);
-            zp2_convert_track_blk(d, 1024, 0);
-            zp2_heap_kind(Game(0x5000), 30, 2);
-            zp2_stray_view(d + 0x234, 0);
+            zp2_stray_view(ConvertWithABuffer(be) + 0x234, 0);
             return 0;
         },
         options);
