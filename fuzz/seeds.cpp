@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "tests/support/display_lists.h"
 #include "tests/support/lz_encoders.h"
 #include "tests/support/synthetic_rom.h"
+#include "tests/support/track_block.h"
 
 namespace {
 
@@ -190,6 +192,27 @@ void DisplayListSeeds() {
                             Bytes(64, 0x77)}));
     Put(t, "static-addresses", DisplayList().Vtx(0x80100000, 32).Mtx(0x80200000).Segment(6, 0x80300000).End());
     Put(t, "lone-end", DisplayList().End().Cmd(0x08000000, 0).End().Dl(0x12345678, true));
+// Track blocks: header offset and length as host-order words, then the file.
+void TrackBlockSeeds() {
+    const auto seed = [](const std::string& name, zp2test::TrackBlock block, uint32_t header) {
+        const Bytes& file = block.bytes();
+        Bytes out(8);
+        const auto length = uint32_t(file.size());
+        std::memcpy(&out[0], &header, 4);
+        std::memcpy(&out[4], &length, 4);
+        out.insert(out.end(), file.begin(), file.end());
+        Put("fuzz_track_block", name, out);
+    };
+    seed("small", zp2test::SmallTrackBlock(), 0);
+    seed("header-at-0x88", std::move(zp2test::TrackBlock(0x200, 0x88).Field(64, 0x10).Field(56, 0x40)), 0x88);
+    zp2test::TrackBlock all(0x800);
+    uint32_t at = 0x180;
+    for (uint32_t field : {32u, 40u, 48u, 56u, 64u, 84u, 92u, 352u, 356u, 360u, 364u, 368u, 372u}) {
+        all.Field(field, at);
+        at += 0x60;
+    }
+    all.Field(8, 2).Field(12, 2).Field(28, 0x6C0).Field(80, 0x700).Field(88, 4);
+    seed("every-table", std::move(all), 0);
 }
 
 int main(int argc, char** argv) {
@@ -247,5 +270,6 @@ int main(int argc, char** argv) {
     DecoderSeeds("fuzz_lzhuf", zp2test::EncodeLzhuf);
     ConfigSeeds();
     DisplayListSeeds();
+    TrackBlockSeeds();
     return 0;
 }

@@ -8,8 +8,5 @@ ZP2_STAND_IN void zp2_convert_asset(uint32_t, void*, uint32_t) {}
 ZP2_STAND_IN void zp2_convert_pack(void*, uint32_t) {}
 ZP2_STAND_IN void zp2_convert_module(void*, void*, uint32_t) {}
 ZP2_STAND_IN void zp2_convert_resource(uint32_t, void*, uint32_t) {}
-ZP2_STAND_IN void zp2_convert_track_blk(void*, uint32_t, uint32_t) {}
 ZP2_STAND_IN void zp2_convert_anim_table(void*, uint32_t) {}
 ZP2_STAND_IN void zp2_convert_skinned(void*, uint32_t) {}
-ZP2_STAND_IN void zp2_heap_kind(void*, uint32_t, uint32_t) {}
-ZP2_STAND_IN void* zp2_stray_view(void* address, uint32_t) { return address; }

@@ -14,3 +14,10 @@ zp2_plain_test(assets_display_lists_test
     ${CMAKE_SOURCE_DIR}/tests/support/no_game_memory.cpp)
 # The static scan and its place in the fill, on game memory.
 zp2_fixed_test(assets_static_dls_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/static_dls_test.cpp)
+# Track blocks and their records, in game memory.
+zp2_fixed_test(assets_track_block_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/track_block_test.cpp)
+zp2_fixed_test(assets_track_log_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/track_log_test.cpp)
+# The same converter over buffers of exactly the file's length, under ASan.
+zp2_plain_test(assets_track_block_plain_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/track_block_plain_test.cpp ${_as}/track_blk.cpp ${_as}/heap_tags.cpp
+    ${_as}/swaps.cpp ${CMAKE_SOURCE_DIR}/port/log/log.cpp ${CMAKE_SOURCE_DIR}/tests/support/track_fakes.cpp)
