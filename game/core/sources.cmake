@@ -5,3 +5,7 @@ list(APPEND ZP2_GAME_SOURCES
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/runtime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_format.cpp)
+# The maths library and screen fills.
+list(APPEND ZP2_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/maths.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screen_fill.cpp)
