@@ -9,3 +9,6 @@ zp2_game_test(game_maths_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/maths_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
 zp2_game_test(game_screen_fill_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/screen_fill_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/core/screen_fill.cpp)
+zp2_game_test(game_racers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/racers_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp ${CMAKE_SOURCE_DIR}/game/core/results_order.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
