@@ -39,10 +39,10 @@ Vec Negated(Vec v) { return {-v.x, -v.y, -v.z}; }
 
 Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 
-// No zero check: callers never pass a zero vector.
+// No zero check: callers never pass a zero vector. One division, not three.
 Vec Unit(Vec v) {
-    const f32 length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    return {v.x / length, v.y / length, v.z / length};
+    const f32 inverse = 1.0f / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return {v.x * inverse, v.y * inverse, v.z * inverse};
 }
 
 void Identity(f32* m) {
@@ -80,12 +80,9 @@ Vec Transformed(const f32* m, Vec p) {
             p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]};
 }
 
-// Through the port's layout and its one rule for values out of range.
-void StoreFixed(const f32* mf, u32 fixed) {
-    u32 words[16];
-    Zp2MtxF2L(reinterpret_cast<const f32(*)[4]>(mf), words);
-    std::memcpy(GamePtr<void>(fixed), words, sizeof words);
-}
+// Through the port's layout and its one rule for values out of range,
+// straight into game memory.
+void StoreFixed(const f32* mf, u32 fixed) { Zp2MtxF2L(reinterpret_cast<const f32(*)[4]>(mf), GamePtr<u32>(fixed)); }
 
 }  // namespace
 
@@ -98,9 +95,10 @@ extern "C" {
 f32 func_80056788(u32 x, u32 y, u32 z) {
     f32 &vx = *Floats(x), &vy = *Floats(y), &vz = *Floats(z);
     const f32 length = std::sqrt(vx * vx + vy * vy + vz * vz);
-    vx /= length;
-    vy /= length;
-    vz /= length;
+    const f32 inverse = 1.0f / length;
+    vx *= inverse;
+    vy *= inverse;
+    vz *= inverse;
     return length;
 }
 
@@ -111,9 +109,10 @@ void func_800567DC(u32 x, u32 y, u32 z) {
         vx = vy = vz = 0.0f;
         return;
     }
-    vx /= length;
-    vy /= length;
-    vz /= length;
+    const f32 inverse = 1.0f / length;
+    vx *= inverse;
+    vy *= inverse;
+    vz *= inverse;
 }
 
 void func_80057B74(u32 a, u32 b, u32 out) { Put(out, CrossOrX(Load(a), Load(b))); }
