@@ -49,6 +49,15 @@ void Identity(f32* m) {
     for (int i = 0; i < 16; ++i) m[i] = i % 5 == 0 ? 1.0f : 0.0f;
 }
 
+// The identity with three elements set: the diagonal or the translation.
+void IdentityWith(f32* m, const int (&at)[3], f32 x, f32 y, f32 z) {
+    Identity(m);
+    m[at[0]] = x;
+    m[at[1]] = y;
+    m[at[2]] = z;
+}
+constexpr int kDiagonal[3] = {0, 5, 10}, kTranslation[3] = {12, 13, 14};
+
 // The rotation rows for one axis; s and c of the negated angle.
 void Rotation(f32* o, f32 degrees, int axis) {
     const f32 r = degrees * kDegrees;
@@ -146,13 +155,7 @@ void func_80056A18(u32 m, f32 x, f32 y, f32 z) {
     Product(step, o, o);
 }
 
-void func_80056A90(u32 m, f32 x, f32 y, f32 z) {
-    f32* o = Floats(m);
-    Identity(o);
-    o[12] = x;
-    o[13] = y;
-    o[14] = z;
-}
+void func_80056A90(u32 m, f32 x, f32 y, f32 z) { IdentityWith(Floats(m), kTranslation, x, y, z); }
 
 void func_80056ADC(u32 source, u32 destination, f32 dx, f32 dy, f32 dz) {
     f32* o = Floats(destination);
@@ -162,13 +165,7 @@ void func_80056ADC(u32 source, u32 destination, f32 dx, f32 dy, f32 dz) {
     o[14] += dz;
 }
 
-void func_80056E5C(u32 m, f32 sx, f32 sy, f32 sz) {
-    f32* o = Floats(m);
-    Identity(o);
-    o[0] = sx;
-    o[5] = sy;
-    o[10] = sz;
-}
+void func_80056E5C(u32 m, f32 sx, f32 sy, f32 sz) { IdentityWith(Floats(m), kDiagonal, sx, sy, sz); }
 
 void func_80056EA8(u32 a, u32 b, u32 out) { Product(Floats(a), Floats(b), Floats(out)); }
 
@@ -269,10 +266,7 @@ f32 func_80058A00(f32 a, f32 b, f32 t) { return (a * (4096.0f - t) + b * t) * 0.
 ZP2_CONVERSION void func_80056B80(u32 fixed, f32 x, f32 y, f32 z) {
     zp2_mtx_tag(GamePtr<void>(fixed), ZP2_CALL_SITE);
     f32 mf[16];
-    Identity(mf);
-    mf[12] = x;
-    mf[13] = y;
-    mf[14] = z;
+    IdentityWith(mf, kTranslation, x, y, z);
     StoreFixed(mf, fixed);
 }
 

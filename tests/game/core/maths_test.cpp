@@ -187,6 +187,16 @@ TEST(GameMaths, TriangleNormalOfSixteenBitPoints) {
 
 // ---- float matrices
 
+// T = translation (1, 2, 3) into t and S = scale (2, 3, 4) into s, then a x b
+// into out.
+void Multiply(Mat& t, Mat& s, Mat& a, Mat& b, Mat& out) {
+    func_80056A90(W(&t), 1, 2, 3);
+    func_80056E5C(W(&s), 2, 3, 4);
+    func_80056EA8(W(&a), W(&b), W(&out));
+}
+const Mat kTS = Rows({2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 2, 6, 12, 1});
+const Mat kST = Rows({2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 1, 2, 3, 1});
+
 struct Builder {
     const char* name;
     std::function<void()> build;  // into sOut
@@ -217,34 +227,10 @@ TEST(GameMaths, BuildersGiveTheirMatrices) {
          },
          Rows({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 1, 1, 1})},
         // Row vectors: translate then scale moves the translation too.
-        {"translation times scale",
-         [] {
-             func_80056A90(W(&sA), 1, 2, 3);
-             func_80056E5C(W(&sB), 2, 3, 4);
-             func_80056EA8(W(&sA), W(&sB), W(&sOut));
-         },
-         Rows({2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 2, 6, 12, 1})},
-        {"scale times translation",
-         [] {
-             func_80056A90(W(&sA), 1, 2, 3);
-             func_80056E5C(W(&sB), 2, 3, 4);
-             func_80056EA8(W(&sB), W(&sA), W(&sOut));
-         },
-         Rows({2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 1, 2, 3, 1})},
-        {"product into a",
-         [] {
-             func_80056A90(W(&sOut), 1, 2, 3);
-             func_80056E5C(W(&sB), 2, 3, 4);
-             func_80056EA8(W(&sOut), W(&sB), W(&sOut));
-         },
-         Rows({2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 2, 6, 12, 1})},
-        {"product into b",
-         [] {
-             func_80056A90(W(&sA), 1, 2, 3);
-             func_80056E5C(W(&sOut), 2, 3, 4);
-             func_80056EA8(W(&sA), W(&sOut), W(&sOut));
-         },
-         Rows({2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 2, 6, 12, 1})},
+        {"translation times scale", [] { Multiply(sA, sB, sA, sB, sOut); }, kTS},
+        {"scale times translation", [] { Multiply(sA, sB, sB, sA, sOut); }, kST},
+        {"product into a", [] { Multiply(sOut, sB, sOut, sB, sOut); }, kTS},
+        {"product into b", [] { Multiply(sA, sOut, sA, sOut, sOut); }, kTS},
         {"full product",
          [] {
              sA = Rows({1, 2, 0, 0, 0, 1, 3, 0, 4, 0, 1, 0, 1, 1, 1, 1});
