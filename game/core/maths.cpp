@@ -130,12 +130,11 @@ s32 func_80057C20(u32 a, u32 b, u32 c, u32 out) {
     const s16* pa = GamePtr<s16>(a);
     const s16* pb = GamePtr<s16>(b);
     const s16* pc = GamePtr<s16>(c);
-    auto same = [](const s16* p, const s16* q) { return p[0] == q[0] && p[1] == q[1] && p[2] == q[2]; };
-    if (same(pa, pb) || same(pa, pc) || same(pb, pc)) return 0;
     const Vec ab{f32(pb[0] - pa[0]), f32(pb[1] - pa[1]), f32(pb[2] - pa[2])};
     const Vec ac{f32(pc[0] - pa[0]), f32(pc[1] - pa[1]), f32(pc[2] - pa[2])};
     const Vec n = Cross(ab, ac);
-    // Three distinct points in a line have no normal; leave out as it was.
+    // Two points on one another, or three in a line, have no normal: out
+    // stays as it was. The differences are exact, so so is this test.
     if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f) return 0;
     Put(out, Unit(n));
     return 1;

@@ -404,6 +404,12 @@ TEST(ResultsOrder, UntimedEntriesTradePlacesWheneverTheyMeet) {
     EXPECT_TRUE(Same(Table(), {{4, 8000}, {3, 9000}, {5, -1}, {0, -1}, {1, -1}, {2, -1}, {6, -1}})) << Show(Table());
 }
 
+TEST(ResultsOrder, EqualTimesKeepTheirOrder) {
+    SetUpRace(0, 0, 0, {{0, 1, 1, 0}, {1, 1, 1, 0}, {2, 1, 1, 0}}, {{0, 100}, {1, 100}, {2, 50}});
+    func_80056424();
+    EXPECT_TRUE(Same(Table(), {{2, 50}, {0, 100}, {1, 100}})) << Show(Table());
+}
+
 TEST(ResultsOrder, LapTimeSlotsFromTheCurrentLapToTheLast) {
     SetUpRace(0, 0, 2, kMixed, kEarlier);
     func_80056424();
