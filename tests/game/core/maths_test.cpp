@@ -131,6 +131,10 @@ TEST(GameMaths, NormalisingReturnsTheLengthAndTheCheckedOneZeroesShortVectors) {
     sP = {0, 0.002f, 0};
     func_800567DC(W(&sP[0]), W(&sP[1]), W(&sP[2]));
     ExpectVec(sP, {0, 1, 0}, "just above the limit");
+    sP = {0, 0, -0.001f};
+    ASSERT_EQ(std::sqrt(sP[2] * sP[2]), 0.001f);
+    func_800567DC(W(&sP[0]), W(&sP[1]), W(&sP[2]));
+    ExpectVec(sP, {0, 0, -1}, "at the limit");
 }
 
 TEST(GameMaths, CrossProductWithParallelVectorsGivesTheXAxis) {
@@ -283,6 +287,18 @@ TEST(GameMaths, BuildersGiveTheirMatrices) {
     sV = {0, 3, 4};
     func_80058138(W(&sOut), W(&sV), 1.0f);
     ExpectVec(sV, {0, 0.6f, 0.8f}, "axis");
+}
+
+TEST(GameMaths, AMovedCopyWritesSixteenFloatsAndNoMore) {
+    static struct {
+        Mat m;
+        f32 after;
+    } sGuarded;
+    sGuarded.after = 7.0f;
+    func_80056A90(W(&sA), 1, 2, 3);
+    func_80056ADC(W(&sA), W(&sGuarded.m), 0, 0, 1);
+    EXPECT_EQ(sGuarded.m, Rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 4, 1}));
+    EXPECT_EQ(sGuarded.after, 7.0f);
 }
 
 TEST(GameMaths, ThreeAnglesAreRxTimesRyTimesRz) {

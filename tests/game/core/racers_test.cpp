@@ -408,6 +408,10 @@ TEST(ResultsOrder, EqualTimesKeepTheirOrder) {
     SetUpRace(0, 0, 0, {{0, 1, 1, 0}, {1, 1, 1, 0}, {2, 1, 1, 0}}, {{0, 100}, {1, 100}, {2, 50}});
     func_80056424();
     EXPECT_TRUE(Same(Table(), {{2, 50}, {0, 100}, {1, 100}})) << Show(Table());
+    // Out racers too, the later out first (mode 4 keeps their times).
+    SetUpRace(4, 0, 0, {{0, 5, 1, 0}, {1, 5, 1, 0}, {2, 5, 1, 0}}, {{0, 100}, {1, 100}, {2, 200}});
+    func_80056424();
+    EXPECT_TRUE(Same(Table(), {{2, 200}, {0, 100}, {1, 100}})) << Show(Table());
 }
 
 TEST(ResultsOrder, LapTimeSlotsFromTheCurrentLapToTheLast) {
