@@ -576,4 +576,49 @@ u32 func_80063B94(u32 n);
 // The text layout reset; the tree file load.
 void func_80063C08();
 void func_80063CD8();
+
+// The maths library. Vectors are three floats, float matrices 16 floats
+// row-major used with row vectors (translation in the last row); angles in
+// degrees turn the other way from the mathematical rotation. A fixed matrix
+// is the N64's 64-byte 16.16 layout. Arguments are address words.
+f32 func_80056788(u32 x, u32 y, u32 z);  // normalises; the former length
+void func_800567DC(u32 x, u32 y, u32 z);  // below 0.001: the zero vector
+void func_80057B74(u32 a, u32 b, u32 out);  // a x b; exactly zero gives (1, 0, 0)
+// The unit normal of the triangle of 16-bit points a, b, c; 0 (out untouched)
+// when there is none.
+s32 func_80057C20(u32 a, u32 b, u32 c, u32 out);
+void func_80056850(u32 m, f32 degrees);  // about X
+void func_800568E8(u32 m, f32 degrees);  // about Y
+void func_80056980(u32 m, f32 degrees);  // about Z
+void func_80056A18(u32 m, f32 x, f32 y, f32 z);  // Rx x Ry x Rz
+void func_80056A90(u32 m, f32 x, f32 y, f32 z);  // translation
+void func_80056ADC(u32 source, u32 destination, f32 dx, f32 dy, f32 dz);  // copy, moved
+void func_80056E5C(u32 m, f32 sx, f32 sy, f32 sz);  // scale
+void func_80056EA8(u32 a, u32 b, u32 out);  // a x b; out may be a or b
+void func_800576FC(u32 m, u32 point, u32 out);  // point x m
+void func_800577A8(u32 m, u32 point, u32 out);  // projected; (0, 0, -100) when w is 0
+void func_80058138(u32 m, u32 axis, f32 radians);  // about axis (normalised in place)
+// Orientation with rows the axes from a direction and an up vector.
+void func_80058294(u32 m, f32 dx, f32 dy, f32 dz, f32 ux, f32 uy, f32 uz);
+// Orientation with columns the axes from two vectors.
+void func_80058584(u32 m, u32 a, u32 b);
+// To and from fixed matrices; the first three tag the matrix with their
+// call site for frame interpolation.
+void func_80056B80(u32 fixed, f32 x, f32 y, f32 z);  // translation
+void func_80057884(u32 source, u32 fixed);
+void func_80056C2C(u32 source, u32 fixed, f32 dx, f32 dy, f32 dz);  // moved
+void func_80057A94(u32 fixed, u32 destination);
+// Random number 0 to n - 1 (n from 1); blends from a to b in 1/4096 steps.
+s32 func_80058940(s32 n);
+s32 func_800589DC(s32 a, s32 b, s32 t);
+f32 func_80058A00(f32 a, f32 b, f32 t);
+
+// Racers and screens: place and reset a racer facing heading at position
+// (search: from the nearest track section); complete and order the finishing
+// table for the results; a full-screen fill; the two reset bands at progress
+// t (0 to 1).
+void func_8005252C(u32 racer, u32 heading, u32 position, s32 search);
+void func_80056424();
+void func_80052C88(s32 red, s32 green, s32 blue);
+void func_80052D84(f32 t);
 }

@@ -10,3 +10,9 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text_format.cpp)
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/resources.cpp)
+# The maths library, racer placement, the results order and screen fills.
+list(APPEND ZP2_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/maths.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/racer_place.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/results_order.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screen_fill.cpp)

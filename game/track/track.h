@@ -38,7 +38,7 @@ void func_80146CFC();
 // track-block transforms and their copy to the previous slot.
 void func_800A6844();
 void func_800ED21C(u32 pickupNode, u32 racer);
-void func_800EEC78(...);
+void func_800EEC78(u32 lights);
 void func_800EFF00();
 void func_8013BD04(s32 step, s32 previousStep);
 void func_8013BD90();
