@@ -10,6 +10,7 @@
 #include "portkit/core/config.h"
 #include "portkit/core/console_variable.h"
 #include "portkit/core/globals.h"
+#include "tests/support/virtual_pad.h"
 
 #include <SDL2/SDL.h>
 
@@ -33,15 +34,7 @@ void BM_InputRetrace(benchmark::State& state) {
     Zp2SetLogSink([](const char*, size_t, void*) {}, nullptr);
     std::vector<SDL_Joystick*> pads;
     for (int i = 0; i < 4; i++) {
-        SDL_VirtualJoystickDesc d;
-        SDL_zero(d);
-        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        d.naxes = SDL_CONTROLLER_AXIS_MAX;
-        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        d.name = "Bench pad";
-        d.vendor_id = 0x1209;
-        d.product_id = static_cast<Uint16>(i + 1);
+        SDL_VirtualJoystickDesc d = zp2test::VirtualPadDesc("Bench pad", 0x1209, static_cast<uint16_t>(i + 1));
         pads.push_back(SDL_JoystickOpen(SDL_JoystickAttachVirtualEx(&d)));
     }
     zp2_input_init();

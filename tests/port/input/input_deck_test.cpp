@@ -9,6 +9,7 @@
 #include "portkit/core/globals.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sdl_events.h"
+#include "tests/support/virtual_pad.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -38,15 +39,7 @@ struct RumbleCalls {
 class VirtualPad {
   public:
     VirtualPad(const char* name, uint16_t vendor = 0x1209, uint16_t product = 0x0001) {
-        SDL_VirtualJoystickDesc d;
-        SDL_zero(d);
-        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        d.naxes = SDL_CONTROLLER_AXIS_MAX;
-        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        d.name = name;
-        d.vendor_id = vendor;
-        d.product_id = product;
+        SDL_VirtualJoystickDesc d = zp2test::VirtualPadDesc(name, vendor, product);
         d.userdata = &rumble;
         d.Rumble = [](void* user, Uint16 low, Uint16 high) {
             auto* r = static_cast<RumbleCalls*>(user);
