@@ -49,6 +49,8 @@ TEST(PlacePads, Table) {
          {{6, 0}}, 3},
         {"another unit of the model takes the absent unit's player", {Pad(5, kModelX), Pad(6, kModelA, "2")},
          {"", a1, "", ""}, 0, {{5, 0}}, {{5, 0}, {6, 1}}, 2},
+        {"the first player whose unit of the model is absent", {Pad(6, kModelA, "3")},
+         {a1, "", kModelA + "/s:9", ""}, 0, {}, {{6, 0}}, 1},
         {"not while the remembered unit is connected", {Pad(5, kModelA, "1"), Pad(6, kModelA, "2")},
          {"", a1, "", ""}, 0, {{5, 1}}, {{5, 1}, {6, 0}}, 2},
         {"exact key before the model's", {Pad(6, kModelA, "2")}, {"", a1, a2, ""}, 0, {{0, 0}}, {{6, 2}}, 3},
