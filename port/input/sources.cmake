@@ -1,0 +1,10 @@
+# The host's keyboard and gamepads as the game's controllers, and host rumble.
+list(APPEND ZP2_PORT_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/pad_db.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/placement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presses.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rumble.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rumble_host.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rumble_frame.cpp)
+list(APPEND ZP2_PORT_LIBS SDL2::SDL2)
