@@ -192,6 +192,8 @@ void DisplayListSeeds() {
                             Bytes(64, 0x77)}));
     Put(t, "static-addresses", DisplayList().Vtx(0x80100000, 32).Mtx(0x80200000).Segment(6, 0x80300000).End());
     Put(t, "lone-end", DisplayList().End().Cmd(0x08000000, 0).End().Dl(0x12345678, true));
+}
+
 // Track blocks: header offset and length as host-order words, then the file.
 void TrackBlockSeeds() {
     const auto seed = [](const std::string& name, zp2test::TrackBlock block, uint32_t header) {
