@@ -222,6 +222,58 @@ TEST_F(Fill, AutoTypingSkipsToTheFirstWordBoundary) {
         EXPECT_EQ(Word(a), 0x3F800000 + (a & 0xFFF)) << std::hex << a;
 }
 
+// Which rows of a table the auto-typing takes: untyped rows (kinds 0 and 1) of
+// at least 16 bytes from their first word boundary, and nothing typed.
+TEST_F(Fill, AutoTypingTakesUntypedRowsOfFourWordsOrMore) {
+    struct Case {
+        const char* name;
+        uint32_t at, kind, count;
+        bool typed;
+    };
+    const Case cases[] = {
+        {"kind 0, four words", kScratch + 0x200, 0, 16, true},
+        {"kind 1, four words", kScratch + 0x240, 1, 16, true},
+        {"three words", kScratch + 0x280, 0, 12, false},
+        {"four words after a 2-byte skip", kScratch + 0x2C2, 0, 18, true},
+        {"typed row", kScratch + 0x300, 4, 16, false},
+    };
+    const Bytes block = zp2test::BeBytes().U32(1).U32(0x3F800000).U32(0x801A3000).U32(0xFFFFFFFF);
+    std::vector<Zp2DataOp> rows;
+    for (const Case& c : cases) {
+        const uint32_t first = c.at + (4 - c.at % 4) % 4;
+        std::memcpy(Mem(first), block.data(), block.size());
+        rows.push_back({uint64_t(reinterpret_cast<uintptr_t>(Mem(c.at))), c.at, c.kind, c.count, 0});
+    }
+    LogCapture cap;
+    Zp2AutoTypeRows(rows.data(), uint32_t(rows.size()), kScratch, 0x80800000);
+    for (const Case& c : cases) {
+        const uint32_t first = c.at + (4 - c.at % 4) % 4;
+        EXPECT_EQ(Word(first + 4), c.typed ? 0x3F800000u : 0x0000803Fu) << c.name;
+    }
+    char line[160];
+    std::snprintf(line, sizeof line, "[zp2] auto-typed 3 blocks (48 bytes) as 32-bit data in %08X-80800000: %08X %08X %08X\n",
+                  kScratch, kScratch + 0x200, kScratch + 0x240, kScratch + 0x2C4);
+    EXPECT_TRUE(Logged(line)) << ::testing::PrintToString(sLines);
+}
+
+// Two runs in the race overlay look like 32-bit data but are bytes; the words
+// around them are typed.
+TEST_F(Fill, AutoTypingKeepsTheKnownByteRuns) {
+    constexpr uint32_t kFrom = 0x800E7BE0, kTo = 0x800E7C60;
+    zp2test::BeBytes b;
+    for (uint32_t a = kFrom; a < kTo; a += 16) b.U32(1).U32(0x3F800000).U32(0x40000000).U32(0xFFFFFFFF);
+    const Bytes block = b;
+    std::memcpy(Mem(kFrom), block.data(), block.size());
+    const Zp2DataOp row{uint64_t(reinterpret_cast<uintptr_t>(Mem(kFrom))), kFrom, 0, kTo - kFrom, 0};
+    Zp2AutoTypeRows(&row, 1, kFrom, kTo);
+    for (uint32_t a = kFrom; a < kTo; a += 4) {
+        const bool kept = (a >= 0x800E7BF0 && a < 0x800E7C00) || (a >= 0x800E7C3C && a < 0x800E7C58);
+        uint32_t bigEndian;
+        std::memcpy(&bigEndian, &block[a - kFrom], 4);
+        EXPECT_EQ(Word(a), kept ? bigEndian : __builtin_bswap32(bigEndian)) << std::hex << a;
+    }
+}
+
 TEST_F(Fill, BlockTestVectors) {
     Bytes pass = zp2test::BeBytes().U32(1).U32(0x3F800000).U32(0x801A3000).U32(0xFFFFFFFF);
     Bytes fail = zp2test::BeBytes().U32(1).U32(1).U32(1).U32(1);
