@@ -351,9 +351,9 @@ TEST(TreeFile, OffsetsBecomeAddressesAndTheRestStays) {
         {"a glyph table running past the end", 0, 1},
     };
     for (const Case& c : cases) {
-        auto spec = restest::TreeSpec();
-        if (c.damagedVariant >= 0) spec[0].variants[c.damagedVariant].countExtra = 600;
-        const zp2test::BuiltTree tree = zp2test::BuildTree(spec, 0x4321, c.rangeExtra);
+        auto ranges = restest::TreeSpec();
+        if (c.damagedVariant >= 0) ranges[0].variants[c.damagedVariant].countExtra = 600;
+        const zp2test::BuiltTree tree = zp2test::BuildTree(ranges, 0x4321, c.rangeExtra);
         restest::Placed p = restest::Place(zp2test::BuildArchive({}), tree);
         sTreeRom = p.treeRom;
         sTree = &tree;
