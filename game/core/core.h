@@ -621,4 +621,38 @@ void func_8005252C(u32 racer, u32 heading, u32 position, s32 search);
 void func_80056424();
 void func_80052C88(s32 red, s32 green, s32 blue);
 void func_80052D84(f32 t);
+
+// The open-screen list (at most eight entries; the transition thread's).
+// Positions: -4 first, -3 the entry whose callback runs, -2 after it, -1 after
+// the last, 0 and up an index. Open (bit 0 of flags: focus it), close every
+// entry of a screen, focus its first entry (its index, or -5 when absent), in
+// the list, count, the screen at a position (and its flags; 0 outside), the
+// running and the focused screen (0 when none).
+s32 func_80061F38(s32 position);
+void func_80061FB4(u32 screen, s32 position, u32 flags);
+void func_800620CC(u32 screen);
+s32 func_8006211C(u32 screen);
+s32 func_8006216C(u32 screen);
+s32 func_800621B0();
+u32 func_800621C0(s32 position, u32 flagsOut);
+u32 func_80062240();
+u32 func_80062278();
+// Per front-end frame: update (0 when the list is empty), draw (white fill
+// when nothing is drawn and fill is set), closing countdown after the draw.
+s32 func_800625C0();
+void func_80062878(s32 fill);
+void func_80062A6C();
+// The menu input records D_801820D8, built for the focused screen.
+void func_800622C0();
+// Screen changes: the next fade (reserved, fade-out step, reserved, fade-in
+// step, colour 0x00BBGGRR), a change to target in front of anchor's first
+// entry, and the full-screen colour overlay.
+void func_80062F1C(u32 a, u32 outStep, u32 c, u32 inStep, u32 colour);
+void func_80062D98(u32 target, u32 anchor);
+void func_80062F4C(s32 alpha, s32 red, s32 green, s32 blue);
+// The fade screen D_80092CE0's open, close, update and draw callbacks.
+void func_80062ACC(u32 context);
+void func_80062B04(u32 context);
+void func_80062B0C(u32 context, s32 focused);
+void func_80062CE8(u32 context, s32 focused);
 }

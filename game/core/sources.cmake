@@ -16,3 +16,8 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/racer_place.cpp
   ${CMAKE_CURRENT_LIST_DIR}/results_order.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_fill.cpp)
+# The screen list, menu input and fades.
+list(APPEND ZP2_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/fades.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/menu_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screen_list.cpp)

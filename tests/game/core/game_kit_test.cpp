@@ -34,10 +34,6 @@ void func_80063114();
 void func_80063144();
 void func_80063158();
 void func_800634DC();
-void func_80062ACC();
-void func_80062B04();
-void func_80062B0C();
-void func_80062CE8();
 void func_8005FCB8();
 void func_8005FF2C();
 void func_8005FF34();
@@ -116,9 +112,14 @@ struct ScreenCase {
     void (*callbacks[4])();
     uint8_t period;
 };
+template <typename F>
+void (*AnyFn(F* f))() {
+    return reinterpret_cast<void (*)()>(f);
+}
 const ScreenCase kScreens[] = {
     {"boot", 0x80092D20, {func_80063114, func_80063144, func_80063158, func_800634DC}, 3},
-    {"fade", 0x80092CE0, {func_80062ACC, func_80062B04, func_80062B0C, func_80062CE8}, 1},
+    // The fade screen's callbacks are declared in the core's face with their arguments.
+    {"fade", 0x80092CE0, {AnyFn(func_80062ACC), AnyFn(func_80062B04), AnyFn(func_80062B0C), AnyFn(func_80062CE8)}, 1},
     {"race start", 0x80092BA0, {func_8005FCB8, func_8005FF2C, func_8005FF34, func_8005FF3C}, 0},
 };
 
