@@ -11,15 +11,9 @@
 #include "game/core/core.h"
 #include "port/log/log.h"
 #include "tests/game/core/screen_fixture.h"
-#include "tests/support/call_watch.h"
 #include "tests/support/dl_reader.h"
 #include "tests/support/game_thread.h"
 #include "zp2_data.h"
-
-ZP2_FAKE(void, func_8006394C, (), ())
-ZP2_FAKE(s32, func_80061800, (), ())
-ZP2_FAKE(u32, func_80061884, (), ())
-ZP2_FAKE(u32, func_8005CCE0, (s32 sound, s32 volume, s32 pan, s32 mix, f32 pitch), (sound, volume, pan, mix, pitch))
 
 namespace {
 

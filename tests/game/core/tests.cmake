@@ -26,6 +26,7 @@ zp2_game_test(game_racers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/racers_test.cpp
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
 # The screen list, menu input and fades, with test screens and the real fill.
 zp2_game_test(game_screen_list_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/screen_list_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/screen_list_test.cpp ${CMAKE_CURRENT_LIST_DIR}/fades_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/menu_input_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/core/screen_list.cpp ${CMAKE_SOURCE_DIR}/game/core/fades.cpp
   ${CMAKE_SOURCE_DIR}/game/core/menu_input.cpp ${CMAKE_SOURCE_DIR}/game/core/screen_fill.cpp)
