@@ -3,6 +3,7 @@
 // colour overlay it draws with.
 #include "game/core/address.h"
 #include "game/core/core.h"
+#include "game/core/gfx_append.h"
 #include "game/draw/draw.h"
 #include "game/sound/sound.h"
 #include "zp2_data.h"
@@ -23,13 +24,6 @@ constexpr s32 kRaceStartSound = 15;
 
 u32 Fade() { return GameWord(&D_80092CE0); }
 s32 Step(int which) { return s32(D_80092CF4[which]); }
-
-void Append(u32 w0, u32 w1) {
-    u32* cmd = GamePtr<u32>(D_80173CC0);
-    cmd[0] = w0;
-    cmd[1] = w1;
-    D_80173CC0 += 8;
-}
 
 // Closes the entries in front of the fade screen (the running entry),
 // remembering the last page among them for the front end.
@@ -131,18 +125,18 @@ void func_80062CE8(u32, s32) {
 
 void func_80062F4C(s32 alpha, s32 red, s32 green, s32 blue) {
     const u32 right = u32(D_8017CA44 - 1) << 2 & 0xFFF, bottom = u32(D_80173C18 - 1) << 2 & 0xFFF;
-    Append(kPipeSync, 0);
-    Append(kRenderMode, alpha < 255 ? kBlended : kOpaque);
-    Append(kCombine, kPrimitive);
-    Append(kPrimColour, u32(red) << 24 | u32(green) << 16 | u32(blue) << 8 | u32(alpha));
-    Append(kPerspective, 0);
-    Append(kDither, kDitherNoise);
-    Append(kTexRect | right << 12 | bottom, 0);
-    Append(kTexRectHalf1, 0);
-    Append(kTexRectHalf2, 0);
-    Append(kPipeSync, 0);
-    Append(kPerspective, kPerspectiveOn);
-    Append(kDither, 0);
+    GfxAppend(kPipeSync, 0);
+    GfxAppend(kRenderMode, alpha < 255 ? kBlended : kOpaque);
+    GfxAppend(kCombine, kPrimitive);
+    GfxAppend(kPrimColour, u32(red) << 24 | u32(green) << 16 | u32(blue) << 8 | u32(alpha));
+    GfxAppend(kPerspective, 0);
+    GfxAppend(kDither, kDitherNoise);
+    GfxAppend(kTexRect | right << 12 | bottom, 0);
+    GfxAppend(kTexRectHalf1, 0);
+    GfxAppend(kTexRectHalf2, 0);
+    GfxAppend(kPipeSync, 0);
+    GfxAppend(kPerspective, kPerspectiveOn);
+    GfxAppend(kDither, 0);
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 // the transition thread, whose steps and screen callbacks are its only users.
 #include "game/core/address.h"
 #include "game/core/core.h"
+#include "game/core/gfx_append.h"
 #include "port/log/log.h"
 #include "zp2_data.h"
 
@@ -19,13 +20,6 @@ ScreenListEntry* Entries() { return reinterpret_cast<ScreenListEntry*>(D_8018234
 ScreenRecord& Screen(const ScreenListEntry& e) { return *GamePtr<ScreenRecord>(e.screen); }
 
 bool InList(s32 i) { return i >= 0 && i < D_80092CB8; }
-
-void Append(u32 w0, u32 w1) {
-    u32* cmd = GamePtr<u32>(D_80173CC0);
-    cmd[0] = w0;
-    cmd[1] = w1;
-    D_80173CC0 += 8;
-}
 
 // Runs a callback of entry i as the selected entry. A callback may open
 // screens in front of itself, which moves it up: the caller goes on from
@@ -180,10 +174,10 @@ void func_80062878(s32 fill) {
             D_80178690 = D_80181EF0[D_80091E70];
             pooled = true;
         }
-        Append(kLoadProjection, GameWord(D_80182078));
-        Append(kLoadModelView, GameWord(D_80181EB0));
+        GfxAppend(kLoadProjection, GameWord(D_80182078));
+        GfxAppend(kLoadModelView, GameWord(D_80181EB0));
         i = RunUpdateDraw(i, Screen(list[i]).draw);
-        Append(kPipeSync, 0);
+        GfxAppend(kPipeSync, 0);
         drawn = true;
     }
     if (pooled) D_80178690 = dynamic;
