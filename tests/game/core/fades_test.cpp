@@ -92,6 +92,64 @@ TEST(Fade, StepsOf256SwapOnTheFirstUpdateAndCloseOnTheNext) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// Frames of the swap (the target in the list) and of the fade screen's close
+// for a fade started alone, by its two steps; a step of 0 does not wait.
+TEST(Fade, TheStepsSetTheFramesOfTheSwapAndTheClose) {
+    struct Case {
+        s32 outStep, inStep;
+        int swap, close;
+    };
+    const Case kCases[] = {
+        {256, 256, 1, 2}, {0, 0, 1, 2}, {0, 256, 1, 2}, {128, 128, 2, 4}, {255, 255, 1, 2}, {254, 254, 2, 4},
+        {85, 85, 3, 6},
+    };
+    auto r = zp2test::RunGameThread([&kCases] {
+        zp2test::ChildChecks check;
+        for (const Case& c : kCases) {
+            check.Case("steps " + std::to_string(c.outStep) + ", " + std::to_string(c.inStep));
+            Reset();
+            func_80062F1C(0, u32(c.outStep), 0, u32(c.inStep), 0);
+            Change(Record(1));
+            int swap = 0, close = 0;
+            for (int f = 1; f <= 8 && close == 0; ++f) {
+                Frame();
+                if (swap == 0 && func_8006216C(Record(1))) swap = f;
+                if (FadeClosing()) close = f;
+            }
+            CHILD_CHECK_EQ(check, swap, c.swap);
+            CHILD_CHECK_EQ(check, close, c.close);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// A fade ends in its last phase at level 0 or below; the next starts again
+// from the first.
+TEST(Fade, EachChangeStartsItsFadeFromTheBeginning) {
+    auto r = zp2test::RunGameThread([] {
+        Reset();
+        func_80062F1C(0, 256, 0, 256, 0);
+        Change(Record(1));
+        for (int f = 0; f < 6; ++f) Frame();
+        CHILD_EXPECT_EQ(FadeIndex(), -1);
+        CHILD_EXPECT_EQ(D_801823A8, 2);
+        func_80062F1C(0, 85, 0, 4, 0);
+        Change(Record(2));
+        std::vector<int> levels;
+        for (int f = 0; f < 3; ++f) {
+            Frame();
+            levels.push_back(D_801823B0);
+        }
+        zp2test::ChildChecks check;
+        SAME(check, levels, 85, 170, 255);
+        // Now waiting for the first target to go.
+        CHILD_CHECK_EQ(check, D_801823A8, 1);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 // The boot's fade: out by 85 to black, then in by 4, the overlay following
 // the level; the target is drawn from the frame after its open.
 TEST(Fade, TheBootFadeRisesInThreeUpdatesAndFallsInSixtyFour) {
