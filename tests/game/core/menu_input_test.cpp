@@ -157,6 +157,7 @@ TEST(MenuInput, AbsentControllersReadNothingAndTheActivePlayerIsTheFirstHolding)
         {"no controller", -1, {false, false, false, false}, {kA, kA, kA, kA}, 0},
         {"only port 2 holds", -1, {true, true, true, true}, {0, 0, kA, 0}, 2},
         {"ports 1 and 3 hold", -1, {true, true, true, true}, {0, kStart, 0, kA}, 1},
+        {"ports 0 and 2 hold", -1, {true, true, true, true}, {kA, 0, kStart, 0}, 0},
         {"an absent port's buttons", -1, {true, false, true, false}, {0, kA, 0, kA}, 0},
         {"present, nothing held", -1, {true, true, true, true}, {0, 0, 0, 0}, 0},
         {"a chosen player", 3, {true, true, true, true}, {0, kA, 0, 0}, 3},
