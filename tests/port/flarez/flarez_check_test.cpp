@@ -2,6 +2,7 @@
 // process): each case in a child of its own, in a folder of its own.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 
@@ -23,62 +24,61 @@ int Count(const std::string& text, const std::string& part) {
     return n;
 }
 
+// Runs fn in a child working in dir; its exit code (0 when its checks held).
+int InChild(const TempDir& dir, const std::function<int()>& fn) {
+    ChildOptions options;
+    options.workDir = dir.path();
+    const ChildResult r = RunInChild(fn, options);
+    if (r.exitCode != 0) ADD_FAILURE() << r.err;
+    return r.exitCode;
+}
+
 // A glow at pixel (240, 60), depth 0.6 (155,712 on the 18-bit scale).
 void OneGlow(FlareWorld& world) { world.SetGlow(0, 0, 0.5f, 0.5f, 0.6f); }
 
 TEST(FlareCheck, AgreeingDecisionsWriteOnlyTheHeader) {
     TempDir dir;
-    ChildOptions options;
-    options.workDir = dir.path();
-    const ChildResult r = RunInChild(
-        [] {
-            FlareWorld world;
-            OneGlow(world);
-            CHILD_EXPECT(!Fast::gZp2DepthDiag);
-            PixelDepth().answer = 65532;  // far on both sides
-            zp2_flare_depth_update(1);
-            CHILD_EXPECT(Fast::gZp2DepthDiag);
-            CHILD_EXPECT_EQ(PixelDepth().prepared.size(), 1);
-            CHILD_EXPECT_EQ(PixelDepth().prepared[0].first * 2, 481);  // 240.5
-            CHILD_EXPECT_EQ(PixelDepth().prepared[0].second, 179);     // counted from the bottom row
-            CHILD_EXPECT_EQ(PixelDepth().asked.size(), 1);
-            CHILD_EXPECT(PixelDepth().asked[0] == PixelDepth().prepared[0]);
-            // Both hide: a wall at 0.5 and the graphics card's 0.5 (32766).
-            Wall(0.5f);
-            PixelDepth().answer = 32766;
-            zp2_flare_depth_update(1);
-            // A plain-path update of a recorded run's note checks nothing.
-            zp2_flare_spots_note();
-            zp2_flare_depth_update(0);
-            CHILD_EXPECT_EQ(PixelDepth().asked.size(), 2);
-            return 0;
-        },
-        options);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    InChild(dir, [] {
+        FlareWorld world;
+        OneGlow(world);
+        CHILD_EXPECT(!Fast::gZp2DepthDiag);
+        PixelDepth().answer = 65532;  // far on both sides
+        zp2_flare_depth_update(1);
+        CHILD_EXPECT(Fast::gZp2DepthDiag);
+        CHILD_EXPECT_EQ(PixelDepth().prepared.size(), 1);
+        CHILD_EXPECT_EQ(PixelDepth().prepared[0].first * 2, 481);  // 240.5
+        CHILD_EXPECT_EQ(PixelDepth().prepared[0].second, 179);     // counted from the bottom row
+        CHILD_EXPECT_EQ(PixelDepth().asked.size(), 1);
+        CHILD_EXPECT(PixelDepth().asked[0] == PixelDepth().prepared[0]);
+        // Both hide: a wall at 0.5 and the graphics card's 0.5 (32766).
+        Wall(0.5f);
+        PixelDepth().answer = 32766;
+        zp2_flare_depth_update(1);
+        // The update after a recorded run checks nothing.
+        zp2_flare_spots_note();
+        zp2_flare_depth_update(0);
+        CHILD_EXPECT_EQ(PixelDepth().asked.size(), 2);
+        return 0;
+    });
     EXPECT_EQ(dir.Read("flare_check.txt"), kHeader);
 }
 
 TEST(FlareCheck, DisagreementInsideThePixelIsExplained) {
     TempDir dir;
-    ChildOptions options;
-    options.workDir = dir.path();
-    const ChildResult r = RunInChild(
-        [] {
-            FlareWorld world;
-            OneGlow(world);
-            Wall(0.5f);  // the CPU hides the glow, the card (far) does not
-            PixelDepth().answer = 65532;
-            zp2_flare_depth_update(1);
-            // A glow at the far end: 261,120 hides behind the card's 64876 (259,518).
-            FlareWorld again;
-            OneGlow(again);
-            again.SetFar(0, true);
-            PixelDepth().answer = 64876;
-            zp2_flare_depth_update(1);
-            return 0;
-        },
-        options);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    InChild(dir, [] {
+        FlareWorld world;
+        OneGlow(world);
+        Wall(0.5f);  // the CPU hides the glow, the card (far) does not
+        PixelDepth().answer = 65532;
+        zp2_flare_depth_update(1);
+        // A glow at the far end: 261,120 hides behind the card's 64876 (259,518).
+        FlareWorld again;
+        OneGlow(again);
+        again.SetFar(0, true);
+        PixelDepth().answer = 64876;
+        zp2_flare_depth_update(1);
+        return 0;
+    });
     EXPECT_EQ(dir.Read("flare_check.txt"),
               std::string(kHeader) +
                   "frame 1 at 240,60: cpu 1FFC* gpu FFFC, within the pixel 0 of 49\n"
@@ -89,22 +89,17 @@ TEST(FlareCheck, DisagreementInsideThePixelIsExplained) {
 
 TEST(FlareCheck, DisagreementAtAnEdgeCountsTheSamplesThatAgree) {
     TempDir dir;
-    ChildOptions options;
-    options.workDir = dir.path();
-    const ChildResult r = RunInChild(
-        [] {
-            FlareWorld world;
-            OneGlow(world);
-            // A wall whose right edge runs through the pixel centre x = 240.5:
-            // 4 of the 7 sample columns are behind it.
-            const float px[3] = {240.5f, 240.5f, 0}, py[3] = {0, 240, 120};
-            Wall(0.5f, px, py);
-            PixelDepth().answer = 65532;
-            for (int i = 0; i < 300; ++i) zp2_flare_depth_update(1);
-            return 0;
-        },
-        options);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    InChild(dir, [] {
+        FlareWorld world;
+        OneGlow(world);
+        // A wall whose right edge runs through the pixel centre x = 240.5:
+        // 4 of the 7 sample columns are behind it.
+        const float px[3] = {240.5f, 240.5f, 0}, py[3] = {0, 240, 120};
+        Wall(0.5f, px, py);
+        PixelDepth().answer = 65532;
+        for (int i = 0; i < 300; ++i) zp2_flare_depth_update(1);
+        return 0;
+    });
     const std::string text = dir.Read("flare_check.txt");
     EXPECT_EQ(text.find(std::string(kHeader) + "frame 1 at 240,60: cpu 1FFC* gpu FFFC, within the pixel 21 of 49\n"
                                                 "frame 2 at"),
@@ -121,23 +116,18 @@ TEST(FlareCheck, DisagreementAtAnEdgeCountsTheSamplesThatAgree) {
 
 TEST(FlareCheck, SummaryEvery300FramesAndAtMost40Explanations) {
     TempDir dir;
-    ChildOptions options;
-    options.workDir = dir.path();
-    const ChildResult r = RunInChild(
-        [] {
-            FlareWorld world;
-            OneGlow(world);
-            D_8017C950 = 2;
-            world.SetView(1, {0, 0, 320, 240, 160, 120, 160, 120});
-            world.SetGlow(0, 1, -0.5f, 0.5f, 0.6f);  // pixel (80, 60): agrees (no wall there)
-            const float px[3] = {200, 300, 200}, py[3] = {20, 20, 100};
-            Wall(0.5f, px, py);
-            PixelDepth().answer = 65532;
-            for (int i = 0; i < 599; ++i) zp2_flare_depth_update(1);
-            return 0;
-        },
-        options);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    InChild(dir, [] {
+        FlareWorld world;
+        OneGlow(world);
+        D_8017C950 = 2;
+        world.SetView(1, {0, 0, 320, 240, 160, 120, 160, 120});
+        world.SetGlow(0, 1, -0.5f, 0.5f, 0.6f);  // pixel (80, 60): agrees (no wall there)
+        const float px[3] = {200, 300, 200}, py[3] = {20, 20, 100};
+        Wall(0.5f, px, py);
+        PixelDepth().answer = 65532;
+        for (int i = 0; i < 599; ++i) zp2_flare_depth_update(1);
+        return 0;
+    });
     const std::string text = dir.Read("flare_check.txt");
     EXPECT_EQ(Count(text, "    triangle z"), 40);
     EXPECT_EQ(Count(text, "== "), 1) << "not yet at 600";
@@ -152,22 +142,17 @@ TEST(FlareCheck, SummaryEvery300FramesAndAtMost40Explanations) {
 TEST(FlareCheck, ChecksRunWhenTheFileCannotBeOpened) {
     TempDir dir;
     mkdir(dir.File("flare_check.txt").c_str(), 0755);  // a folder in the file's place
-    ChildOptions options;
-    options.workDir = dir.path();
-    const ChildResult r = RunInChild(
-        [] {
-            FlareWorld world;
-            OneGlow(world);
-            Wall(0.5f);
-            zp2_flare_depth_update(1);
-            zp2_flare_depth_update(1);
-            CHILD_EXPECT(Fast::gZp2DepthDiag);
-            CHILD_EXPECT_EQ(PixelDepth().asked.size(), 2);
-            CHILD_EXPECT_EQ(zp2_flare_zbuf[60 * 320 + 240], 0x1FFC);
-            return 0;
-        },
-        options);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    InChild(dir, [] {
+        FlareWorld world;
+        OneGlow(world);
+        Wall(0.5f);
+        zp2_flare_depth_update(1);
+        zp2_flare_depth_update(1);
+        CHILD_EXPECT(Fast::gZp2DepthDiag);
+        CHILD_EXPECT_EQ(PixelDepth().asked.size(), 2);
+        CHILD_EXPECT_EQ(zp2_flare_zbuf[60 * 320 + 240], 0x1FFC);
+        return 0;
+    });
 }
 
 }  // namespace
