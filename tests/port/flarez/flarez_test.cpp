@@ -50,6 +50,19 @@ TEST(FlareBridge, DepthsAreEncodedInTheN64Form) {
     }
 }
 
+TEST(FlareBridge, EncodingFollowsTheGameTable) {
+    FlareWorld world;
+    // A table whose first step starts above 0: a nearer depth has no word but 0.
+    D_800B3490[1] = 0x10000;
+    world.SetGlow(0, 0, 0.5f, 0.5f);
+    Fast::Zp2DepthAddClear(Fast::kZp2DepthFullClear, 0.1f, 0, 0, 0, 0);
+    zp2_flare_depth_update(1);
+    EXPECT_EQ(zp2_flare_zbuf[Px(240, 60)], 0x0000);
+    Fast::Zp2DepthAddClear(Fast::kZp2DepthFullClear, 0.3f, 0, 0, 0, 0);  // d = 78642
+    zp2_flare_depth_update(1);
+    EXPECT_EQ(zp2_flare_zbuf[Px(240, 60)], ((78642 - 0x10000) >> 6) << 2);
+}
+
 TEST(FlareBridge, WallOverAGlowAndNoRecords) {
     FlareWorld world;
     world.SetGlow(0, 0, 0.5f, 0.5f);

@@ -168,6 +168,10 @@ TEST(AlphaAt, TexelByModeFilterAndLimit) {
     }
     Fast::Zp2DepthTex none{};
     EXPECT_EQ(Fast::Zp2AlphaAt(none, 0.3f, 0.3f), 1.0f) << "no record is opaque";
+    none.alpha = Alpha(2, 2, {0, 0, 0});
+    EXPECT_EQ(Fast::Zp2AlphaAt(none, 0.9f, 0.9f), 1.0f) << "a record short of its size is not read past its end";
+    none.alpha = Alpha(0, 4, {});
+    EXPECT_EQ(Fast::Zp2AlphaAt(none, 0.3f, 0.3f), 1.0f) << "an empty record";
 }
 
 TEST(AlphaAt, RowsAndBilinear) {
