@@ -66,6 +66,18 @@ TEST(CutOut, FenceAndEdgeTexelsInTheDepthQuery) {
     }
 }
 
+TEST(CutOut, TexelUnderThePointDecides) {
+    // u0 runs 0 .. 1 along x over a fence of two texels: see-through, then solid.
+    ResetDepthRecord();
+    Fast::Zp2DepthCut cut = SingleCut(kTex0, false, true);
+    cut.tex[0].alpha = Alpha(2, 1, {0, 255});
+    Corner a = Pixel(0, 0, 0.3f), b = Pixel(100, 0, 0.3f), c = Pixel(0, 100, 0.3f);
+    b[4] = 1;
+    AddTri(a, b, c, false, &cut);
+    EXPECT_FLOAT_EQ(Fast::Zp2DepthAt(20, 10), 1.0f);
+    EXPECT_FLOAT_EQ(Fast::Zp2DepthAt(80, 10), 0.3f);
+}
+
 TEST(CutOut, FormulasAndCycles) {
     struct Case {
         const char* name;
@@ -90,6 +102,10 @@ TEST(CutOut, FormulasAndCycles) {
         {"cycle 2 with combined as d", {kOne, kZero, kOne, kOne, kZero, kZero, kOne, kCombined}, {}, {}, {},
          true, true, 0.2f, 0, false, 1.0f},
         // 1 + 0.6 = 1.6 wraps to -0.42, clamped to 0: see-through.
+        {"threshold: alpha 1/32 occludes", {0, 0, 0, kIn1}, {1, 0}, {}, {}, false, false, 0.03125f, 0, false,
+         0.03125f},
+        {"threshold: just below 1/32 is see-through", {0, 0, 0, kIn1}, {1, 0}, {}, {}, false, false, 0.0312f, 0, true,
+         0.0312f},
         {"final value wraps before the threshold", {kOne, kZero, kOne, kOne}, {}, {}, {}, false, false, 0.6f, 0,
          true, 0.0f},
     };
@@ -137,6 +153,10 @@ TEST(CutOut, AttributesArePerspectiveCorrect) {
     float alpha = -1;
     Fast::Zp2CutOut(cut, 1, 1, 0, 2, &alpha);
     EXPECT_NEAR(alpha, 0.25f, 1e-6);
+    // With corner 2 at alpha 1 and weights 1, 1, 2: (1/3 + 2) / (1 + 1/3 + 2) = 0.7.
+    SetCorner(cut, 2, 1, 1);
+    Fast::Zp2CutOut(cut, 1, 1, 2, 4, &alpha);
+    EXPECT_NEAR(alpha, 0.7f, 1e-6);
 }
 
 TEST(AlphaAt, TexelByModeFilterAndLimit) {
@@ -154,6 +174,7 @@ TEST(AlphaAt, TexelByModeFilterAndLimit) {
         {"mirror k = 5 is texel 2", Fast::kZp2TexMirror, 5.5f / 4, 0, 0.4f},
         {"mirror k = -1 is texel 0", Fast::kZp2TexMirror, -0.2f, 0, 0.0f},
         {"mirror k = 2 is texel 2", Fast::kZp2TexMirror, 2.5f / 4, 0, 0.4f},
+        {"mirror k = 4 is texel 3", Fast::kZp2TexMirror, 4.5f / 4, 0, 0.6f},
         {"clamp k = 9 is texel 3", Fast::kZp2TexClamp, 9.5f / 4, 0, 0.6f},
         {"clamp k = -3 is texel 0", Fast::kZp2TexClamp, -0.7f, 0, 0.0f},
         {"a limit clamps s from above", Fast::kZp2TexWrap, 0.9f, 0.3f, 0.2f},

@@ -73,7 +73,7 @@ TEST(DepthRecord, QueriesFollowTheRecordsInDrawOrder) {
              Fast::Zp2DepthAddClear(Fast::kZp2DepthFullClear, 0.9f, 0, 0, 0, 0);
              Fast::Zp2DepthAddClear(Fast::kZp2DepthRectClear, 0.25f, 10, 10, 20, 20);
          },
-         {{10, 10, 0.25f}, {19.99f, 19.99f, 0.25f}, {20, 15, 0.9f}, {15, 20, 0.9f}, {9.99f, 15, 0.9f}}},
+         {{10, 10, 0.25f}, {19.99f, 19.99f, 0.25f}, {20, 15, 0.9f}, {15, 20, 0.9f}, {9.99f, 15, 0.9f}, {15, 9.99f, 0.9f}}},
         {"a point outside the scissor is skipped",
          [] {
              Fast::sZp2Scissor[2] = 50;
@@ -182,27 +182,42 @@ TEST(DepthClip, TriangleCrossingTheEyePlaneIsClippedJustInFront) {
     EXPECT_TRUE(found) << "no corner at the near plane";
 }
 
-TEST(DepthClip, TriangleOverAllFourSidesFansIntoItsVisiblePart) {
-    ResetDepthRecord();
-    // Clip-space corners; the visible part is a heptagon: five triangles.
-    const float tri[3][2] = {{-1.6f, 0.3f}, {0.4f, -1.7f}, {1.3f, 1.9f}};
-    AddTri(Clip(tri[0][0], tri[0][1], 0, 1), Clip(tri[1][0], tri[1][1], 0, 1), Clip(tri[2][0], tri[2][1], 0, 1));
-    EXPECT_EQ(sZp2Depth.size(), 5u);
+TEST(DepthClip, TrianglesOverTheSidesFanIntoTheirVisiblePart) {
+    struct Case {
+        const char* name;
+        float corners[3][3];  // clip-space x, y, w
+        size_t records;
+    };
+    const Case cases[] = {
+        {"a heptagon", {{-1.6f, 0.3f, 1}, {0.4f, -1.7f, 1}, {1.3f, 1.9f, 1}}, 5},
+        {"a pentagon, corners at unequal w", {{-1.2f, -0.6f, 2}, {0.9f, -0.3f, 0.5f}, {0.2f, 1.8f, 1.5f}}, 3},
+        {"a band across the screen", {{-2, -0.5f, 1}, {2, -0.5f, 1}, {0, 3, 1}}, 2},
+    };
     auto side = [](const float* a, const float* b, float x, float y) {
         return (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]);
     };
-    int inside = 0;
-    for (float px = 2.5f; px < 320; px += 5) {
-        for (float py = 2.5f; py < 240; py += 5) {
-            const float x = (px - 160) / 160, y = (120 - py) / 120;
-            const float s0 = side(tri[0], tri[1], x, y), s1 = side(tri[1], tri[2], x, y), s2 = side(tri[2], tri[0], x, y);
-            const bool in = (s0 > 0 && s1 > 0 && s2 > 0) || (s0 < 0 && s1 < 0 && s2 < 0);
-            if (std::fabs(s0) < 0.02f || std::fabs(s1) < 0.02f || std::fabs(s2) < 0.02f) continue;  // on an edge
-            inside += in;
-            EXPECT_EQ(Fast::Zp2DepthAt(px, py) < 1.0f, in) << px << "," << py;
+    for (const Case& c : cases) {
+        ResetDepthRecord();
+        float ndc[3][2];
+        for (int k = 0; k < 3; ++k) ndc[k][0] = c.corners[k][0] / c.corners[k][2], ndc[k][1] = c.corners[k][1] / c.corners[k][2];
+        AddTri(Clip(c.corners[0][0], c.corners[0][1], 0, c.corners[0][2]),
+               Clip(c.corners[1][0], c.corners[1][1], 0, c.corners[1][2]),
+               Clip(c.corners[2][0], c.corners[2][1], 0, c.corners[2][2]));
+        EXPECT_EQ(sZp2Depth.size(), c.records) << c.name;
+        int inside = 0;
+        for (float px = 2.5f; px < 320; px += 5) {
+            for (float py = 2.5f; py < 240; py += 5) {
+                const float x = (px - 160) / 160, y = (120 - py) / 120;
+                const float s0 = side(ndc[0], ndc[1], x, y), s1 = side(ndc[1], ndc[2], x, y),
+                            s2 = side(ndc[2], ndc[0], x, y);
+                if (std::fabs(s0) < 0.05f || std::fabs(s1) < 0.05f || std::fabs(s2) < 0.05f) continue;  // on an edge
+                const bool in = (s0 > 0 && s1 > 0 && s2 > 0) || (s0 < 0 && s1 < 0 && s2 < 0);
+                inside += in;
+                EXPECT_EQ(Fast::Zp2DepthAt(px, py) < 1.0f, in) << c.name << " at " << px << "," << py;
+            }
         }
+        EXPECT_GT(inside, 500) << c.name;
     }
-    EXPECT_GT(inside, 1000);
 }
 
 TEST(DepthClip, TriangleWhollyBehindTheEyeAddsNothing) {
@@ -295,6 +310,37 @@ TEST(DepthExplain, LinesForEveryRecordThatTouchesThePoint) {
               "      corners (0.00 0.00) (100.00 0.00) (0.00 100.00) clip 0.00 0.00 .. 320.00 240.00\n"
               "    outside the viewport or scissor, cmd 00000000\n");
     EXPECT_FLOAT_EQ(Fast::Zp2DepthAt(20, 20), 0.25f) << "the file changes nothing";
+}
+
+TEST(DepthExplain, CutLinesShowTheFormulaTexturesAndCornerInputs) {
+    ResetDepthRecord();
+    Fast::Zp2DepthCut cut{};
+    const uint8_t formula[8] = {1, 2, 3, 8, 9, 10, 11, 12};
+    std::copy(formula, formula + 8, cut.formula);
+    cut.twoCycle = 1;
+    cut.textureEdge = 1;
+    cut.alphaThreshold = 1;
+    auto alpha = std::make_shared<Fast::Zp2TexAlpha>();
+    alpha->width = 4, alpha->height = 2, alpha->alpha.assign(8, 255);
+    cut.tex[0].alpha = alpha;
+    cut.tex[0].source = 1, cut.tex[1].source = 2;
+    cut.tex[0].address = 0x80201000, cut.tex[1].address = 0x80302000;
+    cut.tex[0].format = 0x42, cut.tex[1].format = 0x13;
+    float corners[3][Fast::kZp2CornerValues] = {};
+    const Corner c[3] = {Pixel(0, 0, 0.5f, 2), Pixel(100, 0, 0.5f, 2), Pixel(0, 100, 0.5f, 2)};
+    for (int k = 0; k < 3; ++k) {
+        for (int j = 0; j < 4; ++j) corners[k][j] = c[k][j];
+        corners[k][4] = k == 1 ? 1.0f : 0.0f;  // u0 runs along x
+        for (int j = 0; j < 4; ++j) corners[k][8 + j] = 0.125f * float(k + j);
+    }
+    Fast::Zp2DepthAddTri(corners, 160, 120, 160, 120, false, false, 0, &cut, 0, 0);
+    EXPECT_EQ(Explain(50, 25),
+              "    triangle z 0.50000 test 0 alpha 1.000 cmd 00000000 oml 00000000\n"
+              "      corners (0.00 0.00) (100.00 0.00) (0.00 100.00) clip 0.00 0.00 .. 320.00 240.00\n"
+              "      cut edge threshold 2cyc 1 a-formula 1 2 3 8 / 9 10 11 12 tex0 4x2 s 0.5000 t 0.0000 tex1 0x0\n"
+              "      texture sources 1 2 (1 texture, 2 framebuffer) at 80201000 80302000 fmt 42 13\n"
+              "      inputs' alpha at the corners: (0.000 0.125 0.250 0.375) (0.125 0.250 0.375 0.500) (0.250 0.375 "
+              "0.500 0.625)\n");
 }
 
 }  // namespace
