@@ -74,6 +74,8 @@ int64_t Texel(int64_t k, int64_t size, uint8_t mode) {
     }
 }
 
+// A NaN or huge coordinate (a degenerate point) gives what x86 gives, not
+// undefined behaviour; the texel rule then wraps or clamps it like any other.
 int64_t Floor(float v) { return Zp2FloatToS32(std::floor(v)); }
 
 // The cycle-to-cycle wrap the combiner's fixed-point range gives.
