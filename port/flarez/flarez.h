@@ -12,6 +12,6 @@ extern "C" {
 extern uint16_t zp2_flare_zbuf[kZp2FlareZbufWidth * kZp2FlareZbufHeight];
 // Notes the flare spots the coming frame asks about.
 void zp2_flare_spots_note();
-// Writes the depths of the frame just run (kind 1 plain, 0 recorded).
+// Writes the depths of the frame just run (1 plain path, 0 after a recorded run).
 void zp2_flare_depth_update(int kind);
 }
