@@ -97,7 +97,7 @@ TEST(GameTestHelper, AStackLocalTravelsAsAWordThroughTheQueueCalls) {
     EXPECT_EQ(r.exitCode, 23) << r.err;
 }
 
-TEST(GameTestHelper, UntilTheDepthBridgeExistsTheFlareImageIsFarEverywhereBelow4Gb) {
+TEST(GameTestHelper, TheFlareImageStartsFarEverywhereBelow4Gb) {
     EXPECT_LT(uintptr_t(zp2_flare_zbuf) + sizeof zp2_flare_zbuf, uint64_t(1) << 32) << "the game passes it as a word";
     int far = 0;
     for (uint16_t w : zp2_flare_zbuf) far += w == 0xFFFC;
