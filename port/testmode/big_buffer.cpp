@@ -39,7 +39,8 @@ extern "C" uint32_t zp2_big_buffer(uint32_t slot, uint32_t size) {
 
 bool Zp2BigBufferSlotOf(uintptr_t address, uintptr_t* start, size_t* size) {
     const uint64_t base = zp2_low_reserve(kZp2LowFrameBuffers);
-    if (!base || address < base || address - base >= kRange) return false;
+    // Below the base the difference wraps past the range too.
+    if (!base || address - base >= kRange) return false;
     for (int slot = 3; slot >= 0; --slot) {
         if (address - base >= kSlot[slot]) {
             *start = uintptr_t(base + kSlot[slot]);

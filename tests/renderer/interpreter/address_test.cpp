@@ -38,6 +38,8 @@ TEST(SegAddr, EachAddressFormTranslatesByItsRule) {
             {"segment 5 empty: offset as direct-mapped memory", false, 0x05000010, Host(0x80000010), ""},
             {"empty segment, offset in the high row", false, 0x07400020, Host(0x80400020), ""},
             {"direct-mapped, with segment 0 set", true, 0x80400000, Host(0x80400000), ""},
+            {"segmented 1: segment 0's base plus 1", true, 1, base + 0x1001, ""},
+            {"direct-mapped, last byte", true, 0x807FFFFF, Host(0x807FFFFF), ""},
             {"direct-mapped without memory", true, 0x8016C1C4, 0, ""},
             {"null", true, 0, 0, ""},
             {"host address at 0x10000000", true, 0x10000000, 0x10000000, ""},
@@ -109,14 +111,18 @@ TEST(BoundedLength, ReadsStopAtTheEndOfTheRangeTheyStartIn) {
     };
     const Case cases[] = {
         {"inside a game memory row", Host(0x80400000), 0x100, 0x100},
+        {"across the end of the first row", Host(0x8004BA1C), 0x10, 4},
         {"across the end of the high row", Host(0x807FFFF0), 0x100, 0x10},
         {"across the end of the low row", Host(0x8004B3F8), 0x10, 8},
         {"inside the scratch area", Scratch() + 0x100, 0x1000, 0x1000},
         {"across the end of the scratch area", Scratch() + kScratchSize - 8, 64, 8},
+        {"the first frame area from its start", buffers, 9 * kMiB, 8 * kMiB},
         {"across the end of the first frame area", buffers + 8 * kMiB - 4, 100, 4},
+        {"the matrix pool from its start", buffers + 16 * kMiB, 2 * kMiB, kMiB},
         {"inside the matrix pool", buffers + 16 * kMiB + 0x10, 0x100, 0x100},
         {"across the end of the matrix pool", buffers + 16 * kMiB + 0x10, kMiB, kMiB - 0x10},
         {"across the end of the race buffer", buffers + 18 * kMiB - 1, 8, 1},
+        {"just past the race buffer", buffers + 18 * kMiB, 16, 16},
         {"a host address elsewhere", reinterpret_cast<uintptr_t>(heap.data()), size_t(1) << 30, size_t(1) << 30},
     };
     for (const Case& c : cases)

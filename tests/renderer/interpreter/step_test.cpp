@@ -197,6 +197,8 @@ TEST(OpcodeName, OpcodeInNoTableGivesNullAndTheMessage) {
         CHILD_EXPECT(Fast::GfxGetOpcodeName(0x04) == nullptr);
         Fast::gfx_set_target_ucode(Fast::ucode_f3d);
         CHILD_EXPECT(Fast::GfxGetOpcodeName(int8_t(0xB5)) == nullptr);
+        Fast::gfx_set_target_ucode(Fast::ucode_max);
+        CHILD_EXPECT(Fast::GfxGetOpcodeName(0x00) == nullptr);
         Fast::gfx_set_target_ucode(UcodeHandlers(9));
         CHILD_EXPECT(Fast::GfxGetOpcodeName(int8_t(0xDE)) == nullptr);
         std::fputs(log.Text().c_str(), stdout);
@@ -207,6 +209,7 @@ TEST(OpcodeName, OpcodeInNoTableGivesNullAndTheMessage) {
               "Unhandled OP code: 0xF1, for loaded ucode: 4\n"
               "Unhandled OP code: 0x4, for loaded ucode: 4\n"
               "Unhandled OP code: 0xB5, for loaded ucode: 1\n"
+              "Unhandled OP code: 0x0, invalid ucode: 6\n"
               "Unhandled OP code: 0xDE, invalid ucode: 9\n");
 }
 
