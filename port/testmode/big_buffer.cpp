@@ -41,12 +41,9 @@ bool Zp2BigBufferSlotOf(uintptr_t address, uintptr_t* start, size_t* size) {
     const uint64_t base = zp2_low_reserve(kZp2LowFrameBuffers);
     // Below the base the difference wraps past the range too.
     if (!base || address - base >= kRange) return false;
-    for (int slot = 3; slot >= 0; --slot) {
-        if (address - base >= kSlot[slot]) {
-            *start = uintptr_t(base + kSlot[slot]);
-            *size = kSlotSize[slot];
-            return true;
-        }
-    }
-    return false;
+    int slot = 3;
+    while (address - base < kSlot[slot]) --slot;  // slot 0 starts at the base
+    *start = uintptr_t(base + kSlot[slot]);
+    *size = kSlotSize[slot];
+    return true;
 }

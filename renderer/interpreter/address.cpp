@@ -77,7 +77,8 @@ size_t BoundedLength(const void* p, size_t length) {
     }
     if (!found) found = Zp2BigBufferSlotOf(a, &start, &size);
     if (!found) return length;
-    const size_t room = start + size - a;
+    const uintptr_t end = start + size;
+    const size_t room = a < end ? end - a : 0;
     return length < room ? length : room;
 }
 
