@@ -15,10 +15,10 @@
 #include "port/romdata/romdata.h"
 #include "zp2_data.h"
 
-// The display-list command being executed; the renderer owns it. Until the
-// renderer is linked it stays null and the report leaves its lines out.
+// The display-list command being executed, owned by the renderer; while it
+// is null (no list has run) the report leaves its lines out.
 extern "C" {
-__attribute__((weak)) const void* g_zp2_last_cmd = nullptr;
+extern const void* g_zp2_last_cmd;
 // Written by the renderer when it is linked: the display-list call stack.
 __attribute__((weak)) void zp2_print_gfx_stack();
 }

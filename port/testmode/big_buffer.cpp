@@ -36,3 +36,14 @@ extern "C" uint32_t zp2_big_buffer(uint32_t slot, uint32_t size) {
     if (slot > 3 || size > kSlotSize[slot]) std::abort();
     return uint32_t(sBase + kSlot[slot]);
 }
+
+bool Zp2BigBufferSlotOf(uintptr_t address, uintptr_t* start, size_t* size) {
+    const uint64_t base = zp2_low_reserve(kZp2LowFrameBuffers);
+    // Below the base the difference wraps past the range too.
+    if (!base || address - base >= kRange) return false;
+    int slot = 3;
+    while (address - base < kSlot[slot]) --slot;  // slot 0 starts at the base
+    *start = uintptr_t(base + kSlot[slot]);
+    *size = kSlotSize[slot];
+    return true;
+}

@@ -2,6 +2,7 @@
 // below 4 GB, so game code can keep their addresses in 32-bit words.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 extern "C" {
@@ -11,3 +12,7 @@ extern "C" {
 // above the slot's aborts.
 uint32_t zp2_big_buffer(uint32_t slot, uint32_t size);
 }
+
+// The slot that holds a host address, as its start and size; false outside
+// the range (or while it is not held).
+bool Zp2BigBufferSlotOf(uintptr_t address, uintptr_t* start, size_t* size);

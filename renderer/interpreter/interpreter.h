@@ -1,0 +1,112 @@
+// The display-list interpreter: the renderer's face. It executes the game's
+// display lists straight from game memory on the main thread, one command at
+// a time through the opcode tables, translating every address a command
+// holds by one rule.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "portkit/fast/gfx_types.h"
+#include "renderer/interpreter/exec_stack.h"
+
+extern "C" {
+// The command being executed, for the crash report; any thread may read it.
+extern const void* g_zp2_last_cmd;
+}
+
+namespace Fast {
+
+// The microcode families whose opcode tables the interpreter keeps. The game's
+// lists are F3DEX2; a G_LOAD_UCODE may store any 24-bit value.
+enum UcodeHandlers : uint32_t {
+    ucode_f3db = 0,
+    ucode_f3d = 1,
+    ucode_f3dexb = 2,
+    ucode_f3dex = 3,
+    ucode_f3dex2 = 4,
+    ucode_s2dex = 5,
+    ucode_max = 6,
+};
+
+// True when the handler itself repositioned execution (a branch, an end of
+// list); else the step moves on by one command.
+using GfxOpcodeHandler = bool (*)(F3DGfx** cmd);
+
+struct GfxOpcodeEntry {
+    const char* name;  // null: no entry
+    GfxOpcodeHandler handler;
+};
+using GfxOpcodeTable = std::array<GfxOpcodeEntry, 256>;
+
+// Indexed by the opcode byte. Not const: a handler lands in its row when its
+// command is built, and tests put spies in rows.
+extern GfxOpcodeTable rdpHandlers;
+extern GfxOpcodeTable otrHandlers;  // the kit's own extension opcodes
+extern GfxOpcodeTable f3dex2Handlers;
+extern GfxOpcodeTable f3dexHandlers;
+extern GfxOpcodeTable f3dHandlers;
+extern GfxOpcodeTable s2dexHandlers;
+extern GfxOpcodeTable* const ucode_handlers[ucode_max];
+
+// Which bits of a G_MTX parameter and of the geometry mode mean what in a family.
+enum UcodeAttr : int {
+    MTX_PROJECTION = 0,
+    MTX_LOAD = 1,
+    MTX_PUSH = 2,
+    MTX_NOPUSH = 3,  // always 0
+    CULL_FRONT = 4,
+    CULL_BACK = 5,
+    CULL_BOTH = 6,
+};
+extern const uint32_t f3dexAttrHandler[7];
+extern const uint32_t f3dex2AttrHandler[7];
+extern const uint32_t* const ucode_attr_handlers[ucode_max];
+
+extern UcodeHandlers ucode_handler_index;
+void gfx_set_target_ucode(UcodeHandlers ucode);
+
+// Executes the command on top of the execution stack; the run calls it while
+// the stack is not empty. A current interpreter must exist.
+void gfx_step_one();
+// The name of an opcode in the extension, RDP or current microcode table;
+// null, with a critical kit log line, when none has it.
+const char* GfxGetOpcodeName(int8_t opcode);
+
+// The RSP state the geometry stage keeps; only what other stages touch so far.
+struct RspState {
+    int16_t fog_mul = 0;
+    int16_t fog_offset = 0;
+};
+
+class Interpreter {
+public:
+    // The newest interpreter is the one the handlers act on.
+    Interpreter();
+    ~Interpreter();
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+    static Interpreter* Current();
+
+    // A command's address as a host pointer: segmented (1 to 0x0FFFFFFF),
+    // N64 direct-mapped (0x80000000 to 0x807FFFFF) or already a host address.
+    // An address without memory gives the zero-filled scratch area.
+    void* SegAddr(uint64_t address);
+
+    uintptr_t mSegmentPointers[16] = {};  // host bases; 0 = empty segment
+    RspState mRsp;
+};
+
+// The zero-filled area that addresses without memory read. It is large enough
+// that a segment based there stays inside for any 24-bit offset and a tile load after it.
+constexpr size_t kScratchSize = size_t(64) << 20;
+const uint8_t* ScratchArea();
+bool InScratch(const void* p);
+
+// How many of the length bytes from p lie inside the range p falls in (a game
+// memory row, the scratch area, a big graphics buffer); other host addresses
+// are not bounded.
+size_t BoundedLength(const void* p, size_t length);
+
+}  // namespace Fast

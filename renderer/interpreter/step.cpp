@@ -1,0 +1,93 @@
+// One display-list command: G_LOAD_UCODE, then the extension, RDP and
+// current microcode tables, in that order.
+#include <bitset>
+
+#include <spdlog/spdlog.h>
+
+#include "renderer/interpreter/interpreter.h"
+
+extern "C" {
+const void* g_zp2_last_cmd = nullptr;
+}
+
+namespace Fast {
+
+UcodeHandlers ucode_handler_index = ucode_f3dex2;
+
+namespace {
+
+// Opcodes already reported, per microcode; every invalid microcode shares the last row.
+std::bitset<256> sUnhandled[ucode_max + 1];
+
+// The console logs every unknown command it meets; one stray opcode in
+// converted data would then flood the log at every frame, so each is told once.
+void LogUnhandled(uint8_t opcode) {
+    const uint32_t ucode = ucode_handler_index;
+    std::bitset<256>& seen = sUnhandled[ucode < ucode_max ? ucode : ucode_max];
+    if (seen.test(opcode)) return;
+    seen.set(opcode);
+    if (ucode >= ucode_max) spdlog::critical("Unhandled OP code: 0x{:X}, invalid ucode: {}", opcode, ucode);
+    else spdlog::critical("Unhandled OP code: 0x{:X}, for loaded ucode: {}", opcode, ucode);
+}
+
+const GfxOpcodeEntry* Find(uint8_t opcode) {
+    if (otrHandlers[opcode].name) return &otrHandlers[opcode];
+    if (rdpHandlers[opcode].name) return &rdpHandlers[opcode];
+    if (ucode_handler_index >= ucode_max) return nullptr;
+    const GfxOpcodeEntry& e = (*ucode_handlers[ucode_handler_index])[opcode];
+    return e.name ? &e : nullptr;
+}
+
+// The extension opcodes whose w1 names a string: a small w1 is a stray word of
+// converted data, never a string.
+bool StrayString(uint8_t opcode, uint32_t w1) {
+    switch (opcode) {
+        case 0x24:
+        case 0x25:
+        case 0x27:
+        case 0x28:
+        case 0x29: return w1 <= 0xFFFF;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+void gfx_set_target_ucode(UcodeHandlers ucode) { ucode_handler_index = ucode; }
+
+void gfx_step_one() {
+    F3DGfx*& cmd = g_exec_stack.currCmd();
+    // The crash report reads it from whichever thread crashed.
+    __atomic_store_n(&g_zp2_last_cmd, static_cast<const void*>(cmd), __ATOMIC_RELAXED);
+    const uint8_t opcode = uint8_t(cmd->w0 >> 24);
+    if (opcode == 0xDD) {
+        ucode_handler_index = UcodeHandlers(cmd->w0 & 0xFFFFFF);
+        if (ucode_handler_index <= ucode_f3dex2) {
+            RspState& rsp = Interpreter::Current()->mRsp;
+            rsp.fog_mul = 0;
+            rsp.fog_offset = 0;
+        }
+        ++cmd;
+        return;
+    }
+    const GfxOpcodeEntry* entry = Find(opcode);
+    if (!entry) {
+        LogUnhandled(opcode);
+        ++cmd;
+        return;
+    }
+    if (entry == &otrHandlers[opcode] && StrayString(opcode, cmd->w1)) {
+        ++cmd;
+        return;
+    }
+    if (!entry->handler(&cmd)) ++cmd;
+}
+
+const char* GfxGetOpcodeName(int8_t opcode) {
+    const uint8_t op = uint8_t(opcode);
+    if (const GfxOpcodeEntry* entry = Find(op)) return entry->name;
+    LogUnhandled(op);
+    return nullptr;
+}
+
+}  // namespace Fast

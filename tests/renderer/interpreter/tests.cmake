@@ -1,0 +1,6 @@
+# The interpreter runs lists placed in game memory: fixed-layout tests.
+zp2_fixed_test(renderer_interpreter_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/address_test.cpp ${CMAKE_CURRENT_LIST_DIR}/nesting_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/step_test.cpp ${CMAKE_CURRENT_LIST_DIR}/interpreter_fixture.cpp)
+# The builder those lists come from.
+zp2_plain_test(display_list_builder_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/builder_test.cpp)
