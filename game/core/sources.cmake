@@ -16,3 +16,8 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/racer_place.cpp
   ${CMAKE_CURRENT_LIST_DIR}/results_order.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_fill.cpp)
+# The game's threads, the scheduler and the screen size.
+list(APPEND ZP2_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/threads.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scheduler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/video.cpp)
