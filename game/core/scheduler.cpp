@@ -65,12 +65,12 @@ void CopyPads(s32 logic) {
     for (; i < 4; ++i) ClearPad(D_8017CA08[i]);
 }
 
-// The standard mode of the television type: its 320 by 240 template.
+// The standard mode of the television type (its 320 by 240 template), plain
+// scales, and no picture.
 void SetStandardMode() {
     const u32 tv = D_80000300;
-    if (tv > 2) return;
     const u32 n = D_80090E94[0] + (tv == 2 ? 8 : tv == 0 ? 4 : 0);
-    if (n < sizeof D_80095650 / sizeof D_80095650[0]) func_80087318(GameWord(&D_80095650[n]));
+    if (tv <= 2 && n < sizeof D_80095650 / sizeof D_80095650[0]) func_80087318(GameWord(&D_80095650[n]));
     func_80087548(1.0f);
     func_80087548(1.0f);
     func_80087A88(1);
