@@ -39,6 +39,13 @@ void ChooseBuffers(bool high) {
 enum : s32 { kIdle = 1, kInitialising = 2, kRaceReady = 4, kDraws = 8 };
 bool RaceLoaded(s32 word) { return (word & (kIdle | kInitialising)) == 0; }
 
+// An idle client is told to initialise (code 19) and is then initialising.
+void Initialise(s32& client, OSMesgQueue& queue) {
+    if ((client & kIdle) == 0) return;
+    Send(queue, D_80174C18);
+    client = (client & ~(kIdle | kInitialising)) | kInitialising;
+}
+
 void SetVideoMode() {
     func_80087318(GameWord(&D_80170310));
     func_80087388(0x42);  // gamma off, dither filter on
@@ -277,20 +284,10 @@ void Scheduler::Handle(s32 code) {
         Send(D_80174730, D_801747C8);
         break;
     case 13: transition &= ~kInitialising; break;
-    case 14:
-        if (logic & kIdle) {
-            Send(D_80174BD0, D_80174C18);
-            logic = (logic & ~(kIdle | kInitialising)) | kInitialising;
-        }
-        break;
+    case 14: Initialise(logic, D_80174BD0); break;
     case 15: logic |= kIdle; break;
     case 16: logic &= ~kRaceReady; break;
-    case 17:
-        if (transition & kIdle) {
-            Send(D_80174730, D_80174C18);
-            transition = (transition & ~(kIdle | kInitialising)) | kInitialising;
-        }
-        break;
+    case 17: Initialise(transition, D_80174730); break;
     case 18: transition |= kIdle; break;
     default: break;  // 5, 6 and 19 to 27 are not for the main thread
     }

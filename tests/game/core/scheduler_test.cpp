@@ -11,6 +11,8 @@
 //   holdL, freeL   the logic thread stops or resumes answering
 //   race      D_80091E54 (1 while a race runs) set to 1
 //   humans    two human players: player 0 on port 1, player 1 on port 0
+//   pak       the pak thread holds the controllers and waits to be woken
+//   pakbusy   its other waiting flag set
 //   ?         a probe: the scheduler's globals into the log
 //   |         a phase mark
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@
 
 #include "game/core/address.h"
 #include "game/core/core.h"
+#include "port/flarez/flarez.h"
 #include "tests/game/core/threads_rig.h"
 #include "tests/support/child_process.h"
 #include "tests/support/game_core.h"
@@ -44,6 +47,8 @@ struct Probe {
     uint32_t depth, width, height, task, high;
     int32_t reset;
     uint32_t frameBuffer0, frameBuffer1;  // the words of the two task buffers
+    int32_t rumbleHold, readAllowed;      // D_800925C8, D_8017CCD0
+    uint32_t buttons[4];                  // of the step's pad records
 };
 
 struct ScriptRun {
@@ -69,7 +74,9 @@ struct ScriptRun {
         std::vector<Probe> out;
         for (const WatchedCall& c : CallsFrom(0, "probe"))
             out.push_back({uint32_t(c.args[0]), uint32_t(c.args[1]), uint32_t(c.args[2]), uint32_t(c.args[3]),
-                           uint32_t(c.args[4]), int32_t(c.args[5]), uint32_t(c.args[6]), uint32_t(c.args[7])});
+                           uint32_t(c.args[4]), int32_t(c.args[5]), uint32_t(c.args[6]), uint32_t(c.args[7]),
+                           int32_t(c.args[8]), int32_t(c.args[9]),
+                           {uint32_t(c.args[10]), uint32_t(c.args[11]), uint32_t(c.args[12]), uint32_t(c.args[13])}});
         return out;
     }
     // Per retrace from phase i on: 'F' when a frame started after it, else '.'.
@@ -90,7 +97,9 @@ uint32_t ListOf(int i) { return Buffer(i) + 64; }
 void Probe() {
     zp2test::RecordCall("probe", {D_80173BC0, uint64_t(D_8017CA44), uint64_t(D_80173C18), D_800924C4,
                                   uint64_t(D_801786B8), uint64_t(D_80173C0C), *GamePtr<u32>(Buffer(0) + 128320),
-                                  *GamePtr<u32>(Buffer(1) + 128320)});
+                                  *GamePtr<u32>(Buffer(1) + 128320), uint64_t(D_800925C8), uint64_t(D_8017CCD0),
+                                  D_8017CA08[0].button, D_8017CA08[1].button, D_8017CA08[2].button,
+                                  D_8017CA08[3].button});
 }
 
 bool Play(zp2test::ThreadsRig& rig, const std::string& script, ScriptRun& run) {
@@ -123,6 +132,13 @@ bool Play(zp2test::ThreadsRig& rig, const std::string& script, ScriptRun& run) {
                 GamePtr<s32>(player)[1] = 1 - p;
                 s.players[p] = player;
             }
+        } else if (t == "pak") {
+            // The pak thread holds the controllers and waits to be woken.
+            D_80091E80 = 0;
+            D_80093EE0 = 1;
+            func_8007BCD8(GameWord(&D_801887B8), zp2test::TestWord(0x2000), 8);
+        } else if (t == "pakbusy") {
+            D_80093EDC = 1;
         } else if (t == "?") {
             Probe();
         } else {
@@ -178,6 +194,10 @@ const Scripted kRuns[] = {
          }
          CHECK_EQ(D_80091E54, 1);
          CHECK_EQ(D_80173D08, 8);
+         // Each frame drawn in a race runs the glow test on the depth image.
+         const auto glows = run.In(1, "func_800A85BC");
+         CHECK_EQ(glows.size(), run.In(1, "draw").size());
+         CHECK(!glows.empty() && glows[0].args[0] == GameWord(zp2_flare_zbuf));
      }},
     {"no more than three steps owed", {},
      "c14 c16 c18 holdL | R6 | freeL c10 c10 c10 c9 | R2",
@@ -207,6 +227,7 @@ const Scripted kRuns[] = {
          CHECK(shown.size() == 2 && shown[0].args[0] == HostWord(0x80000400) &&
                shown[1].args[0] == HostWord(0x80025C00));
          CHECK(ClientCodes(0, kTransition) == (Codes{19, 20, 20, 23, 20, 20, 23, 20}));
+         CHECK(run.In(0, "func_800A85BC").empty());  // no race loaded
      }},
     {"the high-resolution flag switched in a race", {},
      "c14 c16 c18 R3 ? | hi R ? | R3 ? | lo R ?",
@@ -295,7 +316,7 @@ const Scripted kRuns[] = {
          CHECK(run.In(0, "func_80087EAC").empty());
      }},
     {"a controller: a read on every retrace, pads in port order then by player", {},
-     "R2 | c14 c16 humans R2 | c18 R",
+     "R2 ? | c14 c16 humans R2 ? | c18 R ?",
      [](zp2test::ChildChecks& check, const ScriptRun& run) {
          CHECK_EQ(run.In(0, "func_80087DE8").size(), 2u);
          CHECK_EQ(run.In(0, "func_80087EAC").size(), 2u);
@@ -304,13 +325,23 @@ const Scripted kRuns[] = {
          CHECK(run.ClientIn(1, kTransition) == (Codes{11, 20, 27, 23, 20, 27}));
          CHECK_EQ(run.In(1, "func_80087DE8").size(), 2u);
          CHECK(run.ClientIn(2, kTransition) == (Codes{27}));
-         CHECK_EQ(D_800925C8, 0);  // the transition thread is idle
-         CHECK_EQ(D_8017CA08[0].button, 0x2222);
-         CHECK_EQ(D_8017CA08[1].button, 0x1111);
-         CHECK_EQ(D_8017CA08[2].button, 0);
-         CHECK_EQ(D_8017CA08[3].button, 0);
+         const auto p = run.Probes();
+         if (!CHECK_EQ(p.size(), 3u)) return;
+         CHECK(p[0].buttons[0] == 0x1111 && p[0].buttons[1] == 0x2222 && p[0].buttons[2] == 0x3333 &&
+               p[0].buttons[3] == 0x4444);
+         CHECK(p[1].buttons[0] == 0x2222 && p[1].buttons[1] == 0x1111 && p[1].buttons[2] == 0 && p[1].buttons[3] == 0);
+         CHECK_EQ(p[1].rumbleHold, 1);  // the transition thread is on
+         CHECK_EQ(p[2].rumbleHold, 0);  // the transition thread is idle
+         CHECK_EQ(p[0].readAllowed, 1);
          CHECK_EQ(D_8017CCD0, 1);
          CHECK_EQ(D_80091E84, 0);
+     }},
+    {"while the pak thread holds the controllers it is woken on each retrace", {}, "pak R2 pakbusy R2",
+     [](zp2test::ChildChecks& check, const ScriptRun& run) {
+         CHECK_EQ(D_801887B8.validCount, 2);
+         CHECK_EQ(*GamePtr<u32>(zp2test::TestWord(0x2000)), zp2test::CodeCell(20));
+         CHECK(run.In(0, "func_80087DE8").empty());
+         CHECK_EQ(D_8017CCD0, 1);
      }},
     {"codes 5, 6 and 19 to 27 change nothing at main", {},
      "R3 ? | c5 c6 c19 c20 c22 c23 c24 c25 c26 c27 ? | R2",
