@@ -33,10 +33,8 @@ void func_8004E0F8(u32) {
     func_8008CF18(150, GameWord(&D_80170378), GameWord(D_80170398), 200);
     func_8007BD08(GameWord(&D_801706B8), 3, Entry(func_8004E21C), 0, GameWord(D_8016D9D0), 10);
     func_8007D0E8(GameWord(&D_801706B8));
-    // Priority 0 parks the calling thread for good.
-    func_8007D008(0, 0);
-    for (;;) {
-    }
+    // Priority 0 parks the calling thread for good: the call does not return.
+    for (;;) func_8007D008(0, 0);
 }
 
 void func_8004E21C(u32 argument) {

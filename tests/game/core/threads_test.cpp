@@ -144,6 +144,29 @@ TEST(GameThreads, SetUpStartsTheThreadsBindsTheEventsAndStartsTheScheduler) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// Not called by the program, which starts the idle thread itself.
+TEST(GameThreads, TheGamesOwnBootStartsTheIdleThreadAtPriority10) {
+    auto r = zp2test::RunInChild([] {
+        zp2test::GameCore core;
+        zp2test::SetRigAnswers({});
+        zp2_test_prestart();
+        D_80000300 = 7;
+        const uint32_t boot = zp2test::KitWord(zp2test::kKitThreadBlocks);
+        auto entry = [](uint32_t) { func_8004E094(); };
+        func_8007BD08(boot, 99, GameWord(reinterpret_cast<const void*>(+entry)), 0, 0, 10);
+        func_8007D0E8(boot);
+        CHILD_EXPECT(zp2test::WaitUntilAllWait());
+        CHILD_EXPECT_EQ(D_80000300, 1);  // the system initialisation: NTSC
+        CHILD_EXPECT_EQ(D_8016DC10.head.id, 1);
+        CHILD_EXPECT_EQ(D_8016DC10.head.priority, 0);  // parked after its set-up
+        CHILD_EXPECT_EQ(D_801706B8.head.id, 3);
+        CHILD_EXPECT_EQ(D_80174558.head.id, 9);
+        CHILD_EXPECT_EQ(zp2test::WatchedCalls("func_80060834").size(), 1u);  // the scheduler started
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(GameThreads, RelayForwardsTheSameWordAndStartsReadsOnCode24) {
     auto r = zp2test::RunInChild([] {
         using zp2test::TestWord;
