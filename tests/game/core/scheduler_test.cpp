@@ -9,6 +9,8 @@
 //   hi, lo    the high-resolution flag of the saved record on or off
 //   cheat     cheat bit 0x1000 on
 //   holdL, freeL   the logic thread stops or resumes answering
+//   holdT     the transition thread stops answering
+//   tv3       a television type without a standard mode
 //   race      D_80091E54 (1 while a race runs) set to 1
 //   humans    two human players: player 0 on port 1, player 1 on port 0
 //   pak       the pak thread holds the controllers and waits to be woken
@@ -47,7 +49,7 @@ struct Probe {
     uint32_t depth, width, height, task, high;
     int32_t reset;
     uint32_t frameBuffer0, frameBuffer1;  // the words of the two task buffers
-    int32_t rumbleHold, readAllowed;      // D_800925C8, D_8017CCD0
+    int32_t rumbleHold, readAllowed, readInFlight;  // D_800925C8, D_8017CCD0, D_80091E84
     uint32_t buttons[4];                  // of the step's pad records
 };
 
@@ -75,8 +77,8 @@ struct ScriptRun {
         for (const WatchedCall& c : CallsFrom(0, "probe"))
             out.push_back({uint32_t(c.args[0]), uint32_t(c.args[1]), uint32_t(c.args[2]), uint32_t(c.args[3]),
                            uint32_t(c.args[4]), int32_t(c.args[5]), uint32_t(c.args[6]), uint32_t(c.args[7]),
-                           int32_t(c.args[8]), int32_t(c.args[9]),
-                           {uint32_t(c.args[10]), uint32_t(c.args[11]), uint32_t(c.args[12]), uint32_t(c.args[13])}});
+                           int32_t(c.args[8]), int32_t(c.args[9]), int32_t(c.args[10]),
+                           {uint32_t(c.args[11]), uint32_t(c.args[12]), uint32_t(c.args[13]), uint32_t(c.args[14])}});
         return out;
     }
     // Per retrace from phase i on: 'F' when a frame started after it, else '.'.
@@ -98,6 +100,7 @@ void Probe() {
     zp2test::RecordCall("probe", {D_80173BC0, uint64_t(D_8017CA44), uint64_t(D_80173C18), D_800924C4,
                                   uint64_t(D_801786B8), uint64_t(D_80173C0C), *GamePtr<u32>(Buffer(0) + 128320),
                                   *GamePtr<u32>(Buffer(1) + 128320), uint64_t(D_800925C8), uint64_t(D_8017CCD0),
+                                  uint64_t(D_80091E84),
                                   D_8017CA08[0].button, D_8017CA08[1].button, D_8017CA08[2].button,
                                   D_8017CA08[3].button});
 }
@@ -122,6 +125,10 @@ bool Play(zp2test::ThreadsRig& rig, const std::string& script, ScriptRun& run) {
             D_80092B88 |= 0x1000;
         } else if (t == "holdL" || t == "freeL") {
             zp2test::ThreadsRig::Hold(kLogic, t == "holdL");
+        } else if (t == "holdT") {
+            zp2test::ThreadsRig::Hold(kTransition, true);
+        } else if (t == "tv3") {
+            D_80000300 = 3;
         } else if (t == "race") {
             D_80091E54 = 1;
         } else if (t == "humans") {
@@ -170,6 +177,11 @@ zp2test::RigSetup NoDraw() {
 zp2test::RigSetup Audio() {
     zp2test::RigSetup s;
     s.audioEnabled = 1;
+    return s;
+}
+zp2test::RigSetup HeldTransition() {
+    zp2test::RigSetup s;
+    s.holdTransition = true;
     return s;
 }
 zp2test::RigSetup NoControllers() {
@@ -230,7 +242,7 @@ const Scripted kRuns[] = {
          CHECK(run.In(0, "func_800A85BC").empty());  // no race loaded
      }},
     {"the high-resolution flag switched in a race", {},
-     "c14 c16 c18 R3 ? | hi R ? | R3 ? | lo R ?",
+     "c14 c16 c18 R3 ? | hi R ? | R3 ? | R4 | lo R ?",
      [](zp2test::ChildChecks& check, const ScriptRun& run) {
          const auto p = run.Probes();
          if (!CHECK_EQ(p.size(), 4u)) return;
@@ -251,6 +263,8 @@ const Scripted kRuns[] = {
          CHECK_EQ(run.In(2, "func_80087318").size(), 1u);
          CHECK(run.In(2, "func_800876D8").size() == 1 &&
                run.In(2, "func_800876D8")[0].args[0] == HostWord(0x80400000));
+         // Set once: later frames leave the mode alone.
+         CHECK(!run.In(3, "draw").empty() && run.In(3, "func_8004DC24").empty());
          CHECK_EQ(p[3].width, 320);
          CHECK_EQ(p[3].high, 0);
          CHECK_EQ(p[3].depth, HostWord(0x803DA400));
@@ -333,6 +347,7 @@ const Scripted kRuns[] = {
          CHECK_EQ(p[1].rumbleHold, 1);  // the transition thread is on
          CHECK_EQ(p[2].rumbleHold, 0);  // the transition thread is idle
          CHECK_EQ(p[0].readAllowed, 1);
+         CHECK_EQ(p[0].readInFlight, 0);  // the read came back between races
          CHECK_EQ(D_8017CCD0, 1);
          CHECK_EQ(D_80091E84, 0);
      }},
@@ -342,6 +357,26 @@ const Scripted kRuns[] = {
          CHECK_EQ(*GamePtr<u32>(zp2test::TestWord(0x2000)), zp2test::CodeCell(20));
          CHECK(run.In(0, "func_80087DE8").empty());
          CHECK_EQ(D_8017CCD0, 1);
+     }},
+    {"nobody draws: the frame is filled black and done at once", HeldTransition(), "R3 | R2",
+     [](zp2test::ChildChecks& check, const ScriptRun& run) {
+         CHECK(ClientCodes(0, kTransition) == (Codes{19}));
+         CHECK(run.In(0, "func_80052C88").size() == 2 && run.In(0, "func_80052C88")[1].args == (Codes{0, 0, 0}));
+         CHECK_EQ(run.In(0, "func_800701C8").size(), 2u);
+         // The black frame built at the third retrace is the one shown next.
+         const auto draws = run.In(1, "draw");
+         CHECK(draws.size() == 1 && draws[0].args[0] == ListOf(1));
+     }},
+    {"the transition thread owes at most three front-end steps", {}, "holdT | R6",
+     [](zp2test::ChildChecks& check, const ScriptRun& run) {
+         CHECK(run.ClientIn(1, kTransition) == (Codes{20, 20, 23, 20}));
+     }},
+    {"a reset on a television without a standard mode still blanks", {}, "tv3 c8 | R24",
+     [](zp2test::ChildChecks& check, const ScriptRun& run) {
+         CHECK(run.In(1, "func_80087318").empty());
+         CHECK_EQ(run.In(1, "func_80087548").size(), 2u);
+         const auto blank = run.In(1, "func_80087A88");
+         CHECK(!blank.empty() && blank.back().args[0] == 1);
      }},
     {"codes 5, 6 and 19 to 27 change nothing at main", {},
      "R3 ? | c5 c6 c19 c20 c22 c23 c24 c25 c26 c27 ? | R2",

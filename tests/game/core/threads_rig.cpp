@@ -87,6 +87,7 @@ uint32_t HostWord(uint32_t n64) { return GameWord(zp2_n64_to_pc(n64)); }
 
 ThreadsRig::ThreadsRig(const RigSetup& setup) : autoDraw(setup.autoDraw) {
     sSetup = setup;
+    sHold[kTransition] = setup.holdTransition;
     static GameCore* const sCore = new GameCore;  // the child's game memory, for good
     (void)sCore;
     D_800925C4 = setup.audioEnabled;

@@ -27,6 +27,7 @@ struct RigSetup {
     int32_t audioEnabled = 0;             // D_800925C4
     int32_t highRes = 0;
     bool autoDraw = true;  // draw every task as soon as it is handed over
+    bool holdTransition = false;  // the transition thread never answers, not even the start's 19
 };
 
 class ThreadsRig {
