@@ -10,7 +10,8 @@
 //   cheat     cheat bit 0x1000 on
 //   holdL, freeL   the logic thread stops or resumes answering
 //   holdT     the transition thread stops answering
-//   tv3       a television type without a standard mode
+//   tv2       the television type (D_80000300)
+//   tpl4      the first entry of the mode template table
 //   race      D_80091E54 (1 while a race runs) set to 1
 //   humans    two human players: player 0 on port 1, player 1 on port 0
 //   pak       the pak thread holds the controllers and waits to be woken
@@ -127,8 +128,10 @@ bool Play(zp2test::ThreadsRig& rig, const std::string& script, ScriptRun& run) {
             zp2test::ThreadsRig::Hold(kLogic, t == "holdL");
         } else if (t == "holdT") {
             zp2test::ThreadsRig::Hold(kTransition, true);
-        } else if (t == "tv3") {
-            D_80000300 = 3;
+        } else if (t.rfind("tv", 0) == 0) {
+            D_80000300 = u32(std::stoi(t.substr(2)));
+        } else if (t.rfind("tpl", 0) == 0) {
+            D_80090E94[0] = u8(std::stoi(t.substr(3)));
         } else if (t == "race") {
             D_80091E54 = 1;
         } else if (t == "humans") {
@@ -370,6 +373,17 @@ const Scripted kRuns[] = {
     {"the transition thread owes at most three front-end steps", {}, "holdT | R6",
      [](zp2test::ChildChecks& check, const ScriptRun& run) {
          CHECK(run.ClientIn(1, kTransition) == (Codes{20, 20, 23, 20}));
+     }},
+    {"a reset on MPAL sets its standard mode", {}, "tv2 c8 | R24",
+     [](zp2test::ChildChecks& check, const ScriptRun& run) {
+         const auto mode = run.In(1, "func_80087318");
+         CHECK(mode.size() == 1 && mode[0].args[0] == GameWord(&D_80095650[8]));
+     }},
+    {"a reset whose standard mode lies past the templates still blanks", {}, "tv2 tpl4 c8 | R24",
+     [](zp2test::ChildChecks& check, const ScriptRun& run) {
+         CHECK(run.In(1, "func_80087318").empty());
+         const auto blank = run.In(1, "func_80087A88");
+         CHECK(!blank.empty() && blank.back().args[0] == 1);
      }},
     {"a reset on a television without a standard mode still blanks", {}, "tv3 c8 | R24",
      [](zp2test::ChildChecks& check, const ScriptRun& run) {
