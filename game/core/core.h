@@ -531,6 +531,26 @@ u32 func_8004D4A8(s32 size);
 // A block of size bytes read from the ROM address.
 u32 func_8004D504(u32 romAddress, s32 size);
 
+// Game threads: the game's own boot (not called by the program), the idle
+// thread, the main thread, the controller relay (thread entries take the
+// thread argument and never return) and the controller initialisation (the
+// first responding port, or -1).
+void func_8004E094();
+void func_8004E0F8(u32 argument);
+void func_8004E21C(u32 argument);
+void func_8004E1B8(u32 argument);
+s32 func_8004E4E4();
+// The clients' creators, each given the reply queue.
+void func_800555D8(u32 replyQueue);
+void func_80060834(u32 replyQueue);
+// The scheduler (never returns); the two task buffers from the heap.
+void func_8005566C(u32 argument);
+void func_80052BB0();
+// Screen size with the view table's viewports and scissors; the video mode
+// record for a size and offsets (only the screen size matters on the host).
+void func_8004D8C0(s32 width, s32 height);
+void func_8004DC24(u32 mode, s32 width, s32 height, s32 xOffset, s32 yOffset, s32 a, s32 b);
+
 // The ROM stream (one stream at a time; the buffers, the in-flight count and
 // the completion queue are shared): open, request the next chunk, move on to
 // it, wait for every read in flight.

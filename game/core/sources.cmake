@@ -21,3 +21,8 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/fades.cpp
   ${CMAKE_CURRENT_LIST_DIR}/menu_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_list.cpp)
+# The game's threads, the scheduler and the screen size.
+list(APPEND ZP2_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/threads.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scheduler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/video.cpp)

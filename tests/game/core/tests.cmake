@@ -30,3 +30,15 @@ zp2_game_test(game_screen_list_test
   ${CMAKE_CURRENT_LIST_DIR}/menu_input_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/core/screen_list.cpp ${CMAKE_SOURCE_DIR}/game/core/fades.cpp
   ${CMAKE_SOURCE_DIR}/game/core/menu_input.cpp ${CMAKE_SOURCE_DIR}/game/core/screen_fill.cpp)
+# The game's threads and scheduler, driven message by message; the neighbours
+# are recording fakes, the retrace timer never starts.
+zp2_game_test(game_threads_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/threads_test.cpp ${CMAKE_CURRENT_LIST_DIR}/scheduler_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/threads_rig.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/core/threads.cpp ${CMAKE_SOURCE_DIR}/game/core/scheduler.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/video.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  WRAP func_80086DD8 func_80088048 func_80087EAC func_8004D358 func_80087DE8 func_800876D8 func_80087318
+       func_80087388 func_80087A88 func_80087548 func_80086D28 func_80086A44 func_8004D8C0 func_8004DC24)
+zp2_game_test(game_video_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/video_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/core/video.cpp)
