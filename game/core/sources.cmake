@@ -16,3 +16,7 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/racer_place.cpp
   ${CMAKE_CURRENT_LIST_DIR}/results_order.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_fill.cpp)
+# Data modules and resource packs.
+list(APPEND ZP2_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/modules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/packs.cpp)
