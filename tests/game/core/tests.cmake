@@ -30,3 +30,7 @@ zp2_fixed_test(game_core_packs_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/packs_test
   WRAP func_8008E518 zp2_convert_dma zp2_convert_pack zp2_convert_resource zp2_cheat_pool_reset)
 zp2_fixed_test(game_core_modules_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/modules_test.cpp
   WRAP func_8008E518 zp2_convert_module zp2_heap_alloc)
+# Packs with the port's own conversion rules, and the run from the front end
+# into a race and back.
+zp2_fixed_test(game_core_packs_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/packs_e2e_test.cpp
+  WRAP zp2_convert_pack zp2_convert_resource)
