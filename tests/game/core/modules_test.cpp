@@ -132,19 +132,23 @@ TEST(ModuleRelocation, OffsetsBecomeAddressesAndSlotsPointTheSegmentAtTheModule)
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
-// A module of 16 KiB + 8 bytes with its header at 0x20.
-ModuleSpec UnpackedSpec() {
+// A module with its header at `header`: a root, one pair whose word holds
+// `offset`, and one slot at 0x100.
+ModuleSpec OneOfEach(uint32_t size, uint32_t header, uint32_t root, uint32_t offset) {
     ModuleSpec s;
-    s.size = 0x4008;
-    s.header = 0x20;
-    s.root = 0x3000;
+    s.size = size;
+    s.header = header;
+    s.root = root;
     s.relocationWord = 0x40;
     s.relocations = {{0x80, 0xFFFFFFFF}};
     s.slotWord = 0x60;
     s.slots = {0x100};
-    s.words = {{0x80, 0x200}, {0x4004, 0x12345678}};
+    s.words = {{0x80, offset}, {size - 4, 0x12345678}};
     return s;
 }
+
+// 16 KiB + 8 bytes.
+ModuleSpec UnpackedSpec() { return OneOfEach(0x4008, 0x20, 0x3000, 0x200); }
 
 TEST(ModuleLoad, AnUnpackedModuleGoesAtTheHeapTopUnrounded) {
     const Bytes module = zp2test::BuildModule(UnpackedSpec());
@@ -196,16 +200,9 @@ TEST(ModuleLoad, AnUnpackedModuleGoesAtTheHeapTopUnrounded) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
-// An odd-sized module with its header at 0: root, one pair, one slot.
+// Odd-sized, its header at 0.
 ModuleSpec PackedSpec() {
-    ModuleSpec s;
-    s.size = 0x1F5;
-    s.root = 0x180;
-    s.relocationWord = 0x40;
-    s.relocations = {{0x80, 0xFFFFFFFF}};
-    s.slotWord = 0x60;
-    s.slots = {0x100};
-    s.words = {{0x80, 0x1C0}};
+    ModuleSpec s = OneOfEach(0x1F5, 0, 0x180, 0x1C0);
     for (uint32_t i = 0x110; i < 0x1F0; i += 4) s.words.push_back({i, 0x01010101 * (i & 0xFF)});
     return s;
 }

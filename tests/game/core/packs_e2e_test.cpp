@@ -1,7 +1,7 @@
 // Packs through the port's own conversion rules: the rule the file table
 // names for each pack header turns it to host order as the set-up reads it.
 // And one run from the front end into a race and back. The pack and resource
-// conversions turn only the tests' fixtures, as in the other pack tests.
+// conversions turn only the tests' fixtures (pack_converters.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,17 +36,6 @@ void StartLog() {
 bool Logged(const std::string& line) { return sLog.find(line) != std::string::npos; }
 
 }  // namespace
-
-extern "C" void __wrap_zp2_convert_pack(void* pack, uint32_t length) {
-    zp2test::RecordCall("zp2_convert_pack", zp2test::CallArgs(pack, length));
-    zp2test::PackTableToHost(static_cast<uint8_t*>(pack), length);
-}
-
-extern "C" void __wrap_zp2_convert_resource(uint32_t id, void* address, uint32_t size) {
-    zp2test::RecordCall("zp2_convert_resource", zp2test::CallArgs(id, address, size));
-    auto* p = static_cast<uint8_t*>(address);
-    for (uint32_t i = 0; i + 4 <= size; i += 4) std::reverse(p + i, p + i + 4);
-}
 
 namespace {
 

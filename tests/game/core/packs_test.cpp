@@ -1,7 +1,7 @@
 // Resource packs on a game thread. The cartridge transfer converts the packs'
-// headers as their rule would; the pack conversion turns only the entry
-// table (what the loader reads), the resource conversion every whole word of
-// a copy, so these tests hold whatever the port's converters make of the data.
+// headers as their rule would, and the pack and resource conversions turn
+// only the fixtures (pack_converters.cpp), so these tests hold whatever the
+// port's converters make of the data.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,17 +45,6 @@ extern "C" void __wrap_zp2_convert_dma(uint32_t offset, void* destination, uint3
     for (uint32_t h : sHeaders)
         for (uint64_t w = h; w + 4 <= uint64_t(h) + 24; w += 4)
             if (w >= offset && w + 4 <= uint64_t(offset) + length) std::reverse(d + (w - offset), d + (w - offset) + 4);
-}
-
-extern "C" void __wrap_zp2_convert_pack(void* pack, uint32_t length) {
-    zp2test::RecordCall("zp2_convert_pack", zp2test::CallArgs(pack, length));
-    zp2test::PackTableToHost(static_cast<uint8_t*>(pack), length);
-}
-
-extern "C" void __wrap_zp2_convert_resource(uint32_t id, void* address, uint32_t size) {
-    zp2test::RecordCall("zp2_convert_resource", zp2test::CallArgs(id, address, size));
-    auto* p = static_cast<uint8_t*>(address);
-    for (uint32_t i = 0; i + 4 <= size; i += 4) std::reverse(p + i, p + i + 4);
 }
 
 ZP2_WATCH(void, zp2_cheat_pool_reset, (), ())
