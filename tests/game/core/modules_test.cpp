@@ -67,7 +67,7 @@ ModuleSpec Spec(std::vector<std::pair<uint32_t, uint32_t>> relocations, std::vec
     s.relocations = std::move(relocations);
     s.slotWord = slots.empty() ? 0 : slotWord;
     s.slots = std::move(slots);
-    s.words = {{0x80, 0x00000120}, {0x84, 0x05000120}, {0x88, 0xABCD1234}, {0x90, 0x10}, {0x100, 0xE7000000}, {0x110, 0x77}};
+    s.words = {{0x80, 0x00000120}, {0x84, 0x05000120}, {0x88, 0xABCD1234}, {0x8C, 0x123}, {0x90, 0x10}, {0x100, 0xE7000000}, {0x110, 0x77}};
     return s;
 }
 
@@ -76,6 +76,7 @@ const std::vector<RelocationCase>& RelocationCases() {
         {"mask 0xFFFFFFFF", Spec({{0x80, 0xFFFFFFFF}}, {}), 0, {{0x80, [](uint32_t b) { return b + 0x120; }}}},
         {"mask 0x00FFFFFF keeps the high byte", Spec({{0x84, 0x00FFFFFF}}, {}), 0,
          {{0x84, [](uint32_t b) { return 0x05000000 | ((b + 0x120) & 0xFFFFFF); }}}},
+        {"an odd offset", Spec({{0x8C, 0xFFFFFFFF}}, {}), 0, {{0x8C, [](uint32_t b) { return b + 0x123; }}}},
         {"a narrow mask changes only its bits", Spec({{0x88, 0x0000FFF0}}, {}), 0,
          {{0x88, [](uint32_t b) { return ((b + 0x1230) & 0xFFF0) | (0xABCD1234 & ~0xFFF0u); }}}},
         {"a target's high byte is not part of its offset", Spec({{0x12000080, 0xFFFFFFFF}}, {}), 0,
@@ -90,14 +91,14 @@ const std::vector<RelocationCase>& RelocationCases() {
         {"a slot offset's high byte is not part of it", Spec({}, {0x06000100}), 6,
          {{0x100, [](uint32_t) { return 0xDB060018u; }}, {0x104, [](uint32_t b) { return b; }}}},
         // The tables come from the ROM: nothing outside the module is written.
-        {"a target past the module is skipped", Spec({{kSize - 2, 0xFFFFFFFF}, {0x80, 0xFFFFFFFF}}, {}), 0,
+        {"a target past the module is skipped", Spec({{kSize - 3, 0xFFFFFFFF}, {0x80, 0xFFFFFFFF}}, {}), 0,
          {{0x80, [](uint32_t b) { return b + 0x120; }}}},
         {"a target ending exactly at the end is taken", Spec({{kSize - 4, 0xFFFFFFFF}}, {}), 0,
          {{kSize - 4, [](uint32_t b) { return b; }}}},
         {"the pairs stop at the module's end", Spec({{0x80, 0xFFFFFFFF}}, {}, kSize - 8), 0,
          {{0x80, [](uint32_t b) { return b + 0x120; }}}},
         {"a pair running past the end is not read", Spec({{0x80, 0xFFFFFFFF}}, {}, kSize - 4), 0, {}},
-        {"a slot past the module is skipped", Spec({}, {kSize - 4, 0x100}), 5,
+        {"a slot past the module is skipped", Spec({}, {kSize - 7, 0x100}), 5,
          {{0x100, [](uint32_t) { return 0xDB060014u; }}, {0x104, [](uint32_t b) { return b; }}}},
         {"a slot ending exactly at the end is taken", Spec({}, {kSize - 8}), 5,
          {{kSize - 8, [](uint32_t) { return 0xDB060014u; }}, {kSize - 4, [](uint32_t b) { return b; }}}},
@@ -210,8 +211,10 @@ ModuleSpec PackedSpec() {
 TEST(ModuleLoad, PackedBlocksUnpackToExactlyTheirHeadersSize) {
     const Bytes module = zp2test::BuildModule(PackedSpec());
     zp2test::PackedRom rom(1u << 20, 256);
-    const uint32_t lzss = rom.Add(zp2test::BuildPackedBlock(module, false));
-    const uint32_t lzhuf = rom.Add(zp2test::BuildPackedBlock(module, true));
+    const Bytes lzssBlock = zp2test::BuildPackedBlock(module, false);
+    const Bytes lzhufBlock = zp2test::BuildPackedBlock(module, true);
+    const uint32_t lzss = rom.Add(lzssBlock);
+    const uint32_t lzhuf = rom.Add(lzhufBlock);
     const Bytes image = rom.Take();
     auto r = zp2test::RunGameThread([&] {
         GameCore core(image);
@@ -238,6 +241,9 @@ TEST(ModuleLoad, PackedBlocksUnpackToExactlyTheirHeadersSize) {
             CHILD_CHECK_EQ(check, block, top);
             CHILD_CHECK_EQ(check, D_80090CF8, top + 0x200);
             CHILD_CHECK_EQ(check, D_80192880[0], size);
+            // The rest of the header buffer holds the stream's first bytes as read.
+            const Bytes& packed = c.converted ? lzssBlock : lzhufBlock;
+            CHILD_CHECK(check, At(GameWord(D_80192880) + 4, 12) == Bytes(packed.begin() + 4, packed.begin() + 16));
             CHILD_CHECK(check, At(block, size) == (c.converted ? zp2test::Reversed32(module) : module));
             CHILD_CHECK(check, At(block + size, span - size) == Bytes(span - size, 0xEE));
             const auto calls = zp2test::WatchedCalls("zp2_convert_module");

@@ -33,12 +33,13 @@ inline u32* PackWord(int slot) {
 }
 
 // The common pack's resources: 0 names the slot, 1 and 2 are plain, 3 is a
-// model whose lists at 0x40 and 0x60 fit and whose list at 0x78 ends past
-// it (a word after the list's end would name 0x50), 4 fills the pack up to
-// kCommonSize bytes.
+// model of 0x80 bytes whose lists at 0x40, 0x60 and 0x70 fit (the last
+// ends with the copy) and whose list at 0x71 ends a byte past it (a word
+// after the lists' end would name 0x50), 4 fills the pack up to kCommonSize
+// bytes.
 inline Bytes ModelResource() {
     zp2test::BeBytes m;
-    m.U32(0x05000040).U32(0x00000078).U32(0x05000060).U32(0).U32(0x05000050);
+    m.U32(0x05000040).U32(0x00000071).U32(0x05000060).U32(0x05000070).U32(0).U32(0x05000050);
     while (m.size() < 0x80) m.U32(0xE7000000 + uint32_t(m.size()));
     return m.bytes();
 }

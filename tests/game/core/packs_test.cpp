@@ -391,15 +391,15 @@ TEST(PackCopyOut, AModelsListsBecomeAddressesWithTheSegmentCommand) {
         const uint32_t copy = func_800ABE68(id);
         CHILD_CHECK(check, copy != 0);
         CHILD_CHECK_EQ(check, zp2test::WatchedCalls("zp2_convert_resource").size(), 1);
-        // Host order after the conversion, with the lists at 0x40 and 0x60 relocated.
+        // Host order after the conversion, with the lists at 0x40, 0x60 and 0x70 relocated.
         Bytes want = zp2test::Reversed32(packtest::ModelResource());
         auto put = [&want](uint32_t at, uint32_t v) { std::memcpy(&want[at], &v, 4); };
-        put(0x00, copy + 0x40);
-        put(0x48, 0xDB060014);
-        put(0x4C, copy);
-        put(0x08, copy + 0x60);
-        put(0x68, 0xDB060014);
-        put(0x6C, copy);
+        const std::pair<uint32_t, uint32_t> relocated[] = {{0x00, 0x40}, {0x08, 0x60}, {0x0C, 0x70}};  // {word, list}
+        for (const auto& [word, list] : relocated) {
+            put(word, copy + list);
+            put(list + 8, 0xDB060014);
+            put(list + 12, copy);
+        }
         CHILD_CHECK(check, At(copy, 0x80) == want);
         CHILD_CHECK(check, At(func_800ABE28(id), 0x80) == inPack);
 
