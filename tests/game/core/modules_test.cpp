@@ -71,6 +71,15 @@ ModuleSpec Spec(std::vector<std::pair<uint32_t, uint32_t>> relocations, std::vec
     return s;
 }
 
+// A slot list starting 3 bytes before the end: read on a byte past it, its
+// word would name the slot at 0x100.
+ModuleSpec ListByteBeforeTheEnd() {
+    ModuleSpec s = Spec({}, {});
+    s.slotWord = kSize - 3;
+    s.words.push_back({kSize - 4, 0x00010000});
+    return s;
+}
+
 const std::vector<RelocationCase>& RelocationCases() {
     static const std::vector<RelocationCase> k = {
         {"mask 0xFFFFFFFF", Spec({{0x80, 0xFFFFFFFF}}, {}), 0, {{0x80, [](uint32_t b) { return b + 0x120; }}}},
@@ -102,6 +111,7 @@ const std::vector<RelocationCase>& RelocationCases() {
          {{0x100, [](uint32_t) { return 0xDB060014u; }}, {0x104, [](uint32_t b) { return b; }}}},
         {"a slot ending exactly at the end is taken", Spec({}, {kSize - 8}), 5,
          {{kSize - 8, [](uint32_t) { return 0xDB060014u; }}, {kSize - 4, [](uint32_t b) { return b; }}}},
+        {"a slot offset running past the end is not read", ListByteBeforeTheEnd(), 5, {}},
         {"the slots stop at the module's end", Spec({}, {0x100}, 0, kSize - 4), 5,
          {{0x100, [](uint32_t) { return 0xDB060014u; }}, {0x104, [](uint32_t b) { return b; }}}},
     };

@@ -35,12 +35,24 @@ inline u32* PackWord(int slot) {
 // The common pack's resources: 0 names the slot, 1 and 2 are plain, 3 is a
 // model of 0x80 bytes whose lists at 0x40, 0x60 and 0x70 fit (the last
 // ends with the copy) and whose list at 0x71 ends a byte past it (a word
-// after the lists' end would name 0x50), 4 fills the pack up to kCommonSize
+// after the lists' end would name 0x50), 4 and 5 are models whose list
+// words run to their ends (EndingModel), 6 fills the pack up to kCommonSize
 // bytes.
 inline Bytes ModelResource() {
     zp2test::BeBytes m;
     m.U32(0x05000040).U32(0x00000071).U32(0x05000060).U32(0x05000070).U32(0).U32(0x05000050);
     while (m.size() < 0x80) m.U32(0xE7000000 + uint32_t(m.size()));
+    return m.bytes();
+}
+
+// Four list words naming lists that do not fit, then one at 16 whose list
+// at 4 does (its command lands on words 3 and 4). The 23-byte one ends with
+// three bytes that, read on a byte past the copy, would name the list at 4.
+inline Bytes EndingModel(bool odd) {
+    zp2test::BeBytes m;
+    for (int i = 0; i < 4; ++i) m.U32(0x10);
+    m.U32(0x05000004);
+    if (odd) m.U8(0x04).U8(0).U8(0);
     return m.bytes();
 }
 
@@ -50,10 +62,12 @@ inline std::vector<Bytes> SlotResources(int slot, uint32_t fillTo) {
         zp2test::BeBytes().U32(0x10203040).U32(0x50607080).U32(0x90A0B0C0).U32(0xD0E0F000 + uint32_t(slot)).bytes(),
         zp2test::SyntheticFiller(24, 40 + uint32_t(slot)),
         ModelResource(),
+        EndingModel(false),
+        EndingModel(true),
         {},
     };
     const uint32_t before = uint32_t(zp2test::BuildPack(r, "COPY").unpacked.size());
-    r[4] = zp2test::SyntheticFiller(fillTo - before, 60 + uint32_t(slot));
+    r[6] = zp2test::SyntheticFiller(fillTo - before, 60 + uint32_t(slot));
     return r;
 }
 

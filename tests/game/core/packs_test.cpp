@@ -153,7 +153,7 @@ TEST(PackSetUp, IdsNameAPackAndAnEntry) {
             {"common entry 3", 0x00010003, common, 0, 3},
             {"common entry 0", 0x00010000, common, 0, 0},
             {"track 18 entry 0", 0x00140000, track18, 19, 0},
-            {"track 18 entry 4", 0x00140004, track18, 19, 4},
+            {"track 18 entry 6", 0x00140006, track18, 19, 6},
             {"pack 21", 0x00150000, 0, 0, 0},
             {"pack 0", 0x0000FFFF, 0, 0, 0},
             {"pack 0xFFFF", 0xFFFF0001, 0, 0, 0},
@@ -408,6 +408,16 @@ TEST(PackCopyOut, AModelsListsBecomeAddressesWithTheSegmentCommand) {
         CHILD_CHECK_EQ(check, func_800ABE68(id), copy);
         CHILD_CHECK(check, At(copy, 0x80) == want);
         CHILD_CHECK(check, zp2test::WatchedCalls().empty());
+
+        for (const uint32_t size : {20u, 23u}) {
+            check.Case("list words up to the end of " + std::to_string(size) + " bytes");
+            const uint32_t end = func_800ABE68(size == 20 ? 0x00010004 : 0x00010005);
+            Bytes want = zp2test::Reversed32(packtest::EndingModel(size == 23));
+            auto put = [&want](uint32_t at, uint32_t v) { std::memcpy(&want[at], &v, 4); };
+            put(12, 0xDB060014);
+            put(16, end);
+            CHILD_CHECK(check, At(end, size) == want);
+        }
 
         check.Case("a plain copy-out of a model is not relocated");
         func_800ABA58(0);
