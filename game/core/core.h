@@ -483,6 +483,68 @@ struct TreeGlyph {
 static_assert(sizeof(TreeGlyph) == 8);
 static_assert(offsetof(TreeGlyph, data) == 4);
 
+// A resource pack's header in the ROM, turned to host order as it is read.
+struct PackHeader {
+    u32 one;  // 1
+    u32 zero;
+    u32 dataOffset;  // from the header's start (24)
+    u32 tag;  // "LZSS", "LHUF" or "COPY"
+    u32 size;  // unpacked
+    u32 packedSize;  // used by LZSS
+};
+static_assert(sizeof(PackHeader) == 24);
+static_assert(offsetof(PackHeader, dataOffset) == 8);
+static_assert(offsetof(PackHeader, tag) == 12);
+static_assert(offsetof(PackHeader, size) == 16);
+static_assert(offsetof(PackHeader, packedSize) == 20);
+
+// One entry of a pack's table, which runs up to the first resource.
+struct PackEntry {
+    u32 offset;  // from the pack's start
+    u32 size;
+    u32 copy;  // the converted copy in the heap, 0 until the first copy-out
+};
+static_assert(sizeof(PackEntry) == 12);
+static_assert(offsetof(PackEntry, size) == 4);
+static_assert(offsetof(PackEntry, copy) == 8);
+
+// The 16 bytes a packed block's load reads into D_80192880: the unpacked
+// size (the one word turned to host order), then the packed stream.
+struct PackedBlockHeader {
+    u32 size;
+    u8 stream[12];
+};
+static_assert(sizeof(PackedBlockHeader) == 16);
+
+// A data module's directory row.
+struct ModuleRow {
+    u32 romAddress;  // a packed block, or the raw module for the unpacked load
+    u32 size;  // unpacked load only
+    u32 header;  // low 24 bits: the header's offset, unpacked load only
+    u32 segment;  // low 14 bits
+};
+static_assert(sizeof(ModuleRow) == 16);
+static_assert(offsetof(ModuleRow, size) == 4);
+static_assert(offsetof(ModuleRow, header) == 8);
+static_assert(offsetof(ModuleRow, segment) == 12);
+
+// A data module's header; offsets from the module's start, low 24 bits.
+struct ModuleHeader {
+    u32 root;  // its address once loaded
+    u32 relocations;  // {target, mask} pairs up to a target of 0; 0 = none
+    u32 segmentSlots;  // offsets of command slots up to 0; 0 = none
+};
+static_assert(sizeof(ModuleHeader) == 12);
+static_assert(offsetof(ModuleHeader, relocations) == 4);
+static_assert(offsetof(ModuleHeader, segmentSlots) == 8);
+
+struct ModuleRelocation {
+    u32 target;
+    u32 mask;  // the bits of the target word that hold the offset
+};
+static_assert(sizeof(ModuleRelocation) == 8);
+static_assert(offsetof(ModuleRelocation, mask) == 4);
+
 // Both results of the 64-bit unsigned division.
 struct DivU64 {
     u64 quotient;
@@ -596,6 +658,32 @@ u32 func_80063B94(u32 n);
 // The text layout reset; the tree file load.
 void func_80063C08();
 void func_80063CD8();
+
+// Data modules: packed blocks unpacked into the heap (the first converted as
+// a module), one unpacked over its own header at a destination, the
+// relocation and segment commands of a loaded module, and the loads of a
+// packed or an unpacked module by its directory row (0 when it does not fit).
+u32 func_8004D550(u32 romAddress);
+u32 func_8004D5B4(u32 romAddress);
+void func_8004D618(u32 romAddress, u32 destination);
+void func_8004D65C(u32 header, u32 row, u32 base);
+u32 func_8004D7A0(u32 row);
+u32 func_8004D808(u32 row);
+
+// Resource packs: one pack loaded below the pack area's top (its base, 0 when
+// it does not fit), the set-up (the track's pack too unless the flag is set),
+// and resources by id 0xPPPPIIII: the entry (the in-pack address to out when
+// non-zero), the converted copy (a model's display lists relocated), the
+// in-pack address, a fresh unconverted copy and the size; each 0 for an id
+// that names no loaded pack.
+u32 func_800AB970(u32 romAddress);
+void func_800ABA58(s32 flag);
+u32 func_800ABD08(u32 id, u32 out);
+u32 func_800ABD7C(u32 id);
+u32 func_800ABE68(u32 id);
+u32 func_800ABE28(u32 id);
+u32 func_800ABDD4(u32 id);
+u32 func_800ABE48(u32 id);
 
 // The maths library. Vectors are three floats, float matrices 16 floats
 // row-major used with row vectors (translation in the last row); angles in

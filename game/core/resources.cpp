@@ -2,6 +2,7 @@
 // resource archive unpacked into them, and the tree file for the text drawer.
 #include "game/core/address.h"
 #include "game/core/core.h"
+#include "game/core/packing.h"
 #include "game/draw/draw.h"
 #include "port/assets/assets.h"
 #include "port/log/log.h"
@@ -13,8 +14,6 @@ namespace {
 constexpr u32 kAreaN64 = 0x800E6E40;
 constexpr u32 kAreaSize = 545672;
 constexpr int kHandles = 64;
-
-constexpr u32 Tag(const char (&t)[5]) { return u32(t[0]) << 24 | u32(t[1]) << 16 | u32(t[2]) << 8 | u32(t[3]); }
 
 ResourceFreeBlock& Block(u32 address) { return *GamePtr<ResourceFreeBlock>(address); }
 ResourceHandle& Slot(u32 handle) { return GamePtr<ResourceHandle>(D_801823D0)[handle]; }
@@ -193,18 +192,7 @@ u32 func_80063A20(u32 n) { return Entry(n).size; }
 
 s32 func_80063A3C(u32 n, u32 destination) {
     const ArchiveEntry e = Entry(n);
-    const u32 source = func_800639FC(n);
-    if (e.tag == Tag("LZSS")) {
-        zp2_area_reused(GamePtr(destination));
-        func_8005AC70(source, destination, e.size, e.packedSize);
-    } else if (e.tag == Tag("LHUF")) {
-        func_8005B224(source, destination, e.size);
-    } else if (e.tag == Tag("COPY")) {
-        zp2_area_reused(GamePtr(destination));
-        func_8005AB80(source, e.size, destination);
-    } else {
-        return 0;
-    }
+    if (!UnpackTagged(e.tag, func_800639FC(n), destination, e.size, e.packedSize)) return 0;
     zp2_convert_asset(n, GamePtr(destination), e.size);
     return 1;
 }

@@ -42,3 +42,15 @@ zp2_game_test(game_threads_test
        func_80087388 func_80087A88 func_80087548 func_80086D28 func_80086A44 func_8004D8C0 func_8004DC24)
 zp2_game_test(game_video_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/video_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/core/video.cpp)
+# Resource packs and data modules; the transfer and the converters turn only
+# the tests' fixtures.
+zp2_fixed_test(game_core_packs_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/packs_test.cpp ${CMAKE_CURRENT_LIST_DIR}/pack_converters.cpp
+  WRAP func_8008E518 zp2_convert_dma zp2_convert_pack zp2_convert_resource zp2_cheat_pool_reset)
+zp2_fixed_test(game_core_modules_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/modules_test.cpp
+  WRAP func_8008E518 zp2_convert_module zp2_heap_alloc)
+# Packs with the port's own conversion rules, and the run from the front end
+# into a race and back.
+zp2_fixed_test(game_core_packs_e2e_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/packs_e2e_test.cpp ${CMAKE_CURRENT_LIST_DIR}/pack_converters.cpp
+  WRAP zp2_convert_pack zp2_convert_resource)
