@@ -31,6 +31,19 @@ bool LoopUsable(uint32_t waveTable, uint32_t start, uint32_t end) {
     return false;
 }
 
+// The table's loop, or none (0, 0, 0); both loop records start with start,
+// end and count.
+bool TakeLoop(LoadFilter* f, uint32_t loopRecord) {
+    f->loopStart = f->loopEnd = 0;
+    f->loopCount = 0;
+    const auto* loop = AudioPtr<RawLoop>(loopRecord);
+    if (!loop || !LoopUsable(f->waveTable, loop->start, loop->end)) return false;
+    f->loopStart = loop->start;
+    f->loopEnd = loop->end;
+    f->loopCount = loop->count;
+    return true;
+}
+
 // Decodes t samples (bytes of frames from the read address) to dest, after
 // the 16 history samples the decoder writes first.
 AudioCommand* DecodeChunk(AudioCommand* list, LoadFilter* f, int32_t t, int64_t bytes, int32_t dest, int32_t flags) {
@@ -85,7 +98,6 @@ int32_t alLoadParam(void* filter, int32_t code, uint32_t value) {
         if (WaveTable* w = Table(f)) {
             f->readAddress = w->base;
             if ((w->type == kWaveAdpcm || w->type == kWaveRaw16) && w->loop) {
-                // Both loop records start with start, end and count.
                 const auto* loop = AudioPtr<RawLoop>(w->loop);
                 f->loopCount = LoopUsable(f->waveTable, loop->start, loop->end) ? loop->count : 0;
             }
@@ -97,28 +109,13 @@ int32_t alLoadParam(void* filter, int32_t code, uint32_t value) {
         f->readAddress = w->base;
         if (w->type == kWaveRaw16) {
             f->header.pull = AudioRoutineWord(alRaw16Pull);
-            f->loopStart = f->loopEnd = 0;
-            f->loopCount = 0;
-            const auto* loop = AudioPtr<RawLoop>(w->loop);
-            if (loop && LoopUsable(value, loop->start, loop->end)) {
-                f->loopStart = loop->start;
-                f->loopEnd = loop->end;
-                f->loopCount = loop->count;
-            }
+            TakeLoop(f, w->loop);
         } else if (w->type == kWaveAdpcm) {
             f->header.pull = AudioRoutineWord(alAdpcmPull);
             w->length = kFrameBytes * (w->length / kFrameBytes);
             const auto* book = AudioPtr<AdpcmBook>(w->book);
             f->codebookBytes = 16 * book->order * book->predictors;
-            f->loopStart = f->loopEnd = 0;
-            f->loopCount = 0;
-            const auto* loop = AudioPtr<AdpcmLoop>(w->loop);
-            if (loop && LoopUsable(value, loop->start, loop->end)) {
-                f->loopStart = loop->start;
-                f->loopEnd = loop->end;
-                f->loopCount = loop->count;
-                alCopy(loop->state, AudioPtr(f->loopState), 32);
-            }
+            if (TakeLoop(f, w->loop)) alCopy(AudioPtr<AdpcmLoop>(w->loop)->state, AudioPtr(f->loopState), 32);
         }
     }
     return 0;

@@ -56,6 +56,27 @@ std::vector<int16_t> Unrolled(const std::vector<int16_t>& decoded, std::optional
     return out;
 }
 
+// The samples of pulls pulls of count samples each.
+std::vector<int16_t> PullMany(FilterRig& rig, int pulls, int32_t count) {
+    std::vector<int16_t> got;
+    for (int k = 0; k < pulls; ++k) {
+        std::vector<int16_t> piece = rig.Loaded(count);
+        got.insert(got.end(), piece.begin(), piece.end());
+    }
+    return got;
+}
+
+// The port's log lines while it lives.
+struct LogCapture {
+    std::string text;
+    LogCapture() {
+        Zp2SetLogSink([](const char* t, size_t n, void* user) { static_cast<std::string*>(user)->append(t, n); }, &text);
+    }
+    ~LogCapture() { Zp2SetLogSink(nullptr, nullptr); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+};
+
 struct WaveCase {
     const char* name;
     std::optional<Loop> loop;
@@ -109,11 +130,7 @@ TEST(AdpcmPull, AResetPlaysTheTableFromItsStartWithTheLoopCountReloaded) {
     alLoadParam(rig.load, kFilterReset, 0);
     EXPECT_EQ(rig.load->loopCount, 2);
     EXPECT_EQ(rig.load->readAddress, w->base);
-    std::vector<int16_t> got;
-    for (int k = 0; k < 10; ++k) {
-        std::vector<int16_t> piece = rig.Loaded(160);
-        got.insert(got.end(), piece.begin(), piece.end());
-    }
+    const std::vector<int16_t> got = PullMany(rig, 10, 160);
     EXPECT_EQ(got, Unrolled(enc.decoded, loop, got.size()));
 }
 
@@ -242,50 +259,36 @@ TEST(AdpcmPull, ALoopThatDoesNotEndAfterItsStartIsNoLoop) {
     const Case cases[] = {{"end at the start", {100, 100, -1}}, {"end before the start", {300, 100, 3}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string log;
-        Zp2SetLogSink([](const char* text, size_t n, void* user) { static_cast<std::string*>(user)->append(text, n); },
-                      &log);
+        LogCapture log;
         FilterRig rig;
         WaveTable* w = KeptApart(rig.bank.Adpcm(enc, c.loop));
         alLoadParam(rig.load, kFilterSetWaveTable, AudioWord(w));
-        std::vector<int16_t> got;
-        for (int k = 0; k < 4; ++k) {
-            std::vector<int16_t> piece = rig.Loaded(160);
-            got.insert(got.end(), piece.begin(), piece.end());
-        }
+        const std::vector<int16_t> got = PullMany(rig, 4, 160);
         alLoadParam(rig.load, kFilterReset, 0);
         EXPECT_EQ(rig.load->loopCount, 0);
         alLoadParam(rig.load, kFilterSetWaveTable, AudioWord(w));
-        Zp2SetLogSink(nullptr, nullptr);
         EXPECT_EQ(got, Unrolled(enc.decoded, std::nullopt, got.size()));
         const std::string line = "[zp2] audio: wave table " + Hex(AudioWord(w)) + " loops from sample " +
                                  std::to_string(c.loop.start) + " to " + std::to_string(c.loop.end) +
                                  "; it plays without the loop\n";
-        EXPECT_EQ(log, line) << "once per table";
+        EXPECT_EQ(log.text, line) << "once per table";
     }
 }
 
 TEST(Raw16Pull, ALoopThatDoesNotEndAfterItsStartIsNoLoop) {
-    std::string log;
-    Zp2SetLogSink([](const char* text, size_t n, void* user) { static_cast<std::string*>(user)->append(text, n); },
-                  &log);
+    LogCapture log;
     FilterRig rig;
     const std::vector<int16_t> samples = Wave(200);
     WaveTable* w = KeptApart(rig.bank.Raw(samples, Loop{50, 50, -1}));
     alLoadParam(rig.load, kFilterSetWaveTable, AudioWord(w));
-    std::vector<int16_t> got;
-    for (int k = 0; k < 2; ++k) {
-        std::vector<int16_t> piece = rig.Loaded(160);
-        got.insert(got.end(), piece.begin(), piece.end());
-    }
+    const std::vector<int16_t> got = PullMany(rig, 2, 160);
     alLoadParam(rig.load, kFilterReset, 0);
-    Zp2SetLogSink(nullptr, nullptr);
     std::vector<int16_t> want = samples;
     want.resize(320, 0);
     EXPECT_EQ(got, want);
     EXPECT_EQ(rig.load->loopCount, 0);
-    EXPECT_NE(log.find("loops from sample 50 to 50"), std::string::npos) << log;
-    EXPECT_EQ(log.find('\n'), log.size() - 1) << "one line";
+    EXPECT_NE(log.text.find("loops from sample 50 to 50"), std::string::npos) << log.text;
+    EXPECT_EQ(log.text.find('\n'), log.text.size() - 1) << "one line";
 }
 
 TEST(Raw16Pull, SamplesInThePoolAreReadInPlaceOthersThroughTheSampleRead) {
