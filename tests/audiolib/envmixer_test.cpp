@@ -179,10 +179,17 @@ TEST_F(MixerTest, UpdatesSplitTheSubFrameAtTheirSamples) {
     EXPECT_EQ(Mixer().updateTail, 0u);
     EXPECT_EQ(Mixer().segmentPos, 0) << "held at the ramp's length";
 
+    for (size_t k = 0; k < commands.size(); ++k) {
+        if (commands[k].name == "EnvelopeMix") EXPECT_EQ(last[k].w0, 0x03090000u) << k;
+        if (commands[k].flags == "left|volume") EXPECT_EQ(last[k].w1, 0u) << k;
+    }
+
     // The next frame goes on without them.
     const auto next = Pull(160, 160);
     EXPECT_TRUE(Named(next, "SetVolume").empty());
     EXPECT_EQ(Named(next, "EnvelopeMix"), std::vector<std::string>{"EnvelopeMix aux state=" + Hex(Mixer().state)});
+    for (size_t k = 0; k < next.size(); ++k)
+        if (next[k].name == "EnvelopeMix") EXPECT_EQ(last[k].w0, 0x03080000u);
 }
 
 TEST_F(MixerTest, AnUpdateAfterTheFrameWaitsForTheNext) {

@@ -155,6 +155,12 @@ TEST(AdpcmPull, TheFirstPullOfAVoice) {
         "DecodeAdpcm first state=" + Hex(rig.load->adpcmState),
     };
     EXPECT_EQ(rig.Texts(), want);
+    // The words as the console's list has them, fields nobody reads included.
+    ASSERT_EQ(rig.last.size(), 5u);
+    const uint32_t words[] = {0x0B000080, 0x08000000, 0x04000000, 0x08000003, 0x01010000};
+    for (size_t k = 0; k < 5; ++k) EXPECT_EQ(rig.last[k].w0, words[k]) << k;
+    EXPECT_EQ(rig.last[1].w1, 96u);
+    EXPECT_EQ(rig.last[3].w1, 0x01400140u);
     EXPECT_EQ(rig.last[2].w1 % 8, 0u);
     // The load starts 3 bytes before the copy the read answered with.
     EXPECT_EQ(std::memcmp(AudioPtr<uint8_t>(rig.last[2].w1 + 3), enc.bytes.data(), 90), 0);
@@ -223,8 +229,11 @@ TEST(AdpcmPull, EachLoopPieceIsDecodedFromTheLoopStateAndJoined) {
     int16_t out = 320;
     rig.Pull(rig.load, out, 160);  // 100 to the loop end, then 60 of the loop
     int moves = 0, loops = 0;
-    for (const auto& c : zp2test::DecodeAudioList(rig.last)) {
+    const auto commands = zp2test::DecodeAudioList(rig.last);
+    for (size_t k = 0; k < commands.size(); ++k) {
+        const auto& c = commands[k];
         moves += c.name == "MoveData";
+        if (c.name == "SetLoop") EXPECT_EQ(rig.last[k].w0, 0x0F000000u);
         if (c.name == "SetLoop") {
             ++loops;
             EXPECT_EQ(uint32_t(c.args[0]), rig.load->loopState);
@@ -329,6 +338,7 @@ TEST(Raw16Pull, AnUnalignedReadLoadsFromTheWordBelowAndMovesTheOutput) {
     EXPECT_EQ(texts[0], "SetBuffer in=0x140 out=0x0 bytes=56") << "(2n + 14) rounded down to 8";
     EXPECT_EQ(rig.last[1].w1 % 8, 0u);
     EXPECT_EQ(texts[1], "LoadSwapped16 from=" + Hex(rig.last[1].w1));
+    EXPECT_EQ(rig.last[1].w0, 0x80000000u);
     EXPECT_EQ(zp2test::PeekDmem(uint16_t(out), 21), std::vector<int16_t>(samples.begin(), samples.begin() + 21));
 }
 
