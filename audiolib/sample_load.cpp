@@ -164,7 +164,6 @@ AudioCommand* alAdpcmPull(void* filter, int16_t* out, int32_t count, int32_t, Au
     list = DecodeChunk(list, f, t, bytes, *out, f->first);
     *out = int16_t(*out + (u ? 2 * u : 32));
     const int32_t start = int32_t(f->loopStart & 15);
-    f->usedInFrame = start;
     f->readAddress = w->base + uint32_t(kFrameBytes) * ((f->loopStart >> 4) + 1);
     f->samplePos = int32_t(f->loopStart);
     int32_t end = *out;

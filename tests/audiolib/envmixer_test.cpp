@@ -125,6 +125,39 @@ TEST_F(MixerTest, ANewMixer) {
     EXPECT_EQ(e.state, pv->resampler.state + 32) << "80 bytes after the resampler's state";
 }
 
+// The synthesizer's heap holds stale bytes (0xAB) here: whatever the filters
+// leave unset shows.
+TEST_F(MixerTest, TheWholeChainStartsFromKnownValues) {
+    const Resampler& r = pv->resampler;
+    EXPECT_EQ(r.ratio, 1.0f);
+    EXPECT_EQ(r.carry, 0.0f);
+    EXPECT_EQ(r.first, 1);
+    EXPECT_EQ(r.motion, 0);
+    EXPECT_EQ(r.unityPitch, 0);
+    EXPECT_EQ(r.updateHead, 0u);
+    EXPECT_EQ(r.updateTail, 0u);
+    const LoadFilter& d = pv->decoder;
+    EXPECT_EQ(d.first, 1);
+    EXPECT_EQ(d.usedInFrame, 0);
+    EXPECT_EQ(d.readAddress, 0u);
+    EXPECT_EQ(d.waveTable, 0u);
+    EXPECT_EQ(d.sampleReadState, zp2test::kTestSampleState);
+    const EnvMixer& e = Mixer();
+    EXPECT_EQ(e.currentRight, 1);
+    EXPECT_EQ(e.rightTarget, 1);
+    EXPECT_EQ(e.rightRateFraction, 0);
+    EXPECT_EQ(e.dry, 0);
+    EXPECT_EQ(e.wet, 0);
+    EXPECT_EQ(e.segmentPos, 0);
+    EXPECT_EQ(e.segmentLength, 0);
+    EXPECT_EQ(e.updateHead, 0u);
+    // A stop before any start resets the chain without a wave table to follow.
+    At(0);
+    alSynStopVoice(rig.synth, voice);
+    EXPECT_TRUE(Pull(160, 0).empty());
+    EXPECT_EQ(pv->decoder.readAddress, 0u);
+}
+
 TEST_F(MixerTest, AStartMidFrameLeavesSilenceBeforeIt) {
     // The same voice started at sample 0 and at sample 100 of a frame.
     Start(0);

@@ -366,6 +366,21 @@ TEST(Raw16Pull, LoopPiecesFollowEachOtherWithoutGapOrOverlap) {
     }
 }
 
+TEST(Raw16Pull, EachReadAsksForTheBytesOfItsPiece) {
+    FilterRig rig;
+    WaveTable* w = rig.bank.Raw(Wave(400), Loop{30, 47, -1});
+    alLoadParam(rig.load, kFilterSetWaveTable, AudioWord(w));
+    rig.Loaded(64);  // 47 to the loop end, then 17 of the loop
+    const auto& reads = TestSampleReads().reads;
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(reads[0].address, w->base);
+    EXPECT_EQ(reads[0].length, 94);
+    EXPECT_EQ(reads[1].address, w->base + 60);
+    EXPECT_EQ(reads[1].length, 34);
+    EXPECT_EQ(rig.load->samplePos, 47);
+    EXPECT_EQ(rig.load->readAddress, w->base + 94);
+}
+
 TEST(Raw16Pull, PastTheEndOfTheTableIsSilence) {
     const std::vector<int16_t> samples = Wave(50);
     FilterRig rig;
