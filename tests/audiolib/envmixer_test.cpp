@@ -109,48 +109,34 @@ TEST(GetRate, ThePerEightSampleFactor) {
     }
 }
 
-TEST_F(MixerTest, ANewMixer) {
-    EnvMixer& e = Mixer();
-    EXPECT_EQ(e.header.kind, kFilterEnvmixer);
-    EXPECT_EQ(e.header.source, W(&pv->resampler));
-    EXPECT_EQ(e.volume, 1);
-    EXPECT_EQ(e.currentLeft, 1);
-    EXPECT_EQ(e.leftTarget, 1);
-    EXPECT_EQ(e.leftRate, 1);
-    EXPECT_EQ(e.rightRate, 1);
-    EXPECT_EQ(e.leftRateFraction, 0);
-    EXPECT_EQ(e.first, 1);
-    EXPECT_EQ(e.motion, 0);
-    EXPECT_EQ(e.pan, 0);
-    EXPECT_EQ(e.state, pv->resampler.state + 32) << "80 bytes after the resampler's state";
-}
-
 // The synthesizer's heap holds stale bytes (0xAB) here: whatever the filters
 // leave unset shows.
 TEST_F(MixerTest, TheWholeChainStartsFromKnownValues) {
+    const EnvMixer& e = Mixer();
     const Resampler& r = pv->resampler;
+    const LoadFilter& d = pv->decoder;
+    EXPECT_EQ(e.header.kind, kFilterEnvmixer);
+    EXPECT_EQ(e.header.source, W(&pv->resampler));
+    EXPECT_EQ(e.state, r.state + 32) << "80 bytes after the resampler's state";
     EXPECT_EQ(r.ratio, 1.0f);
     EXPECT_EQ(r.carry, 0.0f);
-    EXPECT_EQ(r.first, 1);
-    EXPECT_EQ(r.motion, 0);
-    EXPECT_EQ(r.unityPitch, 0);
-    EXPECT_EQ(r.updateHead, 0u);
-    EXPECT_EQ(r.updateTail, 0u);
-    const LoadFilter& d = pv->decoder;
-    EXPECT_EQ(d.first, 1);
-    EXPECT_EQ(d.usedInFrame, 0);
-    EXPECT_EQ(d.readAddress, 0u);
-    EXPECT_EQ(d.waveTable, 0u);
-    EXPECT_EQ(d.sampleReadState, zp2test::kTestSampleState);
-    const EnvMixer& e = Mixer();
-    EXPECT_EQ(e.currentRight, 1);
-    EXPECT_EQ(e.rightTarget, 1);
-    EXPECT_EQ(e.rightRateFraction, 0);
-    EXPECT_EQ(e.dry, 0);
-    EXPECT_EQ(e.wet, 0);
-    EXPECT_EQ(e.segmentPos, 0);
-    EXPECT_EQ(e.segmentLength, 0);
-    EXPECT_EQ(e.updateHead, 0u);
+    struct Field {
+        const char* name;
+        int64_t got, want;
+    };
+    const Field fields[] = {
+        {"mixer pan", e.pan, 0}, {"mixer volume", e.volume, 1}, {"current left", e.currentLeft, 1},
+        {"current right", e.currentRight, 1}, {"dry", e.dry, 0}, {"wet", e.wet, 0},
+        {"left rate", e.leftRate, 1}, {"left fraction", e.leftRateFraction, 0}, {"left target", e.leftTarget, 1},
+        {"right rate", e.rightRate, 1}, {"right fraction", e.rightRateFraction, 0}, {"right target", e.rightTarget, 1},
+        {"segment position", e.segmentPos, 0}, {"segment length", e.segmentLength, 0}, {"mixer first", e.first, 1},
+        {"mixer updates", e.updateHead, 0}, {"mixer motion", e.motion, 0},
+        {"resampler first", r.first, 1}, {"resampler motion", r.motion, 0}, {"unity", r.unityPitch, 0},
+        {"resampler updates", int64_t(r.updateHead) + r.updateTail, 0},
+        {"decoder first", d.first, 1}, {"used in frame", d.usedInFrame, 0}, {"read address", d.readAddress, 0},
+        {"wave table", d.waveTable, 0}, {"sample-read state", d.sampleReadState, zp2test::kTestSampleState},
+    };
+    for (const Field& f : fields) EXPECT_EQ(f.got, f.want) << f.name;
     // A stop before any start resets the chain without a wave table to follow.
     At(0);
     alSynStopVoice(rig.synth, voice);
