@@ -67,8 +67,8 @@ uint32_t RawAddress(const LoadFilter* f, uint32_t address, int32_t bytes) {
     return zp2_pcsfx_has(address) ? address : SampleRead(f, address, bytes);
 }
 
-// Loads bytes of raw samples from memory to the data memory at dest; answers
-// how far past dest the first one landed.
+// Loads bytes of raw samples to the data memory at dest from the 8-byte word
+// the address lies in: the first sample lands address & 7 bytes past dest.
 AudioCommand* LoadRaw(AudioCommand* list, int32_t dest, uint32_t address, int32_t bytes) {
     int32_t a = int32_t(address & 7);
     list = SetBuffer(list, dest, 0, (bytes + a + 8) & ~7);
@@ -169,11 +169,12 @@ AudioCommand* alAdpcmPull(void* filter, int16_t* out, int32_t count, int32_t, Au
     int32_t end = *out;
     while (count > n) {
         count -= n;
-        // Each piece is decoded from the loop state past what the last piece
-        // wrote, then moved to follow it. Rounded up to the 32-byte frame
-        // edge: rounded down it can land on the last piece's final samples.
-        const int32_t op = (end + 32 * (frames + 1) + 31) & ~31;
         end += 2 * n;
+        // Each piece is decoded from the loop state at the first 32-byte edge
+        // past the samples placed so far, then moved down to follow them. (An
+        // edge reckoned from the last piece's start and size, rounded down,
+        // can fall on that piece's final samples.)
+        const int32_t op = (end + 31) & ~31;
         if (f->loopCount != -1 && f->loopCount != 0) --f->loopCount;
         n = std::min<int32_t>(count, int32_t(f->loopEnd - f->loopStart));
         t = std::max(n - 16 + start, 0);
@@ -223,16 +224,12 @@ AudioCommand* alRaw16Pull(void* filter, int16_t* out, int32_t count, int32_t, Au
         count -= n;
         op += 2 * n;
         n = std::min<int32_t>(count, int32_t(f->loopEnd - f->loopStart));
+        // Loaded from the loop start itself, straight after the piece before:
+        // from the word below, the bytes ahead of it would land on that
+        // piece's end.
         const uint32_t address = RawAddress(f, f->readAddress, 2 * n);
-        if ((address & 7) == 0 && (op & 7) == 0) {
-            list = LoadRaw(list, op, address, 2 * n);
-        } else {
-            // A load at op would overwrite the end of the piece before it:
-            // load past this piece and move it into place.
-            const int32_t spare = (op + 2 * n + 7) & ~7;
-            list = LoadRaw(list, spare, address, 2 * n);
-            list = MoveData(list, spare + int32_t(address & 7), op, 2 * n);
-        }
+        list = SetBuffer(list, op, 0, 2 * n);
+        list = LoadSwapped16(list, address);
     }
     f->samplePos = int32_t(f->loopStart) + count;
     f->readAddress = w->base + 2 * (f->loopStart + uint32_t(count));

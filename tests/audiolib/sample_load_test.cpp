@@ -233,8 +233,8 @@ TEST(AdpcmPull, EachLoopPieceIsDecodedFromTheLoopStateAndJoined) {
     for (size_t k = 0; k < commands.size(); ++k) {
         const auto& c = commands[k];
         moves += c.name == "MoveData";
-        if (c.name == "SetLoop") EXPECT_EQ(rig.last[k].w0, 0x0F000000u);
         if (c.name == "SetLoop") {
+            EXPECT_EQ(rig.last[k].w0, 0x0F000000u);
             ++loops;
             EXPECT_EQ(uint32_t(c.args[0]), rig.load->loopState);
         }
@@ -361,6 +361,27 @@ TEST(Raw16Pull, LoopPiecesFollowEachOtherWithoutGapOrOverlap) {
                 size_t first = 0;
                 while (first < got.size() && got[first] == want[first]) ++first;
                 EXPECT_EQ(first, got.size()) << "first difference at sample " << first;
+            }
+        }
+    }
+}
+
+// A voice at the highest pitch pulls 320 samples a sub-frame; its loop pieces
+// must stay clear of the main outputs, which hold the voices mixed before it.
+TEST(LoadFilter, LoopPiecesStayBelowTheMainOutputs) {
+    const zp2test::AdpcmEncoded enc = zp2test::EncodeAdpcm(Wave(400));
+    const std::vector<int16_t> guard(160, 0x2929);
+    for (bool adpcm : {true, false}) {
+        for (Loop loop : {Loop{15, 17, -1}, Loop{0, 1, -1}, Loop{37, 93, -1}, Loop{10, 390, -1}, Loop{3, 300, -1}}) {
+            SCOPED_TRACE(std::string(adpcm ? "ADPCM" : "raw") + ", loop from " + std::to_string(loop.start) + " to " +
+                         std::to_string(loop.end));
+            FilterRig rig(adpcm ? -1 : 6);
+            WaveTable* w = adpcm ? rig.bank.Adpcm(enc, loop) : rig.bank.Raw(Wave(400), loop);
+            alLoadParam(rig.load, kFilterSetWaveTable, AudioWord(w));
+            for (int k = 0; k < 6; ++k) {
+                zp2test::PokeDmem(0x440, guard);
+                rig.Loaded(k % 2 ? 320 : 317);
+                ASSERT_EQ(zp2test::PeekDmem(0x440, 160), guard) << "pull " << k;
             }
         }
     }
