@@ -1,6 +1,6 @@
-// Stand-ins for the filters the synthesizer builds, until they are written:
-// each makes a filter of its kind whose pull pulls its sources and writes
-// nothing, and whose parameters link the chain.
+// Stand-ins for the buses, the save filter and the effect, until they are
+// written: each makes a filter of its kind whose pull pulls its sources and
+// writes nothing, and whose parameters link the chain.
 #include "audiolib/synth.h"
 
 namespace {
@@ -12,18 +12,6 @@ AudioCommand* PullSource(void* filter, int16_t* out, int32_t count, int32_t offs
 
 int32_t SetSource(void* filter, int32_t code, uint32_t value) {
     if (code == kFilterSetSource) static_cast<FilterHeader*>(filter)->source = value;
-    return 0;
-}
-
-int32_t EnvmixerParam(void* filter, int32_t code, uint32_t value) {
-    auto* mixer = static_cast<EnvMixer*>(filter);
-    if (code != kFilterAddUpdate) return SetSource(filter, code, value);
-    AudioPtr<UpdateRecord>(value)->next = 0;
-    if (mixer->updateTail)
-        AudioPtr<UpdateRecord>(mixer->updateTail)->next = value;
-    else
-        mixer->updateHead = value;
-    mixer->updateTail = value;
     return 0;
 }
 
@@ -54,19 +42,6 @@ void NewBus(Bus* bus, uint32_t sources, int32_t maxSources, int32_t kind) {
 }
 
 }  // namespace
-
-__attribute__((weak)) void alLoadNew(LoadFilter* filter, uint32_t, SynthHeap*) {
-    alFilterNew(&filter->header, PullSource, SetSource, kFilterLoad);
-}
-
-__attribute__((weak)) void alResampleNew(Resampler* filter, SynthHeap*) {
-    alFilterNew(&filter->header, PullSource, SetSource, kFilterResample);
-}
-
-__attribute__((weak)) void alEnvmixerNew(EnvMixer* filter, SynthHeap*) {
-    alFilterNew(&filter->header, PullSource, EnvmixerParam, kFilterEnvmixer);
-    filter->updateHead = filter->updateTail = 0;
-}
 
 __attribute__((weak)) void alAuxBusNew(Bus* bus, uint32_t sources, int32_t maxSources) {
     NewBus(bus, sources, maxSources, kFilterAuxBus);

@@ -17,6 +17,12 @@ using AudioPull = AudioCommand*(void* filter, int16_t* out, int32_t count, int32
 using AudioParam = int32_t(void* filter, int32_t code, uint32_t value);
 // A player's handler: the microseconds until it wants to be called again.
 using AudioHandler = int32_t(void* player);
+// The DMA-new routine: fills the state word at stateField and answers the
+// sample-read routine (a code address word).
+using AudioDmaNew = uint32_t(uint32_t stateField);
+// A sample read: the memory address (below 4 GB) where at least length bytes
+// of sample data from address can be read, given the state DMA-new stored.
+using AudioSampleRead = uint32_t(uint32_t address, int32_t length, uint32_t state);
 
 struct ListLink {
     uint32_t next;
@@ -170,6 +176,96 @@ enum FilterCode : int32_t {
     kFilterStopVoice = 15,
     kFilterSetFxAmount = 16,
 };
+
+// Sound bank records, in host order as the bank set-up leaves them; only the
+// sample data stays big-endian.
+struct WaveTable {
+    uint32_t base;  // ROM address of the samples, or an address in the PC effects pool
+    int32_t length;  // bytes
+    uint8_t type;    // 0 ADPCM, 1 raw 16-bit
+    uint8_t flags;
+    uint8_t pad[2];
+    uint32_t loop;  // AdpcmLoop or RawLoop, 0 when none
+    uint32_t book;  // AdpcmBook, ADPCM only
+};
+static_assert(sizeof(WaveTable) == 20 && offsetof(WaveTable, type) == 8 && offsetof(WaveTable, loop) == 12);
+
+enum WaveType : uint8_t { kWaveAdpcm = 0, kWaveRaw16 = 1 };
+
+struct AdpcmLoop {
+    uint32_t start;  // sample numbers
+    uint32_t end;
+    int32_t count;       // -1 loops for ever
+    int16_t state[16];  // the decoder's history at the loop start
+};
+static_assert(sizeof(AdpcmLoop) == 44 && offsetof(AdpcmLoop, state) == 12);
+
+// Followed by order x predictors x 8 coefficients.
+struct AdpcmBook {
+    int32_t order;
+    int32_t predictors;
+};
+static_assert(sizeof(AdpcmBook) == 8);
+
+struct RawLoop {
+    uint32_t start;
+    uint32_t end;
+    int32_t count;
+};
+static_assert(sizeof(RawLoop) == 12);
+
+struct Envelope {
+    int32_t attackTime;  // microseconds
+    int32_t decayTime;
+    int32_t releaseTime;
+    uint8_t attackVolume;
+    uint8_t decayVolume;
+    uint8_t pad[2];
+};
+static_assert(sizeof(Envelope) == 16 && offsetof(Envelope, attackVolume) == 12);
+
+struct KeyMap {
+    uint8_t velocityMin;
+    uint8_t velocityMax;
+    uint8_t keyMin;
+    uint8_t keyMax;
+    uint8_t keyBase;
+    int8_t detune;  // cents
+};
+static_assert(sizeof(KeyMap) == 6);
+
+struct Sound {
+    uint32_t envelope;
+    uint32_t keyMap;
+    uint32_t waveTable;
+    uint8_t samplePan;
+    uint8_t sampleVolume;
+    uint8_t flags;
+    uint8_t pad;
+};
+static_assert(sizeof(Sound) == 16 && offsetof(Sound, samplePan) == 12);
+
+// Followed by soundCount sound addresses.
+struct Instrument {
+    uint8_t volume;
+    uint8_t pan;
+    uint8_t priority;
+    uint8_t flags;
+    uint8_t tremoloVibrato[8];
+    int16_t bendRange;
+    int16_t soundCount;
+};
+static_assert(sizeof(Instrument) == 16 && offsetof(Instrument, soundCount) == 14);
+
+// Followed by instrumentCount instrument addresses.
+struct SoundBank {
+    int16_t instrumentCount;
+    uint8_t flags;
+    uint8_t pad;
+    int32_t sampleRate;
+    uint32_t percussion;  // 0 when none
+};
+static_assert(sizeof(SoundBank) == 12);
 
 // First in every filter record.
 struct FilterHeader {
@@ -360,6 +456,25 @@ void alAuxBusNew(Bus* bus, uint32_t sources, int32_t maxSources);
 void alMainBusNew(Bus* bus, uint32_t sources, int32_t maxSources);
 void alSaveNew(SaveFilter* filter);
 void alFxNew(Effect* effect, SynthConfig* config, SynthHeap* heap);
+
+AudioCommand* alAdpcmPull(void* filter, int16_t* out, int32_t count, int32_t sampleOffset, AudioCommand* list);
+AudioCommand* alRaw16Pull(void* filter, int16_t* out, int32_t count, int32_t sampleOffset, AudioCommand* list);
+int32_t alLoadParam(void* filter, int32_t code, uint32_t value);
+AudioCommand* alResamplePull(void* filter, int16_t* out, int32_t count, int32_t sampleOffset, AudioCommand* list);
+int32_t alResampleParam(void* filter, int32_t code, uint32_t value);
+AudioCommand* alEnvmixerPull(void* filter, int16_t* out, int32_t count, int32_t sampleOffset, AudioCommand* list);
+int32_t alEnvmixerParam(void* filter, int32_t code, uint32_t value);
+// The per-8-sample factor (integer part, fraction in *fraction) that takes
+// volume to target in the given samples.
+int16_t _getRate(double volume, double target, int32_t samples, uint16_t* fraction);
+
+// The equal-power pan and effect table (filled by the first alEnvmixerNew)
+// and the base-2 logarithms _getRate steps by.
+extern int16_t eqpower[128];
+extern const double logtab[8];
+// The voice-state array of the newest sequence player: the music voices.
+extern uint32_t gZp2MusicVoices;
+extern uint32_t gZp2MusicVoicesEnd;
 }
 
 // Writes one command at `at` and answers the position after it; at the list

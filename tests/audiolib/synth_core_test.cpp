@@ -338,8 +338,18 @@ void ExpectHeapOrder(SynthRig& rig, uint32_t effectBytes) {
     EXPECT_EQ(AudioPtr<Bus>(s->mainBus)->sources, base + 288);
     uint32_t voices = base + 432 + effectBytes;
     EXPECT_EQ(W(rig.Free().back()), voices);
-    EXPECT_EQ(AudioPtr<UpdateRecord>(s->updates)->next, voices + 36 * 220 + 254 * 28);
-    EXPECT_EQ(rig.heap->current, voices + 36 * 220 + 256 * 28);
+    // Each voice's filter states, voice by voice after the voices: the
+    // decoder's two, the resampler's, the envelope mixer's.
+    const uint32_t states = voices + 36 * 220;
+    for (uint32_t i = 0; i < 36; ++i) {
+        const PhysicalVoice& pv = rig.Free().back()[i];
+        EXPECT_EQ(pv.decoder.adpcmState, states + 176 * i) << i;
+        EXPECT_EQ(pv.decoder.loopState, states + 176 * i + 32) << i;
+        EXPECT_EQ(pv.resampler.state, states + 176 * i + 64) << i;
+        EXPECT_EQ(pv.envmixer.state, states + 176 * i + 96) << i;
+    }
+    EXPECT_EQ(AudioPtr<UpdateRecord>(s->updates)->next, states + 36 * 176 + 254 * 28);
+    EXPECT_EQ(rig.heap->current, states + 36 * 176 + 256 * 28);
 }
 
 TEST(SynthNew, WithoutAnEffectTheMainBusMixesTheAuxBus) {

@@ -10,6 +10,7 @@
 
 #include "audiolib/synth.h"
 #include "port/ultra/devices.h"
+#include "tests/support/audio_bank.h"
 #include "tests/support/audio_list.h"
 
 namespace zp2test {
@@ -33,7 +34,7 @@ struct SynthRig {
         config->maxPVoices = voices;
         config->maxUpdates = updates;
         config->fxBuses = 1;
-        config->dmaNew = 0;
+        config->dmaNew = TestDmaNew();
         config->heap = W(heap);
         config->outputRate = 22050;
         config->fxType = fxType;

@@ -5,3 +5,8 @@ zp2_plain_test(audio_exec_stats_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/exec_stat
 # The synthesizer, linked like the game: its records hold routines as 32-bit code addresses.
 zp2_fixed_test(audio_synth_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/synth_core_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/audio_frame_test.cpp ${CMAKE_CURRENT_LIST_DIR}/voices_test.cpp)
+# The voice filters with the executor in the loop; the PC music's voice hook watched.
+zp2_fixed_test(audio_filters_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sample_load_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resample_test.cpp ${CMAKE_CURRENT_LIST_DIR}/envmixer_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bank_kit_test.cpp WRAP zp2_pcm_voice)
+zp2_fixed_test(audio_eqpower_image_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/eqpower_image_test.cpp)
