@@ -1,0 +1,396 @@
+// Pairing each new game frame with the previous one, and blending the pairs
+// for the frames shown between them. Main thread only; the taking of the
+// submitted tags is the one step that locks.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "port/interp/blend.h"
+#include "port/interp/frames.h"
+#include "port/interp/interp_log.h"
+#include "port/interp/tags.h"
+#include "port/ultra/mtx.h"
+
+using namespace zp2interp;
+
+namespace {
+
+// Previous and current copies by tag. A copy counts only in the frame its
+// stamp names, so the maps keep their storage from frame to frame.
+struct VCopy {
+    uint64_t frame;
+    std::vector<Vtx16> v;
+};
+struct LCopy {
+    uint64_t frame;
+    LookAt32 l;
+};
+
+struct MtxPair {
+    const void* address;
+    Zp2Mtx prev;
+    Zp2Mtx cur;
+    bool rotationNotBlended;
+};
+// Both copies lie in the slot's pool, count vertices each.
+struct VPair {
+    const void* address;
+    uint32_t count;
+    size_t prev;
+    size_t cur;
+};
+struct LPair {
+    const void* address;
+    LookAt32 prev;
+    LookAt32 cur;
+};
+
+// A slot's pairs stay usable for its blends while the other slot is refilled.
+struct Slot {
+    std::vector<MtxPair> matrices;
+    std::vector<VPair> vertices;
+    std::vector<Vtx16> pool;
+    std::vector<LPair> lookats;
+};
+
+struct VOut {
+    const void* address;
+    uint32_t count;
+    size_t at;
+};
+struct LOut {
+    const void* address;
+    LookAt32 l;
+};
+
+// Keys counted for the log line, in the order first met.
+struct KeyCounts {
+    std::vector<std::pair<uint32_t, int>> keys;
+    std::unordered_map<uint32_t, size_t> index;
+    void Clear() {
+        keys.clear();
+        index.clear();
+    }
+    void Count(uint32_t key) {
+        auto [it, fresh] = index.try_emplace(key, keys.size());
+        if (fresh) keys.push_back({key, 0});
+        ++keys[it->second].second;
+    }
+};
+
+constexpr float kDefaultFar = 450.0f;
+// A store holding far more entries than a frame uses is let go.
+constexpr size_t kSpareEntries = 256;
+
+Tags sTaken;
+uint64_t sFrame;
+
+std::unordered_map<uint32_t, std::vector<Zp2Mtx>> sPrev, sCur;
+std::unordered_map<IdKey, std::vector<Zp2Mtx>, IdHash> sPrevId, sCurId;
+std::unordered_map<uint64_t, VCopy> sVPrev, sVCur;
+std::unordered_map<uint64_t, LCopy> sLPrev, sLCur;
+
+Slot sSlots[2];
+
+std::vector<VOut> sVOut;
+std::vector<Vtx16> sVOutPool;
+std::vector<LOut> sLOut;
+
+int sDraws;
+float sTLast;
+KeyCounts sFar, sTurned, sNew;
+
+template <typename Map>
+void Recycle(Map& map, size_t used) {
+    if (map.size() > 2 * used + kSpareEntries) map.clear();
+}
+
+Zp2Mtx ReadMatrix(const void* address) {
+    uint32_t words[16];
+    std::memcpy(words, address, sizeof words);
+    Zp2Mtx m;
+    Zp2MtxL2F(words, m.mf);
+    return m;
+}
+
+double Dist2(const Zp2Mtx& a, const Zp2Mtx& b) {
+    double d2 = 0;
+    for (int c = 0; c < 3; ++c) {
+        const double d = double(a.mf[3][c]) - double(b.mf[3][c]);
+        d2 += d * d;
+    }
+    return d2;
+}
+
+bool Near(int a, int b, int limit) { return std::abs(a - b) < limit; }
+bool Within(int a, int b, int limit) { return std::abs(a - b) <= limit; }
+
+bool PositionsNear(const Vtx16& p, const Vtx16& c) {
+    return Near(p.x, c.x, 2000) && Near(p.y, c.y, 2000) && Near(p.z, c.z, 2000);
+}
+
+void PairLookats(Slot& slot) {
+    std::swap(sLPrev, sLCur);
+    Recycle(sLCur, sTaken.lookats.size());
+    slot.lookats.clear();
+    for (const LRec& r : sTaken.lookats) {
+        LCopy& cur = sLCur[r.tag];
+        cur.frame = sFrame;
+        std::memcpy(cur.l.bytes, r.record, sizeof cur.l.bytes);
+        auto prev = sLPrev.find(r.tag);
+        const bool had = prev != sLPrev.end() && prev->second.frame + 1 == sFrame;
+        slot.lookats.push_back({r.record, had ? prev->second.l : cur.l, cur.l});
+    }
+}
+
+void PairVertices(Slot& slot) {
+    std::swap(sVPrev, sVCur);
+    Recycle(sVCur, sTaken.vertices.size());
+    slot.vertices.clear();
+    slot.pool.clear();
+    for (const VRec& r : sTaken.vertices) {
+        VCopy& cur = sVCur[r.tag];
+        cur.frame = sFrame;
+        const auto* from = static_cast<const Vtx16*>(r.vertices);
+        cur.v.assign(from, from + std::max(r.count, 0));
+        auto found = sVPrev.find(r.tag);
+        if (found == sVPrev.end() || found->second.frame + 1 != sFrame) continue;
+        const std::vector<Vtx16>& prev = found->second.v;
+        const size_t n = cur.v.size();
+        const size_t at = slot.pool.size();
+        if (!r.trail) {
+            if (prev.size() != n) continue;
+            bool close = true;
+            for (size_t i = 0; i < n && close; ++i)
+                close = PositionsNear(prev[i], cur.v[i]) && Within(prev[i].s, cur.v[i].s, 1023) &&
+                        Within(prev[i].t, cur.v[i].t, 1023);
+            if (!close) continue;
+            slot.pool.insert(slot.pool.end(), prev.begin(), prev.end());
+        } else {
+            // A trail grows and shrinks: its first vertices start where they
+            // were, the new ones where they are.
+            const size_t m = std::min(prev.size(), n);
+            bool close = true;
+            for (size_t i = 0; i < m && close; ++i) close = PositionsNear(prev[i], cur.v[i]);
+            if (!close) continue;
+            slot.pool.insert(slot.pool.end(), cur.v.begin(), cur.v.end());
+            for (size_t i = 0; i < m; ++i) {
+                Vtx16& mix = slot.pool[at + i];
+                mix.x = prev[i].x;
+                mix.y = prev[i].y;
+                mix.z = prev[i].z;
+                std::memcpy(mix.colour, prev[i].colour, sizeof mix.colour);
+                if (Within(prev[i].s, cur.v[i].s, 1023) && Within(prev[i].t, cur.v[i].t, 1023)) {
+                    mix.s = prev[i].s;
+                    mix.t = prev[i].t;
+                }
+            }
+        }
+        slot.pool.insert(slot.pool.end(), cur.v.begin(), cur.v.end());
+        slot.vertices.push_back({r.vertices, uint32_t(n), at, at + n});
+    }
+}
+
+void PairMatrices(Slot& slot, bool logging) {
+    std::swap(sPrev, sCur);
+    for (auto& [key, list] : sCur) list.clear();
+    std::swap(sPrevId, sCurId);
+    size_t withId = 0;
+    for (const Rec& r : sTaken.matrices) withId += r.id != 0;
+    Recycle(sCurId, withId);
+    for (auto& [key, list] : sCurId) list.clear();
+    slot.matrices.clear();
+    for (const Rec& r : sTaken.matrices) {
+        const Zp2Mtx n = ReadMatrix(r.matrix);
+        const uint32_t key = TagKey(r.tag);
+        const std::vector<Zp2Mtx>* candidates = nullptr;
+        float radius = kDefaultFar;
+        if (r.id != 0) {
+            const IdKey k{r.id, r.view, key};
+            sCurId[k].push_back(n);
+            auto found = sPrevId.find(k);
+            if (found != sPrevId.end()) candidates = &found->second;
+            radius = r.far;
+        } else {
+            sCur[key].push_back(n);
+            auto found = sPrev.find(key);
+            if (found != sPrev.end()) candidates = &found->second;
+        }
+        if (!candidates || candidates->empty()) {
+            if (logging) sNew.Count(key);
+            continue;
+        }
+        // Snap radius: the larger of 0.35 of the distance from the origin and R.
+        double t2 = 0;
+        for (int c = 0; c < 3; ++c) t2 += double(n.mf[3][c]) * double(n.mf[3][c]);
+        const double q = std::max(0.1225 * t2, double(radius) * double(radius));
+        // The same occurrence holds unless another lies at under half its distance.
+        const Zp2Mtx* chosen = nullptr;
+        double bar = q;
+        const uint32_t occurrence = TagOccurrence(r.tag);
+        if (occurrence < candidates->size()) {
+            const double d2 = Dist2(n, (*candidates)[occurrence]);
+            if (d2 < q) {
+                chosen = &(*candidates)[occurrence];
+                bar = d2;
+            }
+        }
+        double best = bar;
+        for (const Zp2Mtx& p : *candidates) {
+            const double d2 = Dist2(n, p);
+            if (d2 < bar / 2 && d2 < best / 2) {
+                chosen = &p;
+                best = d2;
+            }
+        }
+        if (!chosen) {
+            if (logging) sFar.Count(key);
+            continue;
+        }
+        const Zp2Mtx& p = *chosen;
+        double squares = 0, change = 0;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                squares += double(n.mf[i][j]) * double(n.mf[i][j]);
+                change += std::fabs(double(n.mf[i][j]) - double(p.mf[i][j]));
+            }
+        const double s = std::sqrt(squares) / 3.0;
+        const bool turned = s > 1e-6 && change / s > 3.0;
+        if (turned && logging) sTurned.Count(key);
+        slot.matrices.push_back({r.matrix, p, n, turned});
+    }
+}
+
+void WriteKeys(std::FILE* f, const char* what, const KeyCounts& counts) {
+    for (const auto& [key, n] : counts.keys) std::fprintf(f, "  %s %08X x%d", what, key, n);
+}
+
+void WriteLog(std::FILE* f, const Slot& slot) {
+    std::fprintf(f, "%6.1f ms  draws %3d  last t %.2f  %4u mtx  %4u paired", LogSinceLastMs(), sDraws,
+                 double(sTLast), unsigned(sTaken.matrices.size()), unsigned(slot.matrices.size()));
+    const MtxPair* cam = nullptr;
+    for (const MtxPair& p : slot.matrices)
+        if (p.cur.mf[3][3] == 0.0f && p.cur.mf[2][3] != 0.0f) {
+            cam = &p;
+            break;
+        }
+    if (cam) {
+        const double now = std::atan2(double(cam->cur.mf[0][2]), double(cam->cur.mf[0][0]));
+        const double before = std::atan2(double(cam->prev.mf[0][2]), double(cam->prev.mf[0][0]));
+        std::fprintf(f, "  cam %.4f turn %+.4f%s", now, now - before,
+                     cam->rotationNotBlended ? " (rotation not blended)" : "");
+    } else {
+        std::fputs("  NO CAMERA PAIR", f);
+    }
+    WriteKeys(f, "far", sFar);
+    WriteKeys(f, "turn", sTurned);
+    WriteKeys(f, "new", sNew);
+    std::fputc('\n', f);
+    std::fflush(f);
+    sDraws = 0;
+}
+
+// Halves away from zero, as the blend of every vertex field and direction byte.
+long Mix(int prev, int cur, float t) { return std::lround(float(prev) + float(cur - prev) * t); }
+
+template <typename Out>
+const Out* FindOut(const std::vector<Out>& outs, const void* address) {
+    // Sorted by address, later pairs after earlier ones: the last match wins.
+    auto it = std::upper_bound(outs.begin(), outs.end(), address,
+                               [](const void* a, const Out& o) { return std::less<const void*>()(a, o.address); });
+    if (it == outs.begin() || (it - 1)->address != address) return nullptr;
+    return &*(it - 1);
+}
+
+template <typename Out>
+void SortOuts(std::vector<Out>& outs) {
+    std::stable_sort(outs.begin(), outs.end(),
+                     [](const Out& a, const Out& b) { return std::less<const void*>()(a.address, b.address); });
+}
+
+}  // namespace
+
+void Zp2InterpNewFrame(int slotNumber) {
+    Slot& slot = sSlots[slotNumber & 1];
+    Take(sTaken);
+    ++sFrame;
+    std::FILE* log = LogFile();
+    if (log) {
+        sFar.Clear();
+        sTurned.Clear();
+        sNew.Clear();
+    }
+    PairLookats(slot);
+    PairVertices(slot);
+    PairMatrices(slot, log != nullptr);
+    if (log) WriteLog(log, slot);
+}
+
+void Zp2InterpBlend(int slotNumber, float t, Zp2BlendTable& out) {
+    const Slot& slot = sSlots[slotNumber & 1];
+    ++sDraws;
+    sTLast = t;
+
+    out.clear();
+    for (const MtxPair& p : slot.matrices) {
+        Zp2Mtx m = p.cur;
+        // A camera that turned too far keeps its new rotation; only its
+        // position moves.
+        for (int r = p.rotationNotBlended ? 3 : 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) m.mf[r][c] = p.prev.mf[r][c] + (p.cur.mf[r][c] - p.prev.mf[r][c]) * t;
+        out.insert_or_assign(static_cast<const Fast::MtxS*>(p.address), m);
+    }
+
+    sVOut.clear();
+    sVOutPool.clear();
+    for (const VPair& p : slot.vertices) {
+        const size_t at = sVOutPool.size();
+        sVOutPool.insert(sVOutPool.end(), slot.pool.begin() + long(p.cur), slot.pool.begin() + long(p.cur + p.count));
+        for (uint32_t i = 0; i < p.count; ++i) {
+            const Vtx16& a = slot.pool[p.prev + i];
+            const Vtx16& b = slot.pool[p.cur + i];
+            Vtx16& v = sVOutPool[at + i];
+            v.x = int16_t(Mix(a.x, b.x, t));
+            v.y = int16_t(Mix(a.y, b.y, t));
+            v.z = int16_t(Mix(a.z, b.z, t));
+            v.s = int16_t(Mix(a.s, b.s, t));
+            v.t = int16_t(Mix(a.t, b.t, t));
+            for (int k = 0; k < 4; ++k) v.colour[k] = uint8_t(Mix(a.colour[k], b.colour[k], t));
+        }
+        sVOut.push_back({p.address, p.count, at});
+    }
+    SortOuts(sVOut);
+
+    sLOut.clear();
+    for (const LPair& p : slot.lookats) {
+        LookAt32 l = p.cur;
+        for (int light = 0; light < 2; ++light) {
+            const int at = 16 * light + 8;
+            int dot = 0;
+            for (int k = 0; k < 3; ++k) dot += int(int8_t(p.prev.bytes[at + k])) * int(int8_t(p.cur.bytes[at + k]));
+            if (dot <= 0) continue;  // turned past a right angle: the current direction
+            for (int k = 0; k < 3; ++k)
+                l.bytes[at + k] = uint8_t(int8_t(Mix(int8_t(p.prev.bytes[at + k]), int8_t(p.cur.bytes[at + k]), t)));
+        }
+        sLOut.push_back({p.address, l});
+    }
+    SortOuts(sLOut);
+}
+
+const void* Zp2InterpVtx(const void* vertices, uint32_t count) {
+    const VOut* o = FindOut(sVOut, vertices);
+    if (!o || o->count != count) return nullptr;
+    return &sVOutPool[o->at];
+}
+
+const void* Zp2InterpMem(const void* data, uint32_t length) {
+    if (length > 16 || sLOut.empty()) return nullptr;
+    if (const LOut* o = FindOut(sLOut, data)) return o->l.bytes;
+    // A load of a record's second light.
+    const void* record = reinterpret_cast<const void*>(uintptr_t(data) - 16);
+    if (const LOut* o = FindOut(sLOut, record)) return o->l.bytes + 16;
+    return nullptr;
+}
