@@ -2,6 +2,8 @@
 // for the frames shown between them. Main thread only; the taking of the
 // submitted tags is the one step that locks.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -35,24 +37,35 @@ struct MtxPair {
     Zp2Mtx cur;
     bool rotationNotBlended;
 };
-// Both copies lie in the slot's pool, count vertices each.
+// Both copies lie in the slot's pool, count vertices each; the blended
+// fields of each vertex, as the previous value and the change to the current,
+// lie at kLanes per vertex from lanes in the slot's lane arrays.
 struct VPair {
     const void* address;
     uint32_t count;
     size_t prev;
     size_t cur;
+    size_t lanes;
 };
+// x, y, z, s, t and the four colour bytes.
+constexpr size_t kLanes = 9;
 struct LPair {
     const void* address;
+    uint32_t order;
     LookAt32 prev;
     LookAt32 cur;
 };
 
 // A slot's pairs stay usable for its blends while the other slot is refilled.
+// Vertex and look-at pairs are kept in address order (ties in tag order), so
+// that the blends' outputs come out ready for the hooks' lookups.
 struct Slot {
+    uint64_t frame;
     std::vector<MtxPair> matrices;
     std::vector<VPair> vertices;
     std::vector<Vtx16> pool;
+    std::vector<float> base;
+    std::vector<float> change;
     std::vector<LPair> lookats;
 };
 
@@ -88,16 +101,37 @@ constexpr size_t kSpareEntries = 256;
 Tags sTaken;
 uint64_t sFrame;
 
-std::unordered_map<uint32_t, std::vector<Zp2Mtx>> sPrev, sCur;
-std::unordered_map<IdKey, std::vector<Zp2Mtx>, IdHash> sPrevId, sCurId;
+// The float forms of one key's (or identity's) matrices in tag order, with
+// their translations apart for the distance scan.
+struct MtxList {
+    std::vector<Zp2Mtx> m;
+    std::vector<std::array<double, 3>> t;
+    void Clear() {
+        m.clear();
+        t.clear();
+    }
+    void Add(const Zp2Mtx& n, const std::array<double, 3>& at) {
+        m.push_back(n);
+        t.push_back(at);
+    }
+};
+
+std::unordered_map<uint32_t, MtxList> sPrev, sCur;
+std::unordered_map<IdKey, MtxList, IdHash> sPrevId, sCurId;
 std::unordered_map<uint64_t, VCopy> sVPrev, sVCur;
 std::unordered_map<uint64_t, LCopy> sLPrev, sLCur;
 
 Slot sSlots[2];
 
+std::vector<int> sLanes;
 std::vector<VOut> sVOut;
 std::vector<Vtx16> sVOutPool;
 std::vector<LOut> sLOut;
+
+// The pairs the last blend used (by their new frame's number) and how many
+// addresses they have.
+uint64_t sTableFrame;
+size_t sTableSize;
 
 int sDraws;
 float sTLast;
@@ -116,13 +150,9 @@ Zp2Mtx ReadMatrix(const void* address) {
     return m;
 }
 
-double Dist2(const Zp2Mtx& a, const Zp2Mtx& b) {
-    double d2 = 0;
-    for (int c = 0; c < 3; ++c) {
-        const double d = double(a.mf[3][c]) - double(b.mf[3][c]);
-        d2 += d * d;
-    }
-    return d2;
+double Dist2(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    const double x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
+    return x * x + y * y + z * z;
 }
 
 bool Near(int a, int b, int limit) { return std::abs(a - b) < limit; }
@@ -142,8 +172,11 @@ void PairLookats(Slot& slot) {
         std::memcpy(cur.l.bytes, r.record, sizeof cur.l.bytes);
         auto prev = sLPrev.find(r.tag);
         const bool had = prev != sLPrev.end() && prev->second.frame + 1 == sFrame;
-        slot.lookats.push_back({r.record, had ? prev->second.l : cur.l, cur.l});
+        slot.lookats.push_back({r.record, uint32_t(slot.lookats.size()), had ? prev->second.l : cur.l, cur.l});
     }
+    std::sort(slot.lookats.begin(), slot.lookats.end(), [](const LPair& a, const LPair& b) {
+        return a.address != b.address ? std::less<const void*>()(a.address, b.address) : a.order < b.order;
+    });
 }
 
 void PairVertices(Slot& slot) {
@@ -151,6 +184,8 @@ void PairVertices(Slot& slot) {
     Recycle(sVCur, sTaken.vertices.size());
     slot.vertices.clear();
     slot.pool.clear();
+    slot.base.clear();
+    slot.change.clear();
     for (const VRec& r : sTaken.vertices) {
         VCopy& cur = sVCur[r.tag];
         cur.frame = sFrame;
@@ -190,67 +225,84 @@ void PairVertices(Slot& slot) {
             }
         }
         slot.pool.insert(slot.pool.end(), cur.v.begin(), cur.v.end());
-        slot.vertices.push_back({r.vertices, uint32_t(n), at, at + n});
+        const size_t lanes = slot.base.size();
+        slot.vertices.push_back({r.vertices, uint32_t(n), at, at + n, lanes});
+        slot.base.resize(lanes + kLanes * n);
+        slot.change.resize(lanes + kLanes * n);
+        float* base = &slot.base[lanes];
+        float* change = &slot.change[lanes];
+        for (size_t i = 0; i < n; ++i, base += kLanes, change += kLanes) {
+            const Vtx16& a = slot.pool[at + i];
+            const Vtx16& b = slot.pool[at + n + i];
+            const int from[kLanes] = {a.x, a.y, a.z, a.s, a.t, a.colour[0], a.colour[1], a.colour[2], a.colour[3]};
+            const int to[kLanes] = {b.x, b.y, b.z, b.s, b.t, b.colour[0], b.colour[1], b.colour[2], b.colour[3]};
+            for (size_t k = 0; k < kLanes; ++k) {
+                base[k] = float(from[k]);
+                change[k] = float(to[k] - from[k]);
+            }
+        }
     }
+    std::sort(slot.vertices.begin(), slot.vertices.end(), [](const VPair& a, const VPair& b) {
+        return a.address != b.address ? std::less<const void*>()(a.address, b.address) : a.cur < b.cur;
+    });
 }
 
 void PairMatrices(Slot& slot, bool logging) {
     std::swap(sPrev, sCur);
-    for (auto& [key, list] : sCur) list.clear();
+    for (auto& [key, list] : sCur) list.Clear();
     std::swap(sPrevId, sCurId);
     size_t withId = 0;
     for (const Rec& r : sTaken.matrices) withId += r.id != 0;
     Recycle(sCurId, withId);
-    for (auto& [key, list] : sCurId) list.clear();
+    for (auto& [key, list] : sCurId) list.Clear();
     slot.matrices.clear();
     for (const Rec& r : sTaken.matrices) {
         const Zp2Mtx n = ReadMatrix(r.matrix);
+        const std::array<double, 3> at{double(n.mf[3][0]), double(n.mf[3][1]), double(n.mf[3][2])};
         const uint32_t key = TagKey(r.tag);
-        const std::vector<Zp2Mtx>* candidates = nullptr;
+        const MtxList* candidates = nullptr;
         float radius = kDefaultFar;
         if (r.id != 0) {
             const IdKey k{r.id, r.view, key};
-            sCurId[k].push_back(n);
+            sCurId[k].Add(n, at);
             auto found = sPrevId.find(k);
             if (found != sPrevId.end()) candidates = &found->second;
             radius = r.far;
         } else {
-            sCur[key].push_back(n);
+            sCur[key].Add(n, at);
             auto found = sPrev.find(key);
             if (found != sPrev.end()) candidates = &found->second;
         }
-        if (!candidates || candidates->empty()) {
+        if (!candidates || candidates->m.empty()) {
             if (logging) sNew.Count(key);
             continue;
         }
         // Snap radius: the larger of 0.35 of the distance from the origin and R.
-        double t2 = 0;
-        for (int c = 0; c < 3; ++c) t2 += double(n.mf[3][c]) * double(n.mf[3][c]);
-        const double q = std::max(0.1225 * t2, double(radius) * double(radius));
+        const double q = std::max(0.1225 * Dist2(at, {0, 0, 0}), double(radius) * double(radius));
         // The same occurrence holds unless another lies at under half its distance.
-        const Zp2Mtx* chosen = nullptr;
+        size_t chosen = SIZE_MAX;
         double bar = q;
         const uint32_t occurrence = TagOccurrence(r.tag);
-        if (occurrence < candidates->size()) {
-            const double d2 = Dist2(n, (*candidates)[occurrence]);
+        if (occurrence < candidates->t.size()) {
+            const double d2 = Dist2(at, candidates->t[occurrence]);
             if (d2 < q) {
-                chosen = &(*candidates)[occurrence];
+                chosen = occurrence;
                 bar = d2;
             }
         }
         double best = bar;
-        for (const Zp2Mtx& p : *candidates) {
-            const double d2 = Dist2(n, p);
+        for (size_t i = 0; i < candidates->t.size(); ++i) {
+            const double d2 = Dist2(at, candidates->t[i]);
             if (d2 < bar / 2 && d2 < best / 2) {
-                chosen = &p;
+                chosen = i;
                 best = d2;
             }
         }
-        if (!chosen) {
+        if (chosen == SIZE_MAX) {
             if (logging) sFar.Count(key);
             continue;
         }
-        const Zp2Mtx& p = *chosen;
+        const Zp2Mtx& p = candidates->m[chosen];
         double squares = 0, change = 0;
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
@@ -293,22 +345,27 @@ void WriteLog(std::FILE* f, const Slot& slot) {
     sDraws = 0;
 }
 
-// Halves away from zero, as the blend of every vertex field and direction byte.
-long Mix(int prev, int cur, float t) { return std::lround(float(prev) + float(cur - prev) * t); }
+// Halves away from zero, as std::lround, without its call: a float plus a
+// half is exact in double.
+int Round(float v) { return int(double(v) + std::copysign(0.5, double(v))); }
+
+// The blend of every vertex field and direction byte.
+int Mix(int prev, int cur, float t) { return Round(float(prev) + float(cur - prev) * t); }
+
+// A camera that turned too far keeps its new rotation; only its position moves.
+void Lerp(const MtxPair& p, float t, Zp2Mtx& m) {
+    m = p.cur;
+    for (int r = p.rotationNotBlended ? 3 : 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) m.mf[r][c] = p.prev.mf[r][c] + (p.cur.mf[r][c] - p.prev.mf[r][c]) * t;
+}
 
 template <typename Out>
 const Out* FindOut(const std::vector<Out>& outs, const void* address) {
-    // Sorted by address, later pairs after earlier ones: the last match wins.
+    // In address order, later pairs after earlier ones: the last match wins.
     auto it = std::upper_bound(outs.begin(), outs.end(), address,
                                [](const void* a, const Out& o) { return std::less<const void*>()(a, o.address); });
     if (it == outs.begin() || (it - 1)->address != address) return nullptr;
     return &*(it - 1);
-}
-
-template <typename Out>
-void SortOuts(std::vector<Out>& outs) {
-    std::stable_sort(outs.begin(), outs.end(),
-                     [](const Out& a, const Out& b) { return std::less<const void*>()(a.address, b.address); });
 }
 
 }  // namespace
@@ -317,6 +374,7 @@ void Zp2InterpNewFrame(int slotNumber) {
     Slot& slot = sSlots[slotNumber & 1];
     Take(sTaken);
     ++sFrame;
+    slot.frame = sFrame;
     std::FILE* log = LogFile();
     if (log) {
         sFar.Clear();
@@ -334,35 +392,52 @@ void Zp2InterpBlend(int slotNumber, float t, Zp2BlendTable& out) {
     ++sDraws;
     sTLast = t;
 
-    out.clear();
-    for (const MtxPair& p : slot.matrices) {
-        Zp2Mtx m = p.cur;
-        // A camera that turned too far keeps its new rotation; only its
-        // position moves.
-        for (int r = p.rotationNotBlended ? 3 : 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) m.mf[r][c] = p.prev.mf[r][c] + (p.cur.mf[r][c] - p.prev.mf[r][c]) * t;
-        out.insert_or_assign(static_cast<const Fast::MtxS*>(p.address), m);
+    // The frame loop hands the same table again and again: while it holds
+    // exactly the addresses of these pairs (as many entries as the last blend
+    // of them left, every pair's address among them) its entries are
+    // rewritten in place, sparing an allocation per matrix.
+    bool inPlace = slot.frame == sTableFrame && out.size() == sTableSize;
+    if (inPlace) {
+        for (const MtxPair& p : slot.matrices) {
+            auto it = out.find(static_cast<const Fast::MtxS*>(p.address));
+            if (it == out.end()) {
+                inPlace = false;
+                break;
+            }
+            Lerp(p, t, it->second);
+        }
     }
+    if (!inPlace) {
+        out.clear();
+        for (const MtxPair& p : slot.matrices) Lerp(p, t, out[static_cast<const Fast::MtxS*>(p.address)]);
+    }
+    sTableFrame = slot.frame;
+    sTableSize = out.size();
 
+    // Every field of every block in one straight run, then put in place.
+    const size_t lanes = slot.base.size();
+    sLanes.resize(lanes);
+    const float* __restrict base = slot.base.data();
+    const float* __restrict change = slot.change.data();
+    int* __restrict mixed = sLanes.data();
+    for (size_t i = 0; i < lanes; ++i) mixed[i] = Round(base[i] + change[i] * t);
     sVOut.clear();
     sVOutPool.clear();
     for (const VPair& p : slot.vertices) {
         const size_t at = sVOutPool.size();
         sVOutPool.insert(sVOutPool.end(), slot.pool.begin() + long(p.cur), slot.pool.begin() + long(p.cur + p.count));
         for (uint32_t i = 0; i < p.count; ++i) {
-            const Vtx16& a = slot.pool[p.prev + i];
-            const Vtx16& b = slot.pool[p.cur + i];
+            const int* l = &sLanes[p.lanes + kLanes * i];
             Vtx16& v = sVOutPool[at + i];
-            v.x = int16_t(Mix(a.x, b.x, t));
-            v.y = int16_t(Mix(a.y, b.y, t));
-            v.z = int16_t(Mix(a.z, b.z, t));
-            v.s = int16_t(Mix(a.s, b.s, t));
-            v.t = int16_t(Mix(a.t, b.t, t));
-            for (int k = 0; k < 4; ++k) v.colour[k] = uint8_t(Mix(a.colour[k], b.colour[k], t));
+            v.x = int16_t(l[0]);
+            v.y = int16_t(l[1]);
+            v.z = int16_t(l[2]);
+            v.s = int16_t(l[3]);
+            v.t = int16_t(l[4]);
+            for (int k = 0; k < 4; ++k) v.colour[k] = uint8_t(l[5 + k]);
         }
         sVOut.push_back({p.address, p.count, at});
     }
-    SortOuts(sVOut);
 
     sLOut.clear();
     for (const LPair& p : slot.lookats) {
@@ -377,7 +452,6 @@ void Zp2InterpBlend(int slotNumber, float t, Zp2BlendTable& out) {
         }
         sLOut.push_back({p.address, l});
     }
-    SortOuts(sLOut);
 }
 
 const void* Zp2InterpVtx(const void* vertices, uint32_t count) {

@@ -68,6 +68,56 @@ TEST(InterpBlend, LaterPairForOneAddressReplacesTheEarlier) {
     EXPECT_EQ(Find(out, shared)->mf[3][0], 106.0f);
 }
 
+// The frame loop keeps one table from pass to pass.
+TEST(InterpBlend, TableKeptFromPassToPassHoldsOnlyTheLatestBlend) {
+    static const uint32_t sElsewhere[16] = {};
+    const void* a0 = sElsewhere;
+    Game g;
+    g.Mtx(kKey, At(0, 0, 0));
+    g.EndFrame(0);
+    const void* b0 = g.Mtx(kKey, At(4, 0, 0));
+    g.Mtx(kKey + 4, At(8, 0, 0));
+    g.EndFrame(1);
+    g.Mtx(kKey, At(8, 0, 0));
+    g.Mtx(kKey + 4, At(8, 0, 0));
+    const void* c1 = g.Mtx(kKey + 4, At(16, 0, 0));
+    g.EndFrame(0);
+
+    Zp2BlendTable table;
+    Zp2InterpBlend(1, 0.5f, table);
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_EQ(Find(table, b0)->mf[3][0], 2.0f);
+    Zp2InterpBlend(1, 0.25f, table);
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_EQ(Find(table, b0)->mf[3][0], 1.0f);
+
+    Zp2InterpBlend(0, 0.5f, table);
+    EXPECT_EQ(table.size(), 3u);
+    EXPECT_EQ(Find(table, b0), nullptr) << "slot 1's address";
+    EXPECT_EQ(Find(table, c1)->mf[3][0], 12.0f);
+
+    // Whatever else the table was given is dropped, even at the same size.
+    const auto* stray = reinterpret_cast<const Fast::MtxS*>(a0);
+    auto some = table.begin();
+    table.erase(some);
+    table[stray] = Fast::MtxF{};
+    Zp2InterpBlend(0, 1.0f, table);
+    EXPECT_EQ(table.size(), 3u);
+    EXPECT_EQ(Find(table, a0), nullptr);
+    EXPECT_EQ(Find(table, c1)->mf[3][0], 16.0f);
+    table[stray] = Fast::MtxF{};
+    Zp2InterpBlend(0, 1.0f, table);
+    EXPECT_EQ(table.size(), 3u);
+    EXPECT_EQ(Find(table, a0), nullptr);
+
+    // A new frame into the slot blended last replaces its pairs.
+    g.Mtx(kKey, At(10, 0, 0));
+    g.EndFrame(0);
+    Zp2InterpBlend(0, 0.5f, table);
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_EQ(table.begin()->second.mf[3][0], 9.0f);
+}
+
 TEST(InterpBlend, EmptiesTheTableItIsGiven) {
     Game g;
     g.EndFrame(0);
