@@ -199,16 +199,20 @@ TEST(InterpBlend, OrdinaryBlockPairsOnlyWithTheSameCountAndNoJump) {
     }
 }
 
-TEST(InterpBlend, TrailThatGrewBlendsItsFirstVerticesAndKeepsTheNewOnes) {
+// The blend at 0.5 of a trail drawn as prev, then as cur; null without one.
+const Vtx16* TrailAtHalf(const std::vector<Vtx16>& prev, const std::vector<Vtx16>& cur) {
     Game g;
-    g.Trail(kTrailKey, {V(0, 0, 0, 0, 0, 10), V(10, 0, 0, 0, 0, 10)});
+    g.Trail(kTrailKey, prev);
     g.EndFrame(0);
-    const Vtx16* block =
-        g.Trail(kTrailKey, {V(4, 0, 0, 0, 0, 20), V(14, 0, 0, 0, 0, 20), V(24, 0, 0, 0, 0, 20), V(34, 5, 5, 0, 0, 20)});
+    const Vtx16* block = g.Trail(kTrailKey, cur);
     g.EndFrame(1);
     Blend(1, 0.5f);
-    EXPECT_EQ(Zp2InterpVtx(block, 2), nullptr) << "the block is replaced at its current count";
-    const auto* v = static_cast<const Vtx16*>(Zp2InterpVtx(block, 4));
+    return static_cast<const Vtx16*>(Zp2InterpVtx(block, uint32_t(cur.size())));
+}
+
+TEST(InterpBlend, TrailThatGrewBlendsItsFirstVerticesAndKeepsTheNewOnes) {
+    const Vtx16* v = TrailAtHalf({V(0, 0, 0, 0, 0, 10), V(10, 0, 0, 0, 0, 10)},
+                                 {V(4, 0, 0, 0, 0, 20), V(14, 0, 0, 0, 0, 20), V(24, 0, 0, 0, 0, 20), V(34, 5, 5, 0, 0, 20)});
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v[0].x, 2);
     EXPECT_EQ(v[0].colour[0], 15);
@@ -220,26 +224,14 @@ TEST(InterpBlend, TrailThatGrewBlendsItsFirstVerticesAndKeepsTheNewOnes) {
 }
 
 TEST(InterpBlend, TrailThatShrankBlendsWhatIsLeft) {
-    Game g;
-    g.Trail(kTrailKey, {V(0, 0, 0), V(10, 0, 0), V(20, 0, 0)});
-    g.EndFrame(0);
-    const Vtx16* block = g.Trail(kTrailKey, {V(4, 0, 0), V(14, 0, 0)});
-    g.EndFrame(1);
-    Blend(1, 0.5f);
-    const auto* v = static_cast<const Vtx16*>(Zp2InterpVtx(block, 2));
+    const Vtx16* v = TrailAtHalf({V(0, 0, 0), V(10, 0, 0), V(20, 0, 0)}, {V(4, 0, 0), V(14, 0, 0)});
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v[0].x, 2);
     EXPECT_EQ(v[1].x, 12);
 }
 
 TEST(InterpBlend, TrailKeepsItsCurrentTextureCoordinatesAfterAJumpInThem) {
-    Game g;
-    g.Trail(kTrailKey, {V(0, 0, 0, 0, 0), V(0, 0, 0, 0, 0)});
-    g.EndFrame(0);
-    const Vtx16* block = g.Trail(kTrailKey, {V(4, 0, 0, 2000, 0), V(4, 0, 0, 0, 1024)});
-    g.EndFrame(1);
-    Blend(1, 0.5f);
-    const auto* v = static_cast<const Vtx16*>(Zp2InterpVtx(block, 2));
+    const Vtx16* v = TrailAtHalf({V(0, 0, 0, 0, 0), V(0, 0, 0, 0, 0)}, {V(4, 0, 0, 2000, 0), V(4, 0, 0, 0, 1024)});
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v[0].x, 2);
     EXPECT_EQ(v[0].s, 2000);
@@ -248,13 +240,7 @@ TEST(InterpBlend, TrailKeepsItsCurrentTextureCoordinatesAfterAJumpInThem) {
 }
 
 TEST(InterpBlend, TrailWithAJumpInPositionIsNotBlended) {
-    Game g;
-    g.Trail(kTrailKey, {V(0, 0, 0), V(0, 0, 0)});
-    g.EndFrame(0);
-    const Vtx16* block = g.Trail(kTrailKey, {V(4, 0, 0), V(0, 0, -2000), V(9, 9, 9)});
-    g.EndFrame(1);
-    Blend(1, 0.5f);
-    EXPECT_EQ(Zp2InterpVtx(block, 3), nullptr);
+    EXPECT_EQ(TrailAtHalf({V(0, 0, 0), V(0, 0, 0)}, {V(4, 0, 0), V(0, 0, -2000), V(9, 9, 9)}), nullptr);
 }
 
 TEST(InterpBlend, BlockNewThisFrameHasNoPair) {

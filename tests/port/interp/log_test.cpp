@@ -42,21 +42,19 @@ TEST(InterpLog, OneLinePerFrameWithCameraAndCountedKeys) {
     sNow = 1033.3;
     g.EndFrame(0);
 
-    g.Mtx(kCam, Perspective(10));
-    g.Mtx(kFar, At(0, 500, 0));
-    g.Mtx(kFar, At(10, 500, 0));
-    g.Mtx(kNew, At(0, 0, 0));
-    Blend(0, 0.25f);
-    Blend(0, 0.75f);
-    sNow = 1066.7;
-    g.EndFrame(1);
-
-    g.Mtx(kCam, Perspective(70));
-    g.Mtx(kFar, At(0, 500, 0));
-    g.Mtx(kFar, At(10, 500, 0));
-    g.Mtx(kNew, At(0, 0, 0));
-    sNow = 1083.4;
-    g.EndFrame(0);
+    // The two far ones jumped 500; then they stay, and the camera turns 60°.
+    for (const double heading : {10.0, 70.0}) {
+        g.Mtx(kCam, Perspective(heading));
+        g.Mtx(kFar, At(0, 500, 0));
+        g.Mtx(kFar, At(10, 500, 0));
+        g.Mtx(kNew, At(0, 0, 0));
+        if (heading == 10.0) {
+            Blend(0, 0.25f);
+            Blend(0, 0.75f);
+        }
+        sNow = heading == 10.0 ? 1066.7 : 1083.4;
+        g.EndFrame(heading == 10.0 ? 1 : 0);
+    }
 
     const std::vector<std::string> lines = Lines(f);
     zp2interp::UseLog(nullptr, Now);
