@@ -49,14 +49,14 @@ extern "C" {
 __attribute__((noinline)) void zp2_mtx_tag_src(const void* matrix, uint32_t key, const void* source) {
     const uintptr_t stack = uintptr_t(__builtin_frame_address(0));
     if (OnStack(matrix, stack)) return;
-    const int32_t view = source && !OnStack(source, stack) ? DrawnView() : 0;
+    const bool sourced = source && !OnStack(source, stack);
     std::lock_guard lock(sLock);
     uint64_t id = sNextId, idView = sNextView;
     float far = sNextFar;
     sNextId = 0;
-    if (id == 0 && source && !OnStack(source, stack)) {
+    if (id == 0 && sourced) {
         id = uint64_t(uintptr_t(source));
-        idView = uint64_t(int64_t(view) + 1);
+        idView = uint64_t(int64_t(DrawnView()) + 1);
         far = 1500.0f;
     }
     if (id != 0) {

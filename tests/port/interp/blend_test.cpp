@@ -275,6 +275,7 @@ TEST(InterpBlend, LookAtDirectionsBlendUnlessTheyTurnedARightAngleOrMore) {
         g.EndFrame(0);
         LookAt32 cur = LookAt(c.cur, {0, 0, 127});
         cur.bytes[0] = 0x77;  // colours are the current record's
+        cur.bytes[11] = 0x55;  // and so is the byte after the direction
         const LookAt32* record = g.Record(kKey, cur);
         g.EndFrame(1);
         Blend(1, 0.5f);
@@ -282,6 +283,7 @@ TEST(InterpBlend, LookAtDirectionsBlendUnlessTheyTurnedARightAngleOrMore) {
         ASSERT_NE(got, nullptr) << c.name;
         for (int k = 0; k < 3; ++k) EXPECT_EQ(int8_t(got[8 + k]), c.want[k]) << c.name << " byte " << k;
         EXPECT_EQ(got[0], 0x77) << c.name;
+        EXPECT_EQ(got[11], 0x55) << c.name;
         const auto* second = static_cast<const uint8_t*>(Zp2InterpMem(record->bytes + 16, 16));
         ASSERT_NE(second, nullptr) << c.name;
         EXPECT_EQ(int8_t(second[10]), 127) << c.name;

@@ -27,6 +27,8 @@ TEST(InterpLogSwitch, FirstNewFrameCreatesTheLogInTheWorkingFolder) {
     EXPECT_NE(first.find(" ms  draws   0  last t 0.00     0 mtx     0 paired  NO CAMERA PAIR"), std::string::npos)
         << first;
     EXPECT_NE(second.find("NO CAMERA PAIR"), std::string::npos);
+    // The first interval runs from the log's creation, not from the clock's zero.
+    EXPECT_LT(std::stod(first), 60000.0) << first;
     EXPECT_FALSE(std::getline(in, third));
     fs::remove_all(dir);
 }

@@ -231,6 +231,27 @@ TEST(InterpPairing, TurnIsMeasuredAgainstTheScale) {
     EXPECT_EQ(Find(out, z)->mf[0][0], 0.5f);
 }
 
+TEST(InterpPairing, NewFrameWithNothingHandedOverPairsNothing) {
+    Game g;
+    const Vtx16* va = g.Vertices(kKey, {V(0, 0, 0)});
+    const LookAt32* la = g.Record(kKey, LookAt({0, 0, 100}, {0, 0, 100}));
+    g.Mtx(kKey, At(0, 0, 0));
+    g.EndFrame(0);
+    const Vtx16* vb = g.Vertices(kKey, {V(4, 0, 0)});
+    const LookAt32* lb = g.Record(kKey, LookAt({0, 0, 100}, {0, 0, 100}));
+    g.Mtx(kKey, At(4, 0, 0));
+    g.EndFrame(1);
+    // The frame loop takes new lists the game never tagged for.
+    for (int slot : {0, 1}) {
+        Zp2InterpNewFrame(slot);
+        EXPECT_TRUE(Blend(slot, 0.5f).empty()) << slot;
+        EXPECT_EQ(Zp2InterpMem(la, 16), nullptr) << slot;
+        EXPECT_EQ(Zp2InterpMem(lb, 16), nullptr) << slot;
+        EXPECT_EQ(Zp2InterpVtx(va, 1), nullptr) << slot;
+        EXPECT_EQ(Zp2InterpVtx(vb, 1), nullptr) << slot;
+    }
+}
+
 TEST(InterpPairing, EachSlotKeepsItsPairsWhileTheOtherIsRefilled) {
     Game g;
     g.Mtx(kKey, At(0, 0, 0));

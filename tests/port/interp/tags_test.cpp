@@ -78,6 +78,7 @@ TEST(InterpTags, MatrixOnTheStackIsSkippedAndThePendingIdentityGoesToTheNext) {
     // The identity applied to exactly one matrix; the call site's own count
     // starts with the next.
     EXPECT_EQ(f.matrices[1].id, 0u);
+    EXPECT_EQ(f.matrices[1].view, 0u);
     EXPECT_EQ(f.matrices[1].far, 0.0f);
     EXPECT_EQ(f.matrices[1].tag, Tag(kKey, 0));
 }
