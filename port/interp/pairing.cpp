@@ -64,8 +64,10 @@ struct Slot {
     std::vector<MtxPair> matrices;
     std::vector<VPair> vertices;
     std::vector<Vtx16> pool;
+    // Only ever grown, so that refilling them writes each lane once.
     std::vector<float> base;
     std::vector<float> change;
+    size_t lanes;
     std::vector<LPair> lookats;
 };
 
@@ -184,8 +186,7 @@ void PairVertices(Slot& slot) {
     Recycle(sVCur, sTaken.vertices.size());
     slot.vertices.clear();
     slot.pool.clear();
-    slot.base.clear();
-    slot.change.clear();
+    slot.lanes = 0;
     for (const VRec& r : sTaken.vertices) {
         VCopy& cur = sVCur[r.tag];
         cur.frame = sFrame;
@@ -225,10 +226,13 @@ void PairVertices(Slot& slot) {
             }
         }
         slot.pool.insert(slot.pool.end(), cur.v.begin(), cur.v.end());
-        const size_t lanes = slot.base.size();
+        const size_t lanes = slot.lanes;
         slot.vertices.push_back({r.vertices, uint32_t(n), at, at + n, lanes});
-        slot.base.resize(lanes + kLanes * n);
-        slot.change.resize(lanes + kLanes * n);
+        slot.lanes += kLanes * n;
+        if (slot.base.size() < slot.lanes) {
+            slot.base.resize(2 * slot.lanes);
+            slot.change.resize(2 * slot.lanes);
+        }
         float* base = &slot.base[lanes];
         float* change = &slot.change[lanes];
         for (size_t i = 0; i < n; ++i, base += kLanes, change += kLanes) {
@@ -415,8 +419,8 @@ void Zp2InterpBlend(int slotNumber, float t, Zp2BlendTable& out) {
     sTableSize = out.size();
 
     // Every field of every block in one straight run, then put in place.
-    const size_t lanes = slot.base.size();
-    sLanes.resize(lanes);
+    const size_t lanes = slot.lanes;
+    if (sLanes.size() < lanes) sLanes.resize(lanes);
     const float* __restrict base = slot.base.data();
     const float* __restrict change = slot.change.data();
     int* __restrict mixed = sLanes.data();
