@@ -167,6 +167,12 @@ TEST(InterpTags, AFrameSubmittedBeforeTheLastWasTakenReplacesIt) {
     EXPECT_TRUE(f.lookats.empty());
     const zp2interp::Tags again = Taken();
     EXPECT_TRUE(again.matrices.empty()) << "a frame is taken once";
+    // Nothing of the dropped frame comes back with a later one.
+    zp2_interp_submit();
+    const zp2interp::Tags later = Taken();
+    EXPECT_TRUE(later.matrices.empty());
+    EXPECT_TRUE(later.vertices.empty());
+    EXPECT_TRUE(later.lookats.empty());
 }
 
 // Frame f tags f % 7 + 1 matrices, each carrying f in its address, and one
