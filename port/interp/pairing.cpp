@@ -37,13 +37,12 @@ struct MtxPair {
     Zp2Mtx cur;
     bool rotationNotBlended;
 };
-// Both copies lie in the slot's pool, count vertices each; the blended
-// fields of each vertex, as the previous value and the change to the current,
-// lie at kLanes per vertex from lanes in the slot's lane arrays.
+// The current copy lies in the slot's pool; the blended fields of each
+// vertex, as where it starts from and the change to the current, lie at
+// kLanes per vertex from lanes in the slot's lane arrays.
 struct VPair {
     const void* address;
     uint32_t count;
-    size_t prev;
     size_t cur;
     size_t lanes;
 };
@@ -196,55 +195,45 @@ void PairVertices(Slot& slot) {
         if (found == sVPrev.end() || found->second.frame + 1 != sFrame) continue;
         const std::vector<Vtx16>& prev = found->second.v;
         const size_t n = cur.v.size();
-        const size_t at = slot.pool.size();
-        if (!r.trail) {
-            if (prev.size() != n) continue;
-            bool close = true;
-            for (size_t i = 0; i < n && close; ++i)
-                close = PositionsNear(prev[i], cur.v[i]) && Within(prev[i].s, cur.v[i].s, 1023) &&
-                        Within(prev[i].t, cur.v[i].t, 1023);
-            if (!close) continue;
-            slot.pool.insert(slot.pool.end(), prev.begin(), prev.end());
-        } else {
-            // A trail grows and shrinks: its first vertices start where they
-            // were, the new ones where they are.
-            const size_t m = std::min(prev.size(), n);
-            bool close = true;
-            for (size_t i = 0; i < m && close; ++i) close = PositionsNear(prev[i], cur.v[i]);
-            if (!close) continue;
-            slot.pool.insert(slot.pool.end(), cur.v.begin(), cur.v.end());
-            for (size_t i = 0; i < m; ++i) {
-                Vtx16& mix = slot.pool[at + i];
-                mix.x = prev[i].x;
-                mix.y = prev[i].y;
-                mix.z = prev[i].z;
-                std::memcpy(mix.colour, prev[i].colour, sizeof mix.colour);
-                if (Within(prev[i].s, cur.v[i].s, 1023) && Within(prev[i].t, cur.v[i].t, 1023)) {
-                    mix.s = prev[i].s;
-                    mix.t = prev[i].t;
-                }
-            }
-        }
-        slot.pool.insert(slot.pool.end(), cur.v.begin(), cur.v.end());
+        if (!r.trail && prev.size() != n) continue;
+        // A trail grows and shrinks: its first vertices start where they
+        // were, the new ones where they are.
+        const size_t m = std::min(prev.size(), n);
         const size_t lanes = slot.lanes;
-        slot.vertices.push_back({r.vertices, uint32_t(n), at, at + n, lanes});
-        slot.lanes += kLanes * n;
-        if (slot.base.size() < slot.lanes) {
-            slot.base.resize(2 * slot.lanes);
-            slot.change.resize(2 * slot.lanes);
+        if (slot.base.size() < lanes + kLanes * n) {
+            slot.base.resize(2 * (lanes + kLanes * n));
+            slot.change.resize(2 * (lanes + kLanes * n));
         }
         float* base = &slot.base[lanes];
         float* change = &slot.change[lanes];
-        for (size_t i = 0; i < n; ++i, base += kLanes, change += kLanes) {
-            const Vtx16& a = slot.pool[at + i];
-            const Vtx16& b = slot.pool[at + n + i];
-            const int from[kLanes] = {a.x, a.y, a.z, a.s, a.t, a.colour[0], a.colour[1], a.colour[2], a.colour[3]};
-            const int to[kLanes] = {b.x, b.y, b.z, b.s, b.t, b.colour[0], b.colour[1], b.colour[2], b.colour[3]};
+        bool close = true;
+        for (size_t i = 0; i < n && close; ++i, base += kLanes, change += kLanes) {
+            const Vtx16& b = cur.v[i];
+            Vtx16 a = b;  // where the vertex starts from
+            if (i < m) {
+                const Vtx16& p = prev[i];
+                const bool texture = Within(p.s, b.s, 1023) && Within(p.t, b.t, 1023);
+                close = PositionsNear(p, b) && (r.trail || texture);
+                a.x = p.x;
+                a.y = p.y;
+                a.z = p.z;
+                std::memcpy(a.colour, p.colour, sizeof a.colour);
+                if (texture) {
+                    a.s = p.s;
+                    a.t = p.t;
+                }
+            }
+            const int start[kLanes] = {a.x, a.y, a.z, a.s, a.t, a.colour[0], a.colour[1], a.colour[2], a.colour[3]};
+            const int end[kLanes] = {b.x, b.y, b.z, b.s, b.t, b.colour[0], b.colour[1], b.colour[2], b.colour[3]};
             for (size_t k = 0; k < kLanes; ++k) {
-                base[k] = float(from[k]);
-                change[k] = float(to[k] - from[k]);
+                base[k] = float(start[k]);
+                change[k] = float(end[k] - start[k]);
             }
         }
+        if (!close) continue;
+        slot.lanes = lanes + kLanes * n;
+        slot.vertices.push_back({r.vertices, uint32_t(n), slot.pool.size(), lanes});
+        slot.pool.insert(slot.pool.end(), cur.v.begin(), cur.v.end());
     }
     std::sort(slot.vertices.begin(), slot.vertices.end(), [](const VPair& a, const VPair& b) {
         return a.address != b.address ? std::less<const void*>()(a.address, b.address) : a.cur < b.cur;
