@@ -243,6 +243,29 @@ TEST(InterpBlend, TrailWithAJumpInPositionIsNotBlended) {
     EXPECT_EQ(TrailAtHalf({V(0, 0, 0), V(0, 0, 0)}, {V(4, 0, 0), V(0, 0, -2000), V(9, 9, 9)}), nullptr);
 }
 
+TEST(InterpBlend, ManyBlocksOfDifferentCountsEachBlendOnTheirOwn) {
+    constexpr int kBlocks = 400;
+    Game g;
+    for (int i = 0; i < kBlocks; ++i) g.Vertices(kKey + uint32_t(i % 7), std::vector<Vtx16>(size_t(i % 3 + 1), V(0, 0, 0)));
+    g.EndFrame(0);
+    std::vector<const Vtx16*> blocks;
+    for (int i = 0; i < kBlocks; ++i) {
+        std::vector<Vtx16> v;
+        for (int k = 0; k < i % 3 + 1; ++k) v.push_back(V(int16_t(2 * i), int16_t(4 * k), 0));
+        blocks.push_back(g.Vertices(kKey + uint32_t(i % 7), v));
+    }
+    g.EndFrame(1);
+    Blend(1, 0.5f);
+    for (int i = 0; i < kBlocks; ++i) {
+        const auto* v = static_cast<const Vtx16*>(Zp2InterpVtx(blocks[size_t(i)], uint32_t(i % 3 + 1)));
+        ASSERT_NE(v, nullptr) << i;
+        for (int k = 0; k < i % 3 + 1; ++k) {
+            EXPECT_EQ(v[k].x, i) << i;
+            EXPECT_EQ(v[k].y, 2 * k) << i;
+        }
+    }
+}
+
 TEST(InterpBlend, BlockNewThisFrameHasNoPair) {
     Game g;
     g.Vertices(kKey, {V(0, 0, 0)});
