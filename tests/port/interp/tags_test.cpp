@@ -14,6 +14,13 @@ using zp2interp::Tag;
 constexpr uint32_t kKey = 0x8005A0C4;
 constexpr uint32_t kOther = 0x8005B110;
 
+// The identity a matrix tag carries: id, view and far.
+void ExpectIdentity(const zp2interp::Rec& r, uint64_t id, uint64_t view, float far, const char* what) {
+    EXPECT_EQ(r.id, id) << what;
+    EXPECT_EQ(r.view, view) << what;
+    EXPECT_EQ(r.far, far) << what;
+}
+
 struct Heap {
     std::vector<std::array<uint32_t, 16>> m = std::vector<std::array<uint32_t, 16>>(16);
     const void* operator[](size_t i) const { return m[i].data(); }
@@ -71,15 +78,11 @@ TEST(InterpTags, MatrixOnTheStackIsSkippedAndThePendingIdentityGoesToTheNext) {
     const zp2interp::Tags f = Taken();
     ASSERT_EQ(f.matrices.size(), 2u);
     EXPECT_EQ(f.matrices[0].matrix, h[0]);
-    EXPECT_EQ(f.matrices[0].id, 0x80200000u);
-    EXPECT_EQ(f.matrices[0].view, 2u);
-    EXPECT_EQ(f.matrices[0].far, 2000.0f);
+    ExpectIdentity(f.matrices[0], 0x80200000, 2, 2000.0f, "the pending identity");
     EXPECT_EQ(f.matrices[0].tag, Tag(kKey, 0));
     // The identity applied to exactly one matrix; the call site's own count
     // starts with the next.
-    EXPECT_EQ(f.matrices[1].id, 0u);
-    EXPECT_EQ(f.matrices[1].view, 0u);
-    EXPECT_EQ(f.matrices[1].far, 0.0f);
+    ExpectIdentity(f.matrices[1], 0, 0, 0.0f, "the next matrix");
     EXPECT_EQ(f.matrices[1].tag, Tag(kKey, 0));
 }
 
@@ -119,15 +122,11 @@ TEST(InterpTags, SourceMatrixOffTheStackNamesTheObject) {
     gFakeView = 0;
     const zp2interp::Tags f = Taken();
     ASSERT_EQ(f.matrices.size(), 4u);
-    EXPECT_EQ(f.matrices[0].id, uint64_t(uintptr_t(source.data())));
-    EXPECT_EQ(f.matrices[0].view, 4u);
-    EXPECT_EQ(f.matrices[0].far, 1500.0f);
+    ExpectIdentity(f.matrices[0], uint64_t(uintptr_t(source.data())), 4, 1500.0f, "the source");
     EXPECT_EQ(f.matrices[0].tag, Tag(kKey, 0));
-    EXPECT_EQ(f.matrices[1].id, 0u);
+    ExpectIdentity(f.matrices[1], 0, 0, 0.0f, "a source on the stack");
     EXPECT_EQ(f.matrices[1].tag, Tag(kKey, 0));
-    EXPECT_EQ(f.matrices[2].id, 0x80230000u);
-    EXPECT_EQ(f.matrices[2].view, 7u);
-    EXPECT_EQ(f.matrices[2].far, 2000.0f);
+    ExpectIdentity(f.matrices[2], 0x80230000, 7, 2000.0f, "the given identity");
     EXPECT_EQ(f.matrices[3].tag, Tag(kKey, 1));
 }
 
