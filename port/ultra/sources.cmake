@@ -7,6 +7,7 @@ list(APPEND ZP2_PORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/not_yet.cpp)
 # The game's matrix and trigonometry library.
 list(APPEND ZP2_PORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/trig.cpp ${CMAKE_CURRENT_LIST_DIR}/mtx.cpp ${CMAKE_CURRENT_LIST_DIR}/mtx_wide.cpp)
+list(APPEND ZP2_PORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/mtx_fixed.cpp)
 # Game threads on host threads, message queues and events.
 list(APPEND ZP2_PORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/thread.cpp ${CMAKE_CURRENT_LIST_DIR}/queue.cpp ${CMAKE_CURRENT_LIST_DIR}/link.cpp)
 # The retrace timer and watchdog threads, the SP task calls and the device calls.

@@ -27,9 +27,9 @@ std::vector<Tag> sTags;
 
 }  // namespace
 
-// Recording tags in place of frame interpolation's.
-extern "C" void zp2_mtx_tag(const void* matrix, uint32_t key) { sTags.push_back({matrix, key, nullptr}); }
-extern "C" void zp2_mtx_tag_src(const void* matrix, uint32_t key, const void* source) {
+// Recording tags in place of frame interpolation's (linked with WRAP).
+extern "C" void __wrap_zp2_mtx_tag(const void* matrix, uint32_t key) { sTags.push_back({matrix, key, nullptr}); }
+extern "C" void __wrap_zp2_mtx_tag_src(const void* matrix, uint32_t key, const void* source) {
     sTags.push_back({matrix, key, source});
 }
 

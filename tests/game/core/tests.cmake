@@ -18,7 +18,7 @@ zp2_fixed_test(game_core_resources_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/resour
 # The same loaders with the port's own conversion rules.
 zp2_fixed_test(game_core_resources_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/resources_e2e_test.cpp)
 zp2_game_test(game_maths_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/maths_test.cpp
-  GAME ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
+  GAME ${CMAKE_SOURCE_DIR}/game/core/maths.cpp WRAP zp2_mtx_tag zp2_mtx_tag_src)
 zp2_game_test(game_screen_fill_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/screen_fill_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/core/screen_fill.cpp)
 zp2_game_test(game_racers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/racers_test.cpp

@@ -1,0 +1,463 @@
+// Pairing each new game frame with the previous one, and blending the pairs
+// for the frames shown between them. Main thread only; the taking of the
+// submitted tags is the one step that locks.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "port/interp/blend.h"
+#include "port/interp/frames.h"
+#include "port/interp/interp_log.h"
+#include "port/interp/tags.h"
+#include "port/ultra/mtx.h"
+
+using namespace zp2interp;
+
+namespace {
+
+// Previous and current copies by tag. A copy counts only in the frame its
+// stamp names, so the maps keep their storage from frame to frame.
+struct VCopy {
+    uint64_t frame;
+    std::vector<Vtx16> v;
+};
+struct LCopy {
+    uint64_t frame;
+    LookAt32 l;
+};
+
+struct MtxPair {
+    const void* address;
+    Zp2Mtx prev;
+    Zp2Mtx cur;
+    bool rotationNotBlended;
+};
+// The current copy lies in the slot's pool; the blended fields of each
+// vertex, as where it starts from and the change to the current, lie at
+// kLanes per vertex from lanes in the slot's lane arrays.
+struct VPair {
+    const void* address;
+    uint32_t count;
+    size_t cur;
+    size_t lanes;
+};
+// x, y, z, s, t and the four colour bytes.
+constexpr size_t kLanes = 9;
+struct LPair {
+    const void* address;
+    uint32_t order;
+    LookAt32 prev;
+    LookAt32 cur;
+};
+
+// A slot's pairs stay usable for its blends while the other slot is refilled.
+// Vertex and look-at pairs are kept in address order (ties in tag order), so
+// that the blends' outputs come out ready for the hooks' lookups.
+struct Slot {
+    uint64_t frame;
+    std::vector<MtxPair> matrices;
+    std::vector<VPair> vertices;
+    std::vector<Vtx16> pool;
+    // Only ever grown, so that refilling them writes each lane once.
+    std::vector<float> base;
+    std::vector<float> change;
+    size_t lanes;
+    std::vector<LPair> lookats;
+};
+
+struct VOut {
+    const void* address;
+    uint32_t count;
+    size_t at;
+};
+struct LOut {
+    const void* address;
+    LookAt32 l;
+};
+
+// Keys counted for the log line, in the order first met.
+struct KeyCounts {
+    std::vector<std::pair<uint32_t, int>> keys;
+    std::unordered_map<uint32_t, size_t> index;
+    void Clear() {
+        keys.clear();
+        index.clear();
+    }
+    void Count(uint32_t key) {
+        auto [it, fresh] = index.try_emplace(key, keys.size());
+        if (fresh) keys.push_back({key, 0});
+        ++keys[it->second].second;
+    }
+};
+
+constexpr float kDefaultFar = 450.0f;
+// A store holding far more entries than a frame uses is let go.
+constexpr size_t kSpareEntries = 256;
+
+Tags sTaken;
+uint64_t sFrame;
+
+// The float forms of one key's (or identity's) matrices in tag order, with
+// their translations apart for the distance scan.
+struct MtxList {
+    std::vector<Zp2Mtx> m;
+    std::vector<std::array<double, 3>> t;
+    void Clear() {
+        m.clear();
+        t.clear();
+    }
+    void Add(const Zp2Mtx& n, const std::array<double, 3>& at) {
+        m.push_back(n);
+        t.push_back(at);
+    }
+};
+
+std::unordered_map<uint32_t, MtxList> sPrev, sCur;
+std::unordered_map<IdKey, MtxList, IdHash> sPrevId, sCurId;
+std::unordered_map<uint64_t, VCopy> sVPrev, sVCur;
+std::unordered_map<uint64_t, LCopy> sLPrev, sLCur;
+
+Slot sSlots[2];
+
+std::vector<int> sLanes;
+std::vector<VOut> sVOut;
+std::vector<Vtx16> sVOutPool;
+std::vector<LOut> sLOut;
+
+// The pairs the last blend used (by their new frame's number) and how many
+// addresses they have.
+uint64_t sTableFrame;
+size_t sTableSize;
+
+int sDraws;
+float sTLast;
+KeyCounts sFar, sTurned, sNew;
+
+template <typename Map>
+void Recycle(Map& map, size_t used) {
+    if (map.size() > 2 * used + kSpareEntries) map.clear();
+}
+
+Zp2Mtx ReadMatrix(const void* address) {
+    uint32_t words[16];
+    std::memcpy(words, address, sizeof words);
+    Zp2Mtx m;
+    Zp2MtxL2F(words, m.mf);
+    return m;
+}
+
+double Dist2(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    const double x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
+    return x * x + y * y + z * z;
+}
+
+bool Near(int a, int b, int limit) { return std::abs(a - b) < limit; }
+bool Within(int a, int b, int limit) { return std::abs(a - b) <= limit; }
+
+bool PositionsNear(const Vtx16& p, const Vtx16& c) {
+    return Near(p.x, c.x, 2000) && Near(p.y, c.y, 2000) && Near(p.z, c.z, 2000);
+}
+
+void PairLookats(Slot& slot) {
+    std::swap(sLPrev, sLCur);
+    Recycle(sLCur, sTaken.lookats.size());
+    slot.lookats.clear();
+    for (const LRec& r : sTaken.lookats) {
+        LCopy& cur = sLCur[r.tag];
+        cur.frame = sFrame;
+        std::memcpy(cur.l.bytes, r.record, sizeof cur.l.bytes);
+        auto prev = sLPrev.find(r.tag);
+        const bool had = prev != sLPrev.end() && prev->second.frame + 1 == sFrame;
+        slot.lookats.push_back({r.record, uint32_t(slot.lookats.size()), had ? prev->second.l : cur.l, cur.l});
+    }
+    std::sort(slot.lookats.begin(), slot.lookats.end(), [](const LPair& a, const LPair& b) {
+        return a.address != b.address ? std::less<const void*>()(a.address, b.address) : a.order < b.order;
+    });
+}
+
+void PairVertices(Slot& slot) {
+    std::swap(sVPrev, sVCur);
+    Recycle(sVCur, sTaken.vertices.size());
+    slot.vertices.clear();
+    slot.pool.clear();
+    slot.lanes = 0;
+    for (const VRec& r : sTaken.vertices) {
+        VCopy& cur = sVCur[r.tag];
+        cur.frame = sFrame;
+        const auto* from = static_cast<const Vtx16*>(r.vertices);
+        cur.v.assign(from, from + std::max(r.count, 0));
+        auto found = sVPrev.find(r.tag);
+        if (found == sVPrev.end() || found->second.frame + 1 != sFrame) continue;
+        const std::vector<Vtx16>& prev = found->second.v;
+        const size_t n = cur.v.size();
+        if (!r.trail && prev.size() != n) continue;
+        // A trail grows and shrinks: its first vertices start where they
+        // were, the new ones where they are.
+        const size_t m = std::min(prev.size(), n);
+        const size_t lanes = slot.lanes;
+        if (slot.base.size() < lanes + kLanes * n) {
+            slot.base.resize(2 * (lanes + kLanes * n));
+            slot.change.resize(2 * (lanes + kLanes * n));
+        }
+        float* base = &slot.base[lanes];
+        float* change = &slot.change[lanes];
+        bool close = true;
+        for (size_t i = 0; i < n && close; ++i, base += kLanes, change += kLanes) {
+            const Vtx16& b = cur.v[i];
+            Vtx16 a = b;  // where the vertex starts from
+            if (i < m) {
+                const Vtx16& p = prev[i];
+                const bool texture = Within(p.s, b.s, 1023) && Within(p.t, b.t, 1023);
+                close = PositionsNear(p, b) && (r.trail || texture);
+                a.x = p.x;
+                a.y = p.y;
+                a.z = p.z;
+                std::memcpy(a.colour, p.colour, sizeof a.colour);
+                if (texture) {
+                    a.s = p.s;
+                    a.t = p.t;
+                }
+            }
+            const int start[kLanes] = {a.x, a.y, a.z, a.s, a.t, a.colour[0], a.colour[1], a.colour[2], a.colour[3]};
+            const int end[kLanes] = {b.x, b.y, b.z, b.s, b.t, b.colour[0], b.colour[1], b.colour[2], b.colour[3]};
+            for (size_t k = 0; k < kLanes; ++k) {
+                base[k] = float(start[k]);
+                change[k] = float(end[k] - start[k]);
+            }
+        }
+        if (!close) continue;
+        slot.lanes = lanes + kLanes * n;
+        slot.vertices.push_back({r.vertices, uint32_t(n), slot.pool.size(), lanes});
+        slot.pool.insert(slot.pool.end(), cur.v.begin(), cur.v.end());
+    }
+    std::sort(slot.vertices.begin(), slot.vertices.end(), [](const VPair& a, const VPair& b) {
+        return a.address != b.address ? std::less<const void*>()(a.address, b.address) : a.cur < b.cur;
+    });
+}
+
+void PairMatrices(Slot& slot, bool logging) {
+    std::swap(sPrev, sCur);
+    for (auto& [key, list] : sCur) list.Clear();
+    std::swap(sPrevId, sCurId);
+    size_t withId = 0;
+    for (const Rec& r : sTaken.matrices) withId += r.id != 0;
+    Recycle(sCurId, withId);
+    for (auto& [key, list] : sCurId) list.Clear();
+    slot.matrices.clear();
+    for (const Rec& r : sTaken.matrices) {
+        const Zp2Mtx n = ReadMatrix(r.matrix);
+        const std::array<double, 3> at{double(n.mf[3][0]), double(n.mf[3][1]), double(n.mf[3][2])};
+        const uint32_t key = TagKey(r.tag);
+        const MtxList* candidates = nullptr;
+        float radius = kDefaultFar;
+        if (r.id != 0) {
+            const IdKey k{r.id, r.view, key};
+            sCurId[k].Add(n, at);
+            auto found = sPrevId.find(k);
+            if (found != sPrevId.end()) candidates = &found->second;
+            radius = r.far;
+        } else {
+            sCur[key].Add(n, at);
+            auto found = sPrev.find(key);
+            if (found != sPrev.end()) candidates = &found->second;
+        }
+        if (!candidates || candidates->m.empty()) {
+            if (logging) sNew.Count(key);
+            continue;
+        }
+        // Snap radius: the larger of 0.35 of the distance from the origin and R.
+        const double q = std::max(0.1225 * Dist2(at, {0, 0, 0}), double(radius) * double(radius));
+        // The same occurrence holds unless another lies at under half its distance.
+        size_t chosen = SIZE_MAX;
+        double bar = q;
+        const uint32_t occurrence = TagOccurrence(r.tag);
+        if (occurrence < candidates->t.size()) {
+            const double d2 = Dist2(at, candidates->t[occurrence]);
+            if (d2 < q) {
+                chosen = occurrence;
+                bar = d2;
+            }
+        }
+        double best = bar;
+        for (size_t i = 0; i < candidates->t.size(); ++i) {
+            const double d2 = Dist2(at, candidates->t[i]);
+            if (d2 < bar / 2 && d2 < best / 2) {
+                chosen = i;
+                best = d2;
+            }
+        }
+        if (chosen == SIZE_MAX) {
+            if (logging) sFar.Count(key);
+            continue;
+        }
+        const Zp2Mtx& p = candidates->m[chosen];
+        double squares = 0, change = 0;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                squares += double(n.mf[i][j]) * double(n.mf[i][j]);
+                change += std::fabs(double(n.mf[i][j]) - double(p.mf[i][j]));
+            }
+        const double s = std::sqrt(squares) / 3.0;
+        const bool turned = s > 1e-6 && change / s > 3.0;
+        if (turned && logging) sTurned.Count(key);
+        slot.matrices.push_back({r.matrix, p, n, turned});
+    }
+}
+
+void WriteKeys(std::FILE* f, const char* what, const KeyCounts& counts) {
+    for (const auto& [key, n] : counts.keys) std::fprintf(f, "  %s %08X x%d", what, key, n);
+}
+
+void WriteLog(std::FILE* f, const Slot& slot) {
+    std::fprintf(f, "%6.1f ms  draws %3d  last t %.2f  %4u mtx  %4u paired", LogSinceLastMs(), sDraws,
+                 double(sTLast), unsigned(sTaken.matrices.size()), unsigned(slot.matrices.size()));
+    const MtxPair* cam = nullptr;
+    for (const MtxPair& p : slot.matrices)
+        if (p.cur.mf[3][3] == 0.0f && p.cur.mf[2][3] != 0.0f) {
+            cam = &p;
+            break;
+        }
+    if (cam) {
+        const double now = std::atan2(double(cam->cur.mf[0][2]), double(cam->cur.mf[0][0]));
+        const double before = std::atan2(double(cam->prev.mf[0][2]), double(cam->prev.mf[0][0]));
+        std::fprintf(f, "  cam %.4f turn %+.4f%s", now, now - before,
+                     cam->rotationNotBlended ? " (rotation not blended)" : "");
+    } else {
+        std::fputs("  NO CAMERA PAIR", f);
+    }
+    WriteKeys(f, "far", sFar);
+    WriteKeys(f, "turn", sTurned);
+    WriteKeys(f, "new", sNew);
+    std::fputc('\n', f);
+    std::fflush(f);
+    sDraws = 0;
+}
+
+// Halves away from zero, as std::lround, without its call: a float plus a
+// half is exact in double.
+int Round(float v) { return int(double(v) + std::copysign(0.5, double(v))); }
+
+// The blend of every vertex field and direction byte.
+int Mix(int prev, int cur, float t) { return Round(float(prev) + float(cur - prev) * t); }
+
+// A camera that turned too far keeps its new rotation; only its position moves.
+void Lerp(const MtxPair& p, float t, Zp2Mtx& m) {
+    m = p.cur;
+    for (int r = p.rotationNotBlended ? 3 : 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) m.mf[r][c] = p.prev.mf[r][c] + (p.cur.mf[r][c] - p.prev.mf[r][c]) * t;
+}
+
+template <typename Out>
+const Out* FindOut(const std::vector<Out>& outs, const void* address) {
+    // In address order, later pairs after earlier ones: the last match wins.
+    auto it = std::upper_bound(outs.begin(), outs.end(), address,
+                               [](const void* a, const Out& o) { return std::less<const void*>()(a, o.address); });
+    if (it == outs.begin() || (it - 1)->address != address) return nullptr;
+    return &*(it - 1);
+}
+
+}  // namespace
+
+void Zp2InterpNewFrame(int slotNumber) {
+    Slot& slot = sSlots[slotNumber & 1];
+    Take(sTaken);
+    ++sFrame;
+    slot.frame = sFrame;
+    std::FILE* log = LogFile();
+    if (log) {
+        sFar.Clear();
+        sTurned.Clear();
+        sNew.Clear();
+    }
+    PairLookats(slot);
+    PairVertices(slot);
+    PairMatrices(slot, log != nullptr);
+    if (log) WriteLog(log, slot);
+}
+
+void Zp2InterpBlend(int slotNumber, float t, Zp2BlendTable& out) {
+    const Slot& slot = sSlots[slotNumber & 1];
+    ++sDraws;
+    sTLast = t;
+
+    // The frame loop hands the same table again and again: while it holds
+    // exactly the addresses of these pairs (as many entries as the last blend
+    // of them left, every pair's address among them) its entries are
+    // rewritten in place, sparing an allocation per matrix.
+    bool inPlace = slot.frame == sTableFrame && out.size() == sTableSize;
+    if (inPlace) {
+        for (const MtxPair& p : slot.matrices) {
+            auto it = out.find(static_cast<const Fast::MtxS*>(p.address));
+            if (it == out.end()) {
+                inPlace = false;
+                break;
+            }
+            Lerp(p, t, it->second);
+        }
+    }
+    if (!inPlace) {
+        out.clear();
+        for (const MtxPair& p : slot.matrices) Lerp(p, t, out[static_cast<const Fast::MtxS*>(p.address)]);
+    }
+    sTableFrame = slot.frame;
+    sTableSize = out.size();
+
+    // Every field of every block in one straight run, then put in place.
+    const size_t lanes = slot.lanes;
+    if (sLanes.size() < lanes) sLanes.resize(lanes);
+    const float* __restrict base = slot.base.data();
+    const float* __restrict change = slot.change.data();
+    int* __restrict mixed = sLanes.data();
+    for (size_t i = 0; i < lanes; ++i) mixed[i] = Round(base[i] + change[i] * t);
+    sVOut.clear();
+    sVOutPool.clear();
+    for (const VPair& p : slot.vertices) {
+        const size_t at = sVOutPool.size();
+        sVOutPool.insert(sVOutPool.end(), slot.pool.begin() + long(p.cur), slot.pool.begin() + long(p.cur + p.count));
+        for (uint32_t i = 0; i < p.count; ++i) {
+            const int* l = &sLanes[p.lanes + kLanes * i];
+            Vtx16& v = sVOutPool[at + i];
+            v.x = int16_t(l[0]);
+            v.y = int16_t(l[1]);
+            v.z = int16_t(l[2]);
+            v.s = int16_t(l[3]);
+            v.t = int16_t(l[4]);
+            for (int k = 0; k < 4; ++k) v.colour[k] = uint8_t(l[5 + k]);
+        }
+        sVOut.push_back({p.address, p.count, at});
+    }
+
+    sLOut.clear();
+    for (const LPair& p : slot.lookats) {
+        LookAt32 l = p.cur;
+        for (int light = 0; light < 2; ++light) {
+            const int at = 16 * light + 8;
+            int dot = 0;
+            for (int k = 0; k < 3; ++k) dot += int(int8_t(p.prev.bytes[at + k])) * int(int8_t(p.cur.bytes[at + k]));
+            if (dot <= 0) continue;  // turned past a right angle: the current direction
+            for (int k = 0; k < 3; ++k)
+                l.bytes[at + k] = uint8_t(int8_t(Mix(int8_t(p.prev.bytes[at + k]), int8_t(p.cur.bytes[at + k]), t)));
+        }
+        sLOut.push_back({p.address, l});
+    }
+}
+
+const void* Zp2InterpVtx(const void* vertices, uint32_t count) {
+    const VOut* o = FindOut(sVOut, vertices);
+    if (!o || o->count != count) return nullptr;
+    return &sVOutPool[o->at];
+}
+
+const void* Zp2InterpMem(const void* data, uint32_t length) {
+    if (length > 16 || sLOut.empty()) return nullptr;
+    if (const LOut* o = FindOut(sLOut, data)) return o->l.bytes;
+    // A load of a record's second light.
+    const void* record = reinterpret_cast<const void*>(uintptr_t(data) - 16);
+    if (const LOut* o = FindOut(sLOut, record)) return o->l.bytes + 16;
+    return nullptr;
+}
