@@ -3,8 +3,7 @@ list(APPEND ZP2_PORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/watchdog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gfx_handoff.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gfx_checks.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/device_logic.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/not_yet.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/device_logic.cpp)
 # The game's matrix and trigonometry library.
 list(APPEND ZP2_PORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/trig.cpp ${CMAKE_CURRENT_LIST_DIR}/mtx.cpp ${CMAKE_CURRENT_LIST_DIR}/mtx_wide.cpp)
 list(APPEND ZP2_PORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/mtx_fixed.cpp)
