@@ -1,0 +1,225 @@
+// The shape guesser's tests in their order, and the image banks it finds.
+// Each number is used once in this binary: the unconverted report is once
+// per number for the process.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "port/assets/converters.h"
+#include "tests/port/assets/asset_run.h"
+#include "tests/support/asset_files.h"
+#include "tests/support/display_lists.h"
+
+namespace {
+
+using assettest::Filler;
+using assettest::Convert;
+using Bytes = std::vector<uint8_t>;
+using zp2test::DisplayList;
+using zp2test::FieldFile;
+
+Bytes Guess(uint32_t number, const Bytes& file, std::string& log) {
+    return Convert(file, log, [number](uint8_t* p, uint32_t n) { ConvertUnknown("asset", number, p, n); });
+}
+
+// Display-list commands as two converted words each.
+void Commands(FieldFile& f, const Bytes& list) {
+    for (size_t i = 0; i < list.size(); i += 4) f.U32(zp2test::GetBe32(&list[i]));
+}
+
+// A model: one offset, the zero word, then a list whose second command is
+// a G_MOVEWORD.
+FieldFile Model() {
+    FieldFile f;
+    f.U32(8).U32(0);
+    Commands(f, DisplayList().PipeSync().Segment(6, 0).End());
+    return f;
+}
+
+// A list with a leading offset list (its second command is no G_MOVEWORD).
+FieldFile ListsWithOffsets() {
+    FieldFile f;
+    f.U32(0x10).Be32(0).Be32(0).Be32(0);
+    Commands(f, DisplayList().PipeSync().Tri1(0, 1, 2).End());
+    return f;
+}
+
+FieldFile ListsAlone() {
+    FieldFile f;
+    Commands(f, DisplayList().PipeSync().Tri1(0, 1, 2).End());
+    return f;
+}
+
+FieldFile AddressWords() {
+    FieldFile f;
+    for (uint32_t i = 0; i < 16; ++i) f.U32(0x80100000 + 0x40 * i);
+    return f;
+}
+
+// Two 24-byte entries whose words at +16 are rising offsets of image
+// headers; the entries' depth fields (0) keep it from being an image bank.
+FieldFile ImageTable() {
+    FieldFile f;
+    f.U32(0xAABBCCDD).U32(1).U32(0).U32(3).U32(48).U32(5);
+    f.U32(6).U32(7).U32(0).U32(9).U32(56).U32(11);
+    f.U16(32).U16(16).U32(0x1000).U16(1024).U16(1).U32(0x2000);
+    return f;
+}
+
+FieldFile Sprites() { return zp2test::ImageBank({{16, {{2, 2}}}, {8, {{3, 1}, {1, 1}}}}); }
+
+// A path set whose first header word reads as the BMC letters passes both
+// tests: the earlier one takes it.
+FieldFile PathSetLikeBmc() {
+    FieldFile f = zp2test::PathSet({{3, {1, 2}, {4}, {}}});
+    f.At(0).Bytes({0x42, 0x4D, 0x43, 0x80});
+    return f;
+}
+
+TEST(ShapeGuesser, EachFileLandsInItsBranch) {
+    const FieldFile bmc = zp2test::Bmc("WALK", 4, 4, {{zp2test::BmcKey::kRaw, 4}, {zp2test::BmcKey::kEnd, 0}});
+    const FieldFile paths = zp2test::PathSet({{5, {1}, {2}, {3}}});
+    // An image bank with two entries also passes the image-table test.
+    ASSERT_EQ(zp2test::GetBe32(&Sprites().Rom()[40]), zp2test::GetBe32(&Sprites().Rom()[16]) + 8 + 8);
+    Bytes bmcAsBmc = PathSetLikeBmc().Rom();
+    {
+        std::string ignored;
+        bmcAsBmc = Convert(bmcAsBmc, ignored, ConvertBmc);
+    }
+    struct Case {
+        const char* name;
+        uint32_t number;
+        Bytes file;
+        Bytes want;
+        const char* log;  // null: not looked at
+    };
+    const Case cases[] = {
+        {"a BMC animation", 0x101, bmc.Rom(), bmc.Host(), "[zp2] animation WALK: 4 frames, 2 keys (1 raw)\n"},
+        {"a path set", 0x102, paths.Rom(), paths.Host(), "[zp2] path set: 1 paths, object types 5\n"},
+        {"a model", 0x103, Model().Rom(), Model().Host(), "[zp2] asset 103: model, 1 offsets, 1 display lists converted\n"},
+        {"an image bank", 0x104, Sprites().Rom(), Sprites().Host(), "[zp2] asset 104: sprite sheet, 2 entries\n"},
+        {"an image table", 0x105, ImageTable().Rom(), ImageTable().Host(), ""},
+        {"display lists with an offset list", 0x106, ListsWithOffsets().Rom(), ListsWithOffsets().Host(),
+         "[zp2] asset 106: 1 display lists converted (model: offset list too)\n"},
+        {"display lists alone", 0x107, ListsAlone().Rom(), ListsAlone().Host(), "[zp2] asset 107: 1 display lists converted\n"},
+        {"32-bit words", 0x108, AddressWords().Rom(), AddressWords().Host(),
+         "[zp2] asset 108: auto-typed as 32-bit data (64 bytes)\n"},
+        {"nothing", 0x109, Filler(64), Filler(64), "[zp2] asset 109 loaded (64 bytes, not converted)\n"},
+        {"a path set that reads as BMC goes to the earlier test", 0x10A, PathSetLikeBmc().Rom(), bmcAsBmc, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string log;
+        EXPECT_EQ(Guess(c.number, c.file, log), c.want) << c.name;
+        if (c.log) {
+            EXPECT_EQ(log, c.log) << c.name;
+        }
+    }
+}
+
+TEST(ShapeGuesser, AFileThatFitsNothingIsReportedOncePerNumber) {
+    std::string log;
+    EXPECT_EQ(Guess(0x120, Filler(40), log), Filler(40));
+    EXPECT_EQ(log, "[zp2] asset 120 loaded (40 bytes, not converted)\n");
+    EXPECT_EQ(Guess(0x120, Filler(44), log), Filler(44));
+    EXPECT_EQ(log, "");
+    Convert(Filler(48), log, [](uint8_t* p, uint32_t n) { ConvertUnknown("pack resource", 0x120, p, n); });
+    EXPECT_EQ(log, "");
+    Convert(Filler(48), log, [](uint8_t* p, uint32_t n) { ConvertUnknown("pack resource", 0x121, p, n); });
+    EXPECT_EQ(log, "[zp2] pack resource 121 loaded (48 bytes, not converted)\n");
+}
+
+TEST(ShapeGuesser, AModelNeedsEveryOffsetToNameAListWithAMoveWord) {
+    struct Case {
+        const char* name;
+        uint32_t at;  // offset of the word changed
+        uint32_t value;
+    };
+    // Each change makes the model test fail; the file then goes on to the
+    // display-list branch (or further), never the model line.
+    const Case cases[] = {
+        {"top byte 1", 0, 0x01000008},
+        {"an offset not a multiple of 8", 0, 0x0000000C},
+        {"an offset into the offset list", 0, 0x05000000},
+        {"an offset past L - 16", 0, 0x00000018},
+        {"no G_MOVEWORD at offset + 8", 16, 0xE7000000},
+    };
+    uint32_t number = 0x130;
+    for (const Case& c : cases) {
+        Bytes file = Model().Rom();
+        zp2test::PutBe32(&file[c.at], c.value);
+        std::string log;
+        Guess(number++, file, log);
+        EXPECT_EQ(log.find(": model,"), std::string::npos) << c.name << ": " << log;
+    }
+    // Segment 5 (top byte 5) is an offset too.
+    Bytes five = Model().Rom();
+    five[0] = 5;
+    FieldFile want = Model();
+    std::string log;
+    Bytes got = Guess(number++, five, log);
+    EXPECT_EQ(log, "[zp2] asset 135: model, 1 offsets, 1 display lists converted\n");
+    EXPECT_EQ(zp2test::GetBe32(got.data()), 0x08000005u);
+}
+
+TEST(ImageBank, TilesTakeTheirBytesByDepth) {
+    struct Case {
+        uint16_t depth;
+        uint32_t pixels;
+    };
+    for (const Case& c : {Case{4, 9}, Case{8, 15}, Case{16, 30}}) {
+        const FieldFile bank = zp2test::ImageBank({{c.depth, {{5, 3}, {5, 3}, {2, 1}}}});
+        // The second tile's header follows the first tile's pixels.
+        ASSERT_EQ(zp2test::GetBe16(&bank.Rom()[24 + 8 + c.pixels]), 5u) << c.depth;
+        EXPECT_EQ(zp2test::TilePixels(c.depth, 5, 3), c.pixels);
+        Bytes got = bank.Rom();
+        ConvertSpriteSheet(got.data(), 1);
+        EXPECT_EQ(got, bank.Host()) << c.depth;
+    }
+    // 4-bit tiles of odd size put the next header at an odd offset.
+    const FieldFile odd = zp2test::ImageBank({{4, {{5, 3}, {3, 3}, {1, 1}}}});
+    ASSERT_EQ((24 + 8 + 9) % 2, 1);
+    std::string log;
+    EXPECT_EQ(Guess(0x140, odd.Rom(), log), odd.Host());
+    EXPECT_EQ(log, "[zp2] asset 140: sprite sheet, 1 entries\n");
+}
+
+TEST(ImageBank, AnEntryOutsideItsLimitsFailsTheTest) {
+    // 513 tiles of one 16-bit pixel, so that only the count decides.
+    std::vector<std::pair<uint16_t, uint16_t>> tiles(513, {1, 1});
+    const Bytes many = zp2test::ImageBank({{16, tiles}}).Rom();
+    const Bytes four = zp2test::ImageBank({{4, {{5, 3}}}}).Rom();
+    const Bytes sixteen = zp2test::ImageBank({{16, {{5, 3}}}}).Rom();  // no palette after the tile
+    auto withCount = [&](uint16_t count) {
+        Bytes b = many;
+        zp2test::PutBe16(&b[8], count);
+        return b;
+    };
+    auto withDepth = [&](uint16_t depth) {
+        Bytes b = four;
+        zp2test::PutBe16(&b[10], depth);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool bank;
+    };
+    const Case cases[] = {
+        {"512 tiles", withCount(512), true},
+        {"513 tiles", withCount(513), false},
+        {"no tile", withCount(0), false},
+        {"depth 4", withDepth(4), true},
+        {"depth 12", withDepth(12), false},
+        {"the last tile ends at L", sixteen, true},
+        {"the last tile past L", Bytes(sixteen.begin(), sixteen.end() - 1), false},
+    };
+    uint32_t number = 0x150;
+    for (const Case& c : cases) {
+        std::string log;
+        Guess(number++, c.file, log);
+        EXPECT_EQ(log.find("sprite sheet") != std::string::npos, c.bank) << c.name << ": " << log;
+    }
+}
+
+}  // namespace
