@@ -72,7 +72,8 @@ void ConvertPaths(void* file, uint32_t length) {
         uint8_t* r = p + 16 + 20 * k;
         zp2_swap16s(r, 2);
         zp2_swap32s(r + 4, 3);
-        types += " " + std::to_string(Zp2Load16(r));
+        types += ' ';
+        types += std::to_string(Zp2Load16(r));
         blocks.push_back({Zp2Load32(r + 4), false});
         blocks.push_back({Zp2Load32(r + 8), true});
         if (Zp2Load16(r + 2) >= 2) blocks.push_back({Zp2Load32(r + 12), false});

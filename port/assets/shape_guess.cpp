@@ -38,17 +38,19 @@ bool IsPathSet(const uint8_t* p, uint32_t length) {
 
 // A model's offset list: words up to a zero word, each the offset of a
 // display list whose second command is a G_MOVEWORD. Answers the count, or 0.
+// Everything but the bound set by the count is checked on the way, so most
+// files are turned down at their first word.
 uint32_t ModelOffsets(const uint8_t* p, uint32_t length) {
     uint32_t k = 0;
-    while (uint64_t{k} * 4 + 4 <= length && Zp2LoadBe32(p + 4 * k) != 0) ++k;
-    if (k == 0 || uint64_t{k} * 4 + 4 > length) return 0;
-    for (uint32_t i = 0; i < k; ++i) {
-        const uint32_t w = Zp2LoadBe32(p + 4 * i);
+    for (;; ++k) {
+        if (uint64_t{k} * 4 + 4 > length) return 0;
+        const uint32_t w = Zp2LoadBe32(p + 4 * k);
+        if (w == 0) break;
         const uint32_t at = w & 0xFFFFFF;
-        if ((w >> 24 != 0 && w >> 24 != 5) || at % 8 != 0 || at < 4 * k + 4 || uint64_t{at} + 16 > length ||
-            p[at + 8] != 0xDB)
-            return 0;
+        if ((w >> 24 != 0 && w >> 24 != 5) || at % 8 != 0 || uint64_t{at} + 16 > length || p[at + 8] != 0xDB) return 0;
     }
+    for (uint32_t i = 0; i < k; ++i)
+        if ((Zp2LoadBe32(p + 4 * i) & 0xFFFFFF) < 4 * k + 4) return 0;
     return k;
 }
 
