@@ -59,6 +59,7 @@ TEST(BmcAnimation, KeysAreConvertedByTheirSize) {
         {"an end key without its 6 bytes stops it early", noRoomForTheEnd,
          "[zp2] animation RUN: 10 frames, 1 keys (1 raw) - stopped early\n"},
         {"one byte left is no early stop", oneLeft, "[zp2] animation RUN: 10 frames, 1 keys (0 raw)\n"},
+        {"no room for a key", Bmc("NONE", 10, 10, {}), "[zp2] animation NONE: 10 frames, 0 keys (0 raw)\n"},
     };
     for (const Case& c : cases) {
         std::string log;
@@ -103,20 +104,34 @@ TEST(AnimationTable, EachAnimationRunsToTheNearestOffsetAboveIt) {
 
 TEST(AnimationTable, OffsetsAreTakenOnceAndOnlyBmcFilesInsideTheTableConvert) {
     const FieldFile a = Bmc("A", 10, 10, {kRaw8, kEnd});
-    const uint32_t at = 60;
+    const uint32_t at = 72;
     // Entries: a shared one twice, one past the end, one whose extent is
     // under 24 bytes, and one on bytes that are no BMC animation.
     const uint32_t tail = at + uint32_t(a.Rom().size());
-    const FieldFile table = Table({at, at, 0x1000, tail, tail + 20});
+    const FieldFile table = Table({at, at, 0x1000, tail, tail + 23, tail + 47});
     Bytes rom = Cat(table.Rom(), a.Rom()), want = Cat(table.Host(), a.Host());
     const Bytes shortOne = Bytes{0x42, 0x4D, 0x43, 0x80}, notBmc = Bytes(24, 0x42);
-    rom = Cat(Cat(Cat(rom, shortOne), Bytes(16, 0)), notBmc);
-    want = Cat(Cat(Cat(want, shortOne), Bytes(16, 0)), notBmc);
+    rom = Cat(Cat(Cat(rom, shortOne), Bytes(19, 0)), notBmc);
+    want = Cat(Cat(Cat(want, shortOne), Bytes(19, 0)), notBmc);
+    // The last one is exactly 24 bytes.
+    const FieldFile last = Bmc("Z", 10, 10, {});
+    rom = Cat(rom, last.Rom());
+    want = Cat(want, last.Host());
     std::string log;
     EXPECT_EQ(Convert(rom, log, zp2_convert_anim_table), want);
     EXPECT_EQ(log,
               "[zp2] animation A: 10 frames, 2 keys (1 raw)\n"
-              "[zp2] animation table: 5 entries, 1 animations converted\n");
+              "[zp2] animation Z: 10 frames, 0 keys (0 raw)\n"
+              "[zp2] animation table: 6 entries, 2 animations converted\n");
+}
+
+TEST(AnimationTable, ATableThatFillsTheFileHasNoAnimations) {
+    for (const FieldFile& table : {Table({12}), Table({24, 0})}) {
+        std::string log;
+        EXPECT_EQ(Convert(table.Rom(), log, zp2_convert_anim_table), table.Host());
+        EXPECT_EQ(log, "[zp2] animation table: " + std::to_string(table.Rom().size() / 12) +
+                           " entries, 0 animations converted\n");
+    }
 }
 
 TEST(AnimationTable, AnImplausibleFirstOffsetConvertsNothing) {

@@ -85,6 +85,11 @@ TEST(TextBank, OnlyAPlausibleTableIsConverted) {
         EXPECT_EQ(Convert(c.file, log, [](uint8_t* p, uint32_t n) { zp2_convert_asset(78, p, n); }), c.file) << c.name;
         EXPECT_EQ(log, c.log) << c.name;
     }
+    // A table that fills the file is a bank of empty strings.
+    const FieldFile tableOnly = FieldFile().U32(8).U32(8);
+    std::string only;
+    EXPECT_EQ(Convert(tableOnly.Rom(), only, [](uint8_t* p, uint32_t n) { zp2_convert_asset(78, p, n); }), tableOnly.Host());
+    EXPECT_EQ(only, "[zp2] asset 78: text, 2 strings\n");
     // A first word that is no multiple of 4: its whole words are the table.
     FieldFile odd;
     odd.U32(13).U32(12).U32(14).U16('x').U16(0);

@@ -222,4 +222,119 @@ TEST(ImageBank, AnEntryOutsideItsLimitsFailsTheTest) {
     }
 }
 
+// Each case spoils one condition of a file that passes its test, and the
+// file must then not be taken for that shape (the control row passes).
+struct NearMiss {
+    const char* name;
+    Bytes file;
+    bool fits;
+};
+
+void ExpectNearMisses(const std::vector<NearMiss>& cases, const std::string& line, uint32_t firstNumber) {
+    uint32_t number = firstNumber;
+    for (const NearMiss& c : cases) {
+        std::string log;
+        Guess(number++, c.file, log);
+        EXPECT_EQ(log.find(line) != std::string::npos, c.fits) << c.name << ": " << log;
+    }
+}
+
+Bytes With32(Bytes b, uint32_t at, uint32_t v) {
+    zp2test::PutBe32(&b[at], v);
+    return b;
+}
+Bytes With16(Bytes b, uint32_t at, uint16_t v) {
+    zp2test::PutBe16(&b[at], v);
+    return b;
+}
+
+TEST(ShapeGuesser, APathSetNeedsItsCountAndBlocksInPlace) {
+    // One record (m = 2) with blocks at 36, 38 and 42, in 44 bytes.
+    const Bytes one = zp2test::PathSet({{5, {1}, {2}, {3}}}).Rom();
+    std::vector<zp2test::PathSpec> many(64, {1, {1}, {2}, {}});
+    const Bytes sixtyFour = zp2test::PathSet(many).Rom();
+    many.push_back({1, {1}, {2}, {}});
+    const Bytes sixtyFive = zp2test::PathSet(many).Rom();
+    ExpectNearMisses({{"the control", one, true},
+                      {"64 paths", sixtyFour, true},
+                      {"65 paths", sixtyFive, false},
+                      {"no path", With32(one, 8, 0), false},
+                      {"a first block inside the records", With32(one, 20, 35), false},
+                      {"a first block after the 32-bit one", With32(one, 20, 39), false},
+                      {"a first block at the 32-bit one", With32(one, 20, 38), true},
+                      {"a 32-bit block at the end", With32(one, 24, 44), false},
+                      {"a 32-bit block at the last byte", With32(one, 24, 43), true},
+                      {"a second block inside the records", With32(one, 28, 35), false},
+                      {"a second block at the end", With32(one, 28, 44), false},
+                      {"a second block ignored when m is 1", With16(With32(one, 28, 0), 18, 1), true}},
+                     "path set:", 0x200);
+}
+
+TEST(ShapeGuesser, AModelOffsetMayNameTheLast16Bytes) {
+    // The list at L - 16 has no end command: the model has no list to convert.
+    FieldFile f;
+    f.U32(16).U32(0).At(16);
+    Commands(f, DisplayList().PipeSync().Segment(6, 0));
+    ASSERT_EQ(f.Rom().size(), 32u);
+    std::string log;
+    Bytes got = Guess(0x210, f.Rom(), log);
+    EXPECT_EQ(log, "[zp2] asset 210: model, 1 offsets, 0 display lists converted\n");
+    EXPECT_EQ(zp2test::GetBe32(got.data()), 0x10000000u);
+}
+
+TEST(ShapeGuesser, AnImageBankNeedsItsTilesAndPaletteInTheFile) {
+    const Bytes bank = zp2test::ImageBank({{8, {{5, 3}}}}).Rom();  // tiles at 24, palette at 47
+    const Bytes wide = zp2test::ImageBank({{16, {{1024, 1}}}}).Rom();
+    const Bytes tall = zp2test::ImageBank({{16, {{1, 1024}}}}).Rom();
+    ExpectNearMisses({{"the control", bank, true},
+                      {"a palette inside the table", With32(bank, 12, 23), false},
+                      {"a palette whose 8 bytes pass the end", With32(bank, 12, uint32_t(bank.size() - 7)), false},
+                      {"a palette with 8 bytes to the end", With32(bank, 12, uint32_t(bank.size() - 8)), true},
+                      {"no table", With32(bank, 16, 0), false},
+                      {"a second entry's tiles inside the table", With32(Sprites().Rom(), 40, 47), false},
+                      {"a width of 0", With16(bank, 24, 0), false},
+                      {"a height of 0", With16(bank, 26, 0), false},
+                      {"a width of 1024", wide, true},
+                      {"a width of 1025", With16(wide, 24, 1025), false},
+                      {"a height of 1024", tall, true},
+                      {"a height of 1025", With16(tall, 26, 1025), false}},
+                     "sprite sheet", 0x220);
+}
+
+TEST(ShapeGuesser, AnImageTableNeedsRisingOffsetsOfImageHeaders) {
+    const Bytes table = ImageTable().Rom();  // offsets 48 and 56 at 16 and 40
+    auto converted = [](const Bytes& file, uint32_t number) {
+        std::string log;
+        return Guess(number, file, log) != file;
+    };
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool converted;
+    };
+    const Case cases[] = {
+        {"the control", table, true},
+        {"equal offsets", With32(table, 40, 48), false},
+        {"an offset inside the table", With32(table, 40, 47), false},
+        {"a header past the end", With32(table, 40, 57), false},
+        {"a width of 0", With16(table, 48, 0), false},
+        {"a height of 1025", With16(table, 58, 1025), false},
+        {"a table of one entry", With32(table, 16, 24), false},
+    };
+    uint32_t number = 0x230;
+    for (const Case& c : cases) EXPECT_EQ(converted(c.file, number++), c.converted) << c.name;
+}
+
+TEST(ShapeGuesser, AnOffsetListBeforeListsNeedsPlausibleOffsetsAndAZeroWord) {
+    const Bytes lists = ListsWithOffsets().Rom();  // 0x10, a zero word, padding, the list at 16
+    ExpectNearMisses({{"the control", lists, true},
+                      {"top byte 15", With32(lists, 0, 0x0F000010), true},
+                      {"top byte 16", With32(lists, 0, 0x10000010), false},
+                      {"an offset at its own word's end", With32(lists, 0, 4), true},
+                      {"an offset inside its own word", With32(lists, 0, 3), false},
+                      {"an offset at the end", With32(lists, 0, 40), false},
+                      {"no zero word after it", With32(lists, 4, 0xFFFFFFFF), false}},
+                     "(model: offset list too)", 0x240);
+}
+
 }  // namespace

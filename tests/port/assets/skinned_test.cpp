@@ -70,7 +70,8 @@ FieldFile Skinned(const SkinnedSpec& s) {
     const uint32_t o[8] = {32, o1, o2, o3, o4, 56, o6, o7};
     const uint32_t size = f.Pos();
     for (uint32_t i = 0; i < 8; ++i) {
-        const uint32_t at = s.outside && i >= s.outside ? size + 4 * i : o[i];
+        // The first offset outside names the file's end itself.
+        const uint32_t at = s.outside && i >= s.outside ? size + 4 * (i - s.outside) : o[i];
         f.At(4 * i).Be32(0x05000000 | at);
     }
     return f;
