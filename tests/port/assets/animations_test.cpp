@@ -42,6 +42,8 @@ TEST(BmcAnimation, KeysAreConvertedByTheirSize) {
     past.Be16(10).Be16(0x1234).Be16(0x5678);
     FieldFile oneLeft = Bmc("RUN", 10, 10, {kSpecial16});
     oneLeft.Bytes({0x77});
+    FieldFile sizeAlone = Bmc("RUN", 10, 10, {kRaw8});
+    sizeAlone.Be16(0);
     FieldFile noRoomForTheEnd = Bmc("RUN", 10, 10, {kRaw8});
     noRoomForTheEnd.Be16(0).Be16(0x1234);
     const Case cases[] = {
@@ -60,6 +62,12 @@ TEST(BmcAnimation, KeysAreConvertedByTheirSize) {
          "[zp2] animation RUN: 10 frames, 1 keys (1 raw) - stopped early\n"},
         {"one byte left is no early stop", oneLeft, "[zp2] animation RUN: 10 frames, 1 keys (0 raw)\n"},
         {"no room for a key", Bmc("NONE", 10, 10, {}), "[zp2] animation NONE: 10 frames, 0 keys (0 raw)\n"},
+        {"a size alone at the end stops it early", sizeAlone,
+         "[zp2] animation RUN: 10 frames, 1 keys (1 raw) - stopped early\n"},
+        // Odd frames: both special sizes are frames + 7; the sizes around it are raw.
+        {"nine frames",
+         Bmc("NINE", 9, 9, {{BmcKey::kSpecial, 16}, {BmcKey::kRaw, 14}, {BmcKey::kRaw, 18}, {BmcKey::kRaw, 17}, kEnd}),
+         "[zp2] animation NINE: 9 frames, 5 keys (3 raw)\n"},
     };
     for (const Case& c : cases) {
         std::string log;
@@ -110,7 +118,7 @@ TEST(AnimationTable, OffsetsAreTakenOnceAndOnlyBmcFilesInsideTheTableConvert) {
     const uint32_t tail = at + uint32_t(a.Rom().size());
     const FieldFile table = Table({at, at, 0x1000, tail, tail + 23, tail + 47});
     Bytes rom = Cat(table.Rom(), a.Rom()), want = Cat(table.Host(), a.Host());
-    const Bytes shortOne = Bytes{0x42, 0x4D, 0x43, 0x80}, notBmc = Bytes(24, 0x42);
+    const Bytes shortOne = Bytes{0x42, 0x4D, 0x43, 0x80}, notBmc = Cat({0x42, 0x4D, 0x43, 0x00}, Bytes(20, 0x42));
     rom = Cat(Cat(Cat(rom, shortOne), Bytes(19, 0)), notBmc);
     want = Cat(Cat(Cat(want, shortOne), Bytes(19, 0)), notBmc);
     // The last one is exactly 24 bytes.
@@ -126,10 +134,13 @@ TEST(AnimationTable, OffsetsAreTakenOnceAndOnlyBmcFilesInsideTheTableConvert) {
 }
 
 TEST(AnimationTable, ATableThatFillsTheFileHasNoAnimations) {
-    for (const FieldFile& table : {Table({12}), Table({24, 0})}) {
+    // A first offset of 44 makes three entries, whatever follows them.
+    FieldFile padded = Table({44, 0x1000, 0x1000});
+    padded.Size(48);
+    for (const FieldFile& table : {Table({12}), Table({24, 0}), padded}) {
         std::string log;
         EXPECT_EQ(Convert(table.Rom(), log, zp2_convert_anim_table), table.Host());
-        EXPECT_EQ(log, "[zp2] animation table: " + std::to_string(table.Rom().size() / 12) +
+        EXPECT_EQ(log, "[zp2] animation table: " + std::to_string(zp2test::GetBe32(table.Rom().data()) / 12) +
                            " entries, 0 animations converted\n");
     }
 }

@@ -70,20 +70,28 @@ TEST(AssetDumps, TheTextBankIsWrittenOneLinePerString) {
     options.workDir = work.path();
     // Line breaks, a character beyond ASCII, a string whose offset lies past
     // the file, and a last string without its 0.
-    zp2test::FieldFile f = zp2test::TextBank({u"Hi\nyou\r!", u"caf\u00e9", u"x", u"end"});
+    // The file is whole as soon as the conversion returns; each bank loaded
+    // writes it anew.
+    zp2test::FieldFile f = zp2test::TextBank({u"Hi\nyou\r!", u"caf\u00e9\u0080\u007f", u"x", u"end"});
     f.At(8).U32(0x1000);
     Bytes bank = f.Rom();
-    bank.resize(bank.size() - 2);
+    bank.resize(bank.size() - 1);  // the last string's 0 is cut in half
+    Bytes second = zp2test::TextBank({u"ok"}).Rom();
+    second.resize(second.size() - 2);  // no 0 at all: "ok" ends the file
+    const std::string want = "0: Hi|you|!\n1: caf??\x7f\n2: \n3: end\n";
     auto r = zp2test::RunInChild(
         [&] {
             Bytes b = bank;
             zp2_convert_asset(78, b.data(), uint32_t(b.size()));
+            CHILD_EXPECT(work.Read("zp2_text.txt") == want);
+            Bytes c = second;
+            zp2_convert_asset(78, c.data(), uint32_t(c.size()));
+            CHILD_EXPECT(work.Read("zp2_text.txt") == "0: ok\n");
             return 0;
         },
         options);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, "[zp2] asset 78: text, 4 strings\n");
-    EXPECT_EQ(work.Read("zp2_text.txt"), "0: Hi|you|!\n1: caf?\n2: \n3: end\n");
+    EXPECT_EQ(r.err, "[zp2] asset 78: text, 4 strings\n[zp2] asset 78: text, 1 strings\n");
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ TEST(AssetsByNumber, EachNumberGoesToItsConverter) {
     const Case cases[] = {
         {"asset 4 is a path set", 4, paths, zp2test::PathSet({{7, {1, 2}, {3}, {}}}).Host(),
          "[zp2] path set: 1 paths, object types 7\n"},
+        {"asset 4 is a path set the guesser would not take", 4, zp2test::PathSet({}).Rom(), zp2test::PathSet({}).Host(),
+         "[zp2] path set: 0 paths, object types\n"},
         {"asset 78 is the text bank", 78, text.Rom(), text.Host(), "[zp2] asset 78: text, 2 strings\n"},
         {"a text bank whose first word is 3", 78, badText, badText,
          "[zp2] asset 78: unexpected text layout (20 bytes, first word 00000003)\n"},
@@ -86,10 +88,12 @@ TEST(TextBank, OnlyAPlausibleTableIsConverted) {
         EXPECT_EQ(log, c.log) << c.name;
     }
     // A table that fills the file is a bank of empty strings.
-    const FieldFile tableOnly = FieldFile().U32(8).U32(8);
-    std::string only;
-    EXPECT_EQ(Convert(tableOnly.Rom(), only, [](uint8_t* p, uint32_t n) { zp2_convert_asset(78, p, n); }), tableOnly.Host());
-    EXPECT_EQ(only, "[zp2] asset 78: text, 2 strings\n");
+    for (const FieldFile& tableOnly : {FieldFile().U32(8).U32(8), FieldFile().U32(4)}) {
+        std::string only;
+        EXPECT_EQ(Convert(tableOnly.Rom(), only, [](uint8_t* p, uint32_t n) { zp2_convert_asset(78, p, n); }),
+                  tableOnly.Host());
+        EXPECT_EQ(only, "[zp2] asset 78: text, " + std::to_string(tableOnly.Rom().size() / 4) + " strings\n");
+    }
     // A first word that is no multiple of 4: its whole words are the table.
     FieldFile odd;
     odd.U32(13).U32(12).U32(14).U16('x').U16(0);
@@ -107,6 +111,10 @@ TEST(PathSet, RecordsAndTheirBlocksBecomeHostOrder) {
     std::string log;
     EXPECT_EQ(Convert(zp2test::PathSet(spec).Rom(), log, ConvertPaths), zp2test::PathSet(spec).Host());
     EXPECT_EQ(log, "[zp2] path set: 3 paths, object types 7 9 12\n");
+    // Past 64 KiB every byte of a record's offsets counts.
+    const std::vector<zp2test::PathSpec> large = {{1, std::vector<uint16_t>(33000, 0x0102), {3}, {}}, {2, {4}, {5}, {}}};
+    EXPECT_EQ(Convert(zp2test::PathSet(large).Rom(), log, ConvertPaths), zp2test::PathSet(large).Host());
+    EXPECT_EQ(log, "[zp2] path set: 2 paths, object types 1 2\n");
 }
 
 TEST(PathSet, BlocksAreConvertedOnceAndOnlyInsideTheFile) {
@@ -132,6 +140,16 @@ TEST(PathSet, ACountNearTwoToThe32ConvertsOnlyTheHeader) {
     EXPECT_EQ(log, "");
     const Bytes tiny = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     EXPECT_EQ(Convert(tiny, log, ConvertPaths), tiny);
+    // A record that ends the file is converted; one cut by a byte is not read.
+    FieldFile whole;
+    whole.U32(1).U32(2).U32(1).U32(3).U16(7).U16(1).U32(0x24).U32(0x24).U32(0).Bytes({0, 0, 0, 0});
+    EXPECT_EQ(Convert(whole.Rom(), log, ConvertPaths), whole.Host());
+    EXPECT_EQ(log, "[zp2] path set: 1 paths, object types 7\n");
+    FieldFile cut;
+    cut.U32(1).U32(2).U32(1).U32(3).Be32(0x00070001).Be32(0x24).Be32(0x24).Be32(0).Be16(0).Bytes({0});
+    ASSERT_EQ(cut.Rom().size(), 35u);
+    EXPECT_EQ(Convert(cut.Rom(), log, ConvertPaths), cut.Host());
+    EXPECT_EQ(log, "");
 }
 
 }  // namespace
