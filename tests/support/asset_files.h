@@ -162,13 +162,14 @@ inline FieldFile ImageBank(const std::vector<ImageEntry>& entries) {
     for (size_t i = 0; i < entries.size(); ++i) {
         const ImageEntry& e = entries[i];
         f.U16(uint16_t(0x10 + i)).U16(2).U16(3).U16(4).U16(uint16_t(e.tiles.size())).U16(e.depth);
-        f.U32(paletteAt[i]).U32(tileAt[i]).U32(0x12345678);
+        // A 16-bit entry's palette word is not read: any value.
+        f.U32(paletteAt[i] ? paletteAt[i] : 0xABCD0000u + uint32_t(i)).U32(tileAt[i]).U32(0x12345678);
     }
     uint8_t pixel = 1;
     for (size_t i = 0; i < entries.size(); ++i) {
         f.At(tileAt[i]);
         for (const auto& [w, h] : entries[i].tiles) {
-            f.U16(w).U16(h).U16(0x0707).U16(0x0808);
+            f.U16(w).U16(h).U16(0x0102).U16(0x0304);
             std::vector<uint8_t> pixels(TilePixels(entries[i].depth, w, h));
             for (uint8_t& b : pixels) b = pixel++;
             f.Bytes(pixels);

@@ -29,6 +29,9 @@ TEST(AssetDumps, AFileThatFitsNothingIsDumpedOnceWithBothSwitches) {
         [&] {
             Bytes a = first, b = again, c = resource;
             ConvertUnknown("asset", 0x2A, a.data(), uint32_t(a.size()));
+            // Whole as soon as the guesser returns.
+            CHILD_EXPECT(work.Read("unconv_asset_2A.bin") == AsString(first));
+            CHILD_EXPECT(folder.Read("asset_2A.bin") == AsString(first));
             ConvertUnknown("asset", 0x2A, b.data(), uint32_t(b.size()));
             ConvertUnknown("pack resource", 0x1F, c.data(), uint32_t(c.size()));
             return 0;

@@ -63,11 +63,20 @@ FieldFile ImageTable() {
     FieldFile f;
     f.U32(0xAABBCCDD).U32(1).U32(0).U32(3).U32(48).U32(5);
     f.U32(6).U32(7).U32(0).U32(9).U32(56).U32(11);
-    f.U16(32).U16(16).U32(0x1000).U16(1024).U16(1).U32(0x2000);
+    f.U16(32).U16(16).U32(0x10203040).U16(1024).U16(1).U32(0x50607080);
     return f;
 }
 
 FieldFile Sprites() { return zp2test::ImageBank({{16, {{2, 2}}}, {8, {{3, 1}, {1, 1}}}}); }
+
+// Floats after the BMC bytes (which read as a float too): 32-bit data.
+FieldFile FloatsAfterBmc(uint32_t length, uint32_t first = 0x424D4380) {
+    FieldFile f;
+    f.U32(first);
+    while (f.Pos() + 4 <= length) f.U32(0x3F800000 + f.Pos());
+    return f.Size(length);
+}
+FieldFile NotQuiteBmc() { return FloatsAfterBmc(24, 0x424D4300); }
 
 // A path set whose first header word reads as the BMC letters passes both
 // tests: the earlier one takes it.
@@ -107,6 +116,10 @@ TEST(ShapeGuesser, EachFileLandsInItsBranch) {
          "[zp2] asset 108: auto-typed as 32-bit data (64 bytes)\n"},
         {"nothing", 0x109, Filler(64), Filler(64), "[zp2] asset 109 loaded (64 bytes, not converted)\n"},
         {"a path set that reads as BMC goes to the earlier test", 0x10A, PathSetLikeBmc().Rom(), bmcAsBmc, nullptr},
+        {"23 bytes that start as BMC go on to the later tests", 0x10B, FloatsAfterBmc(23).Rom(), FloatsAfterBmc(23).Host(),
+         "[zp2] asset 10B: auto-typed as 32-bit data (23 bytes)\n"},
+        {"the letters BMC without 0x80", 0x10C, NotQuiteBmc().Rom(), NotQuiteBmc().Host(),
+         "[zp2] asset 10C: auto-typed as 32-bit data (24 bytes)\n"},
     };
     for (const Case& c : cases) {
         std::string log;
@@ -140,6 +153,7 @@ TEST(ShapeGuesser, AModelNeedsEveryOffsetToNameAListWithAMoveWord) {
     const Case cases[] = {
         {"top byte 1", 0, 0x01000008},
         {"an offset not a multiple of 8", 0, 0x0000000C},
+        {"an odd offset", 0, 0x00000009},
         {"an offset into the offset list", 0, 0x05000000},
         {"an offset past L - 16", 0, 0x00000018},
         {"no G_MOVEWORD at offset + 8", 16, 0xE7000000},
@@ -152,13 +166,20 @@ TEST(ShapeGuesser, AModelNeedsEveryOffsetToNameAListWithAMoveWord) {
         Guess(number++, file, log);
         EXPECT_EQ(log.find(": model,"), std::string::npos) << c.name << ": " << log;
     }
+    // Two offsets: the first names a place inside the offset list.
+    FieldFile two;
+    two.U32(8).U32(16).U32(0).U32(0);
+    Commands(two, DisplayList().Segment(6, 0).Segment(7, 0).End());
+    std::string twoLog;
+    Guess(number++, two.Rom(), twoLog);
+    EXPECT_EQ(twoLog.find(": model,"), std::string::npos) << twoLog;
     // Segment 5 (top byte 5) is an offset too.
     Bytes five = Model().Rom();
     five[0] = 5;
     FieldFile want = Model();
     std::string log;
     Bytes got = Guess(number++, five, log);
-    EXPECT_EQ(log, "[zp2] asset 135: model, 1 offsets, 1 display lists converted\n");
+    EXPECT_EQ(log, "[zp2] asset 137: model, 1 offsets, 1 display lists converted\n");
     EXPECT_EQ(zp2test::GetBe32(got.data()), 0x08000005u);
 }
 
@@ -259,6 +280,8 @@ TEST(ShapeGuesser, APathSetNeedsItsCountAndBlocksInPlace) {
                       {"64 paths", sixtyFour, true},
                       {"65 paths", sixtyFive, false},
                       {"no path", With32(one, 8, 0), false},
+                      {"records past the end", With32(one, 8, 2), false},
+                      {"a second block at the records' end", With32(one, 28, 36), true},
                       {"a first block inside the records", With32(one, 20, 35), false},
                       {"a first block after the 32-bit one", With32(one, 20, 39), false},
                       {"a first block at the 32-bit one", With32(one, 20, 38), true},
@@ -288,6 +311,7 @@ TEST(ShapeGuesser, AnImageBankNeedsItsTilesAndPaletteInTheFile) {
     const Bytes tall = zp2test::ImageBank({{16, {{1, 1024}}}}).Rom();
     ExpectNearMisses({{"the control", bank, true},
                       {"a palette inside the table", With32(bank, 12, 23), false},
+                      {"a palette at the table's end", With32(bank, 12, 24), true},
                       {"a palette whose 8 bytes pass the end", With32(bank, 12, uint32_t(bank.size() - 7)), false},
                       {"a palette with 8 bytes to the end", With32(bank, 12, uint32_t(bank.size() - 8)), true},
                       {"no table", With32(bank, 16, 0), false},
@@ -327,7 +351,11 @@ TEST(ShapeGuesser, AnImageTableNeedsRisingOffsetsOfImageHeaders) {
 
 TEST(ShapeGuesser, AnOffsetListBeforeListsNeedsPlausibleOffsetsAndAZeroWord) {
     const Bytes lists = ListsWithOffsets().Rom();  // 0x10, a zero word, padding, the list at 16
+    FieldFile two;
+    two.U32(0x10).U32(0x14).Be32(0).Be32(0);
+    Commands(two, DisplayList().PipeSync().Tri1(0, 1, 2).End());
     ExpectNearMisses({{"the control", lists, true},
+                      {"two offsets", two.Rom(), true},
                       {"top byte 15", With32(lists, 0, 0x0F000010), true},
                       {"top byte 16", With32(lists, 0, 0x10000010), false},
                       {"an offset at its own word's end", With32(lists, 0, 4), true},

@@ -110,6 +110,16 @@ TEST(SkinnedModel, ListsBlocksAndSkeletonBecomeHostOrder) {
     }
 }
 
+TEST(SkinnedModel, EveryOffsetNamingOnePlaceConvertsItOnce) {
+    // Header and one word: o1 takes the word, and the skeleton has no room.
+    FieldFile f;
+    for (int i = 0; i < 8; ++i) f.Be32(32);
+    f.U32(0x01020304);
+    std::string log;
+    EXPECT_EQ(Convert(f.Rom(), log, zp2_convert_skinned), f.Host());
+    EXPECT_EQ(log, "[zp2] skeleton: 0 bones do not fit in 4 bytes\n");
+}
+
 TEST(SkinnedModel, AFileShorterThanItsHeaderStopsAfterTheLists) {
     FieldFile f;
     const Bytes dl = DisplayList().PipeSync().Tri1(0, 1, 2).End();
