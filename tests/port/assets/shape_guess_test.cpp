@@ -118,6 +118,8 @@ TEST(ShapeGuesser, EachFileLandsInItsBranch) {
         {"a path set that reads as BMC goes to the earlier test", 0x10A, PathSetLikeBmc().Rom(), bmcAsBmc, nullptr},
         {"23 bytes that start as BMC go on to the later tests", 0x10B, FloatsAfterBmc(23).Rom(), FloatsAfterBmc(23).Host(),
          "[zp2] asset 10B: auto-typed as 32-bit data (23 bytes)\n"},
+        {"a BMC animation of 24 bytes", 0x10D, zp2test::Bmc("TINY", 3, 3, {}).Rom(), zp2test::Bmc("TINY", 3, 3, {}).Host(),
+         "[zp2] animation TINY: 3 frames, 0 keys (0 raw)\n"},
         {"the letters BMC without 0x80", 0x10C, NotQuiteBmc().Rom(), NotQuiteBmc().Host(),
          "[zp2] asset 10C: auto-typed as 32-bit data (24 bytes)\n"},
     };
@@ -166,20 +168,22 @@ TEST(ShapeGuesser, AModelNeedsEveryOffsetToNameAListWithAMoveWord) {
         Guess(number++, file, log);
         EXPECT_EQ(log.find(": model,"), std::string::npos) << c.name << ": " << log;
     }
-    // Two offsets: the first names a place inside the offset list.
-    FieldFile two;
-    two.U32(8).U32(16).U32(0).U32(0);
-    Commands(two, DisplayList().Segment(6, 0).Segment(7, 0).End());
-    std::string twoLog;
-    Guess(number++, two.Rom(), twoLog);
-    EXPECT_EQ(twoLog.find(": model,"), std::string::npos) << twoLog;
+    // Two offsets, one of them naming a place inside the offset list.
+    for (bool firstInside : {true, false}) {
+        FieldFile two;
+        two.U32(firstInside ? 8 : 16).U32(firstInside ? 16 : 8).U32(0).U32(0);
+        Commands(two, DisplayList().Segment(6, 0).Segment(7, 0).End());
+        std::string twoLog;
+        Guess(number++, two.Rom(), twoLog);
+        EXPECT_EQ(twoLog.find(": model,"), std::string::npos) << firstInside << ": " << twoLog;
+    }
     // Segment 5 (top byte 5) is an offset too.
     Bytes five = Model().Rom();
     five[0] = 5;
     FieldFile want = Model();
     std::string log;
     Bytes got = Guess(number++, five, log);
-    EXPECT_EQ(log, "[zp2] asset 137: model, 1 offsets, 1 display lists converted\n");
+    EXPECT_EQ(log, "[zp2] asset 138: model, 1 offsets, 1 display lists converted\n");
     EXPECT_EQ(zp2test::GetBe32(got.data()), 0x08000005u);
 }
 
@@ -291,6 +295,9 @@ TEST(ShapeGuesser, APathSetNeedsItsCountAndBlocksInPlace) {
                       {"a second block at the end", With32(one, 28, 44), false},
                       {"a second block ignored when m is 1", With16(With32(one, 28, 0), 18, 1), true}},
                      "path set:", 0x200);
+    // Records past the end leave the file to the later tests, header and all.
+    std::string log;
+    EXPECT_EQ(Guess(0x2FF, With32(one, 8, 2), log), With32(one, 8, 2));
 }
 
 TEST(ShapeGuesser, AModelOffsetMayNameTheLast16Bytes) {
