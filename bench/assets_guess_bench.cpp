@@ -1,7 +1,8 @@
 // ConvertUnknown on 256 KiB that fit no shape: every test runs, the
-// display-list scan and the 32-bit block test over the whole file, and the
-// file stays as it is, so it is guessed in place each time. The reference
-// reverses every 32-bit word of the same bytes.
+// display-list scan over the whole file, and the file stays as it is, so it
+// is guessed in place each time. Other data is turned down by the 32-bit
+// block test within its first chunk; 16-bit values make it read everything.
+// The reference reverses every 32-bit word of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -27,6 +28,18 @@ std::vector<uint8_t> FitsNothing() {
     return b;
 }
 
+// Odd 16-bit values: every word is plausible, so the 32-bit block test reads
+// the whole file before it turns it down (no address or float among them).
+std::vector<uint8_t> SmallValues() {
+    std::vector<uint8_t> b(kSize);
+    uint32_t s = 0x9ABCDEF0;
+    for (size_t i = 0; i < kSize; i += 4) {
+        s = s * 1664525u + 1013904223u;
+        zp2test::PutBe32(&b[i], (s >> 16) | 0x101);
+    }
+    return b;
+}
+
 void Quiet(const char*, size_t, void*) {}
 
 void BM_guess_reference_swap32(benchmark::State& state) {
@@ -38,8 +51,7 @@ void BM_guess_reference_swap32(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
 }
 
-void BM_guess_fits_nothing(benchmark::State& state) {
-    std::vector<uint8_t> b = FitsNothing();
+void Guess(benchmark::State& state, std::vector<uint8_t> b) {
     const std::vector<uint8_t> before = b;
     Zp2SetLogSink(Quiet, nullptr);
     for (auto _ : state) {
@@ -51,7 +63,11 @@ void BM_guess_fits_nothing(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
 }
 
+void BM_guess_fits_nothing(benchmark::State& state) { Guess(state, FitsNothing()); }
+void BM_guess_small_values(benchmark::State& state) { Guess(state, SmallValues()); }
+
 }  // namespace
 
 BENCHMARK(BM_guess_reference_swap32);
 BENCHMARK(BM_guess_fits_nothing);
+BENCHMARK(BM_guess_small_values);

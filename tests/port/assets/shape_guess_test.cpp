@@ -372,4 +372,23 @@ TEST(ShapeGuesser, AnOffsetListBeforeListsNeedsPlausibleOffsetsAndAZeroWord) {
                      "(model: offset list too)", 0x240);
 }
 
+TEST(ShapeGuesser, TheBlockTestSeesTheWholeFileWhereTheEndCanStillDecide) {
+    // 2,048 words: addresses, with the first ones other data. A twentieth of
+    // the words may be other data: 102 pass, 103 do not; the first 1,024 words
+    // alone would turn both down.
+    struct Case {
+        uint32_t other;
+        bool typed;
+    };
+    uint32_t number = 0x250;
+    for (const Case& c : {Case{102, true}, Case{103, false}}) {
+        Bytes file(4 * 2048);
+        for (uint32_t i = 0; i < 2048; ++i) zp2test::PutBe32(&file[4 * i], i < c.other ? 0x11223344 : 0x80100000 + 4 * i);
+        std::string log;
+        const Bytes got = Guess(number++, file, log);
+        EXPECT_EQ(log.find("auto-typed") != std::string::npos, c.typed) << c.other << ": " << log;
+        EXPECT_EQ(got != file, c.typed) << c.other;
+    }
+}
+
 }  // namespace
