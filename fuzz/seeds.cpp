@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "port/romdata/rom_intake.h"
+#include "tests/support/asset_files.h"
 #include "tests/support/be_bytes.h"
 #include "tests/support/display_lists.h"
 #include "tests/support/lz_encoders.h"
@@ -217,6 +218,41 @@ void TrackBlockSeeds() {
     seed("every-table", std::move(all), 0);
 }
 
+// Archive assets: the asset number, then the file.
+void AssetSeeds() {
+    using zp2test::BmcKey;
+    using zp2test::DisplayList;
+    const auto seed = [](const std::string& name, uint8_t number, const Bytes& file) {
+        Bytes out{number};
+        out.insert(out.end(), file.begin(), file.end());
+        Put("fuzz_asset", name, out);
+    };
+    const Bytes bmc = zp2test::Bmc("RIDER", 10, 7, {{BmcKey::kSpecial, 18}, {BmcKey::kRaw, 8}, {BmcKey::kEnd, 0}}).Rom();
+    seed("text-bank", 78, zp2test::TextBank({u"Start", u"Options\n", u""}).Rom());
+    seed("path-set", 4, zp2test::PathSet({{3, {1, 2}, {0x80001234}, {5}}, {8, {9}, {10, 11}, {}}}).Rom());
+    seed("ghost", 180, Bytes(5800, 0x5A));
+    seed("bmc", 100, bmc);
+    Bytes table = zp2test::BeBytes().U32(24).U32(0).U32(0).U32(24 + uint32_t(bmc.size())).U32(0).U32(0);
+    table.insert(table.end(), bmc.begin(), bmc.end());
+    table.insert(table.end(), bmc.begin(), bmc.end());
+    seed("animation-table", 101, table);
+    seed("image-bank", 102, zp2test::ImageBank({{4, {{5, 3}, {2, 2}}}, {16, {{3, 1}}}}).Rom());
+    Bytes model = zp2test::BeBytes().U32(8).U32(0);
+    const Bytes list = DisplayList().PipeSync().Segment(6, 0).Vtx(0x05000028, 1).End();
+    model.insert(model.end(), list.begin(), list.end());
+    const Bytes vertex = zp2test::Vertex(1, 2, 3, 0, 4, 5, 0xFF00FF00u);
+    model.insert(model.end(), vertex.begin(), vertex.end());
+    seed("model", 103, model);
+    // A skinned model: eight offsets, a list on segment 5, then the blocks.
+    Bytes skinned = zp2test::BeBytes().U32(32).U32(56).U32(60).U32(64).U32(64).U32(56).U32(72).U32(68);
+    const Bytes skinnedList = DisplayList().PipeSync().Tri1(0, 1, 2).End();
+    skinned.insert(skinned.end(), skinnedList.begin(), skinnedList.end());
+    skinned.resize(72 + 160, 0x11);
+    skinned[72 + 4] = 0;  // one bone
+    skinned[72 + 5] = 1;
+    seed("skinned", 104, skinned);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) Die("usage: fuzz_seeds <folder>");
     sTop = argv[1];
@@ -273,5 +309,6 @@ int main(int argc, char** argv) {
     ConfigSeeds();
     DisplayListSeeds();
     TrackBlockSeeds();
+    AssetSeeds();
     return 0;
 }

@@ -14,3 +14,17 @@ void ConvertTree80063CD8(void* file, uint32_t length);
 // One instrument of a sound bank file with its sounds; addresses are host
 // addresses in game memory.
 void PatchInst(uint32_t instrument, uint32_t file, uint32_t sampleRom);
+
+// Archive assets and copied-out pack resources come without a type. A path
+// set (archive asset 4) of length bytes.
+void ConvertPaths(void* file, uint32_t length);
+// Recognises the file's shape and converts it; an unknown one is reported
+// once per number. name ("asset" or "pack resource") and number only label
+// the log lines and dump files.
+void ConvertUnknown(const char* name, uint32_t number, void* file, uint32_t length);
+// A BMC animation starts with the letters BMC and 0x80.
+inline constexpr uint8_t kZp2BmcMagic[4] = {0x42, 0x4D, 0x43, 0x80};
+// One BMC animation of length bytes.
+void ConvertBmc(void* animation, uint32_t length);
+// An image bank of `entries` 24-byte entries, already found to fit its file.
+void ConvertSpriteSheet(void* bank, uint32_t entries);

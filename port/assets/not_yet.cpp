@@ -4,9 +4,6 @@
 
 #define ZP2_STAND_IN extern "C" __attribute__((weak))
 
-ZP2_STAND_IN void zp2_convert_asset(uint32_t, void*, uint32_t) {}
 ZP2_STAND_IN void zp2_convert_pack(void*, uint32_t) {}
 ZP2_STAND_IN void zp2_convert_module(void*, void*, uint32_t) {}
 ZP2_STAND_IN void zp2_convert_resource(uint32_t, void*, uint32_t) {}
-ZP2_STAND_IN void zp2_convert_anim_table(void*, uint32_t) {}
-ZP2_STAND_IN void zp2_convert_skinned(void*, uint32_t) {}

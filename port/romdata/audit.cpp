@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "port/log/log.h"
-#include "port/romdata/big_endian.h"
 #include "port/romdata/fill.h"
 #include "port/romdata/romdata.h"
 #include "port/romdata/tables.h"
-#include "port/romdata/translate.h"
 
 namespace {
 
@@ -212,40 +210,6 @@ void Zp2AuditTagOp(const Zp2DataOp& op) {
     }
 }
 
-Zp2WordClasses Zp2ClassifyWords32(const uint8_t* bigEndian, size_t words) {
-    Zp2WordClasses c;
-    for (size_t i = 0; i < words; ++i) {
-        const uint32_t w = Zp2Be32(bigEndian + 4 * i);
-        if (w == 0) continue;
-        ++c.nonZero;
-        const uint32_t upper = w >> 16;
-        const uint32_t exponent = (w >> 23) & 0xFF;
-        if (w >= 0x80000000u && w <= 0x807FFFFFu)
-            ++c.pointer;
-        else if (upper == 0 || upper == 0xFFFF)
-            ++c.small;
-        else if (exponent >= 112 && exponent <= 144)
-            ++c.floaty;
-        else
-            ++c.other;
-    }
-    const uint64_t plausible = uint64_t{c.pointer} + c.small + c.floaty;
-    const uint64_t ptrOrFloat = uint64_t{c.pointer} + c.floaty;
-    if (c.nonZero >= 4) {
-        const bool mostly = plausible * 100 >= uint64_t{c.nonZero} * 95 && ptrOrFloat * 4 >= c.nonZero;
-        const bool all = plausible == c.nonZero && c.nonZero >= 8 && c.pointer >= 1;
-        c.passes = mostly || all;
-    }
-    return c;
-}
-
-uint32_t Zp2AutoTypeWord(const uint8_t* bigEndian) {
-    const uint32_t w = Zp2Be32(bigEndian);
-    if (w < 0x80000000u || w > 0x807FFFFFu) return w;
-    const uint32_t r = Zp2Relocate(w);
-    return r ? r : w;
-}
-
 extern "C" {
 
 void zp2_tag_static(const void* host, uint32_t length, uint32_t kind) {
@@ -329,18 +293,6 @@ int32_t zp2_n64_is_raw(uint32_t n64) {
         if (n64 >= op.n64 && n64 - op.n64 < op.count) return 1;
     }
     return 0;
-}
-
-int32_t zp2_autotype_buffer(void* buffer, uint32_t length) {
-    if (!buffer || length < 16) return 0;
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    const size_t words = length / 4;
-    if (!Zp2ClassifyWords32(bytes, words).passes) return 0;
-    for (size_t i = 0; i < words; ++i) {
-        const uint32_t w = Zp2AutoTypeWord(bytes + 4 * i);
-        std::memcpy(bytes + 4 * i, &w, 4);
-    }
-    return 1;
 }
 
 int32_t zp2_is_native16(const void* host) {

@@ -8,6 +8,7 @@ list(APPEND ZP2_PORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/fill.cpp
   ${CMAKE_CURRENT_LIST_DIR}/overlays.cpp
   ${CMAKE_CURRENT_LIST_DIR}/audit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/autotype.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rom_intake.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rom_load.cpp)
 # ROM intake reads .zip files from memory through libzip.

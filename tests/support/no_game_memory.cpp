@@ -11,3 +11,6 @@ int32_t zp2_n64_is_raw(uint32_t) { return 0; }
 int32_t zp2_n64_is_typed(uint32_t) { return 0; }
 void zp2_tag_static(const void*, uint32_t, uint32_t) {}
 }
+
+// Nothing relocates: a word naming N64 memory keeps its value.
+uint32_t Zp2Relocate(uint32_t) { return 0; }

@@ -332,7 +332,8 @@ TEST(ResourceArchive, SetUpAndStoredUnpacksRetireTheRaceOverlay) {
             Zp2SetLogSink(Capture, nullptr);
             CHILD_CHECK(check, func_80063B0C(n) != 0);
             Zp2SetLogSink(nullptr, nullptr);
-            CHILD_CHECK(check, sLog == "[zp2] overlay 800E6E40's area is heap now\n");
+            // The asset's conversion may report it after that.
+            CHILD_CHECK(check, sLog.starts_with("[zp2] overlay 800E6E40's area is heap now\n"));
             CHILD_CHECK(check, !Zp2OverlayLive(2));
         }
     });

@@ -21,3 +21,14 @@ zp2_fixed_test(assets_track_log_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/track_log
 zp2_plain_test(assets_track_block_plain_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/track_block_plain_test.cpp ${_as}/track_blk.cpp ${_as}/heap_tags.cpp
     ${_as}/swaps.cpp ${CMAKE_SOURCE_DIR}/port/log/log.cpp ${CMAKE_SOURCE_DIR}/tests/support/track_fakes.cpp)
+# Archive assets, the shape guesser, animations and skinned models on buffers
+# of exactly the file's length, with the real auto-typing.
+set(_asset_files ${_as}/asset_files.cpp ${_as}/shape_guess.cpp ${_as}/animations.cpp ${_as}/skinned.cpp
+  ${_as}/ghost.cpp ${_as}/swaps.cpp ${_as}/display_lists.cpp ${CMAKE_SOURCE_DIR}/port/romdata/autotype.cpp
+  ${CMAKE_SOURCE_DIR}/port/log/log.cpp ${CMAKE_SOURCE_DIR}/tests/support/no_game_memory.cpp)
+zp2_plain_test(assets_files_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/asset_files_test.cpp ${CMAKE_CURRENT_LIST_DIR}/shape_guess_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/animations_test.cpp ${CMAKE_CURRENT_LIST_DIR}/skinned_test.cpp ${_asset_files})
+# The dump switches are read once per process: their own binary.
+zp2_plain_test(assets_dumps_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/asset_dumps_test.cpp ${_asset_files})
+zp2_fixed_test(assets_archive_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_assets_test.cpp)
