@@ -4,6 +4,7 @@
 // the test's recording fakes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -132,7 +133,7 @@ TEST(PakThread, ServesFromTheNinthMenuStepOnly) {
     auto r = pakfix::Run([] {
         Clear();
         pakfix::Start(0);
-        func_80070D50(0, pakfix::CallbackWord(), 0, 0xABCD);
+        func_80070D50(0, pakfix::CallbackWord(), 3, 0xABCD);
         // Each frame's menu input step on the focused pak screen counts one.
         for (int step = 1; step <= 8; ++step) {
             Frame();
@@ -142,7 +143,7 @@ TEST(PakThread, ServesFromTheNinthMenuStepOnly) {
         Frame();
         CHILD_EXPECT_EQ(D_80092CD4, 9);
         CHILD_EXPECT_EQ(sServed.size(), 1u);
-        CHILD_EXPECT(sServed[0].args == (std::vector<u64>{pakfix::Inputs(), 0, 0xABCD}));
+        CHILD_EXPECT(sServed[0].args == (std::vector<u64>{pakfix::Inputs(), 3, 0xABCD}));
         return 0;
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -325,9 +326,17 @@ TEST(PakThread, NestedNoteManagerServesTheListAndDeletesItPushes) {
 TEST(PakThread, TheNinthRequestIsRefusedOnce) {
     auto r = pakfix::Run([] {
         Clear();
+        std::memset(D_801887D0, 0xEE, sizeof(D_801887D0));
         D_801887D0[0].type = 5;
         D_80188930 = 0;
-        for (s32 port = 1; port <= 7; ++port) func_80071200(0, port);
+        func_8007128C(0, 2, 6, 1);
+        CHILD_EXPECT_EQ(D_80188930, 1);
+        CHILD_EXPECT_EQ(D_801887D0[1].type, 4);
+        CHILD_EXPECT_EQ(D_801887D0[1].w[0], 2);
+        CHILD_EXPECT_EQ(D_801887D0[1].w[1], 6);
+        CHILD_EXPECT_EQ(D_801887D0[1].w[2], 1);
+        CHILD_EXPECT_EQ(D_801887D0[1].result, -1);
+        for (s32 port = 2; port <= 7; ++port) func_80071200(0, port);
         CHILD_EXPECT_EQ(D_80188930, 7);
         CHILD_EXPECT_EQ(D_801887D0[7].type, 3);
         CHILD_EXPECT_EQ(D_801887D0[7].w[0], 7);
