@@ -58,6 +58,7 @@ TEST(PakTools, NoteNamesBecomeText) {
         for (const Case& c : kCases) {
             check.Case(c.name);
             std::memset(GamePtr(name), 0, 16);
+            GamePtr<u8>(name)[16] = 70;  // past the name: never read
             if (!c.bytes.empty()) std::memcpy(GamePtr(name), c.bytes.data(), c.bytes.size());
             std::memset(GamePtr(out), 0xEE, 40);
             func_80070454(name, out);

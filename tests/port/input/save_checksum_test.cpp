@@ -19,6 +19,15 @@ TEST(SaveChecksum, StartValueAndKnownAnswer) {
     EXPECT_EQ(zp2_save_checksum(one, 1), 231u);
 }
 
+// Worked by hand from the rule, past one whole shift cycle (24 bytes).
+TEST(SaveChecksum, KnownAnswersPastTheShiftCycle) {
+    std::vector<uint8_t> ramp(25), pattern(64);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = uint8_t(i);
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = uint8_t(i * 37 + 5);
+    EXPECT_EQ(zp2_save_checksum(ramp.data(), 25), 1461561016u);
+    EXPECT_EQ(zp2_save_checksum(pattern.data(), 64), 76787668u);
+}
+
 TEST(SaveChecksum, EverySingleChangedByteOfANoteChangesIt) {
     std::vector<uint8_t> note(9216);
     for (size_t i = 0; i < note.size(); ++i) note[i] = uint8_t(i * 31 + (i >> 8));
