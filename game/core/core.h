@@ -127,17 +127,42 @@ static_assert(offsetof(ViewportRecord, centreY) == 28);
 // One layout's best time (16 bytes) and one track's row of them (216 bytes).
 struct BestTimeEntry {
     s32 time;
-    s8 bike;
-    u8 pad5[11];
+    s8 bike;  // racer id
+    char name[11];  // zero-terminated
 };
 static_assert(sizeof(BestTimeEntry) == 16);
 struct BestTimeRow {
     s32 layoutFlags[6];
     BestTimeEntry entries[6];
-    u8 pad120[96];
+    BestTimeEntry second[6];  // value 0 by default, same racer and name
 };
 static_assert(sizeof(BestTimeRow) == 216);
 static_assert(offsetof(BestTimeRow, entries) == 24);
+static_assert(offsetof(BestTimeRow, second) == 120);
+static_assert(offsetof(BestTimeEntry, name) == 5);
+
+// A player or computer profile (92 bytes).
+struct ProfileRecord {
+    u32 w0;
+    s32 port;  // controller port, -1 for a computer racer
+    s32 model;  // bike model row
+    u8 pad12[8];
+    u8 b20;
+    char name[11];  // zero-terminated
+    u32 w32;
+    u32 human;
+    u32 buttons[10];
+    u32 w80;
+    f32 follow;  // camera follow factor
+    u32 w88;
+};
+static_assert(sizeof(ProfileRecord) == 92);
+static_assert(offsetof(ProfileRecord, b20) == 20);
+static_assert(offsetof(ProfileRecord, name) == 21);
+static_assert(offsetof(ProfileRecord, w32) == 32);
+static_assert(offsetof(ProfileRecord, buttons) == 40);
+static_assert(offsetof(ProfileRecord, follow) == 84);
+static_assert(offsetof(ProfileRecord, w88) == 88);
 
 // A racer (1,640 bytes).
 struct RacerState {
@@ -372,21 +397,24 @@ struct RaceSetup {
     s32 layout;  // 3 to 5 mirrored
     s32 racers;
     s32 humans;
-    u8 pad20[12];
-    u32 players[10];  // player records by racer number
-    u8 pad72[120];
+    s32 w20;
+    s32 w24;
+    s32 nameTags;  // 2 shows numbers
+    u32 players[8];  // player records by racer number
+    s32 startOrder[8];  // racer index per start slot
 };
-static_assert(sizeof(RaceSetup) == 192);
+static_assert(sizeof(RaceSetup) == 96);
 static_assert(offsetof(RaceSetup, mode) == 0);
 static_assert(offsetof(RaceSetup, track) == 4);
 static_assert(offsetof(RaceSetup, layout) == 8);
 static_assert(offsetof(RaceSetup, racers) == 12);
 static_assert(offsetof(RaceSetup, humans) == 16);
 static_assert(offsetof(RaceSetup, players) == 32);
+static_assert(offsetof(RaceSetup, startOrder) == 64);
 
 // The saved record and game set-up block (6,040 bytes).
 struct SavedRecord {
-    u8 pad0[4];
+    u32 w0;  // set by the front end, cleared by the pak writer before it serialises
     BestTimeRow bestTimes[13];  // one per track
     s32 effectsVolume;
     s32 musicVolume;
@@ -394,13 +422,27 @@ struct SavedRecord {
     s32 songChoice;
     s32 twoPlayerSplit;
     s32 threePlayerLayout;
-    u8 pad2836[8];
+    s32 w2836;
+    s32 w2840;
     s32 highRes;
     s32 savedHighRes;
-    u8 pad2852[72];
+    u8 unlocks[72];
     s32 raceClass;
-    u8 pad2928[2920];
+    s32 w2928;
+    f32 contestValue;  // from the current contest entry
+    s32 w2936;
+    s32 w2940;
+    s32 contestIndex;  // of the current race in its contest list
+    s32 w2948;
+    ProfileRecord humans[4];
+    ProfileRecord humans2[4];
+    ProfileRecord computers[7];
+    u32 player8[10];  // the eighth racer's record
+    ProfileRecord saved[16];
+    s32 w5844;
     RaceSetup setup;
+    ProfileRecord spareComputer;  // not in the saved copy
+    u8 pad6036[4];
 };
 static_assert(sizeof(SavedRecord) == 6040);
 static_assert(offsetof(SavedRecord, bestTimes) == 4);
@@ -414,6 +456,37 @@ static_assert(offsetof(SavedRecord, highRes) == 2844);
 static_assert(offsetof(SavedRecord, savedHighRes) == 2848);
 static_assert(offsetof(SavedRecord, raceClass) == 2924);
 static_assert(offsetof(SavedRecord, setup) == 5848);
+static_assert(offsetof(SavedRecord, contestIndex) == 2944);
+static_assert(offsetof(SavedRecord, humans) == 2952);
+static_assert(offsetof(SavedRecord, humans2) == 3320);
+static_assert(offsetof(SavedRecord, computers) == 3688);
+static_assert(offsetof(SavedRecord, player8) == 4332);
+static_assert(offsetof(SavedRecord, saved) == 4372);
+static_assert(offsetof(SavedRecord, w5844) == 5844);
+static_assert(offsetof(SavedRecord, spareComputer) == 5944);
+
+// A cup's race: track (negative ends the list), a byte the intro and results
+// read, a value copied into the saved record, a layout per bike class.
+struct ContestEntry {
+    s8 track;
+    s8 b1;
+    u8 pad2[2];
+    f32 value;
+    s8 layouts[4];
+};
+static_assert(sizeof(ContestEntry) == 12);
+static_assert(offsetof(ContestEntry, value) == 4);
+static_assert(offsetof(ContestEntry, layouts) == 8);
+
+// One controller-pak request (see game/pak/pak.h).
+struct PakRequest {
+    u32 type;
+    u32 w[9];  // w1 to w9
+    s32 result;  // w10
+};
+static_assert(sizeof(PakRequest) == 44);
+static_assert(offsetof(PakRequest, w) == 4);
+static_assert(offsetof(PakRequest, result) == 40);
 
 
 

@@ -12,4 +12,6 @@ int zp2_input_ports();
 void zp2_input_read(void* pads);
 // The host pads' rumble of one frame (reset: all motors stop).
 void zp2_rumble_frame(int32_t reset);
+// Non-zero while host rumble is turned on.
+int zp2_rumble_on();
 }

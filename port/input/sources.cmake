@@ -6,5 +6,6 @@ list(APPEND ZP2_PORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rumble.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rumble_host.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/rumble_frame.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/rumble_frame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/save_checksum.cpp)
 list(APPEND ZP2_PORT_LIBS SDL2::SDL2)

@@ -26,3 +26,7 @@ zp2_fixed_test(port_rumble_frame_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/rumble_frame_test.cpp
   WRAP zp2_rumble
   ENV SDL_VIDEODRIVER=dummy)
+
+# The save checksum.
+zp2_plain_test(port_save_checksum_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/save_checksum_test.cpp
+  ${_input}/save_checksum.cpp)
