@@ -23,8 +23,9 @@ constexpr s32 kGhostBase[12] = {172, 175, 190, 193, 196, 199, 178, 181, 184, 187
 constexpr u32 kSavedBytes = offsetof(SavedRecord, spareComputer);
 
 // Default names are ROM data: at most kNameChars of them, always terminated.
+// A name word of 0 (a ROM without the table) gives an empty name.
 void CopyName(char (&field)[11], u32 source) {
-    const char* in = GamePtr<const char>(source);
+    const char* in = source ? GamePtr<const char>(source) : "";
     s32 n = 0;
     while (n < kNameChars && in[n] != 0) {
         field[n] = in[n];

@@ -153,6 +153,22 @@ TEST(SavedDefaults, ProfileNamesCountFromOne) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+TEST(SavedDefaults, AComputerWhoseNameWordIsZeroGetsAnEmptyName) {
+    auto r = zp2test::RunGameThread([] {
+        PlaceNames();
+        D_80093318[2] = 0;
+        const u32 at = zp2test::TestWord(0x2000);
+        std::memset(GamePtr(at), 0x5A, 92);
+        func_80066A60(at, 2, 0);
+        const ProfileRecord& p = *GamePtr<ProfileRecord>(at);
+        for (char c : p.name) CHILD_EXPECT_EQ(c, 0);
+        func_80066A60(at, 3, 0);
+        CHILD_EXPECT(std::string(p.name) == "Dominika");
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(SavedDefaults, GhostEntriesByTrackAndLayout) {
     struct Case {
         s32 track, layout, want;
