@@ -119,6 +119,19 @@ void Rdp::GfxDpLoadTlut(uint8_t tile, uint32_t high) {
     }
 }
 
+void Rdp::Fill(LoadedTexture& slot, const uint8_t* addr, uint32_t unscaledSize, uint32_t size, uint32_t fullLine,
+               uint32_t line) const {
+    const TextureToLoad& img = mState.texture_to_load;
+    slot.addr = addr;
+    slot.orig_size_bytes = unscaledSize;
+    slot.size_bytes = size;
+    slot.full_image_line_size_bytes = fullLine;
+    slot.line_size_bytes = line;
+    slot.tex_flags = img.tex_flags;
+    slot.raw_tex_metadata = img.raw_tex_metadata;
+    DetectMaskedAndBlended(slot);
+}
+
 void Rdp::DetectMaskedAndBlended(LoadedTexture& slot) const {
     std::string_view name;
     if (slot.raw_tex_metadata.resource) name = slot.raw_tex_metadata.resource->path;
@@ -148,14 +161,7 @@ void Rdp::GfxDpLoadBlock(uint8_t tile, uint32_t, uint32_t, uint32_t lrs, uint32_
         const uint32_t row = BytesOf(img.siz, w);
         if (row != 0 && row < size && size % row == 0) line = row;
     }
-    slot.full_image_line_size_bytes = line;
-    slot.line_size_bytes = line;
-    slot.orig_size_bytes = bytes;
-    slot.size_bytes = size;
-    slot.tex_flags = img.tex_flags;
-    slot.raw_tex_metadata = img.raw_tex_metadata;
-    slot.addr = img.addr;
-    DetectMaskedAndBlended(slot);
+    Fill(slot, img.addr, bytes, size, line, line);
 }
 
 void Rdp::GfxDpLoadTile(uint8_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, uint32_t lrt) {
@@ -195,14 +201,7 @@ void Rdp::GfxDpLoadTile(uint8_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, 
         line = uint32_t(float(line) * h);
         row = uint32_t(float(row) * h);
     }
-    slot.orig_size_bytes = unscaled;
-    slot.size_bytes = size;
-    slot.full_image_line_size_bytes = line;
-    slot.line_size_bytes = row;
-    slot.tex_flags = img.tex_flags;
-    slot.raw_tex_metadata = img.raw_tex_metadata;
-    slot.addr = img.addr + offset;
-    DetectMaskedAndBlended(slot);
+    Fill(slot, img.addr + offset, unscaled, size, line, row);
 }
 
 void Rdp::GfxDpSetCombineMode(uint32_t rgb, uint32_t alpha, uint32_t rgbCyc2, uint32_t alphaCyc2) {

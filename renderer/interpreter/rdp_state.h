@@ -155,6 +155,9 @@ public:
     BlendedTextureMap mBlendedTextures;
 
 private:
+    // A slot load: where the texels lie and how far they reach, with the image's flags.
+    void Fill(LoadedTexture& slot, const uint8_t* addr, uint32_t unscaledSize, uint32_t size, uint32_t fullLine,
+              uint32_t line) const;
     void DetectMaskedAndBlended(LoadedTexture& slot) const;
 };
 

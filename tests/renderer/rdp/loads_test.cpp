@@ -22,6 +22,15 @@ std::vector<uint8_t> Image(size_t size) {
     return b;
 }
 
+// A kit resource's scales (both 1.0 for the game's own textures) and width.
+RawTexMetadata Scaled(float h, float v, uint16_t width = 0) {
+    RawTexMetadata meta;
+    meta.h_byte_scale = h;
+    meta.v_pixel_scale = v;
+    meta.width = width;
+    return meta;
+}
+
 void SetImage(Rdp& rdp, uint32_t siz, uint32_t width, const void* addr, RawTexMetadata meta = {}) {
     rdp.GfxDpSetTextureImage(0, siz, width, nullptr, 0, meta, addr);
 }
@@ -84,10 +93,7 @@ TEST(TileDescriptor, SizeIsStoredAsFloatsAndMarksBothSlots) {
 TEST(TextureImage, IsRememberedForTheNextLoad) {
     Rdp rdp;
     std::vector<uint8_t> img = Image(16);
-    RawTexMetadata meta;
-    meta.width = 12;
-    meta.h_byte_scale = 2.0f;
-    rdp.GfxDpSetTextureImage(4, 3, 77, "name", 2, meta, img.data());
+    rdp.GfxDpSetTextureImage(4, 3, 77, "name", 2, Scaled(2.0f, 1.0f, 12), img.data());
     const Fast::TextureToLoad& t = rdp.mState.texture_to_load;
     EXPECT_EQ(t.addr, img.data());
     EXPECT_EQ(t.siz, 3);
@@ -135,11 +141,7 @@ TEST(BlockLoad, SizeAndLineFollowTheTexelSizeAndImageWidth) {
 TEST(BlockLoad, GoesToTheTilesSlotWithTheImagesFlagsAndScales) {
     Rdp rdp;
     std::vector<uint8_t> img = Image(64);
-    RawTexMetadata meta;
-    meta.h_byte_scale = 1.5f;
-    meta.v_pixel_scale = 0.5f;
-    meta.width = 9;
-    rdp.GfxDpSetTextureImage(0, 2, 1, nullptr, 3, meta, img.data());
+    rdp.GfxDpSetTextureImage(0, 2, 1, nullptr, 3, Scaled(1.5f, 0.5f, 9), img.data());
     SetTile(rdp, 1, 2, 256);
     rdp.mState.textures_changed[0] = rdp.mState.textures_changed[1] = false;
     rdp.GfxDpLoadBlock(1, 0, 0, 32, 0);  // 33 texels, 66 bytes
@@ -174,10 +176,7 @@ TEST(TileLoad, RectangleGivesOffsetRowAndSize) {
     for (const Case& c : cases) {
         Rdp rdp;
         std::vector<uint8_t> img = Image(4096);
-        RawTexMetadata meta;
-        meta.h_byte_scale = c.h;
-        meta.v_pixel_scale = c.v;
-        SetImage(rdp, c.siz, c.width, img.data(), meta);
+        SetImage(rdp, c.siz, c.width, img.data(), Scaled(c.h, c.v));
         SetTile(rdp, 2, c.siz, 0);
         rdp.mState.textures_changed[0] = false;
         rdp.GfxDpLoadTile(2, c.uls, c.ult, c.lrs, c.lrt);
