@@ -25,8 +25,8 @@ uint64_t OtherModeMask(int32_t shift, uint32_t count, OtherModeHalf half) {
     const int64_t from = std::max<int64_t>(shift, lo);
     const int64_t to = std::min<int64_t>(int64_t(shift) + count, lo + 32);
     if (from >= to) return 0;
-    const uint64_t width = uint64_t(to - from);
-    return (width == 64 ? ~uint64_t(0) : ((uint64_t(1) << width) - 1)) << from;
+    // At most the 32 bits of one half.
+    return ((uint64_t(1) << (to - from)) - 1) << from;
 }
 
 uint32_t BytesOf(uint8_t siz, uint32_t texels) {
