@@ -10,6 +10,7 @@
 
 #include "portkit/fast/gfx_types.h"
 #include "renderer/interpreter/exec_stack.h"
+#include "renderer/interpreter/rdp_state.h"
 
 extern "C" {
 // The command being executed, for the crash report; any thread may read it.
@@ -96,6 +97,7 @@ public:
 
     uintptr_t mSegmentPointers[16] = {};  // host bases; 0 = empty segment
     RspState mRsp;
+    Rdp mRdp;  // with the blended-texture map its loads read
 };
 
 // The zero-filled area that addresses without memory read. It is large enough

@@ -1,9 +1,11 @@
 find_package(spdlog REQUIRED)
 list(APPEND ZP2_RENDERER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/address.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cc_features.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exec_stack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interpreter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/list_handlers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/opcode_tables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rdp_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/step.cpp)
 list(APPEND ZP2_RENDERER_LIBS spdlog::spdlog)
