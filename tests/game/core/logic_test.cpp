@@ -512,6 +512,141 @@ TEST(LogicThread, PickupsOfNeighbouringBucketsAndRacerLists) {
     });
 }
 
+TEST(LogicThread, RacerPassFeedsEachRacerItsInputRecord) {
+    RunChild([] {
+        ChildChecks check;
+        Logic logic;
+        Race(2, 3);
+        const uint32_t pad0 = GameWord(&D_8017CA08[0]), pad1 = GameWord(&D_8017CA08[1]);
+        const uint32_t cpu1 = GameWord(&D_80173BD0[1]), cpu2 = GameWord(&D_80173BD0[2]);
+        const uint32_t control0 = GameWord(&D_80091EA0[0]), control1 = GameWord(&D_80091EA0[11]);
+        const uint32_t computerControl = GameWord(D_80091F50);
+        F<int32_t>(1, 1104) = 1;  // racer 1 finished, waiting
+        F<int32_t>(1, 1444) = 5;
+        D_80091EA0[11 + 6] = 0x0004;  // its wait-ending buttons
+        D_8017CA08[0] = {0x0200, 11, -12, 0, 0};
+        D_8017CA08[1] = {0x0004, 0, 0, 0, 0};
+        D_80173BD0[2] = {0x0040, 3, 4, 0, 0};
+        D_8016DF88[0] = 0x0100;
+        D_80170874 = 40;
+        logic.Send(22);
+
+        check.Case("updates");
+        const auto updates = WatchedCalls("func_800F3F74");
+        CHILD_CHECK_EQ(check, updates.size(), 3);
+        if (updates.size() == 3) {
+            CHILD_CHECK(check, (updates[0].args == zp2test::CallArgs(pad0, 0, 0, 0x0100u, control0, 1, 41)));
+            CHILD_CHECK(check, (updates[1].args == zp2test::CallArgs(cpu1, 1, 1, 0u, control1, 1, 41)));
+            CHILD_CHECK(check, (updates[2].args == zp2test::CallArgs(cpu2, 2, 2, 0u, computerControl, 1, 41)));
+        }
+        check.Case("computer driver on a render step");
+        const auto drivers = WatchedCalls("func_800F8088");
+        CHILD_CHECK_EQ(check, drivers.size(), 2);
+        if (drivers.size() == 2) {
+            CHILD_CHECK(check, (drivers[0].args == zp2test::CallArgs(cpu1, RacerWord(1), control1)));
+            CHILD_CHECK(check, (drivers[1].args == zp2test::CallArgs(cpu2, RacerWord(2), computerControl)));
+        }
+        check.Case("items");
+        const auto items = WatchedCalls("func_80100A04");
+        CHILD_CHECK_EQ(check, items.size(), 3);
+        if (items.size() == 3) {
+            CHILD_CHECK(check, (items[0].args == zp2test::CallArgs(pad0, RacerWord(0), 0x0100u, control0)));
+            CHILD_CHECK(check, items[1].args[0] != cpu1 && items[1].args[0] != pad1);  // an all-zero record
+            CHILD_CHECK_EQ(check, items[1].args[2], 0);
+            CHILD_CHECK(check, (items[2].args == zp2test::CallArgs(cpu2, RacerWord(2), 0u, computerControl)));
+        }
+        check.Case("wait and previous input");
+        CHILD_CHECK_EQ(check, F<int32_t>(1, 1444), 1);
+        CHILD_CHECK_EQ(check, D_8016DF88[0], 0x0200);
+        CHILD_CHECK_EQ(check, D_8016DFB0[0], 11);
+        CHILD_CHECK_EQ(check, D_8016DFD8[0], -12);
+        CHILD_CHECK_EQ(check, D_8016DF88[2], 0x0040);
+        CHILD_CHECK_EQ(check, D_8016DFD8[2], 4);
+        CHILD_CHECK_EQ(check, D_80091E98, 0x0040u);  // the record handled last
+
+        check.Case("plain step: no driver, render flag 0 for computers");
+        zp2test::ClearWatchedCalls();
+        logic.Send(20);
+        CHILD_CHECK_EQ(check, Count("func_800F8088"), 0);
+        const auto plain = WatchedCalls("func_800F3F74");
+        if (CHILD_CHECK_EQ(check, plain.size(), 3)) CHILD_CHECK_EQ(check, plain[2].args[5], 0);
+
+        check.Case("start hold");
+        D_80173BC8 = 1;
+        zp2test::ClearWatchedCalls();
+        logic.Send(20);
+        for (const WatchedCall& c : WatchedCalls("func_80100A04")) CHILD_CHECK_EQ(check, c.args[2], 0);
+        return check.Failures();
+    });
+}
+
+TEST(LogicThread, StepCountersTrackBlocksContactsAndCameras) {
+    RunChild([] {
+        ChildChecks check;
+        Logic logic;
+        Race(1, 2);
+        const uint32_t camera = zp2test::TestWord(0x3000);
+        F<uint32_t>(0, 1384) = camera;
+        F<int32_t>(0, 1388) = 7;
+        F<int32_t>(0, 1392) = 1;
+        F<int32_t>(1, 1388) = 7;
+        D_8017C950 = 1;
+        D_80174C14 = 2;
+        D_80170874 = 10;
+        logic.Send(22);
+        logic.Send(20);
+        logic.Send(20);
+        check.Case("counters");
+        CHILD_CHECK_EQ(check, D_80170874, 13);
+        CHILD_CHECK_EQ(check, D_80091E78, 1);
+        CHILD_CHECK_EQ(check, D_8017C1AC, 2);
+        CHILD_CHECK_EQ(check, D_80091E7C, 102);
+        check.Case("contacts cleared");
+        CHILD_CHECK_EQ(check, F<int32_t>(0, 1388), 0);
+        CHILD_CHECK_EQ(check, F<int32_t>(1, 1388), 0);
+        check.Case("track blocks");
+        const auto blocks = WatchedCalls("func_8013BD04");
+        CHILD_CHECK(check, blocks.size() == 3 && blocks[0].args == zp2test::CallArgs(11, 0) &&
+                               blocks[1].args == zp2test::CallArgs(12, 11) && blocks[2].args == zp2test::CallArgs(13, 12));
+        logic.Send(22);
+        CHILD_CHECK(check, (WatchedCalls("func_8013BD04").back().args == zp2test::CallArgs(14, 11)));
+        check.Case("cameras");
+        zp2test::ClearWatchedCalls();
+        logic.Send(20);
+        const uint32_t extra = GameWord(&D_80090EA0[0]) + 552;
+        std::vector<uint64_t> views;
+        for (const WatchedCall& c : WatchedCalls("func_80097F10")) views.push_back(c.args[0]);
+        CHILD_CHECK(check, (views == std::vector<uint64_t>{camera, extra}));
+        return check.Failures();
+    });
+}
+
+TEST(LogicThread, PausedStepsHandleViewButtonsAndTheMenuOnly) {
+    RunChild([] {
+        ChildChecks check;
+        Logic logic;
+        Race(2, 3);
+        const uint32_t camera = zp2test::TestWord(0x3000);
+        F<uint32_t>(0, 1384) = camera;
+        F<uint32_t>(1, 1384) = camera;
+        D_80091EA0[11 + 3] = 0x8000;  // player 1 has no view buttons
+        D_8017C940 = 1;
+        D_80174C24 = 1;
+        D_8017CA08[1] = {kA, 0, 0, 0, 0};
+        D_80174BEC = 1;
+        D_80178750 = 5;
+        logic.Send(20);
+        CHILD_CHECK_EQ(check, D_80091E74, 100u);
+        CHILD_CHECK_EQ(check, Count("func_800F3F74"), 0);
+        CHILD_CHECK_EQ(check, Count("func_800F2958"), 1);
+        CHILD_CHECK_EQ(check, Count("func_80097F10"), 2);
+        CHILD_CHECK_EQ(check, D_8017C940, 0);  // player 1's A continued the race
+        CHILD_CHECK_EQ(check, D_8016DF88[1], kA);
+        CHILD_CHECK_EQ(check, D_80178750, 0);  // hidden overlay fades
+        return check.Failures();
+    });
+}
+
 }  // namespace
 
 // ---- the neighbours, as recording fakes
