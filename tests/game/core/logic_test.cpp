@@ -134,6 +134,22 @@ TEST(LogicThread, AnswersEachCodeByTheProtocol) {
     });
 }
 
+TEST(LogicThread, AFullReplyQueueNeverHoldsTheThread) {
+    RunChild([] {
+        Logic logic;
+        Race(1, 1);
+        // Nobody reads the replies: the queue fills and later replies are dropped.
+        for (int i = 0; i < 40; ++i) func_8007CE48(GameWord(&D_80174BD0), zp2test::TestWord(0x200 + 4 * 23), 0);
+        for (int i = 0; i < 40; ++i) func_8007CE48(GameWord(&D_80174BD0), zp2test::TestWord(0x200 + 4 * 22), 0);
+        CHILD_EXPECT_EQ(Count("func_8006D1EC"), 40);
+        CHILD_EXPECT_EQ(D_80091E74, 140u);
+        const std::vector<int> replies = logic.Send(23);
+        CHILD_EXPECT_EQ(replies.size(), 32);
+        CHILD_EXPECT_EQ(Count("func_8006D1EC"), 41);  // the thread still runs
+        return 0;
+    });
+}
+
 TEST(LogicThread, RendersWhilePausedRepeatTheRandomState) {
     RunChild([] {
         Logic logic;
@@ -466,9 +482,9 @@ TEST(LogicThread, PickupsOfNeighbouringBucketsAndRacerLists) {
         std::vector<int> buckets;  // of the pickups touched, in order
     };
     const Case kCases[] = {
-        {"middle", 5u << 11 | 0x400, {5}},       {"near the start", 5u << 11 | 0xFF, {5, 4}},
-        {"at 0x100", 5u << 11 | 0x100, {5}},    {"at 0x700", 5u << 11 | 0x700, {5}},
-        {"near the end", 5u << 11 | 0x701, {5, 6}}, {"bucket 0", 0x10000u | 0x20, {0, 31}},
+        {"middle", 5u << 11 | 0x400, {5, 5}},       {"near the start", 5u << 11 | 0xFF, {5, 5, 4}},
+        {"at 0x100", 5u << 11 | 0x100, {5, 5}},    {"at 0x700", 5u << 11 | 0x700, {5, 5}},
+        {"near the end", 5u << 11 | 0x701, {5, 5, 6}}, {"bucket 0", 0x10000u | 0x20, {0, 31}},
         {"bucket 31", 31u << 11 | 0x7FF, {31, 0}},
     };
     RunChild([&] {
@@ -481,6 +497,11 @@ TEST(LogicThread, PickupsOfNeighbouringBucketsAndRacerLists) {
             GameStore32(node + 52, 0);
             D_801605D8[b] = node;
         }
+        // Bucket 5 holds a second node, linked behind the first.
+        const uint32_t second = zp2test::TestWord(0x1000 + 64 * 32);
+        GameStore32(second, 5);
+        GameStore32(second + 52, 0);
+        GameStore32(D_801605D8[5] + 52, second);
         for (const Case& c : kCases) {
             check.Case(c.name);
             Race(1, 1);
