@@ -13,15 +13,20 @@
 
 namespace {
 
-void BM_LogicStep(benchmark::State& state) {
+void Run(benchmark::State& state, int32_t code) {
     zp2test::CallOnGameThread(
         [&] {
-            zp2test::GameCore core;
+            // One logic thread for the whole run: a process has 16 game threads.
+            static zp2test::GameCore* const core = new zp2test::GameCore;
+            (void)core;
             const uint32_t reply = zp2test::TestWord(0);
-            func_8007BCD8(reply, zp2test::TestWord(0x100), 32);
-            D_8017C898 = 10;
-            D_80174C08 = 22;
-            func_800555D8(reply);
+            static const bool started = [reply] {
+                func_8007BCD8(reply, zp2test::TestWord(0x100), 32);
+                D_8017C898 = 10;
+                func_800555D8(reply);
+                return true;
+            }();
+            (void)started;
             std::memset(static_cast<void*>(D_80170880), 0, sizeof D_80170880);
             D_80173C28 = 1;
             D_80091968 = 8;
@@ -36,8 +41,10 @@ void BM_LogicStep(benchmark::State& state) {
             const int one = 1;
             for (int n = 1; n < 8; ++n) std::memcpy(reinterpret_cast<u8*>(&D_80170880[n]) + 1416, &one, 4);
             uint32_t message = 0;
+            int32_t* cell = GamePtr<int32_t>(zp2test::TestWord(0x200));
+            *cell = code;
             for (auto _ : state) {
-                func_8007CE48(GameWord(&D_80174BD0), GameWord(&D_80174C08), 0);
+                func_8007CE48(GameWord(&D_80174BD0), GameWord(cell), 0);
                 while (func_8007CD08(reply, GameWord(&message), 0) == 0) {
                 }
                 D_80091E74 = 100;  // keep the clock away from every rule's boundary
@@ -46,7 +53,12 @@ void BM_LogicStep(benchmark::State& state) {
         },
         1);
 }
-BENCHMARK(BM_LogicStep)->UseRealTime();
+// A render step (code 22), and the hand-over alone: code 21, which the
+// thread takes and ignores.
+void BM_LogicStep(benchmark::State& state) { Run(state, 22); }
+void BM_HandOver(benchmark::State& state) { Run(state, 21); }
+BENCHMARK(BM_LogicStep)->UseRealTime()->Iterations(100000);
+BENCHMARK(BM_HandOver)->UseRealTime()->Iterations(100000);
 
 }  // namespace
 
