@@ -678,6 +678,13 @@ s32 func_8004E4E4();
 // The clients' creators, each given the reply queue.
 void func_800555D8(u32 replyQueue);
 void func_80060834(u32 replyQueue);
+// The logic thread: its loop, race initialisation, the pause menu of the
+// pausing player, the wreck rule (1: wrecked now) and the race-over rules.
+void func_800541C0(u32 argument);
+void func_80052F5C();
+void func_80053F00(s32 player);
+s32 func_80052C04(u32 racer);
+bool zp2_logic_race_over();
 // The scheduler (never returns); the two task buffers from the heap.
 void func_8005566C(u32 argument);
 void func_80052BB0();

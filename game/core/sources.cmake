@@ -24,6 +24,7 @@ list(APPEND ZP2_GAME_SOURCES
 # The game's threads, the scheduler and the screen size.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/threads.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/logic.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scheduler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/video.cpp)
 # Data modules and resource packs.

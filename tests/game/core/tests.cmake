@@ -54,3 +54,7 @@ zp2_fixed_test(game_core_modules_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/modules_
 zp2_fixed_test(game_core_packs_e2e_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/packs_e2e_test.cpp ${CMAKE_CURRENT_LIST_DIR}/pack_converters.cpp
   WRAP zp2_convert_pack zp2_convert_resource)
+# The game-logic thread with a reply queue of the test's own; its neighbours
+# are recording fakes.
+zp2_game_test(game_logic_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/logic_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/core/logic.cpp)
