@@ -3,12 +3,14 @@
 // fades are real, the neighbours recording fakes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/core/address.h"
 #include "game/core/core.h"
+#include "port/romdata/romdata.h"
 #include "port/ultra/mtx.h"
 #include "port/ultra/ultra64.h"
 #include "tests/game/core/screen_fixture.h"
@@ -560,11 +562,96 @@ TEST(Transition, FrontEndEntryAfterARace) {
             }
             if (!Ints("func_8005C88C").empty()) CHILD_CHECK(check, Ints("func_8005C88C") == (std::vector<int64_t>{21}));
             for (const WatchedCall& w : zp2test::WatchedCalls("func_800C9138"))
-                CHILD_CHECK_EQ(check, w.args[0], W(D_800E3848));
+                CHILD_CHECK(check, w.args == (std::vector<uint64_t>{W(D_800E3848), 0}));
+            for (const WatchedCall& w : zp2test::WatchedCalls("func_8005CCE0"))
+                CHILD_CHECK(check, w.args == (std::vector<uint64_t>{14, 0x10000, 64, 0, zp2test::FloatArg(1.0f)}));
+            for (const WatchedCall& w : zp2test::WatchedCalls("func_800C0810")) CHILD_CHECK_EQ(check, w.args[0], 1);
+            for (const WatchedCall& w : zp2test::WatchedCalls("func_800CD200")) CHILD_CHECK_EQ(check, w.args[0], 0);
+            CHILD_CHECK(check, Ints("func_8005C8EC") == (std::vector<int64_t>{0}));
+            CHILD_CHECK(check, Ints("func_8005C8D4") == (std::vector<int64_t>{D_80182EA8.musicVolume}));
+            const u32 fade[5] = {0, 256, 2, 4, 0};
+            for (int k = 0; k < 5; ++k) CHILD_CHECK_EQ(check, D_80092D08[k], fade[k]);
             CHILD_CHECK_EQ(check, D_80092B64, c.demo || got.size() == 3 ? 1 : 0);
             return check.Failures();
         });
     }
+}
+
+TEST(Transition, FrontEndEntryAtBootSetsUpHeapViewAndBootScreen) {
+    InChild([] {
+        ChildChecks check;
+        screens::Reset();
+        zp2test::SetAnswers("func_8004D4A8", {0x11110000, 0x22220000});
+        zp2test::SetAnswers("func_80063800", {0x33330000});
+        D_8017C950 = 4;
+        D_80091FCC = 1;
+        D_80092B78 = 9;
+        D_80091E74 = 77;
+        func_8005F980(1);
+        check.Case("order");
+        std::vector<std::string> got;
+        for (const WatchedCall& w : zp2test::WatchedCalls())
+            if (w.name.rfind("func_", 0) == 0) got.push_back(w.name);
+        const std::vector<std::string> want = {"func_8004D420", "func_8004D358", "func_80063650", "func_8004D4A8",
+                                               "func_8004D4A8", "func_80063DF0", "func_80063800", "func_80061800"};
+        CHILD_CHECK(check, got.size() >= want.size() && std::equal(want.begin(), want.end(), got.begin()));
+        CHILD_CHECK(check, Ints("func_8004D4A8") == (std::vector<int64_t>{131072, 131072}));
+        CHILD_CHECK(check, Ints("func_80063800") == (std::vector<int64_t>{512}));
+        CHILD_CHECK_EQ(check, D_80181EF0[0], 0x11110000);
+        CHILD_CHECK_EQ(check, D_80181EF0[1], 0x22220000);
+        CHILD_CHECK_EQ(check, D_801821E8, 0x33330000);
+        CHILD_CHECK_EQ(check, D_80092B78, 0);
+        CHILD_CHECK_EQ(check, Count("func_800AE150") + Count("func_8005B224") + Count("func_800CD200"), 0);
+        check.Case("view");
+        CHILD_CHECK_EQ(check, D_8017C950, 1);
+        CHILD_CHECK_EQ(check, D_80091FCC, 0);
+        CHILD_CHECK_EQ(check, D_8017CC58, 1);
+        const ViewportRecord& v = D_8017C968[0];
+        CHILD_CHECK(check, v.x == 0 && v.y == 0 && v.width == 320 && v.height == 240);
+        CHILD_CHECK(check, v.halfWidth == 160.0f && v.halfHeight == 120.0f && v.centreX == 160.0f &&
+                               v.centreY == 120.0f);
+        check.Case("boot screen");
+        CHILD_CHECK_EQ(check, D_801823AC, W(&D_80092D20));
+        const u32 fade[5] = {0, 85, 0, 4, 0};
+        for (int k = 0; k < 5; ++k) CHILD_CHECK_EQ(check, D_80092CF4[k], fade[k]);
+        CHILD_CHECK_EQ(check, D_80092B58, 1);
+        CHILD_CHECK_EQ(check, D_80092B5C, 77);
+        return check.Failures();
+    });
+}
+
+TEST(Transition, FrontEndOverlayLoadServesTheOverlayAreaAndTheModelSlots) {
+    InChild([] {
+        ChildChecks check;
+        screens::Reset();
+        D_8004BA18 = 0x10400000;
+        zp2test::SetAnswers("func_8004E6C8", {0xB1CE0000});
+        zp2test::SetAnswers("func_8004E6F4", {0x7EC00000});
+        std::memset(D_80181FD0, 0x77, sizeof D_80181FD0);
+        std::memset(D_80181F00, 0x77, sizeof D_80181F00);
+        func_8005F838();
+        const auto load = zp2test::WatchedCalls("func_8005B224");
+        CHILD_CHECK_EQ(check, load.size(), 1);
+        if (load.size() == 1) {
+            CHILD_CHECK_EQ(check, load[0].args[0], 0x10400000 + 24);
+            CHILD_CHECK_EQ(check, load[0].args[1], W(zp2_n64_to_pc(0x800B55C0)));
+            CHILD_CHECK_EQ(check, load[0].args[2], 202880);
+        }
+        CHILD_CHECK(check, Ints("func_8009F528") == (std::vector<int64_t>{19}));
+        CHILD_CHECK_EQ(check, Count("func_800AE1C8"), 1);
+        CHILD_CHECK(check, Ints("func_800AE368") == (std::vector<int64_t>{0}));
+        for (const u32* slot : {D_80181FD0, D_801822E0}) {
+            CHILD_CHECK_EQ(check, slot[0], 0xB1CE0000);
+            CHILD_CHECK_EQ(check, slot[13], 0x7EC00000);
+            for (int i = 1; i < 26; ++i)
+                if (i != 13) CHILD_CHECK_EQ(check, slot[i], 0);
+        }
+        for (const u8* state : {D_80181F00, D_80182280}) {
+            CHILD_CHECK_EQ(check, state[0], 1);
+            for (int i = 1; i < 13; ++i) CHILD_CHECK_EQ(check, state[i], 0);
+        }
+        return check.Failures();
+    });
 }
 
 TEST(Transition, DrawByPhaseAndState) {
