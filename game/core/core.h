@@ -685,6 +685,22 @@ void func_80052F5C();
 void func_80053F00(s32 player);
 s32 func_80052C04(u32 racer);
 bool zp2_logic_race_over();
+// The transition thread: its loop, set-up, front-end entry (boot or after a
+// race), the front-end overlay load, its draw by state and fade, the lead
+// into a race (demo flag), the race-start screen's open callback, the race
+// loading start (the controller check's callback) and the screen's empty
+// close, update and draw callbacks.
+void func_800602A0(u32 argument);
+void func_8005F6B8();
+void func_8005F980(s32 boot);
+void func_8005F838();
+void func_800600D8(s32 state, s32 fade);
+void func_8005FF44(s32 demo);
+void func_8005FCB8(u32 context);
+void func_8005FC3C(u32 context, s32 result);
+void func_8005FF2C(u32 context);
+void func_8005FF34(u32 context, s32 focused);
+void func_8005FF3C(u32 context, s32 focused);
 // The scheduler (never returns); the two task buffers from the heap.
 void func_8005566C(u32 argument);
 void func_80052BB0();

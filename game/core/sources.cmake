@@ -31,3 +31,6 @@ list(APPEND ZP2_GAME_SOURCES
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/modules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/packs.cpp)
+# The transition thread and the hand-over between the front end and a race.
+list(APPEND ZP2_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/transition.cpp)

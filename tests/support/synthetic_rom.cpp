@@ -132,7 +132,19 @@ std::vector<uint8_t> SyntheticRom::Build(const SyntheticRomHeader& header) const
 }
 
 std::string WriteSupportedRom(const std::string& path) {
-    const std::vector<uint8_t> image = SyntheticRom().Build({.checksum1 = kZp2RomCheck1, .checksum2 = kZp2RomCheck2});
+    SyntheticRom rom;
+    // The game runs on this image up to its front end: the open-screen list
+    // starts empty and the screens it opens first hold their callbacks, as
+    // the game's data has them.
+    rom.Put32(0x80092CB8, 0);
+    rom.Put32(0x80092CBC, 0xFFFFFFFB);
+    rom.Put32(0x80092CC0, 0xFFFFFFFB);
+    const uint32_t kScreens[3][5] = {{0x80092CE0, 0x80062ACC, 0x80062B04, 0x80062B0C, 0x80062CE8},
+                                     {0x80092D20, 0x80063114, 0x80063144, 0x80063158, 0x800634DC},
+                                     {0x80092BA0, 0x8005FCB8, 0x8005FF2C, 0x8005FF34, 0x8005FF3C}};
+    for (const auto& screen : kScreens)
+        for (int k = 0; k < 4; ++k) rom.Put32(screen[0] + 4 * uint32_t(k), screen[k + 1]);
+    const std::vector<uint8_t> image = rom.Build({.checksum1 = kZp2RomCheck1, .checksum2 = kZp2RomCheck2});
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder);
     std::ofstream f(path, std::ios::binary | std::ios::trunc);

@@ -34,10 +34,6 @@ void func_80063114();
 void func_80063144();
 void func_80063158();
 void func_800634DC();
-void func_8005FCB8();
-void func_8005FF2C();
-void func_8005FF34();
-void func_8005FF3C();
 }
 
 ZP2_FAKE(void, func_8005C8EC, (s32 outFrames, s32 inFrames), (outFrames, inFrames))
@@ -118,9 +114,9 @@ void (*AnyFn(F* f))() {
 }
 const ScreenCase kScreens[] = {
     {"boot", 0x80092D20, {func_80063114, func_80063144, func_80063158, func_800634DC}, 3},
-    // The fade screen's callbacks are declared in the core's face with their arguments.
+    // The fade and race-start screens' callbacks are declared in the core's face with their arguments.
     {"fade", 0x80092CE0, {AnyFn(func_80062ACC), AnyFn(func_80062B04), AnyFn(func_80062B0C), AnyFn(func_80062CE8)}, 1},
-    {"race start", 0x80092BA0, {func_8005FCB8, func_8005FF2C, func_8005FF34, func_8005FF3C}, 0},
+    {"race start", 0x80092BA0, {AnyFn(func_8005FCB8), AnyFn(func_8005FF2C), AnyFn(func_8005FF34), AnyFn(func_8005FF3C)}, 0},
 };
 
 uint32_t N64Of(void (*f)()) {

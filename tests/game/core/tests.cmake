@@ -58,3 +58,9 @@ zp2_fixed_test(game_core_packs_e2e_test
 # are recording fakes.
 zp2_game_test(game_logic_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/logic_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/core/logic.cpp)
+# The transition thread driven by messages from the test; the screen list and
+# the fades real, the neighbours recording fakes.
+zp2_game_test(game_transition_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/transition_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/core/transition.cpp ${CMAKE_SOURCE_DIR}/game/core/screen_list.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/fades.cpp ${CMAKE_SOURCE_DIR}/game/core/menu_input.cpp
+  WRAP func_80062F4C func_80062878 func_80062A6C zp2_rumble_frame zp2_race_over)
