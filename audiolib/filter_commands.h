@@ -31,6 +31,14 @@ inline AudioCommand* MoveData(AudioCommand* at, int32_t from, int32_t to, int32_
     return Zp2AudioPut(at, Op24(kAudioMoveData, uint32_t(from)), Pair(uint32_t(to), uint32_t(bytes)));
 }
 
+inline AudioCommand* SaveBuffer(AudioCommand* at, uint32_t memory) { return Zp2AudioPut(at, Op(kAudioSaveBuffer), memory); }
+inline AudioCommand* Mix(AudioCommand* at, int16_t gain, int32_t in, int32_t out) {
+    return Zp2AudioPut(at, Op(kAudioMix, 0, uint16_t(gain)), Pair(uint32_t(in), uint32_t(out)));
+}
+inline AudioCommand* Interleave(AudioCommand* at, int32_t left, int32_t right) {
+    return Zp2AudioPut(at, Op(kAudioInterleave), Pair(uint32_t(left), uint32_t(right)));
+}
+
 // Passes a parameter on to the filter's source, when it has one.
 inline void PassOn(FilterHeader* filter, int32_t code, uint32_t value) {
     if (filter->source) Zp2Param(filter->source, code, value);
