@@ -8,3 +8,5 @@ list(APPEND ZP2_AUDIOLIB_SOURCES ${CMAKE_CURRENT_LIST_DIR}/sample_load.cpp ${CMA
   ${CMAKE_CURRENT_LIST_DIR}/envmixer.cpp)
 # The buses, the output save and the reverb.
 list(APPEND ZP2_AUDIOLIB_SOURCES ${CMAKE_CURRENT_LIST_DIR}/buses.cpp ${CMAKE_CURRENT_LIST_DIR}/reverb.cpp)
+# The sound player (effects).
+list(APPEND ZP2_AUDIOLIB_SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound_player.cpp)
