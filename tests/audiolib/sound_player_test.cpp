@@ -190,7 +190,7 @@ TEST(SoundPlayer, DecayAndReleaseFollowAtTheTimesThePitchGives) {
 
 TEST(SoundPlayer, ADecayOfMinusOneHoldsUntilStopped) {
     PlayerRig r;
-    int32_t slot = r.Start(r.NewSound(1000, -1, 5000));
+    int32_t slot = r.Start(r.NewSound(1000, -1, 100000));
     r.Run(60);
     EXPECT_EQ(r.Slot(slot)->state, kSoundPlaying);
     EXPECT_TRUE(r.Queue().empty());
@@ -199,7 +199,7 @@ TEST(SoundPlayer, ADecayOfMinusOneHoldsUntilStopped) {
     alSndpStop(r.player);
     r.Run(3);  // past the next tick
     EXPECT_EQ(r.Slot(slot)->state, kSoundStopping);
-    r.Run(3);
+    r.Run(16);
     EXPECT_EQ(r.Slot(slot)->state, kSoundStopped);
 }
 
