@@ -7,10 +7,6 @@ using namespace zp2audio;
 
 namespace {
 
-constexpr int32_t kMainLeft = 0x440;
-constexpr int32_t kMainRight = 0x580;
-constexpr int32_t kAuxLeft = 0x6C0;
-constexpr int32_t kAuxRight = 0x800;
 constexpr int16_t kUnity = 0x7FFF;
 
 void NewBus(Bus* bus, AudioPull* pull, AudioParam* param, uint32_t sources, int32_t maxSources, int32_t kind) {

@@ -5,6 +5,9 @@
 
 namespace zp2audio {
 
+// The data-memory buffers of the dry and wet signals (n samples each).
+constexpr int32_t kMainLeft = 0x440, kMainRight = 0x580, kAuxLeft = 0x6C0, kAuxRight = 0x800;
+
 inline uint32_t Op(uint8_t op, uint32_t flags = 0, uint32_t field = 0) {
     return uint32_t(op) << 24 | (flags & 0xFF) << 16 | (field & 0xFFFF);
 }

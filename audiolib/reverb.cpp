@@ -11,8 +11,6 @@ using namespace zp2audio;
 
 namespace {
 
-constexpr int32_t kAuxLeft = 0x6C0;
-constexpr int32_t kAuxRight = 0x800;
 constexpr int32_t kWorkA = 0;
 constexpr int32_t kWorkB = 320;
 constexpr int32_t kChorusIn = 640;

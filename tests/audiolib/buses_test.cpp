@@ -2,6 +2,7 @@
 // interleaved save into the output buffer and the reverb's delay line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -259,6 +260,83 @@ TEST(Reverb, LowPassCoefficientsArePowersOfTheHalvedCutoff) {
         EXPECT_EQ(lp->first, 1);
         EXPECT_EQ(std::vector<int16_t>(lp->coefficients, lp->coefficients + 8), std::vector<int16_t>(8, 0));
         EXPECT_EQ(std::vector<int16_t>(lp->coefficients + 8, lp->coefficients + 16), k.tail);
+    }
+}
+
+TEST(Reverb, ALowPassSectionMatchesTheModelOfItsRules) {
+    static Table t{1, 1000, {{{0, 800, 0x4000, 0, 0x7FFF, 0, 0, 0x4000}}}};
+    Chain c(6, &t);
+    c.left[0] = 10000;
+    std::vector<int16_t> out = c.Run(16);
+    // In double precision: the line keeps the input plus half what it read
+    // 800 samples before, unfiltered; the output is the read, low-passed
+    // (y := x/2 + y'/2), at full gain, then mixed by the main bus.
+    const int total = 16 * kN;
+    std::vector<double> line(size_t(total), 0.0), y(size_t(total), 0.0);
+    double prev = 0.0;
+    for (int n = 0; n < total; ++n) {
+        double read = n >= 800 ? line[size_t(n - 800)] : 0.0;
+        line[size_t(n)] = (n == 0 ? 7071.0 : 0.0) + 0.5 * read;
+        prev = 0.5 * read + 0.5 * prev;
+        y[size_t(n)] = prev * (32767.0 / 32768.0) * (32767.0 / 32768.0);
+    }
+    int differ = 0;
+    for (int n = 0; n < total; ++n) {
+        if (std::abs(out[size_t(2 * n)] - y[size_t(n)]) > 4) ++differ;
+        EXPECT_EQ(out[size_t(2 * n)], out[size_t(2 * n + 1)]) << n;
+    }
+    EXPECT_EQ(differ, 0);
+    // Samples 800 and 801, then the second echo at 1,600.
+    EXPECT_NEAR(out[1600], 3535, 4);
+    EXPECT_NEAR(out[1602], 1767, 4);
+    EXPECT_NEAR(out[3200], 1767, 4);
+}
+
+TEST(Reverb, AChorusReadsAtTheRatioItsPhaseGives) {
+    static Table t{1, 1200, {{{0, 800, 0, 0, 0x7FFF, 1000, 20000, 0}}}};
+    Chain c(6, &t);
+    DelaySection* s = AudioPtr<DelaySection>(c.Fx()->sections);
+    const float increment = 1000 / 1000.0f * 2.0f / 22050.0f;
+    const float depth = 800.0f * float(20000 / 173123.4);
+    EXPECT_FLOAT_EQ(s->chorusIncrement, increment);
+    EXPECT_FLOAT_EQ(s->chorusDepth, depth);
+    // The Part's steps in single precision, frame by frame.
+    float phase = 1.0f, carry = 0.0f;
+    int32_t offset = 0;
+    const uint32_t base = c.Fx()->delayBase;
+    uint32_t input = base;
+    for (int frame = 0; frame < 40; ++frame) {
+        SCOPED_TRACE(frame);
+        c.Run(1);
+        phase += s->chorusIncrement * float(kN);
+        if (phase > 2.0f) phase -= 4.0f;
+        const float v = std::fabs(phase) - 1.0f;
+        const float ratio = 1.0f - std::trunc(v * s->chorusDepth / 800.0f * 32768.0f) / 32768.0f;
+        const float f = ratio * float(kN) + carry;
+        const int32_t m = int32_t(f);
+        carry = f - float(m);
+        int64_t read = int64_t(input) - 2 * (800 - offset);
+        if (read < int64_t(base)) read += 2400;
+        const int32_t back = int32_t((uint32_t(read) - base) / 2) & 3;
+        offset += m - kN;
+        input += 320;
+        if (input > base + 2400) input -= 2400;
+        std::vector<zp2test::NamedAudioCommand> named = DecodeAudioList(c.last);
+        auto resample = std::find_if(named.begin(), named.end(), [](const auto& n) { return n.name == "Resample"; });
+        ASSERT_NE(resample, named.end());
+        EXPECT_EQ(c.last[size_t(resample - named.begin())].w0 & 0xFFFF, uint32_t(int32_t(ratio * 32768.0f)));
+        EXPECT_EQ((c.last[size_t(resample - named.begin())].w0 >> 16) & 0xFF, frame == 0 ? 1u : 0u);
+        const AudioCommand& set = c.last[size_t(resample - named.begin()) - 1];
+        EXPECT_EQ(set.w0 & 0xFFFF, uint32_t(640 + 2 * back));
+        EXPECT_EQ(s->chorusOffset, offset);
+        // The load into 640: the samples the ratio needs, from an 8-byte boundary.
+        uint32_t loaded = 0;
+        for (size_t k = 0; k + 1 < size_t(resample - named.begin()); ++k)
+            if ((c.last[k].w0 >> 24) == kAudioSetBuffer && (c.last[k].w0 & 0xFFFF) >= 640 &&
+                (c.last[k].w0 & 0xFFFF) < 0x440 && (c.last[k + 1].w0 >> 24) == kAudioLoadBuffer)
+                loaded += c.last[k].w1 & 0xFFFF;
+        EXPECT_EQ(loaded, uint32_t(2 * (m + back)));
+        EXPECT_EQ(c.Fx()->input, input);
     }
 }
 

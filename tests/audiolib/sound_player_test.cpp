@@ -259,4 +259,33 @@ TEST(SoundPlayer, APitchBelowTheGamesThresholdBecomesItsMinimum) {
     Zp2InstallImage(std::vector<uint8_t>(), Image{});
 }
 
+TEST(SoundPlayer, TheFirstSoundLiesWhereTheEventAndTheParameterTimePutIt) {
+    PlayerRig r;
+    std::vector<int16_t> out = r.Run(1);
+    // Posted now, handled at the next tick: 16 ms after sample 0 is sample
+    // 353, and changes made then apply from its 16-sample time, 352.
+    r.Start(r.NewSound(0, -1, 0, 127, 127));
+    std::vector<int16_t> more = r.Run(3);
+    out.insert(out.end(), more.begin(), more.end());
+    size_t first = 0;
+    while (first < out.size() && out[first] == 0) ++first;
+    // The resampler's history starts silent: a few samples in.
+    EXPECT_GE(first, 352u);
+    EXPECT_LT(first, 352u + 4);
+    EXPECT_EQ(r.player->curTime, 32000);
+}
+
+TEST(SoundPlayer, StageTimesAtPitchZero) {
+    // Nothing to wait: an attack of 0 at pitch 0 decays at once.
+    PlayerRig r;
+    int32_t slot = r.Start(r.NewSound(0, 60000, 0), 0.0f);
+    r.Run(1);
+    EXPECT_EQ(r.Slot(slot)->pitch, 0.0f);
+    std::vector<Queued> q = r.Queue();
+    ASSERT_EQ(q.size(), 1u);
+    // The decay at pitch 0 posts its stop after 0x7FFFFFFF: last in the queue.
+    EXPECT_EQ(q[0].type, kSndpStop);
+    EXPECT_EQ(r.Slot(slot)->state, kSoundPlaying);
+}
+
 }  // namespace
