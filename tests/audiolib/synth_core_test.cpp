@@ -403,6 +403,7 @@ TEST(SynthNew, TheReverbsBlocksFollowTheEffectEachRoundedTo16) {
     EXPECT_EQ(fx->sectionCount, 4);
     EXPECT_EQ(fx->length, 3000);
     EXPECT_EQ(fx->paramHandler, AudioRoutineWord(&alFxParamHdl));
+    EXPECT_EQ(AudioPtr<SaveFilter>(rig.synth->outputFilter)->first, 1);
     auto* s = AudioPtr<DelaySection>(fx->sections);
     EXPECT_EQ(s[0].lowPass, 0u);
     EXPECT_EQ(s[0].chorus, 0u);
