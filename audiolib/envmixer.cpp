@@ -21,7 +21,6 @@ uint32_t gZp2MusicVoicesEnd = 0;
 namespace {
 
 constexpr uint32_t kEqpowerImage = 0x80095470;  // the game's own copy of the table
-constexpr int32_t kMainLeft = 0x440, kMainRight = 0x580, kAuxLeft = 0x6C0, kAuxRight = 0x800;
 
 bool sEqpowerFilled = false;
 

@@ -5,6 +5,9 @@
 
 namespace zp2audio {
 
+// The data-memory buffers of the dry and wet signals (n samples each).
+constexpr int32_t kMainLeft = 0x440, kMainRight = 0x580, kAuxLeft = 0x6C0, kAuxRight = 0x800;
+
 inline uint32_t Op(uint8_t op, uint32_t flags = 0, uint32_t field = 0) {
     return uint32_t(op) << 24 | (flags & 0xFF) << 16 | (field & 0xFFFF);
 }
@@ -29,6 +32,14 @@ inline AudioCommand* ClearBuffer(AudioCommand* at, int32_t address, int32_t byte
 }
 inline AudioCommand* MoveData(AudioCommand* at, int32_t from, int32_t to, int32_t bytes) {
     return Zp2AudioPut(at, Op24(kAudioMoveData, uint32_t(from)), Pair(uint32_t(to), uint32_t(bytes)));
+}
+
+inline AudioCommand* SaveBuffer(AudioCommand* at, uint32_t memory) { return Zp2AudioPut(at, Op(kAudioSaveBuffer), memory); }
+inline AudioCommand* Mix(AudioCommand* at, int16_t gain, int32_t in, int32_t out) {
+    return Zp2AudioPut(at, Op(kAudioMix, 0, uint16_t(gain)), Pair(uint32_t(in), uint32_t(out)));
+}
+inline AudioCommand* Interleave(AudioCommand* at, int32_t left, int32_t right) {
+    return Zp2AudioPut(at, Op(kAudioInterleave), Pair(uint32_t(left), uint32_t(right)));
 }
 
 // Passes a parameter on to the filter's source, when it has one.

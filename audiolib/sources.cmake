@@ -2,7 +2,11 @@
 list(APPEND ZP2_AUDIOLIB_SOURCES ${CMAKE_CURRENT_LIST_DIR}/adpcm.cpp ${CMAKE_CURRENT_LIST_DIR}/command_list.cpp)
 # The synthesizer: heap, lists, event queue, voices and the audio frame.
 list(APPEND ZP2_AUDIOLIB_SOURCES ${CMAKE_CURRENT_LIST_DIR}/synth_core.cpp ${CMAKE_CURRENT_LIST_DIR}/event_queue.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/synth.cpp ${CMAKE_CURRENT_LIST_DIR}/voices.cpp ${CMAKE_CURRENT_LIST_DIR}/not_yet.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/synth.cpp ${CMAKE_CURRENT_LIST_DIR}/voices.cpp)
 # The voice filters: sample loading, resampler and envelope mixer.
 list(APPEND ZP2_AUDIOLIB_SOURCES ${CMAKE_CURRENT_LIST_DIR}/sample_load.cpp ${CMAKE_CURRENT_LIST_DIR}/resample.cpp
   ${CMAKE_CURRENT_LIST_DIR}/envmixer.cpp)
+# The buses, the output save and the reverb.
+list(APPEND ZP2_AUDIOLIB_SOURCES ${CMAKE_CURRENT_LIST_DIR}/buses.cpp ${CMAKE_CURRENT_LIST_DIR}/reverb.cpp)
+# The sound player (effects).
+list(APPEND ZP2_AUDIOLIB_SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound_player.cpp)

@@ -369,6 +369,36 @@ struct Effect {
 };
 static_assert(sizeof(Effect) == 48);
 
+// One stage of the effect: taps in samples behind the input pointer.
+struct DelaySection {
+    uint32_t inputTap;
+    uint32_t outputTap;
+    int16_t feedForward;
+    int16_t feedback;
+    int16_t gain;
+    uint8_t pad[2];
+    float chorusIncrement;
+    float chorusPhase;
+    int32_t chorusOffset;  // samples
+    float chorusDepth;
+    uint32_t lowPass;  // LowPass, 0 when none
+    uint32_t chorus;   // Resampler, 0 when none
+};
+static_assert(sizeof(DelaySection) == 40 && offsetof(DelaySection, chorusIncrement) == 16 &&
+              offsetof(DelaySection, lowPass) == 32);
+
+struct LowPass {
+    int16_t cutoff;
+    int16_t gain;
+    int16_t coefficients[16];
+    uint32_t state;  // 8 bytes
+    int32_t first;
+};
+static_assert(sizeof(LowPass) == 44 && offsetof(LowPass, state) == 36);
+
+// Effect parameter routine: (effect, parameter number, address of an s32).
+using AudioFxParam = int32_t(void* effect, int32_t number, uint32_t value);
+
 // The owner's view of a voice.
 struct SynthVoice {
     ListLink node;  // the players'
@@ -457,6 +487,15 @@ void alMainBusNew(Bus* bus, uint32_t sources, int32_t maxSources);
 void alSaveNew(SaveFilter* filter);
 void alFxNew(Effect* effect, SynthConfig* config, SynthHeap* heap);
 
+AudioCommand* alAuxBusPull(void* filter, int16_t* out, int32_t count, int32_t sampleOffset, AudioCommand* list);
+int32_t alAuxBusParam(void* filter, int32_t code, uint32_t value);
+AudioCommand* alMainBusPull(void* filter, int16_t* out, int32_t count, int32_t sampleOffset, AudioCommand* list);
+int32_t alMainBusParam(void* filter, int32_t code, uint32_t value);
+AudioCommand* alSavePull(void* filter, int16_t* out, int32_t count, int32_t sampleOffset, AudioCommand* list);
+int32_t alSaveParam(void* filter, int32_t code, uint32_t value);
+AudioCommand* alFxPull(void* filter, int16_t* out, int32_t count, int32_t sampleOffset, AudioCommand* list);
+int32_t alFxParam(void* filter, int32_t code, uint32_t value);
+int32_t alFxParamHdl(void* effect, int32_t number, uint32_t value);
 AudioCommand* alAdpcmPull(void* filter, int16_t* out, int32_t count, int32_t sampleOffset, AudioCommand* list);
 AudioCommand* alRaw16Pull(void* filter, int16_t* out, int32_t count, int32_t sampleOffset, AudioCommand* list);
 int32_t alLoadParam(void* filter, int32_t code, uint32_t value);

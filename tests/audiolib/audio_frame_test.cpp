@@ -217,25 +217,34 @@ TEST_F(FrameTest, VoicesReleasedDuringTheFrameAreFreeAtItsEnd) {
 
 namespace {
 
-TEST(StandInFilters, TheBuiltChainIsPulledWholeAndWritesOnlyTheSegments) {
+TEST(BuiltChain, EachSubFrameIsSavedAfterItsSegmentAndTheOutputMovesOn) {
     for (uint8_t fxType : {uint8_t(0), uint8_t(6)}) {
         SCOPED_TRACE(int(fxType));
         SynthRig rig(3, 8, fxType);
-        auto* list = rig.arena.New<AudioCommand>(16);
+        auto* list = rig.arena.New<AudioCommand>(512);
         auto* buffer = rig.arena.New<int16_t>(2 * 200);
         auto* p = rig.arena.New<TestPlayer>();
         p->node.handler = AudioRoutineWord(Handler);
         p->answer = 1000000;
         alSynAddPlayer(rig.synth, &p->node);
         int32_t count = 0;
-        EXPECT_EQ(alAudioFrame(list, &count, buffer, 200), list + 2);
-        EXPECT_EQ(count, 2);
-        EXPECT_EQ(list[1].w0, 0x07000000u);
+        AudioCommand* end = alAudioFrame(list, &count, buffer, 200);
+        ASSERT_EQ(end, list + count);
+        std::vector<uint32_t> saves;
+        int segments = 0;
+        for (AudioCommand* c = list; c < end; ++c) {
+            if (c->w0 == 0x07000000u) ++segments;
+            if ((c->w0 >> 24) == kAudioSaveBuffer && c + 1 < end && (c[1].w0 >> 24) == kAudioSegment) saves.push_back(c->w1);
+        }
+        EXPECT_EQ(list[0].w0, 0x07000000u);
+        EXPECT_EQ(segments, 2);
+        EXPECT_EQ(saves, std::vector<uint32_t>{W(buffer)});
+        EXPECT_EQ(end[-1].w1, W(buffer) + 640u);
         EXPECT_EQ(AudioPtr<SaveFilter>(rig.synth->outputFilter)->output, W(buffer) + 640u);
     }
 }
 
-TEST(StandInFilters, TheEnvelopeMixerKeepsItsUpdatesInArrivalOrder) {
+TEST(BuiltChain, TheEnvelopeMixerKeepsItsUpdatesInArrivalOrder) {
     SynthRig rig(1, 8);
     auto* v = rig.arena.New<SynthVoice>();
     VoiceConfig config{1, 0, 0};

@@ -1,6 +1,7 @@
 // The synthesizer's core: event queue, heap, conversions and its construction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -370,6 +371,62 @@ TEST(SynthNew, WithTheReverbTheMainBusMixesTheEffectOfTheAuxBus) {
     auto* fx = AudioPtr<FilterHeader>(AudioPtr<uint32_t>(main->sources)[0]);
     EXPECT_EQ(fx->kind, kFilterEffect);
     EXPECT_EQ(fx->source, rig.synth->auxBus);
+}
+
+}  // namespace
+
+namespace {
+
+// The game's shape of table: several sections, some with a chorus or a
+// low-pass filter, over a delay line of a few frames.
+int32_t sGameShapedTable[2 + 4 * 8] = {
+    4,    3000,
+    0,    480,  9830, -9830, 0,      0,    0,  0,
+    400,  1200, 3276, -3276, 0x3FFF, 0,    0,  0x4000,
+    1000, 2200, 0,    0,     0x2000, 1200, 48, 0,
+    1600, 2920, 9830, -9830, 0x1000, 0,    0,  0x2000,
+};
+
+TEST(SynthNew, TheReverbsBlocksFollowTheEffectEachRoundedTo16) {
+    SynthRig rig(36, 256, 6, 64 << 10, sGameShapedTable);
+    ExpectBuilt(rig, 36, 256);
+    // Effect, sections, delay line; then per section its chorus (resampler
+    // and state) and its low-pass (filter and state).
+    const uint32_t chorus = 64 + 32, lowPass = 48 + 16;
+    ExpectHeapOrder(rig, 48 + 160 + 6000 + lowPass + chorus + lowPass);
+    auto* fx = AudioPtr<Effect>(AudioPtr<uint32_t>(AudioPtr<Bus>(rig.synth->mainBus)->sources)[0]);
+    const uint32_t base = rig.heap->base + 432;
+    EXPECT_EQ(W(fx), base);
+    EXPECT_EQ(fx->sections, base + 48);
+    EXPECT_EQ(fx->delayBase, base + 208);
+    EXPECT_EQ(fx->input, fx->delayBase);
+    EXPECT_EQ(fx->sectionCount, 4);
+    EXPECT_EQ(fx->length, 3000);
+    EXPECT_EQ(fx->paramHandler, AudioRoutineWord(&alFxParamHdl));
+    EXPECT_EQ(AudioPtr<SaveFilter>(rig.synth->outputFilter)->first, 1);
+    auto* s = AudioPtr<DelaySection>(fx->sections);
+    EXPECT_EQ(s[0].lowPass, 0u);
+    EXPECT_EQ(s[0].chorus, 0u);
+    EXPECT_EQ(s[1].lowPass, base + 6208);
+    EXPECT_EQ(AudioPtr<LowPass>(s[1].lowPass)->state, base + 6208 + 48);
+    EXPECT_EQ(s[2].chorus, base + 6208 + lowPass);
+    EXPECT_EQ(AudioPtr<Resampler>(s[2].chorus)->state, base + 6208 + lowPass + 64);
+    EXPECT_EQ(s[3].lowPass, base + 6208 + lowPass + chorus);
+    // The table's words by section: feedback third, feed-forward fourth.
+    EXPECT_EQ(s[1].inputTap, 400u);
+    EXPECT_EQ(s[1].outputTap, 1200u);
+    EXPECT_EQ(s[1].feedback, 3276);
+    EXPECT_EQ(s[1].feedForward, -3276);
+    EXPECT_EQ(s[1].gain, 0x3FFF);
+    EXPECT_FLOAT_EQ(s[2].chorusIncrement, 1.2f * 2.0f / 22050.0f);
+    EXPECT_FLOAT_EQ(s[2].chorusDepth, 1200.0f * float(48 / 173123.4));
+    EXPECT_EQ(s[2].chorusPhase, 1.0f);
+    EXPECT_EQ(s[2].chorusOffset, 0);
+    EXPECT_EQ(AudioPtr<Resampler>(s[2].chorus)->first, 1);
+    EXPECT_EQ(AudioPtr<Resampler>(s[2].chorus)->carry, 0.0f);
+    // The delay line starts silent, over the heap's stale bytes.
+    const int16_t* line = AudioPtr<int16_t>(fx->delayBase);
+    EXPECT_EQ(std::count(line, line + 3000, 0), 3000);
 }
 
 }  // namespace

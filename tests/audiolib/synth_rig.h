@@ -24,7 +24,9 @@ struct SynthRig {
     SynthGlobals* globals = arena.New<SynthGlobals>();
     Synth* synth = &globals->drvr;
 
-    explicit SynthRig(int32_t voices = 4, int32_t updates = 64, uint8_t fxType = 0, int32_t heapBytes = 64 << 10) {
+    // fxTable: the effect parameter table (in memory below 4 GB), or none.
+    explicit SynthRig(int32_t voices = 4, int32_t updates = 64, uint8_t fxType = 0, int32_t heapBytes = 64 << 10,
+                      const int32_t* fxTable = nullptr) {
         // Stale bytes, so whatever alSynNew leaves unset shows.
         void* block = arena.Take(size_t(heapBytes));
         std::memset(block, 0xAB, size_t(heapBytes));
@@ -38,6 +40,7 @@ struct SynthRig {
         config->heap = W(heap);
         config->outputRate = 22050;
         config->fxType = fxType;
+        config->params = fxTable ? W(fxTable) : 0;
         alClose();
         alInit(globals, config);
     }

@@ -10,3 +10,7 @@ zp2_fixed_test(audio_filters_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sample_load_
   ${CMAKE_CURRENT_LIST_DIR}/resample_test.cpp ${CMAKE_CURRENT_LIST_DIR}/envmixer_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bank_kit_test.cpp WRAP zp2_pcm_voice)
 zp2_fixed_test(audio_eqpower_image_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/eqpower_image_test.cpp)
+# The buses, the output save and the reverb, with the executor in the loop.
+zp2_fixed_test(audio_buses_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/buses_test.cpp)
+# The sound player through the whole chain; its own program: it installs a game image.
+zp2_fixed_test(audio_sound_player_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound_player_test.cpp)
