@@ -336,6 +336,7 @@ TEST(Transition, RaceMusicBySetUp) {
         {"track 6", 6, 1, 0, 0, 100, 8},       {"track 11", 11, 1, 0, 0, 100, 20},
         {"track 12", 12, 1, 0, 0, 100, 18},    {"choice 12", 3, 1, 12, 0, 100, 20},
         {"choice 13", 3, 1, 13, 0, 100, 18},   {"silent", 3, 1, 0, 0, 0, -100},
+        {"quietest", 3, 1, 0, 0, 1, 13},
     };
     for (const Case& c : kCases) {
         InChild([&] {
