@@ -86,24 +86,24 @@ inline FieldFile TextBank(const std::vector<std::u16string>& strings) {
 }
 
 // A path set: records laid out in order, each followed by its blocks.
-struct PathSpec {
+struct PathShape {
     uint16_t type;
     std::vector<uint16_t> first;   // the 16-bit block
     std::vector<uint32_t> wide;    // the 32-bit block
     std::vector<uint16_t> second;  // present (m = 2) when not empty
 };
-inline FieldFile PathSet(const std::vector<PathSpec>& paths) {
+inline FieldFile PathSet(const std::vector<PathShape>& paths) {
     FieldFile f;
     f.U32(0x11).U32(0x22).U32(uint32_t(paths.size())).U32(0x44);
     uint32_t at = 16 + 20 * uint32_t(paths.size());
-    for (const PathSpec& p : paths) {
+    for (const PathShape& p : paths) {
         const uint32_t first = at, wide = first + 2 * uint32_t(p.first.size());
         const uint32_t second = wide + 4 * uint32_t(p.wide.size());
         at = second + 2 * uint32_t(p.second.size());
         f.U16(p.type).U16(p.second.empty() ? 1 : 2).U32(first).U32(wide).U32(p.second.empty() ? 0 : second);
         f.Bytes({0xA1, 0xA2, 0xA3, 0xA4});
     }
-    for (const PathSpec& p : paths) {
+    for (const PathShape& p : paths) {
         for (uint16_t v : p.first) f.U16(v);
         for (uint32_t v : p.wide) f.U32(v);
         for (uint16_t v : p.second) f.U16(v);

@@ -59,7 +59,7 @@ void PackTableToHost(uint8_t* pack, uint32_t size) {
     }
 }
 
-std::vector<uint8_t> BuildModule(const ModuleSpec& s) {
+std::vector<uint8_t> BuildModule(const ModuleShape& s) {
     std::vector<uint8_t> b(s.size, 0);
     for (const auto& [at, v] : s.words) Put(b, at, v);
     Put(b, s.header, s.root);

@@ -28,7 +28,7 @@ void PackTableToHost(uint8_t* pack, uint32_t size);
 // A data module: size zero bytes with the header, its tables and further
 // words written in; whatever would pass the module's end is left out (the
 // end of a table too).
-struct ModuleSpec {
+struct ModuleShape {
     uint32_t size = 0;
     uint32_t header = 0;  // offset of the 12-byte header
     uint32_t root = 0;    // header word 0
@@ -38,7 +38,7 @@ struct ModuleSpec {
     std::vector<uint32_t> slots;  // a 0 ends them
     std::vector<std::pair<uint32_t, uint32_t>> words;  // {offset, value}
 };
-std::vector<uint8_t> BuildModule(const ModuleSpec& spec);
+std::vector<uint8_t> BuildModule(const ModuleShape& shape);
 
 // A packed block: the unpacked size, then the LZSS or LZ-Huffman stream.
 std::vector<uint8_t> BuildPackedBlock(const std::vector<uint8_t>& data, bool lzhuf);

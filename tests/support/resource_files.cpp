@@ -31,7 +31,7 @@ BuiltArchive BuildArchive(const std::vector<ArchiveFile>& files, uint32_t countW
     return a;
 }
 
-BuiltTree BuildTree(const std::vector<TreeRangeSpec>& ranges, uint16_t unused, int rangeExtra) {
+BuiltTree BuildTree(const std::vector<TreeRangeShape>& ranges, uint16_t unused, int rangeExtra) {
     BuiltTree t;
     std::vector<uint8_t>& b = t.bytes;
     auto grow = [&b](size_t n) {
@@ -47,7 +47,7 @@ BuiltTree BuildTree(const std::vector<TreeRangeSpec>& ranges, uint16_t unused, i
     t.headerWord = 4;
     const uint32_t rangeTable = grow(12 * ranges.size());
     for (size_t r = 0; r < ranges.size(); ++r) {
-        const TreeRangeSpec& rs = ranges[r];
+        const TreeRangeShape& rs = ranges[r];
         const uint32_t at = rangeTable + 12 * uint32_t(r);
         PutBe16(&b[at], rs.first);
         PutBe16(&b[at + 2], rs.count);
@@ -59,7 +59,7 @@ BuiltTree BuildTree(const std::vector<TreeRangeSpec>& ranges, uint16_t unused, i
         t.fields.push_back({at + 8, 4});
         t.rangeWords.push_back(at + 8);
         for (size_t v = 0; v < rs.variants.size(); ++v) {
-            const TreeVariantSpec& vs = rs.variants[v];
+            const TreeVariantShape& vs = rs.variants[v];
             const uint32_t va = variantTable + 8 * uint32_t(v);
             b[va] = vs.bytes[0];
             b[va + 1] = vs.bytes[1];
@@ -71,7 +71,7 @@ BuiltTree BuildTree(const std::vector<TreeRangeSpec>& ranges, uint16_t unused, i
             t.variantWords.push_back(va + 4);
             t.glyphWords.emplace_back();
             for (size_t g = 0; g < vs.glyphs.size(); ++g) {
-                const TreeGlyphSpec& gs = vs.glyphs[g];
+                const TreeGlyphShape& gs = vs.glyphs[g];
                 const uint32_t ga = glyphTable + 8 * uint32_t(g);
                 std::memcpy(&b[ga], gs.bytes, 4);
                 const uint32_t data = grow(gs.data.size());

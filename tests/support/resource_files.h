@@ -22,20 +22,20 @@ struct BuiltArchive {
 BuiltArchive BuildArchive(const std::vector<ArchiveFile>& files);
 BuiltArchive BuildArchive(const std::vector<ArchiveFile>& files, uint32_t countWord);
 
-struct TreeGlyphSpec {
+struct TreeGlyphShape {
     uint8_t bytes[4];
     std::vector<uint8_t> data;
 };
-struct TreeVariantSpec {
+struct TreeVariantShape {
     uint8_t bytes[2];  // byte 1 is the glyph size
-    std::vector<TreeGlyphSpec> glyphs;
+    std::vector<TreeGlyphShape> glyphs;
     int countExtra = 0;  // added to the stored glyph count (a damaged file)
 };
-struct TreeRangeSpec {
+struct TreeRangeShape {
     uint16_t first;
     uint16_t count;
     uint16_t unused;
-    std::vector<TreeVariantSpec> variants;
+    std::vector<TreeVariantShape> variants;
 };
 
 // A field of the file in the order a loader walks it.
@@ -55,7 +55,7 @@ struct BuiltTree {
 
 // Header, range table, then each range's variant table, each variant's glyph
 // table and the glyph data. rangeExtra is added to the stored range count.
-BuiltTree BuildTree(const std::vector<TreeRangeSpec>& ranges, uint16_t unused = 0, int rangeExtra = 0);
+BuiltTree BuildTree(const std::vector<TreeRangeShape>& ranges, uint16_t unused = 0, int rangeExtra = 0);
 
 // The tree file's fields turned to host order, as its conversion does.
 void TreeToHost(uint8_t* file, const BuiltTree& tree);

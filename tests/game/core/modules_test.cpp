@@ -25,7 +25,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using zp2test::ChildChecks;
 using zp2test::GameCore;
-using zp2test::ModuleSpec;
+using zp2test::ModuleShape;
 
 Bytes At(uint32_t address, size_t n) { return Bytes(GamePtr<uint8_t>(address), GamePtr<uint8_t>(address) + n); }
 void Put(Bytes& b, uint32_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); }
@@ -51,16 +51,16 @@ struct Changed {
 
 struct RelocationCase {
     const char* name;
-    ModuleSpec spec;
+    ModuleShape shape;
     uint32_t segment;  // row word 3
     std::vector<Changed> changed;
 };
 
 constexpr uint32_t kSize = 0x200;
 
-ModuleSpec Spec(std::vector<std::pair<uint32_t, uint32_t>> relocations, std::vector<uint32_t> slots,
+ModuleShape Shape(std::vector<std::pair<uint32_t, uint32_t>> relocations, std::vector<uint32_t> slots,
                 uint32_t relocationWord = 0x40, uint32_t slotWord = 0x60) {
-    ModuleSpec s;
+    ModuleShape s;
     s.size = kSize;
     s.root = 0x180;
     s.relocationWord = relocations.empty() ? 0 : relocationWord;
@@ -73,8 +73,8 @@ ModuleSpec Spec(std::vector<std::pair<uint32_t, uint32_t>> relocations, std::vec
 
 // A slot list starting 3 bytes before the end: read on a byte past it, its
 // word would name the slot at 0x100.
-ModuleSpec ListByteBeforeTheEnd() {
-    ModuleSpec s = Spec({}, {});
+ModuleShape ListByteBeforeTheEnd() {
+    ModuleShape s = Shape({}, {});
     s.slotWord = kSize - 3;
     s.words.push_back({kSize - 4, 0x00010000});
     return s;
@@ -82,37 +82,37 @@ ModuleSpec ListByteBeforeTheEnd() {
 
 const std::vector<RelocationCase>& RelocationCases() {
     static const std::vector<RelocationCase> k = {
-        {"mask 0xFFFFFFFF", Spec({{0x80, 0xFFFFFFFF}}, {}), 0, {{0x80, [](uint32_t b) { return b + 0x120; }}}},
-        {"mask 0x00FFFFFF keeps the high byte", Spec({{0x84, 0x00FFFFFF}}, {}), 0,
+        {"mask 0xFFFFFFFF", Shape({{0x80, 0xFFFFFFFF}}, {}), 0, {{0x80, [](uint32_t b) { return b + 0x120; }}}},
+        {"mask 0x00FFFFFF keeps the high byte", Shape({{0x84, 0x00FFFFFF}}, {}), 0,
          {{0x84, [](uint32_t b) { return 0x05000000 | ((b + 0x120) & 0xFFFFFF); }}}},
-        {"an odd offset", Spec({{0x8C, 0xFFFFFFFF}}, {}), 0, {{0x8C, [](uint32_t b) { return b + 0x123; }}}},
-        {"a narrow mask changes only its bits", Spec({{0x88, 0x0000FFF0}}, {}), 0,
+        {"an odd offset", Shape({{0x8C, 0xFFFFFFFF}}, {}), 0, {{0x8C, [](uint32_t b) { return b + 0x123; }}}},
+        {"a narrow mask changes only its bits", Shape({{0x88, 0x0000FFF0}}, {}), 0,
          {{0x88, [](uint32_t b) { return ((b + 0x1230) & 0xFFF0) | (0xABCD1234 & ~0xFFF0u); }}}},
-        {"a target's high byte is not part of its offset", Spec({{0x12000080, 0xFFFFFFFF}}, {}), 0,
+        {"a target's high byte is not part of its offset", Shape({{0x12000080, 0xFFFFFFFF}}, {}), 0,
          {{0x80, [](uint32_t b) { return b + 0x120; }}}},
-        {"the pairs end at a target of 0", Spec({{0x80, 0xFFFFFFFF}, {0, 0xFFFFFFFF}, {0x84, 0xFFFFFFFF}}, {}), 0,
+        {"the pairs end at a target of 0", Shape({{0x80, 0xFFFFFFFF}, {0, 0xFFFFFFFF}, {0x84, 0xFFFFFFFF}}, {}), 0,
          {{0x80, [](uint32_t b) { return b + 0x120; }}}},
-        {"header words 1 and 2 zero", Spec({}, {}), 5, {}},
-        {"segment 5", Spec({}, {0x100}), 5,
+        {"header words 1 and 2 zero", Shape({}, {}), 5, {}},
+        {"segment 5", Shape({}, {0x100}), 5,
          {{0x100, [](uint32_t) { return 0xDB060014u; }}, {0x104, [](uint32_t b) { return b; }}}},
-        {"segment 0x4005", Spec({}, {0x100}), 0x4005,
+        {"segment 0x4005", Shape({}, {0x100}), 0x4005,
          {{0x100, [](uint32_t) { return 0xDB060014u; }}, {0x104, [](uint32_t b) { return b; }}}},
-        {"a slot offset's high byte is not part of it", Spec({}, {0x06000100}), 6,
+        {"a slot offset's high byte is not part of it", Shape({}, {0x06000100}), 6,
          {{0x100, [](uint32_t) { return 0xDB060018u; }}, {0x104, [](uint32_t b) { return b; }}}},
         // The tables come from the ROM: nothing outside the module is written.
-        {"a target past the module is skipped", Spec({{kSize - 3, 0xFFFFFFFF}, {0x80, 0xFFFFFFFF}}, {}), 0,
+        {"a target past the module is skipped", Shape({{kSize - 3, 0xFFFFFFFF}, {0x80, 0xFFFFFFFF}}, {}), 0,
          {{0x80, [](uint32_t b) { return b + 0x120; }}}},
-        {"a target ending exactly at the end is taken", Spec({{kSize - 4, 0xFFFFFFFF}}, {}), 0,
+        {"a target ending exactly at the end is taken", Shape({{kSize - 4, 0xFFFFFFFF}}, {}), 0,
          {{kSize - 4, [](uint32_t b) { return b; }}}},
-        {"the pairs stop at the module's end", Spec({{0x80, 0xFFFFFFFF}}, {}, kSize - 8), 0,
+        {"the pairs stop at the module's end", Shape({{0x80, 0xFFFFFFFF}}, {}, kSize - 8), 0,
          {{0x80, [](uint32_t b) { return b + 0x120; }}}},
-        {"a pair running past the end is not read", Spec({{0x80, 0xFFFFFFFF}}, {}, kSize - 4), 0, {}},
-        {"a slot past the module is skipped", Spec({}, {kSize - 7, 0x100}), 5,
+        {"a pair running past the end is not read", Shape({{0x80, 0xFFFFFFFF}}, {}, kSize - 4), 0, {}},
+        {"a slot past the module is skipped", Shape({}, {kSize - 7, 0x100}), 5,
          {{0x100, [](uint32_t) { return 0xDB060014u; }}, {0x104, [](uint32_t b) { return b; }}}},
-        {"a slot ending exactly at the end is taken", Spec({}, {kSize - 8}), 5,
+        {"a slot ending exactly at the end is taken", Shape({}, {kSize - 8}), 5,
          {{kSize - 8, [](uint32_t) { return 0xDB060014u; }}, {kSize - 4, [](uint32_t b) { return b; }}}},
         {"a slot offset running past the end is not read", ListByteBeforeTheEnd(), 5, {}},
-        {"the slots stop at the module's end", Spec({}, {0x100}, 0, kSize - 4), 5,
+        {"the slots stop at the module's end", Shape({}, {0x100}, 0, kSize - 4), 5,
          {{0x100, [](uint32_t) { return 0xDB060014u; }}, {0x104, [](uint32_t b) { return b; }}}},
     };
     return k;
@@ -128,7 +128,7 @@ TEST(ModuleRelocation, OffsetsBecomeAddressesAndSlotsPointTheSegmentAtTheModule)
         const Bytes guard = zp2test::BeBytes().U32(0x90000000).U32(0xFFFFFFFF).U32(0x00000110).U32(0).Fill(48, 0xEE).bytes();
         for (const RelocationCase& c : RelocationCases()) {
             check.Case(c.name);
-            Bytes module = zp2test::Reversed32(zp2test::BuildModule(c.spec));
+            Bytes module = zp2test::Reversed32(zp2test::BuildModule(c.shape));
             Bytes after = zp2test::Reversed32(guard);
             std::memcpy(GamePtr(base), module.data(), module.size());
             std::memcpy(GamePtr(base + kSize), after.data(), after.size());
@@ -145,8 +145,8 @@ TEST(ModuleRelocation, OffsetsBecomeAddressesAndSlotsPointTheSegmentAtTheModule)
 
 // A module with its header at `header`: a root, one pair whose word holds
 // `offset`, and one slot at 0x100.
-ModuleSpec OneOfEach(uint32_t size, uint32_t header, uint32_t root, uint32_t offset) {
-    ModuleSpec s;
+ModuleShape OneOfEach(uint32_t size, uint32_t header, uint32_t root, uint32_t offset) {
+    ModuleShape s;
     s.size = size;
     s.header = header;
     s.root = root;
@@ -159,10 +159,10 @@ ModuleSpec OneOfEach(uint32_t size, uint32_t header, uint32_t root, uint32_t off
 }
 
 // 16 KiB + 8 bytes.
-ModuleSpec UnpackedSpec() { return OneOfEach(0x4008, 0x20, 0x3000, 0x200); }
+ModuleShape UnpackedShape() { return OneOfEach(0x4008, 0x20, 0x3000, 0x200); }
 
 TEST(ModuleLoad, AnUnpackedModuleGoesAtTheHeapTopUnrounded) {
-    const Bytes module = zp2test::BuildModule(UnpackedSpec());
+    const Bytes module = zp2test::BuildModule(UnpackedShape());
     zp2test::PackedRom rom(1u << 20, 256);
     const uint32_t at = rom.Add(module);
     const Bytes image = rom.Take();
@@ -212,14 +212,14 @@ TEST(ModuleLoad, AnUnpackedModuleGoesAtTheHeapTopUnrounded) {
 }
 
 // Odd-sized, its header at 0.
-ModuleSpec PackedSpec() {
-    ModuleSpec s = OneOfEach(0x1F5, 0, 0x180, 0x1C0);
+ModuleShape PackedShape() {
+    ModuleShape s = OneOfEach(0x1F5, 0, 0x180, 0x1C0);
     for (uint32_t i = 0x110; i < 0x1F0; i += 4) s.words.push_back({i, 0x01010101 * (i & 0xFF)});
     return s;
 }
 
 TEST(ModuleLoad, PackedBlocksUnpackToExactlyTheirHeadersSize) {
-    const Bytes module = zp2test::BuildModule(PackedSpec());
+    const Bytes module = zp2test::BuildModule(PackedShape());
     zp2test::PackedRom rom(1u << 20, 256);
     const Bytes lzssBlock = zp2test::BuildPackedBlock(module, false);
     const Bytes lzhufBlock = zp2test::BuildPackedBlock(module, true);
@@ -284,7 +284,7 @@ TEST(ModuleLoad, PackedBlocksUnpackToExactlyTheirHeadersSize) {
 }
 
 TEST(ModuleLoad, APackedModuleIsPlacedConvertedAndRelocated) {
-    const Bytes module = zp2test::BuildModule(PackedSpec());
+    const Bytes module = zp2test::BuildModule(PackedShape());
     zp2test::PackedRom rom(1u << 20, 256);
     const uint32_t at = rom.Add(zp2test::BuildPackedBlock(module, false));
     const Bytes image = rom.Take();

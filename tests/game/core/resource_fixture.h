@@ -38,13 +38,13 @@ inline std::vector<zp2test::ArchiveFile> Files() {
     };
 }
 
-inline std::vector<zp2test::TreeRangeSpec> TreeSpec() {
-    using zp2test::TreeGlyphSpec;
-    using zp2test::TreeVariantSpec;
-    auto glyph = [](uint8_t k) { return TreeGlyphSpec{{uint8_t(k), uint8_t(k + 1), 8, 12}, Bytes(4 + k % 3 * 4, k)}; };
+inline std::vector<zp2test::TreeRangeShape> TreeShape() {
+    using zp2test::TreeGlyphShape;
+    using zp2test::TreeVariantShape;
+    auto glyph = [](uint8_t k) { return TreeGlyphShape{{uint8_t(k), uint8_t(k + 1), 8, 12}, Bytes(4 + k % 3 * 4, k)}; };
     return {
-        {0x20, 3, 0xBEEF, {TreeVariantSpec{{1, 8}, {glyph(1), glyph(2), glyph(3)}}, TreeVariantSpec{{2, 16}, {glyph(4), glyph(5), glyph(6)}}}},
-        {0x3000, 2, 0x1234, {TreeVariantSpec{{3, 12}, {glyph(7), glyph(8)}}}},
+        {0x20, 3, 0xBEEF, {TreeVariantShape{{1, 8}, {glyph(1), glyph(2), glyph(3)}}, TreeVariantShape{{2, 16}, {glyph(4), glyph(5), glyph(6)}}}},
+        {0x3000, 2, 0x1234, {TreeVariantShape{{3, 12}, {glyph(7), glyph(8)}}}},
     };
 }
 

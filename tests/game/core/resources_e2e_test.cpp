@@ -13,7 +13,7 @@ using zp2test::ChildChecks;
 
 TEST(ResourcesThroughTheRules, ArchiveEntriesAndTheTreeFileArriveInHostOrder) {
     const auto files = restest::Files();
-    const zp2test::BuiltTree tree = zp2test::BuildTree(restest::TreeSpec(), 0x4321);
+    const zp2test::BuiltTree tree = zp2test::BuildTree(restest::TreeShape(), 0x4321);
     restest::Placed p = restest::Place(zp2test::BuildArchive(files), tree);
     auto r = zp2test::RunGameThread([&p, &files, &tree] {
         zp2test::GameCore core(p.rom);

@@ -60,7 +60,7 @@ namespace {
 
 // A game core with the fixtures in its ROM, and the transfer told of them.
 restest::Placed PlaceFixtures(const zp2test::BuiltArchive& archive, uint32_t count) {
-    static zp2test::BuiltTree tree = zp2test::BuildTree(restest::TreeSpec());
+    static zp2test::BuiltTree tree = zp2test::BuildTree(restest::TreeShape());
     restest::Placed p = restest::Place(archive, tree);
     sArchiveRom = p.archiveRom;
     sArchiveCount = count;
@@ -352,7 +352,7 @@ TEST(TreeFile, OffsetsBecomeAddressesAndTheRestStays) {
         {"a glyph table running past the end", 0, 1},
     };
     for (const Case& c : cases) {
-        auto ranges = restest::TreeSpec();
+        auto ranges = restest::TreeShape();
         if (c.damagedVariant >= 0) ranges[0].variants[c.damagedVariant].countExtra = 600;
         const zp2test::BuiltTree tree = zp2test::BuildTree(ranges, 0x4321, c.rangeExtra);
         restest::Placed p = restest::Place(zp2test::BuildArchive({}), tree);

@@ -56,7 +56,7 @@ TEST(ArchiveAssets, ATextBankAndAPathSetArriveConverted) {
     const zp2test::FieldFile text = zp2test::TextBank({u"Start", u"Options", u""});
     files[4] = {"LZSS", paths.Rom()};
     files[78] = {"LHUF", text.Rom()};
-    const restest::Placed p = restest::Place(zp2test::BuildArchive(files), zp2test::BuildTree(restest::TreeSpec()));
+    const restest::Placed p = restest::Place(zp2test::BuildArchive(files), zp2test::BuildTree(restest::TreeShape()));
     auto r = zp2test::RunGameThread([&] {
         zp2test::GameCore core(p.rom);
         ChildChecks check;

@@ -103,16 +103,16 @@ TEST(TextBank, OnlyAPlausibleTableIsConverted) {
 }
 
 TEST(PathSet, RecordsAndTheirBlocksBecomeHostOrder) {
-    const std::vector<zp2test::PathSpec> spec = {
+    const std::vector<zp2test::PathShape> shape = {
         {7, {1, 2, 3}, {0x80001000, 5}, {}},
         {9, {4}, {6}, {0x0A0B, 0x0C0D}},
         {12, {13}, {7, 8}, {}},
     };
     std::string log;
-    EXPECT_EQ(Convert(zp2test::PathSet(spec).Rom(), log, ConvertPaths), zp2test::PathSet(spec).Host());
+    EXPECT_EQ(Convert(zp2test::PathSet(shape).Rom(), log, ConvertPaths), zp2test::PathSet(shape).Host());
     EXPECT_EQ(log, "[zp2] path set: 3 paths, object types 7 9 12\n");
     // Past 64 KiB every byte of a record's offsets counts.
-    const std::vector<zp2test::PathSpec> large = {{1, std::vector<uint16_t>(33000, 0x0102), {3}, {}}, {2, {4}, {5}, {}}};
+    const std::vector<zp2test::PathShape> large = {{1, std::vector<uint16_t>(33000, 0x0102), {3}, {}}, {2, {4}, {5}, {}}};
     EXPECT_EQ(Convert(zp2test::PathSet(large).Rom(), log, ConvertPaths), zp2test::PathSet(large).Host());
     EXPECT_EQ(log, "[zp2] path set: 2 paths, object types 1 2\n");
 }

@@ -276,7 +276,7 @@ Bytes With16(Bytes b, uint32_t at, uint16_t v) {
 TEST(ShapeGuesser, APathSetNeedsItsCountAndBlocksInPlace) {
     // One record (m = 2) with blocks at 36, 38 and 42, in 44 bytes.
     const Bytes one = zp2test::PathSet({{5, {1}, {2}, {3}}}).Rom();
-    std::vector<zp2test::PathSpec> many(64, {1, {1}, {2}, {}});
+    std::vector<zp2test::PathShape> many(64, {1, {1}, {2}, {}});
     const Bytes sixtyFour = zp2test::PathSet(many).Rom();
     many.push_back({1, {1}, {2}, {}});
     const Bytes sixtyFive = zp2test::PathSet(many).Rom();

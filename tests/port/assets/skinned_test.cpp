@@ -17,7 +17,7 @@ using Bytes = std::vector<uint8_t>;
 using zp2test::DisplayList;
 using zp2test::FieldFile;
 
-struct SkinnedSpec {
+struct SkinnedShape {
     uint32_t bones = 2;          // stored in the skeleton
     uint32_t bonesLaidOut = 2;   // bones actually in the file
     bool blocks = true;          // the blocks are converted
@@ -28,7 +28,7 @@ struct SkinnedSpec {
 
 // Header (big-endian, stays), the list at 32 with two vertices at 56, o1's
 // word at 88, the 16-bit blocks o2, o3, o4 and o7, then the skeleton (o6).
-FieldFile Skinned(const SkinnedSpec& s) {
+FieldFile Skinned(const SkinnedShape& s) {
     FieldFile f;
     f.At(32);
     const Bytes dl = DisplayList().Vtx(0x05000038, 2).Tri1(0, 1, 0).End();
@@ -80,10 +80,10 @@ FieldFile Skinned(const SkinnedSpec& s) {
 TEST(SkinnedModel, ListsBlocksAndSkeletonBecomeHostOrder) {
     struct Case {
         const char* name;
-        SkinnedSpec spec;
+        SkinnedShape shape;
         std::string log;
     };
-    SkinnedSpec whole, outside, tooMany, shared;
+    SkinnedShape whole, outside, tooMany, shared;
     outside.blocks = outside.skeleton = false;
     outside.outside = 3;
     tooMany.bones = 3;
@@ -96,10 +96,10 @@ TEST(SkinnedModel, ListsBlocksAndSkeletonBecomeHostOrder) {
         {"an empty block beside a full one", shared, ""},
     };
     for (const Case& c : cases) {
-        const FieldFile f = Skinned(c.spec);
+        const FieldFile f = Skinned(c.shape);
         const Bytes rom = f.Rom();
         std::string want = c.log;
-        if (c.spec.outside) {
+        if (c.shape.outside) {
             char line[128];
             std::snprintf(line, sizeof line, c.log.c_str(), zp2test::GetBe32(&rom[12]) & 0xFFFFFF, unsigned(rom.size()));
             want = line;
