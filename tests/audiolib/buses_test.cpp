@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/audiolib/filter_rig.h"
@@ -337,6 +338,249 @@ TEST(Reverb, AChorusReadsAtTheRatioItsPhaseGives) {
                 loaded += c.last[k].w1 & 0xFFFF;
         EXPECT_EQ(loaded, uint32_t(2 * (m + back)));
         EXPECT_EQ(c.Fx()->input, input);
+    }
+}
+
+// The reverb's rules applied sample by sample to a data memory and a delay
+// line of the model's own, with each command as the executor defines it:
+// exact integers for the commands, single precision for the chorus fields and
+// double for the low-pass coefficients, as the records keep them.
+class ReverbModel {
+public:
+    ReverbModel(const Table& t, int32_t outputRate, std::vector<int16_t> dmem)
+        : dm_(std::move(dmem)), line_(size_t(t.length), 0), length_(t.length) {
+        dm_.resize(kDmem + 32, 0);
+        for (int32_t i = 0; i < t.count; ++i) {
+            const int32_t* w = t.sections[i].words;
+            S s;
+            s.in = w[0];
+            s.out = w[1];
+            s.feedback = int16_t(w[2]);
+            s.feedForward = int16_t(w[3]);
+            s.gain = int16_t(w[4]);
+            s.chorus = w[5] != 0;
+            if (s.chorus) {
+                s.increment = float(w[5]) / 1000.0f * 2.0f / float(outputRate);
+                s.depth = float(s.out - s.in) * (float(w[6]) / 173123.4f);
+            }
+            s.lowPass = w[7] != 0;
+            if (s.lowPass) {
+                const int16_t h = int16_t(int16_t(w[7]) >> 1);
+                s.lpGain = int16_t(16384 - h);
+                s.codebook[8] = h;
+                for (int k = 1; k < 8; ++k) s.codebook[8 + k] = int16_t(std::pow(h / 16384.0, k + 1) * 16384.0);
+            }
+            sections_.push_back(s);
+        }
+        for (int m = 0; m < 64; ++m) {
+            const double x = m / 64.0;
+            lut_[m][0] = int16_t(std::nearbyint((2 * x * x - x * x * x - x) * 16383.5));
+            lut_[m][1] = int16_t(std::nearbyint((3 * x * x * x - 5 * x * x + 2) * 16383.5));
+            lut_[m][2] = int16_t(std::nearbyint((4 * x * x - 3 * x * x * x + x) * 16383.5));
+            lut_[m][3] = int16_t(std::nearbyint((x * x * x - x * x) * 16383.5));
+        }
+    }
+
+    // One sub-frame of n samples with this wet input; the output interleaved.
+    std::vector<int16_t> Frame(const std::vector<int16_t>& left, const std::vector<int16_t>& right) {
+        const int n = kN;
+        std::fill_n(&dm_[kMainL], n, int16_t(0));
+        std::fill_n(&dm_[kMainR], n, int16_t(0));
+        std::copy_n(left.begin(), n, &dm_[kAuxL]);
+        std::copy_n(right.begin(), n, &dm_[kAuxR]);
+        Mix(int16_t(0xDA83), kAuxL, kAuxL, n);
+        Mix(0x5A82, kAuxR, kAuxL, n);
+        ToLine(kAuxL, input_, n);
+        std::fill_n(&dm_[kAuxR], n, int16_t(0));
+        int a = 0, b = 160;
+        for (S& s : sections_) {
+            const int32_t in = Behind(input_ - s.in), o = Behind(input_ - s.out);
+            FromLine(a, in, n);
+            if (s.chorus) {
+                s.phase += s.increment * float(n);
+                if (s.phase > 2.0f) s.phase -= 4.0f;
+                const float v = std::fabs(s.phase) - 1.0f;
+                const float ratio = 1.0f - std::trunc(v * s.depth / float(s.out - s.in) * 32768.0f) / 32768.0f;
+                const float f = ratio * float(n) + s.carry;
+                const int32_t m = int32_t(f);
+                s.carry = f - float(m);
+                int32_t read = Behind(input_ - (s.out - s.offset));
+                const int32_t back = read & 3;
+                read = Behind(read - back);
+                FromLine(320, read, (m + back + 3) / 4 * 4);
+                Resample(320 + back, b, n, uint16_t(int32_t(ratio * 32768.0f)), s);
+                s.chorusFirst = false;
+                s.offset += m - n;
+            } else {
+                FromLine(b, o, n);
+            }
+            if (s.feedForward) {
+                Mix(s.feedForward, a, b, n);
+                if (!s.chorus && !s.lowPass) ToLine(b, o, n);
+            }
+            if (s.feedback) {
+                Mix(s.feedback, b, a, n);
+                ToLine(a, in, n);
+            }
+            if (s.lowPass) {
+                Pole(b, n, s);
+                s.lpFirst = false;
+            }
+            if (!s.chorus) ToLine(b, o, n);
+            if (s.gain) Mix(s.gain, b, kAuxR, n);
+            std::swap(a, b);
+        }
+        input_ += n;
+        if (input_ > length_) input_ -= length_;
+        std::copy_n(&dm_[kAuxR], n, &dm_[kAuxL]);
+        Mix(0x7FFF, kAuxL, kMainL, n);
+        Mix(0x7FFF, kAuxR, kMainR, n);
+        std::vector<int16_t> out;
+        for (int k = 0; k < n; ++k) {
+            out.push_back(dm_[size_t(kMainL + k)]);
+            out.push_back(dm_[size_t(kMainR + k)]);
+        }
+        return out;
+    }
+    const std::vector<int16_t>& Line() const { return line_; }
+    int32_t Input() const { return input_; }
+
+private:
+    // Data memory in samples: temporaries 0, 160 and 320; main and aux.
+    static constexpr int kDmem = 4096, kMainL = 0x440 / 2, kMainR = 0x580 / 2, kAuxL = 0x6C0 / 2, kAuxR = 0x800 / 2;
+    struct S {
+        int32_t in = 0, out = 0;
+        int16_t feedback = 0, feedForward = 0, gain = 0;
+        bool chorus = false, lowPass = false;
+        float increment = 0, depth = 0, phase = 1.0f, carry = 0;
+        int32_t offset = 0;
+        bool chorusFirst = true;
+        int16_t history[4] = {};
+        uint32_t fraction = 0;
+        int16_t codebook[16] = {};
+        int16_t lpGain = 0;
+        bool lpFirst = true;
+        int16_t lpState[4] = {};
+    };
+    static int16_t Clamp(int64_t v) { return int16_t(std::clamp<int64_t>(v, -32768, 32767)); }
+    int32_t Behind(int32_t at) const { return at < 0 ? at + length_ : at; }
+    void FromLine(int at, int32_t from, int count) {
+        for (int k = 0; k < count; ++k) dm_[size_t(at + k)] = line_[size_t((from + k) % length_)];
+    }
+    void ToLine(int at, int32_t to, int count) {
+        for (int k = 0; k < count; ++k) line_[size_t((to + k) % length_)] = dm_[size_t(at + k)];
+    }
+    void Mix(int16_t gain, int in, int out, int count) {
+        for (int k = 0; k < count; ++k)
+            dm_[size_t(out + k)] = Clamp(dm_[size_t(out + k)] + ((int32_t(dm_[size_t(in + k)]) * gain) >> 15));
+    }
+    int16_t& At(int32_t sample) { return dm_[size_t(sample & (kDmem - 1))]; }
+    void Resample(int in, int out, int count, uint16_t pitch, S& s) {
+        for (int k = 0; k < 4; ++k) At(in - 4 + k) = s.chorusFirst ? 0 : s.history[k];
+        uint32_t fraction = s.chorusFirst ? 0 : s.fraction;
+        int32_t i = in - 4;
+        for (int k = 0; k < count; ++k) {
+            const int16_t* w = lut_[fraction >> 10];
+            int64_t v = 0;
+            for (int j = 0; j < 4; ++j) v += int64_t(At(i + j)) * w[j];
+            dm_[size_t(out + k)] = Clamp(v >> 15);
+            fraction += 2u * pitch;
+            i += int32_t(fraction >> 16);
+            fraction &= 0xFFFF;
+        }
+        for (int k = 0; k < 4; ++k) s.history[k] = At(i + k);
+        s.fraction = fraction;
+    }
+    void Pole(int at, int count, S& s) {
+        const int16_t g = s.lpGain;
+        const int16_t* a = s.codebook;
+        const int16_t* b = s.codebook + 8;
+        int16_t c[8];
+        for (int k = 0; k < 8; ++k) c[k] = int16_t((g * b[k]) >> 14);
+        int32_t p1 = s.lpFirst ? 0 : s.lpState[2], p2 = s.lpFirst ? 0 : s.lpState[3];
+        for (int base = 0; base < count; base += 8) {
+            int32_t x[8];
+            int16_t y[8];
+            for (int i = 0; i < 8; ++i) x[i] = dm_[size_t(at + base + i)];
+            for (int i = 0; i < 8; ++i) {
+                int64_t acc = int64_t(g) * x[i] + int64_t(p1) * a[i] + int64_t(p2) * b[i];
+                for (int j = 0; j < i; ++j) acc += int64_t(c[i - 1 - j]) * x[j];
+                y[i] = Clamp(acc >> 14);
+            }
+            std::copy_n(y, 8, &dm_[size_t(at + base)]);
+            p1 = y[6];
+            p2 = y[7];
+            std::copy_n(y + 4, 4, s.lpState);
+        }
+    }
+
+    std::vector<int16_t> dm_;
+    std::vector<int16_t> line_;
+    int32_t length_;
+    int32_t input_ = 0;
+    std::vector<S> sections_;
+    int16_t lut_[64][4];
+};
+
+// A noisy burst in both channels for the first frames, then silence, so the
+// echoes run through the chorus and the filters on their own.
+struct Burst {
+    uint32_t seed = 12345;
+    int16_t Next() {
+        seed = seed * 1103515245u + 12345u;
+        return int16_t(int32_t(seed >> 16 & 0x3FFF) - 0x2000);
+    }
+};
+
+TEST(Reverb, ChorusAndLowPassSectionsMatchTheModelSampleForSample) {
+    struct Case {
+        const char* name;
+        Table table;
+        int frames;
+    };
+    static const Case kCases[] = {
+        // The echo section with a chorus and a low-pass filter: its chorus
+        // phase wraps from 2 to -2 within the run.
+        {"one section", {1, 1200, {{{0, 800, 0x4000, 0, 0x7FFF, 10000, 20000, 0x4000}}}}, 40},
+        // A filtered feed-forward section, then a chorus in the other work
+        // buffer, with a feed-forward that its own save skips.
+        {"two sections",
+         {2, 1600, {{{160, 640, 0x2000, 0x1000, 0x6000, 0, 0, 3000}}, {{96, 1200, 0x3000, -0x2000, 0x5000, 7000, 15000, 0}}}},
+         40},
+        {"a slow chorus with its own filter", {1, 1000, {{{8, 808, 0x5000, 0x0800, 0x7000, 800, 30000, 1000}}}}, 30},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        static Table t;
+        t = k.table;
+        Chain c(6, &t);
+        // Whatever the data memory holds now is where both start.
+        ReverbModel model(t, 22050, zp2test::PeekDmem(0, 4096));
+        Burst burst;
+        int differ = 0, firstDiffer = -1, heard = 0;
+        for (int frame = 0; frame < k.frames; ++frame) {
+            std::vector<int16_t> left(kN, 0), right(kN, 0);
+            if (frame < 3)
+                for (int i = 0; i < kN; ++i) left[size_t(i)] = burst.Next(), right[size_t(i)] = burst.Next();
+            std::copy(left.begin(), left.end(), c.left);
+            std::copy(right.begin(), right.end(), c.right);
+            c.impulse->pulls = 0;
+            const std::vector<int16_t> got = c.Run(1);
+            const std::vector<int16_t> want = model.Frame(left, right);
+            for (size_t i = 0; i < got.size(); ++i) {
+                if (frame >= 5 && got[i] != 0) ++heard;
+                if (got[i] != want[i]) {
+                    if (firstDiffer < 0) firstDiffer = frame * 2 * kN + int(i);
+                    ++differ;
+                }
+            }
+        }
+        EXPECT_EQ(differ, 0) << "first at output sample " << firstDiffer;
+        const int16_t* line = AudioPtr<int16_t>(c.Fx()->delayBase);
+        EXPECT_EQ(std::vector<int16_t>(line, line + t.length), model.Line());
+        EXPECT_EQ(c.Fx()->input, c.Fx()->delayBase + uint32_t(2 * model.Input()));
+        // The echoes are heard long after the burst.
+        EXPECT_GT(heard, 1000);
     }
 }
 
