@@ -64,3 +64,12 @@ zp2_game_test(game_transition_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/transition_
   GAME ${CMAKE_SOURCE_DIR}/game/core/transition.cpp ${CMAKE_SOURCE_DIR}/game/core/screen_list.cpp
        ${CMAKE_SOURCE_DIR}/game/core/fades.cpp ${CMAKE_SOURCE_DIR}/game/core/menu_input.cpp
   WRAP func_80062F4C func_80062878 func_80062A6C zp2_rumble_frame zp2_race_over)
+# The race-start screen's ghost check through the real front-end entry, heap,
+# resource handles and archive reads; the asset conversion turns the ghosts.
+zp2_game_test(game_transition_ghost_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/transition_ghost_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/core/transition.cpp ${CMAKE_SOURCE_DIR}/game/core/screen_list.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/fades.cpp ${CMAKE_SOURCE_DIR}/game/core/menu_input.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/resources.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/rom_stream.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/lz_huffman.cpp
+  WRAP zp2_convert_asset)

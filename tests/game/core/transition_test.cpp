@@ -54,10 +54,12 @@ ZP2_FAKE(void, func_8004D358, (), ())
 ZP2_FAKE(u32, func_8004D4A8, (s32 size), (size))
 ZP2_FAKE(void, func_80063650, (), ())
 ZP2_FAKE(u32, func_80063800, (u32 size), (size))
+ZP2_FAKE(s32, func_8005B224, (u32 rom, u32 destination, u32 size), (rom, destination, size))
+// The ghost check's resource calls; that path runs through the real resource
+// code in transition_ghost_test.cpp.
 ZP2_FAKE(u32, func_80063B0C, (u32 n), (n))
 ZP2_FAKE(u32, func_800639B0, (u32 handle), (handle))
 ZP2_FAKE(void, func_80063878, (u32 handle), (handle))
-ZP2_FAKE(s32, func_8005B224, (u32 rom, u32 destination, u32 size), (rom, destination, size))
 
 extern "C" {
 // The fill appends a marker, so its place in the list shows.
@@ -277,12 +279,15 @@ TEST(Transition, RaceStartRequestsTheRaceAndFadesIn) {
         zp2test::ClearWatchedCalls();
         func_8005FC3C(0, 1);
         CHILD_CHECK_EQ(check, D_80181E48, 1);
-        std::vector<int> sent;
+        D_80091E54 = 1;  // the frames of the closing screens clear it again
+        std::vector<int> sent = t.Frames(1);
+        CHILD_CHECK_EQ(check, D_80091E54, 0);
         for (int i = 0; i < 6 && sent.empty(); ++i) sent = t.Frames(1);
         CHILD_CHECK(check, sent == std::vector<int>{14});
         CHILD_CHECK_EQ(check, D_80181E48, 2);
         CHILD_CHECK_EQ(check, Count("func_800B0F10"), 1);
         CHILD_CHECK(check, Ints("func_8005C8EC") == (std::vector<int64_t>{240}));
+        CHILD_CHECK(check, Ints("func_8005C8EC", 1) == (std::vector<int64_t>{0}));
         CHILD_CHECK_EQ(check, Count("func_8005C8B8"), 1);
         check.Case("intro");
         const s32 began = D_80181E4C;
@@ -297,10 +302,14 @@ TEST(Transition, RaceStartRequestsTheRaceAndFadesIn) {
         CHILD_CHECK(check, t.Frames(1).empty());  // still S 5: waits for 11
         CHILD_CHECK(check, t.Send(11).empty());
         check.Case("race ready");
+        zp2test::ClearWatchedCalls();
         CHILD_CHECK(check, t.Send(20) == (std::vector<int>{16, 12}));
         CHILD_CHECK_EQ(check, D_80091E54, 1);
         CHILD_CHECK_EQ(check, D_80181E48, 0);
         CHILD_CHECK(check, Ints("func_8005C88C") == (std::vector<int64_t>{3}));
+        CHILD_CHECK(check, Ints("func_8005C8EC") == (std::vector<int64_t>{0}));
+        CHILD_CHECK(check, Ints("func_8005C8EC", 1) == (std::vector<int64_t>{0}));
+        CHILD_CHECK(check, Ints("func_8005C8D4") == (std::vector<int64_t>{100}));
         check.Case("fade in");
         std::vector<int> got;
         int frame = 0;
@@ -310,6 +319,13 @@ TEST(Transition, RaceStartRequestsTheRaceAndFadesIn) {
         }
         CHILD_CHECK_EQ(check, frame, 61);
         CHILD_CHECK(check, got == std::vector<int>{18});
+        check.Case("race running");
+        // The faded-in race is drawn clear: neither the overlay nor a fill.
+        zp2test::ClearWatchedCalls();
+        CHILD_CHECK(check, t.Frames(3).empty());
+        CHILD_CHECK_EQ(check, Count("func_80062A6C"), 3);
+        CHILD_CHECK_EQ(check, Count("func_80062F4C"), 0);
+        CHILD_CHECK_EQ(check, Count("func_80052C88"), 0);
         return check.Failures();
     });
     InChild([] {
@@ -466,46 +482,24 @@ TEST(Transition, RaceStartOpenPicksTrackAndGhost) {
         CHILD_CHECK_EQ(check, D_80093350, W(&D_80182EA8.bestTimes[4].entries[5]));
         return check.Failures();
     });
+    // The ghost check runs through the real resource code in
+    // transition_ghost_test.cpp.
     InChild([] {
         ChildChecks check;
         RaceSetup& setup = D_80182EA8.setup;
-        static s32 player[4] = {0, 0, 11, 0};
-        static s32 ghost[4] = {0, 0, 0, 900};
-        setup.players[0] = W(player);
-        setup.mode = 1;
-        setup.track = 2;
-        setup.layout = 1;
-        D_80092B80 = 0;
-        D_80092B8C = 0;
-        D_80182EA8.bestTimes[2].entries[1].time = 1000;
-        zp2test::SetAnswers("func_80066FD0", {55});
-        zp2test::SetAnswers("func_80063B0C", {7});
-        zp2test::SetAnswers("func_800639B0", {W(ghost)});
-        check.Case("faster ghost");
-        func_8005FCB8(0);
-        CHILD_CHECK_EQ(check, D_8009334C, 1);
-        CHILD_CHECK_EQ(check, D_80092B90, 900);
-        CHILD_CHECK_EQ(check, D_80093350, W(&D_80092B90));
-        CHILD_CHECK(check, Ints("func_80063B0C") == (std::vector<int64_t>{55}));
-        CHILD_CHECK(check, Ints("func_80063878") == (std::vector<int64_t>{7}));
-        check.Case("slower ghost");
-        ghost[3] = 1000;
-        func_8005FCB8(0);
-        CHILD_CHECK_EQ(check, D_8009334C, 0);
-        CHILD_CHECK_EQ(check, D_80093350, W(&D_80182EA8.bestTimes[2].entries[1]));
-        check.Case("other bike");
-        ghost[3] = 1;
-        player[2] = 9;
-        func_8005FCB8(0);
-        CHILD_CHECK_EQ(check, D_8009334C, 0);
         check.Case("demo starts the loading");
+        FlagLayouts({{1, 2}});
+        setup.mode = 0;
+        setup.track = 4;
+        setup.layout = 5;
         D_80092B80 = 1;
-        D_80092B8C = 0x200;
+        D_80092B8C = 0x200;  // not in force in a demo
         D_80181E48 = 0;
-        const size_t requests = Count("func_80070C88");
         func_8005FCB8(0);
         CHILD_CHECK_EQ(check, D_80092B88, 0);
-        CHILD_CHECK_EQ(check, Count("func_80070C88"), requests);
+        CHILD_CHECK_EQ(check, setup.track, 4);
+        CHILD_CHECK_EQ(check, setup.layout, 5);
+        CHILD_CHECK_EQ(check, Count("func_80070C88"), 0);
         CHILD_CHECK_EQ(check, D_80181E48, 1);
         return check.Failures();
     });
