@@ -386,7 +386,9 @@ TEST(Transition, SetUpBuildsTheMatrices) {
         ChildChecks check;
         std::memset(D_801820D8, 0x5A, sizeof D_801820D8);
         D_80181E48 = 3;
+        D_80181E4C = 77;
         D_80092CC4 = 4;
+        D_80093F04 = 5;
         func_8005F6B8();
         const uint8_t zeros[144] = {};
         CHILD_CHECK_EQ(check, sizeof D_801820D8, 144);
@@ -404,8 +406,12 @@ TEST(Transition, SetUpBuildsTheMatrices) {
         CHILD_CHECK_EQ(check, D_801822D8, norm);
         CHILD_CHECK(check, norm != 0);
         CHILD_CHECK_EQ(check, D_80181E48, 0);
+        CHILD_CHECK_EQ(check, D_80181E4C, 0);
         CHILD_CHECK_EQ(check, D_80092CC4, -1);
+        CHILD_CHECK_EQ(check, D_80093F04, 0);
         CHILD_CHECK(check, Ints("func_8005C8EC") == (std::vector<int64_t>{40}));
+        CHILD_CHECK(check, Ints("func_8005C8EC", 1) == (std::vector<int64_t>{0}));
+        CHILD_CHECK_EQ(check, Count("func_8005C8B8"), 1);
         return check.Failures();
     });
 }
