@@ -548,6 +548,10 @@ TEST(Reverb, ChorusAndLowPassSectionsMatchTheModelSampleForSample) {
          {2, 1600, {{{160, 640, 0x2000, 0x1000, 0x6000, 0, 0, 3000}}, {{96, 1200, 0x3000, -0x2000, 0x5000, 7000, 15000, 0}}}},
          40},
         {"a slow chorus with its own filter", {1, 1000, {{{8, 808, 0x5000, 0x0800, 0x7000, 800, 30000, 1000}}}}, 30},
+        // Plain feed-forward sections, the first feeding back, the second not.
+        {"feed-forward only",
+         {2, 1200, {{{0, 480, 0x3000, 0x2000, 0x6000, 0, 0, 0}}, {{80, 960, 0, -0x3000, 0x4000, 0, 0, 0}}}},
+         30},
     };
     for (const Case& k : kCases) {
         SCOPED_TRACE(k.name);
