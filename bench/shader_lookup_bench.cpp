@@ -33,8 +33,8 @@ std::vector<Triangle> Frame(uint32_t seed) {
     std::vector<Triangle> keys;
     for (int i = 0; i < kKeys; i++) {
         const uint64_t mode = modes[i % 10];
-        uint64_t options = noCustom | (mode >> 28 ? Fast::SHADER_OPT_2CYC : 0);
-        if (i >= 10) options |= Fast::SHADER_OPT_ALPHA | (i % 3 ? Fast::SHADER_OPT_FOG : 0);
+        uint64_t options = noCustom | (mode >> 28 ? uint64_t(Fast::SHADER_OPT_2CYC) : 0);
+        if (i >= 10) options |= Fast::SHADER_OPT_ALPHA | (i % 3 ? uint64_t(Fast::SHADER_OPT_FOG) : 0);
         keys.push_back({{mode, options}, int(rng() % 4)});
     }
     std::vector<Triangle> frame;
@@ -72,7 +72,7 @@ void BM_ShaderLookup(benchmark::State& state) {
     const size_t combiners = s.pool.Size();
     const long creates = s.Creates();
     for (auto _ : state) s.Draw(frame);
-    state.counters["ns_per_triangle"] = benchmark::Counter(double(kTriangles) * 1e-9,
+    state.counters["per_triangle"] = benchmark::Counter(double(kTriangles),
                                                            benchmark::Counter::kIsIterationInvariantRate |
                                                                benchmark::Counter::kInvert);
     state.counters["first_frame_combiners"] = double(combiners);
