@@ -134,8 +134,8 @@ void GenerateCC(ColorCombiner* comb, const ColorCombinerKey& key) {
     Normalise(cycles[1]);
 
     if (!twoCycles) {
-        cycles[1] = {{kZero, kZero, kZero, kZero}, {kAlphaZero, kAlphaZero, kAlphaZero, kAlphaZero}};
-        // One cycle reads a single texture, whichever name the mode gives it.
+        // The second cycle is never read (its items stay 0). One cycle reads a
+        // single texture, whichever name the mode gives it.
         for (int& code : cycles[0].colour) {
             if (code == kTexel1) code = kTexel0;
             if (code == kTexel1Alpha) code = kTexel0Alpha;
