@@ -30,6 +30,7 @@ TEST(CombinerFormula, EveryItemInEachKindOfExpression) {
         {12, "1.0", "vec4(1.0, 1.0, 1.0, 1.0)", "vec3(1.0, 1.0, 1.0)"},
         {13, "texel.a", "texel", "texel.rgb"},
         {15, "texel.a", "vec4(texel.a, texel.a, texel.a, texel.a)", "vec3(texel.a, texel.a, texel.a)"},
+        {16, "", "", ""},  // no such item: no variable is named
     };
     for (const Case& c : cases) {
         // Inputs that carry an alpha are cut to rgb in a colour without alpha.
@@ -58,6 +59,15 @@ TEST(CombinerFormula, AlphaItemsAsAColourMultiplierAreScalars) {
     EXPECT_EQ(append_formula(multiply[1], false, true, false, true, false, false, true), "texel * texVal1.a");
     EXPECT_EQ(append_formula(multiply[2], false, true, false, false, false, true, false), "vInput4.rgb * texel.a");
     // Elsewhere they stay colours.
+    const int single[2][4] = {{0, 0, 0, 9}, {}};
+    EXPECT_EQ(append_formula(single, true, false, false, false, false, false, true),
+              "vec3(texVal0.a, texVal0.a, texVal0.a)");
+    const int mix[2][4] = {{11, 9, 15, 9}, {}};
+    EXPECT_EQ(append_formula(mix, false, false, true, false, false, false, true),
+              "mix(vec3(texVal0.a, texVal0.a, texVal0.a), vec3(texVal1.a, texVal1.a, texVal1.a), texel.a)");
+    const int product[2][4] = {{15, 0, 9, 0}, {}};
+    EXPECT_EQ(append_formula(product, false, true, false, true, false, false, true),
+              "vec4(texel.a, texel.a, texel.a, texel.a) * texVal0.a");
     const int full[2][4] = {{9, 15, 9, 11}, {}};
     EXPECT_EQ(append_formula(full, false, false, false, false, false, false, true),
               "(vec3(texVal0.a, texVal0.a, texVal0.a) - vec3(texel.a, texel.a, texel.a)) * texVal0.a + "
