@@ -7,14 +7,18 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "portkit/fast/gfx_types.h"
+#include "renderer/interpreter/combiner.h"
 #include "renderer/interpreter/exec_stack.h"
 #include "renderer/interpreter/rdp_state.h"
 
 extern "C" {
 // The command being executed, for the crash report; any thread may read it.
 extern const void* g_zp2_last_cmd;
+// Empties the registered interpreter's combiners and program, then the back end's programs.
+void gfx_shader_cache_clear(void);
 }
 
 namespace Fast {
@@ -98,7 +102,16 @@ public:
     uintptr_t mSegmentPointers[16] = {};  // host bases; 0 = empty segment
     RspState mRsp;
     Rdp mRdp;  // with the blended-texture map its loads read
+    GfxRenderingAPI* mRapi = nullptr;
+    ShaderProgram* mShaderProgram = nullptr;  // the program the back end has loaded
+    // The batch flush is handed in when the interpreter batches triangles.
+    ColorCombinerPool mColorCombinerPool{mRapi, mShaderProgram, nullptr};
 };
+
+// The interpreter the C-callable cache functions act on: the kit's shared
+// registration and the port's own direct reference.
+void GfxSetInstance(std::shared_ptr<Interpreter> interpreter);
+extern Interpreter* sZp2Instance;
 
 // The zero-filled area that addresses without memory read. It is large enough
 // that a segment based there stays inside for any 24-bit offset and a tile load after it.

@@ -2,7 +2,11 @@ find_package(spdlog REQUIRED)
 list(APPEND ZP2_RENDERER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/address.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cc_features.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/combiner_formula.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/combiner_pool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/combiner_translate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exec_stack.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interpreter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/list_handlers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/opcode_tables.cpp

@@ -1,13 +1,18 @@
 // A rendering back end that draws nothing and notes every call, for tests of
 // the window and the renderer without OpenGL. Each call appends one line to
 // `calls` ("ClearFramebuffer 1 1", "DrawTriangles 27 1", ...); the shared
-// log, when given, lets a test see these lines between its own.
+// log, when given, lets a test see these lines between its own. Programs are
+// handles, one per shader identifier and low 32 bits of the options, that
+// answer ShaderGetInfo from the combiner features (link cc_features.cpp).
 #pragma once
 
 #include "portkit/fast/gfx_rendering_api.h"
+#include "renderer/interpreter/cc_features.h"
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zp2test {
@@ -18,6 +23,13 @@ public:
         : calls(log ? std::move(log) : std::make_shared<std::vector<std::string>>()) {}
 
     std::shared_ptr<std::vector<std::string>> calls;
+    // What a program handle points at.
+    struct Program {
+        uint64_t items, options;
+        Fast::ShaderProgram* Handle() { return reinterpret_cast<Fast::ShaderProgram*>(this); }
+    };
+    std::map<std::pair<uint64_t, uint32_t>, std::unique_ptr<Program>> programs;
+    std::vector<std::unique_ptr<Program>> retired;
     int nextTexture = 1;
     int nextFramebuffer = 1;
     Fast::FilteringMode filter = Fast::FILTER_THREE_POINT;
@@ -31,15 +43,30 @@ public:
     }
     void UnloadShader(Fast::ShaderProgram*) override { Note("UnloadShader"); }
     void LoadShader(Fast::ShaderProgram*) override { Note("LoadShader"); }
-    void ClearShaderCache() override { Note("ClearShaderCache"); }
+    void ClearShaderCache() override {
+        Note("ClearShaderCache");
+        // Forgotten, as the real back end forgets them; kept alive for handles still held.
+        for (auto& [key, program] : programs) retired.push_back(std::move(program));
+        programs.clear();
+    }
     Fast::ShaderProgram* CreateAndLoadNewShader(uint64_t a, uint64_t b) override {
         Note("CreateAndLoadNewShader " + std::to_string(a) + " " + std::to_string(b));
-        return nullptr;
+        auto& program = programs[{a, uint32_t(b)}];
+        if (!program) program = std::make_unique<Program>(Program{a, b});
+        return program->Handle();
     }
-    Fast::ShaderProgram* LookupShader(uint64_t, uint64_t) override { return nullptr; }
-    void ShaderGetInfo(Fast::ShaderProgram*, uint8_t* inputs, bool used[2]) override {
-        if (inputs) *inputs = 0;
-        if (used) used[0] = used[1] = false;
+    Fast::ShaderProgram* LookupShader(uint64_t a, uint64_t b) override {
+        auto found = programs.find({a, uint32_t(b)});
+        return found == programs.end() ? nullptr : found->second->Handle();
+    }
+    void ShaderGetInfo(Fast::ShaderProgram* handle, uint8_t* inputs, bool used[2]) override {
+        Fast::CCFeatures f{};
+        if (handle) {
+            const Program* program = reinterpret_cast<const Program*>(handle);
+            Fast::gfx_cc_get_features(program->items, program->options, &f);
+        }
+        if (inputs) *inputs = static_cast<uint8_t>(f.num_inputs);
+        if (used) used[0] = f.used_textures[0], used[1] = f.used_textures[1];
     }
     uint32_t NewTexture() override { return static_cast<uint32_t>(nextTexture++); }
     void SelectTexture(int unit, uint32_t t) override { Note("SelectTexture " + S(unit) + " " + S(t)); }

@@ -26,6 +26,7 @@ zp2_plain_test(window_test
           ${CMAKE_SOURCE_DIR}/portkit/window/frame_limiter.cpp
           ${CMAKE_SOURCE_DIR}/portkit/window/sdl_window_backend.cpp
           ${CMAKE_SOURCE_DIR}/portkit/window/window.cpp
+          ${CMAKE_SOURCE_DIR}/renderer/interpreter/cc_features.cpp
   LIBS zp2_imgui SDL2::SDL2 OpenGL::GL spdlog::spdlog nlohmann_json::nlohmann_json
   # Mesa and the X libraries keep caches for the process's life.
   ENV ASAN_OPTIONS=detect_leaks=0)
