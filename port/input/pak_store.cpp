@@ -321,7 +321,7 @@ bool PakLoadOld(const std::vector<uint8_t>& bytes, PakTable& table) {
             std::memcpy(n.name.data(), r + 7, 16);
             std::memcpy(n.extension.data(), r + 23, 4);
             n.data.assign(length, 0);
-            std::memcpy(n.data.data(), bytes.data() + at, have);
+            std::copy_n(bytes.begin() + ptrdiff_t(at), have, n.data.begin());
         }
         at += have;
         if (have < length) break;

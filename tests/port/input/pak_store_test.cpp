@@ -434,6 +434,16 @@ TEST(PakOldFile, UnusedTooLongAndForeignFiles) {
     ASSERT_TRUE(PakLoadOld(zp2test::OldPakShape(records), t));
     EXPECT_EQ(t[0].data.size(), 31488u);
 
+    // An empty note, used: nothing to copy, nothing on the image.
+    records = ThreeOldRecords();
+    records[1].data.clear();
+    ASSERT_TRUE(PakLoadOld(zp2test::OldPakShape(records), t));
+    EXPECT_TRUE(t[1].used && t[1].data.empty());
+    EXPECT_TRUE(t[2].used);
+    PakTable back;
+    ASSERT_TRUE(PakParse(PakImage(t), back, nullptr));
+    EXPECT_FALSE(back[1].used);
+
     PakBytes bad = zp2test::OldPakShape(records);
     bad[6] = '2';
     EXPECT_FALSE(PakLoadOld(bad, t));
