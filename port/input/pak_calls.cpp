@@ -81,7 +81,8 @@ int32_t func_800884E8(uint32_t handle, uint32_t company, uint32_t game, uint32_t
     Lock lock(gPakMutex);
     PakLoad();
     if (BadHandle(handle)) return kNoPak;
-    if (length <= 0) return kInvalid;
+    // Codes both 0 read back as an empty slot: the note would vanish at the next start.
+    if (length <= 0 || ((company & 0xFFFF) == 0 && game == 0)) return kInvalid;
     const PakNote wanted = Wanted(company, game, name, extension);
     if (int slot = Find(wanted); slot >= 0) {
         PutS32(file, slot);

@@ -100,6 +100,9 @@ void Prune() {
     for (size_t i = 0; i + 5 < names.size(); ++i) std::filesystem::remove(std::string(kPakBackups) + "/" + names[i], ec);
 }
 
+// Codes both 0 mark an empty slot in the image, so such a note cannot be on it.
+bool Representable(const PakNote& n) { return n.company != 0 || n.game != 0; }
+
 }  // namespace
 
 int PakPages(const PakNote& note) { return int((note.data.size() + kPakPageSize - 1) / kPakPageSize); }
@@ -168,7 +171,7 @@ std::vector<uint8_t> PakImage(const PakTable& table) {
     int a = kPakFirstDataPage;
     for (int i = 0; i < 16; ++i) {
         const PakNote& n = table[i];
-        if (!n.used || n.data.empty()) continue;
+        if (!n.used || n.data.empty() || !Representable(n)) continue;
         const int c = PakPages(n);
         if (a + c > kPakPages) continue;
         uint8_t* e = p + kNoteTable + 32 * i;
@@ -197,11 +200,15 @@ int PakLeaveOut(PakTable& table, const std::string& source) {
         PakNote& n = table[i];
         if (!n.used || n.data.empty()) continue;
         const int c = PakPages(n);
-        if (a + c <= kPakPages) {
+        if (!Representable(n)) {
+            zp2_log("[zp2] %s: the save in slot %d has no game or company code; left out\n", source.c_str(), i);
+        } else if (a + c <= kPakPages) {
             a += c;
             continue;
+        } else {
+            zp2_log("[zp2] %s: the save in slot %d (%d pages) does not fit on the pak; left out\n", source.c_str(), i,
+                    c);
         }
-        zp2_log("[zp2] %s: the save in slot %d (%d pages) does not fit on the pak; left out\n", source.c_str(), i, c);
         n = PakNote{};
         ++left;
     }

@@ -99,6 +99,20 @@ const std::vector<CallCase>& Cases() {
          1, Always},
         {"allocate 0 bytes", [] { Arrange({}); Named(0); return Allocate(0); }, 5, Always},
         {"allocate -1 bytes", [] { Arrange({}); Named(0); return Allocate(-1); }, 5, Always},
+        {"allocate with codes 0 and 0",
+         [] {
+             Arrange({});
+             Named(0);
+             return func_800884E8(Handle(), 0x10000, 0, Name(), Ext(), 256, Out(0));
+         },
+         5, [] { return !gPak[0].used; }},
+        {"allocate with a company code alone",
+         [] {
+             Arrange({});
+             Named(0);
+             return func_800884E8(Handle(), 1, 0, Name(), Ext(), 256, Out(0));
+         },
+         0, [] { return gPak[0].used; }},
         {"allocate an existing note",
          [] {
              Arrange({{4, Named(256)}});

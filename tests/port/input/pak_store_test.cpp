@@ -348,6 +348,26 @@ TEST(PakFile, NotesThatDoNotFitAreLeftOutAtLoadSaidAndKept) {
     });
 }
 
+// Codes both 0 mean an empty slot on the image: such a note (an older file
+// can hold one) would vanish unseen at the next start.
+TEST(PakFile, ANoteWithoutCodesIsLeftOutAndSaid) {
+    PakTable t;
+    t[0] = MakeNote(0, 0, 256);
+    t[1] = MakeNote(0, 5, 256);
+    t[2] = MakeNote(5, 0, 256);
+    zp2test::LogCapture log;
+    EXPECT_EQ(PakLeaveOut(t, "old.sav"), 1);
+    EXPECT_FALSE(t[0].used);
+    EXPECT_TRUE(t[1].used && t[2].used);
+    EXPECT_EQ(log.Text(), "[zp2] old.sav: the save in slot 0 has no game or company code; left out\n");
+    PakTable u;
+    u[0] = MakeNote(0, 0, 256);
+    u[1] = MakeNote(7, 7, 256);
+    const PakBytes image = PakImage(u);
+    EXPECT_EQ(image[0x300 + 7], 0);
+    EXPECT_EQ(image[0x320 + 7], 5);
+}
+
 // ---- Backups ----------------------------------------------------------------
 
 TEST(PakBackups, TheFiveNewestDatedBackupsStayOtherNamesAreNeverRemoved) {
