@@ -85,6 +85,17 @@ TEST(PakMenu, DeleteBacksUpFirstAndRefusesWhatIsNotThere) {
     });
 }
 
+TEST(PakMenu, ADeleteAsTheFirstCallLoadsThePakFirst) {
+    RunInFreshFolder([] {
+        PutFile("saves/zp2.mpk", PakImageShape().Note(0, 1, 1, {5}).Note(1, 2, 2, {6}).Bytes());
+        CHILD_EXPECT(Zp2PakDelete(0));
+        PakTable back;
+        CHILD_EXPECT(PakParse(FileBytes("saves/zp2.mpk"), back, nullptr));
+        CHILD_EXPECT(!back[0].used && back[1].used);
+        return 0;
+    });
+}
+
 TEST(PakMenu, DeletingAnEmptySlotMakesNoBackupAndNoWrite) {
     RunInFreshFolder([] {
         PutFile("saves/zp2.mpk", PakImageShape().Note(0, 1, 1, {5}).Bytes());
@@ -121,8 +132,11 @@ TEST(PakMenu, ExportWritesTheWholeImage) {
     RunInFreshFolder([] {
         PutFile("saves/zp2.mpk", PakImageShape().Note(0, 1, 1, {9, 7}).Bytes());
         std::string error = "untouched";
-        CHILD_EXPECT(Zp2PakExport("copy.mpk", &error));
+        CHILD_EXPECT(Zp2PakExport("copy.mpk", &error));  // the first call: it loads the pak
         CHILD_EXPECT(error == "untouched");
+        PakTable copy;
+        CHILD_EXPECT(PakParse(FileBytes("copy.mpk"), copy, nullptr));
+        CHILD_EXPECT(copy[0].data == zp2test::PakPagesData({9, 7}));
         CHILD_EXPECT(FileBytes("copy.mpk") == PakImage(gPak));
         CHILD_EXPECT(!std::filesystem::exists("copy.mpk.tmp"));
 
