@@ -73,6 +73,20 @@ TEST(PakImage, NotesArePackedFromPageFiveWithTheirChains) {
     EXPECT_EQ(image[0x200 + 1], 0x70);
 }
 
+// Whatever the table holds, the image is one pak: what has no room is left out.
+TEST(PakImage, NotesWithoutRoomAreLeftOutOfTheImage) {
+    PakTable t;
+    t[0] = MakeNote(1, 1, 100 * 256);
+    t[1] = MakeNote(2, 2, 100 * 256);
+    t[2] = MakeNote(3, 3, 23 * 256, 0x77);
+    const PakBytes image = PakImage(t);
+    ASSERT_EQ(image.size(), 32768u);
+    EXPECT_EQ(image[0x320 + 8], 0);  // slot 1 not written
+    EXPECT_EQ(image[0x340 + 7], 105);
+    EXPECT_EQ(Entry(image, 127), 0x0001);
+    EXPECT_EQ(image[105 * 256], 0x77);
+}
+
 TEST(PakImage, FreeSpaceCountsPartPagesWhole) {
     RunInFreshFolder([] {
         gPak[3] = MakeNote(1, 1, 1);
@@ -154,6 +168,14 @@ TEST(PakParse, DexDriveFilesAndSizes) {
     ASSERT_TRUE(PakParse(unsigned_, fromZero, nullptr));
     EXPECT_TRUE(zp2test::SameTable(plain, fromZero));
     EXPECT_FALSE(PakImageSized(unsigned_));
+
+    // Ten of the signature's eleven characters are not a DexDrive file.
+    PakBytes nearly = shape.DexDrive();
+    nearly[10] = 'X';
+    PakTable header;
+    ASSERT_TRUE(PakParse(nearly, header, nullptr));
+    EXPECT_FALSE(header[2].used);
+    EXPECT_FALSE(PakImageSized(nearly));
 
     PakBytes longer = shape.Bytes();
     longer.push_back(0);
@@ -303,6 +325,34 @@ TEST(PakFile, DamagedOrWrongSizedImagesAreKeptBeforeTheyAreReplaced) {
             return 0;
         });
     }
+}
+
+// A copy that could not be made at load is made before the first save, or
+// the save does not write over the file.
+TEST(PakFile, AKeptCopyThatFailedAtLoadIsMadeBeforeTheFirstSave) {
+    RunInFreshFolder([] {
+        const PakBytes file = PakImageShape().Entry(0, 1, 1, 3).Bytes();
+        PutFile("saves/zp2.mpk", file);
+        PutFile("saves/backups", PakBytes(1, 0));  // a file where the folder should be
+        zp2test::LogCapture log;
+        PakLoad();
+        gPak[0] = MakeNote(1, 2, 256);
+        CHILD_EXPECT(!PakSave());
+        CHILD_EXPECT(log.Text().find("[zp2] could not keep a copy of saves/zp2.mpk; not writing over it\n") !=
+                     std::string::npos);
+        CHILD_EXPECT(FileBytes("saves/zp2.mpk") == file);
+        std::filesystem::remove("saves/backups");
+        CHILD_EXPECT(PakSave());
+        const auto kept = zp2test::BackupNames("kept-");
+        CHILD_EXPECT_EQ(kept.size(), 1);
+        CHILD_EXPECT(FileBytes("saves/backups/" + kept[0]) == file);
+        CHILD_EXPECT(FileBytes("saves/zp2.mpk") == PakImage(gPak));
+        // Kept once: later saves do not copy again.
+        std::filesystem::remove("saves/backups/" + kept[0]);
+        CHILD_EXPECT(PakSave());
+        CHILD_EXPECT(zp2test::BackupNames("kept-").empty());
+        return 0;
+    });
 }
 
 TEST(PakFile, AGoodImageIsNotKeptAside) {
