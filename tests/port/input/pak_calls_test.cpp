@@ -288,6 +288,40 @@ TEST(PakCalls, EachCallWithItsCodes) {
     }
 }
 
+// Whichever call comes first in a run reads the image file.
+TEST(PakCalls, TheFirstCallOfARunLoadsThePak) {
+    struct Case {
+        const char* name;
+        std::function<int32_t()> call;
+        int32_t result;
+        std::function<bool()> after;
+    };
+    const Case kCases[] = {
+        {"open, port 1", [] { return func_8008B858(0, Handle(), 1); }, 1, Always},
+        {"allocate", [] { return Allocate(256); }, 9, [] { return OutWord(0) == 0; }},
+        {"delete", [] { return func_8008A288(Handle(), kCompany, kGame, Name(), Ext()); }, 0,
+         [] { return !gPak[0].used; }},
+        {"read", [] { return Io(0, 0, 0, 32); }, 0, Always},
+        {"state", [] { return func_8008AD98(Handle(), 0, Out(0)); }, 0, Always},
+        {"find", [] { return func_8008B088(Handle(), kCompany, kGame, Name(), Ext(), Out(0)); }, 0, Always},
+        {"free space", [] { return func_8008B5B8(Handle(), Out(0)); }, 0, [] { return OutWord(0) == 31488 - 512; }},
+        {"note count", [] { return func_8008B708(Handle(), Out(0), Out(1)); }, 0, [] { return OutWord(1) == 1; }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        zp2test::RunInFreshFolder([&] {
+            PakTable t;
+            t[0] = Named(512);
+            zp2test::PutFile("saves/zp2.mpk", PakImage(t));
+            std::memset(GamePtr<void>(Handle()), 0, sizeof(PakHandle));  // a handle of port 0
+            CHILD_EXPECT_EQ(c.call(), c.result);
+            CHILD_EXPECT(gPakLoaded);
+            CHILD_EXPECT(c.after());
+            return 0;
+        });
+    }
+}
+
 // Writing its save at another size, the game deletes its note and creates
 // it anew: the note is backed up first, another game's note is not.
 TEST(PakCalls, DeletingTheGamesOwnNoteBacksUpThePakFirst) {
