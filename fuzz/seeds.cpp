@@ -16,6 +16,7 @@
 #include "tests/support/be_bytes.h"
 #include "tests/support/display_lists.h"
 #include "tests/support/lz_encoders.h"
+#include "tests/support/pak_image_shape.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/track_block.h"
 
@@ -253,6 +254,42 @@ void AssetSeeds() {
     seed("skinned", 104, skinned);
 }
 
+// Pak images as emulators, pak readers and DexDrives write them, and our
+// older file, with the shapes that matter: scattered, looping, shared and
+// damaged chains, and the game's own note.
+void PakSeeds() {
+    using zp2test::PakImageShape;
+    const char* t = "fuzz_pak_image";
+    const std::array<uint8_t, 16> own = {30, 41, 28, 15, 17};
+    std::vector<int> shared;
+    for (int p = 5; p < 105; ++p) shared.push_back(p);
+    Put(t, "empty", PakImageShape().Bytes());
+    Put(t, "scattered", PakImageShape().Note(0, 0x4E5A324F, 0x3459, {9, 20, 7}, own).Note(3, 1, 2, {30}).Bytes());
+    Put(t, "dexdrive", PakImageShape().Note(5, 7, 8, {40, 41}).DexDrive());
+    Put(t, "loop", PakImageShape().Note(1, 5, 6, {10, 11}).Link(11, 10).Bytes());
+    Put(t, "shared", PakImageShape().Note(0, 1, 1, shared).Entry(1, 2, 2, 5).Note(2, 3, 3, {110, 111}).Bytes());
+    Put(t, "damaged", PakImageShape().Entry(0, 1, 1, 3).Bytes());
+    Bytes small = PakImageShape().Bytes();
+    small.resize(32767);
+    Put(t, "too-small", small);
+
+    std::vector<zp2test::OldPakRecord> records(3);
+    records[0].company = 0x3459;
+    records[0].game = 0x4E5A324F;
+    records[0].name = own;
+    records[0].data.assign(9216, 0x55);
+    records[1].company = 7;
+    records[1].data.assign(300, 0x31);
+    records[2].used = 0;
+    records[2].data.assign(40, 1);
+    const Bytes old = zp2test::OldPakShape(records);
+    const char* o = "fuzz_pak_old";
+    Put(o, "three", old);
+    Put(o, "cut-in-data", Bytes(old.begin(), old.end() - 20));
+    Put(o, "cut-in-header", Bytes(old.begin(), old.begin() + 8 + 31 + 9216 + 31 + 300 + 10));
+    Put(o, "magic-only", Bytes(old.begin(), old.begin() + 8));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) Die("usage: fuzz_seeds <folder>");
     sTop = argv[1];
@@ -310,5 +347,6 @@ int main(int argc, char** argv) {
     DisplayListSeeds();
     TrackBlockSeeds();
     AssetSeeds();
+    PakSeeds();
     return 0;
 }

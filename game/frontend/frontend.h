@@ -11,6 +11,8 @@ void func_800C0810(s32 state);
 void func_800C9138(u32 page, s32 flag);
 // The post-race results by game mode.
 void func_800CD200(s32 flag);
+// The save stream written to buffer (none: 0) and its size in bytes.
+s32 func_800DD418(u32 buffer);
 // The save stream: its size in bytes; its reader, handed to the pak read
 // request, which calls it with the pak thread's arguments.
 s32 func_800DD984();

@@ -30,3 +30,15 @@ zp2_fixed_test(port_rumble_frame_test
 # The save checksum.
 zp2_plain_test(port_save_checksum_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/save_checksum_test.cpp
   ${_input}/save_checksum.cpp)
+
+# The controller pak image file and the Saves page's side, each case in a
+# child in its own working folder; the game's side faked.
+set(_pak_store ${_input}/pak_store.cpp ${_input}/pak_menu.cpp ${_input}/save_checksum.cpp
+  ${CMAKE_SOURCE_DIR}/port/log/log.cpp ${CMAKE_SOURCE_DIR}/port/ultra/retrace.cpp ${_core}/atomic_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pak_game_fake.cpp)
+zp2_plain_test(port_pak_store_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pak_store_test.cpp ${CMAKE_CURRENT_LIST_DIR}/pak_menu_test.cpp ${_pak_store}
+)
+zp2_plain_test(port_pak_kill_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pak_kill_test.cpp ${_pak_store})
+# The game's pak calls on game memory.
+zp2_fixed_test(port_pak_calls_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pak_calls_test.cpp)
