@@ -64,3 +64,11 @@ zp2_game_test(game_transition_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/transition_
   GAME ${CMAKE_SOURCE_DIR}/game/core/transition.cpp ${CMAKE_SOURCE_DIR}/game/core/screen_list.cpp
        ${CMAKE_SOURCE_DIR}/game/core/fades.cpp ${CMAKE_SOURCE_DIR}/game/core/menu_input.cpp
   WRAP func_80062F4C func_80062878 func_80062A6C zp2_rumble_frame zp2_race_over)
+# The boot screen's callbacks with the real resource archive; the neighbours
+# are recording fakes, the overlay loads only noted.
+zp2_game_test(game_boot_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/boot_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/core/boot.cpp ${CMAKE_SOURCE_DIR}/game/core/resources.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/rom_stream.cpp ${CMAKE_SOURCE_DIR}/game/core/lz_huffman.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
+  WRAP func_8005B224 zp2_convert_asset)
