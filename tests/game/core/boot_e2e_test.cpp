@@ -374,6 +374,9 @@ int RunToTheFrontEnd() {
     for (const auto& [line, n] : standIns) CHILD_CHECK_EQ(check, n, 1);
 
     std::printf("retraces to the hand-over: %d (boot screen opened at %d)\n", e.retraces, e.opening);
+    std::printf("stand-ins that ran:");
+    for (const auto& [line, n] : standIns) std::printf(" %s;", line.c_str());
+    std::printf("\n");
     for (const std::string& l : labels) std::printf("%s\n", l.c_str());
     std::fflush(stdout);
     return check.Failures();
@@ -404,7 +407,8 @@ TEST(BootToFrontEnd, RunsFromTheStartToTheTitleTheSameTwice) {
     const zp2test::ChildResult second = zp2test::RunInChild(RunToTheFrontEnd, options);
     ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(FirstDifference(first.out, second.out), "");
-    std::printf("%s\n", first.out.substr(0, first.out.find('\n')).c_str());
+    const size_t second_line = first.out.find('\n');
+    std::printf("%s\n", first.out.substr(0, first.out.find('\n', second_line + 1)).c_str());
 }
 
 }  // namespace
