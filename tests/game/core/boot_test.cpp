@@ -155,6 +155,8 @@ TEST(BootScreen, StepMachineFrameByFrame) {
         {"step 2: rise to full", 2, 1, false, false, -1, 0, 251, 0, 0, 3, 0, 255, none},
         {"step 2: rise", 2, 1, false, false, -1, 0, 200, 0, 0, 2, 0, 204, none},
         {"step 2: fall", 2, 1, false, false, -1, 1, 200, 0, 0, 2, 1, 192, none},
+        {"step 2: fall to 0 ends the fade-out", 2, 1, false, false, -1, 1, 8, 0, 40, 2, 0, 0, none},
+        {"step 2: fall past 0", 2, 1, false, false, -1, 1, 3, 0, 40, 2, 0, 0, none},
         {"step 4 without a pak: no request", 4, 1, false, false, -1, 0, 255, 0, 0, 5, 0, 255, none},
         {"step 5 without a pak: no request", 5, 1, false, false, -1, 0, 255, 0, 0, 6, 0, 255, none},
         {"step 4 with a pak on port 2: note state", 4, 1, false, false, 2, 0, 255, 0, 0, 4, 0, 255, {"func_80070CD4"}},
@@ -208,6 +210,8 @@ TEST(BootScreen, StepMachineFrameByFrame) {
                 }
             }
             CHILD_CHECK_EQ(check, D_80092B64, c.wantCalls.size() == 2 && c.step == 7 ? 1 : 0);
+            // The count restarts where a Start-held fade-out ends.
+            CHILD_CHECK_EQ(check, D_801823CC, c.startHeld != 0 && c.wantHeld == 0 ? 1000 + c.retraces : 1000);
         }
 
         check.Case("the open");
