@@ -21,6 +21,7 @@
 #include "port/testmode/testmode.h"
 #include "port/ultra/ultra64.h"
 #include "port/ultra/ultra_link.h"
+#include "tests/game/core/pak_request_fakes.h"
 #include "tests/support/be_bytes.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/child_process.h"
@@ -67,8 +68,6 @@ s64 ThreadId() {
     return Zp2SampleRunning(s, false) ? s.id : -99;
 }
 
-void Complete(u32 context, u32 callback) { reinterpret_cast<void (*)(u32, s32)>(uintptr_t(callback))(context, 0); }
-
 void LogLine(const char* text, size_t length, void*) {
     std::string line(text, length);
     while (!line.empty() && line.back() == '\n') line.pop_back();
@@ -109,21 +108,9 @@ s32 func_80066FD0(s32 track, s32 layout) {
     RecordCall("func_80066FD0", CallArgs(track, layout));
     return track >= 0 && track < 12 ? kGhostBase[track] + layout % 3 : 0;
 }
-void func_80070C3C(u32 context, u32 callback) {
-    RecordCall("func_80070C3C", CallArgs(context, callback));
-    Complete(context, callback);
-}
 void func_80070C88(u32 context, u32 callback) {
     RecordCall("func_80070C88", CallArgs(context, callback));
-    Complete(context, callback);
-}
-void func_80070CD4(u32 context, u32 callback, s32 port, s32 size) {
-    RecordCall("func_80070CD4", CallArgs(context, callback, port, size));
-    Complete(context, callback);
-}
-void func_80070D50(u32 context, u32 callback, s32 port, u32 reader) {
-    RecordCall("func_80070D50", CallArgs(context, callback, port, reader));
-    Complete(context, callback);
+    paktest::Complete(context, callback);
 }
 }
 
@@ -282,6 +269,7 @@ int RunToTheFrontEnd() {
     zp2test::GameCore core(rom);
     zp2test::ClearWatchedCalls();
     zp2test::SetAnswers("func_80070ED4", {uint64_t(int64_t(-1))});
+    paktest::gCompleteAtOnce = true;
     zp2_test_mode();  // its line first, before any game thread
     Zp2SetLogSink(LogLine, nullptr);
     zp2test::GfxDrawer drawer;

@@ -15,6 +15,7 @@
 #include "game/frontend/frontend.h"
 #include "port/assets/assets.h"
 #include "port/romdata/romdata.h"
+#include "tests/game/core/pak_request_fakes.h"
 #include "tests/game/core/resource_fixture.h"
 #include "tests/support/be_bytes.h"
 #include "tests/support/call_watch.h"
@@ -31,14 +32,8 @@ namespace {
 
 // The screens the test says are in the list.
 std::set<u32> sInList;
-// Whether a pak request completes inside its post (callback with 0).
-bool sCompleteAtOnce = false;
 // The archive entry each (track, layout) names; the test sets it.
 s32 sGhostEntry[12][3];
-
-void Complete(u32 context, u32 callback) {
-    if (sCompleteAtOnce) reinterpret_cast<void (*)(u32, s32)>(uintptr_t(callback))(context, 0);
-}
 
 }  // namespace
 
@@ -51,18 +46,6 @@ ZP2_FAKE(void, func_800C0810, (s32 state), (state))
 extern "C" {
 s32 func_8006216C(u32 screen) { return sInList.count(screen) != 0 ? 1 : 0; }
 s32 func_80066FD0(s32 track, s32 layout) { return sGhostEntry[track][layout]; }
-void func_80070C3C(u32 context, u32 callback) {
-    RecordCall("func_80070C3C", CallArgs(context, callback));
-    Complete(context, callback);
-}
-void func_80070CD4(u32 context, u32 callback, s32 port, s32 size) {
-    RecordCall("func_80070CD4", CallArgs(context, callback, port, size));
-    Complete(context, callback);
-}
-void func_80070D50(u32 context, u32 callback, s32 port, u32 reader) {
-    RecordCall("func_80070D50", CallArgs(context, callback, port, reader));
-    Complete(context, callback);
-}
 // The overlay loads are only noted.
 s32 __wrap_func_8005B224(u32 rom, u32 destination, u32 size) {
     RecordCall("func_8005B224", CallArgs(rom, destination, size));
@@ -143,6 +126,7 @@ TEST(BootScreen, StepMachineFrameByFrame) {
     const std::vector<std::string> none;
     const StepCase kCases[] = {
         {"unfocused, Start held: only the fade-out", 0, 0, false, false, -1, 1, 100, 1, 0, 0, 1, 92, none},
+        {"unfocused, Start held: 9 falls to 1", 5, 0, false, false, -1, 1, 9, 0, 0, 5, 1, 1, none},
         {"unfocused, no Start held: nothing", 3, 0, false, false, -1, 0, 100, 1, 500, 3, 0, 100, none},
         {"unfocused in step 7 past the time: nothing", 7, 0, false, false, -1, 0, 255, 0, 500, 7, 0, 255, none},
         {"pak screen open: fade-out floors at 0", 4, 1, true, false, 2, 1, 5, 0, 0, 4, 1, 0, none},
@@ -243,7 +227,7 @@ TEST(BootScreen, LastsAtLeast180RetracesWithAndWithoutAPak) {
             check.Case(port < 0 ? "no pak" : "pak on port 2");
             for (auto& row : sGhostEntry)
                 for (s32& e : row) e = 999;  // no such entry: no handle
-            sCompleteAtOnce = true;
+            paktest::gCompleteAtOnce = true;
             zp2test::SetAnswers("func_80070ED4", {uint64_t(int64_t(port))});
             D_80173D08 = 50;
             func_80063114(Context());
@@ -269,7 +253,7 @@ TEST(BootScreen, LastsAtLeast180RetracesWithAndWithoutAPak) {
 TEST(BootScreen, StartHeldFadesOutThenInAndRestartsTheCount) {
     OnGameThread([] {
         ChildChecks check;
-        sCompleteAtOnce = true;
+        paktest::gCompleteAtOnce = true;
         zp2test::SetAnswers("func_80070ED4", {uint64_t(int64_t(-1))});
         D_80173D08 = 10;
         func_80063114(Context());
