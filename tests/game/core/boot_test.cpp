@@ -145,6 +145,8 @@ TEST(BootScreen, StepMachineFrameByFrame) {
         {"step 5 without a pak: no request", 5, 1, false, false, -1, 0, 255, 0, 0, 6, 0, 255, none},
         {"step 4 with a pak on port 2: note state", 4, 1, false, false, 2, 0, 255, 0, 0, 4, 0, 255, {"func_80070CD4"}},
         {"step 5 with a pak on port 2: read", 5, 1, false, false, 2, 0, 255, 0, 0, 5, 0, 255, {"func_80070D50"}},
+        {"step 4 with a pak on port 0: note state", 4, 1, false, false, 0, 0, 255, 0, 0, 4, 0, 255, {"func_80070CD4"}},
+        {"step 5 with a pak on port 0: read", 5, 1, false, false, 0, 0, 255, 0, 0, 5, 0, 255, {"func_80070D50"}},
         {"step 6", 6, 1, false, false, -1, 0, 255, 0, 0, 7, 0, 255, none},
         {"step 7 at 180 retraces: waits", 7, 1, false, false, -1, 0, 255, 0, 180, 7, 0, 255, none},
         {"step 7 at 181 retraces: the title", 7, 1, false, false, -1, 0, 255, 0, 181, 7, 0, 255,
@@ -184,9 +186,9 @@ TEST(BootScreen, StepMachineFrameByFrame) {
                 } else if (call.name == "func_80070C3C") {
                     CHILD_CHECK(check, (a == std::vector<uint64_t>{Context(), BootCallback()}));
                 } else if (call.name == "func_80070CD4") {
-                    CHILD_CHECK(check, (a == std::vector<uint64_t>{Context(), BootCallback(), 2, 0x1234}));
+                    CHILD_CHECK(check, (a == std::vector<uint64_t>{Context(), BootCallback(), uint64_t(c.port), 0x1234}));
                 } else if (call.name == "func_80070D50") {
-                    CHILD_CHECK(check, (a == std::vector<uint64_t>{Context(), BootCallback(), 2, Reader()}));
+                    CHILD_CHECK(check, (a == std::vector<uint64_t>{Context(), BootCallback(), uint64_t(c.port), Reader()}));
                 } else if (call.name == "func_8005C8D4") {
                     CHILD_CHECK_EQ(check, a[0], 0x9000);
                 } else if (call.name == "func_800C0810") {
