@@ -701,6 +701,13 @@ void func_8005FC3C(u32 context, s32 result);
 void func_8005FF2C(u32 context);
 void func_8005FF34(u32 context, s32 focused);
 void func_8005FF3C(u32 context, s32 focused);
+// The boot screen D_80092D20's open, close, update and draw callbacks, and
+// the completion callback of its controller-pak requests (the next step).
+void func_80063114(u32 context);
+void func_80063144(u32 context);
+void func_80063158(u32 context, s32 focused);
+void func_800634DC(u32 context, s32 focused);
+void func_80063100(u32 context, s32 result);
 // The scheduler (never returns); the two task buffers from the heap.
 void func_8005566C(u32 argument);
 void func_80052BB0();

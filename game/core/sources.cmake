@@ -34,3 +34,6 @@ list(APPEND ZP2_GAME_SOURCES
 # The transition thread and the hand-over between the front end and a race.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/transition.cpp)
+# The boot screen.
+list(APPEND ZP2_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/boot.cpp)

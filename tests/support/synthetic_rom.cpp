@@ -101,6 +101,9 @@ void SyntheticRom::PutBytes(uint32_t n64, const std::vector<uint8_t>& bytes) {
 void SyntheticRom::Zero(uint32_t n64, uint32_t length) {
     if (length) std::memset(At(n64, length), 0, length);
 }
+void SyntheticRom::PutRom(uint32_t romOffset, const std::vector<uint8_t>& bytes) {
+    files_.push_back({romOffset, bytes});
+}
 
 std::vector<uint8_t> SyntheticRom::Build(const SyntheticRomHeader& header) const {
     std::vector<uint8_t> rom(kSyntheticRomSize, 0);
@@ -128,14 +131,20 @@ std::vector<uint8_t> SyntheticRom::Build(const SyntheticRomHeader& header) const
         std::memcpy(h + 12, packed.data(), packed.size());
         packed_[i] = uint32_t(packed.size());
     }
+    for (const RomFile& f : files_) {
+        const uint64_t end = uint64_t(f.offset) + f.bytes.size();
+        if (end > rom.size()) Die("ROM file passes the end", f.offset, uint32_t(f.bytes.size()));
+        for (int i = 0; i < 5; ++i) {
+            const SyntheticRegion& r = kSyntheticRegions[i];
+            const uint64_t used = r.packing == 0 ? r.size : 12 + uint64_t(packed_[i]);
+            if (f.offset < r.romOffset + used && end > r.romOffset) Die("ROM file overlaps a region", f.offset, uint32_t(i));
+        }
+        std::copy(f.bytes.begin(), f.bytes.end(), rom.begin() + f.offset);
+    }
     return rom;
 }
 
-std::string WriteSupportedRom(const std::string& path) {
-    SyntheticRom rom;
-    // The game runs on this image up to its front end: the open-screen list
-    // starts empty and the screens it opens first hold their callbacks, as
-    // the game's data has them.
+void ShapeForTheFrontEnd(SyntheticRom& rom) {
     rom.Put32(0x80092CB8, 0);
     rom.Put32(0x80092CBC, 0xFFFFFFFB);
     rom.Put32(0x80092CC0, 0xFFFFFFFB);
@@ -144,6 +153,11 @@ std::string WriteSupportedRom(const std::string& path) {
                                      {0x80092BA0, 0x8005FCB8, 0x8005FF2C, 0x8005FF34, 0x8005FF3C}};
     for (const auto& screen : kScreens)
         for (int k = 0; k < 4; ++k) rom.Put32(screen[0] + 4 * uint32_t(k), screen[k + 1]);
+}
+
+std::string WriteSupportedRom(const std::string& path) {
+    SyntheticRom rom;
+    ShapeForTheFrontEnd(rom);
     const std::vector<uint8_t> image = rom.Build({.checksum1 = kZp2RomCheck1, .checksum2 = kZp2RomCheck2});
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder);

@@ -50,6 +50,9 @@ public:
     void PutBytes(uint32_t n64, const std::vector<uint8_t>& bytes);
     // Fills a range with zeros (a quiet background for a fixture).
     void Zero(uint32_t n64, uint32_t length);
+    // Bytes at a ROM offset outside the regions (a file the game reads later);
+    // Build aborts when they would overlap a region or pass the image's end.
+    void PutRom(uint32_t romOffset, const std::vector<uint8_t>& bytes);
 
     // The 12 MiB big-endian image. Aborts when a packed region does not fit
     // the room before the next one (the filler is made to fit).
@@ -58,13 +61,22 @@ public:
     uint32_t PackedSize(int i) const { return packed_[i]; }
 
 private:
+    struct RomFile {
+        uint32_t offset;
+        std::vector<uint8_t> bytes;
+    };
     uint8_t* At(uint32_t n64, uint32_t length);
     std::vector<uint8_t> regions_[5];
+    std::vector<RomFile> files_;
     mutable uint32_t packed_[5] = {};
 };
 
 // The compressible filler on its own: `size` bytes from `seed`.
 std::vector<uint8_t> SyntheticFiller(uint32_t size, uint32_t seed);
+
+// Shapes rom so the game runs on it up to its front end: the open-screen list
+// starts empty and the screens it opens first hold their callbacks.
+void ShapeForTheFrontEnd(SyntheticRom& rom);
 
 // Writes a default SyntheticRom with the supported release's checksums to
 // path (making its folder) and returns path: a ROM the ROM check accepts.

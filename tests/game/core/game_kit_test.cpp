@@ -29,11 +29,6 @@ extern "C" {
 u32 zp2_kit_game_sounds();
 s32 zp2_kit_game_save_size();
 s32 zp2_kit_game_local_message(s32 code);
-// Screen callbacks; no game code defines them here, so they are stand-ins.
-void func_80063114();
-void func_80063144();
-void func_80063158();
-void func_800634DC();
 }
 
 ZP2_FAKE(void, func_8005C8EC, (s32 outFrames, s32 inFrames), (outFrames, inFrames))
@@ -113,8 +108,9 @@ void (*AnyFn(F* f))() {
     return reinterpret_cast<void (*)()>(f);
 }
 const ScreenCase kScreens[] = {
-    {"boot", 0x80092D20, {func_80063114, func_80063144, func_80063158, func_800634DC}, 3},
-    // The fade and race-start screens' callbacks are declared in the core's face with their arguments.
+    // The screens' callbacks are declared in the core's face with their arguments; no game code
+    // defines them here, so they are stand-ins.
+    {"boot", 0x80092D20, {AnyFn(func_80063114), AnyFn(func_80063144), AnyFn(func_80063158), AnyFn(func_800634DC)}, 3},
     {"fade", 0x80092CE0, {AnyFn(func_80062ACC), AnyFn(func_80062B04), AnyFn(func_80062B0C), AnyFn(func_80062CE8)}, 1},
     {"race start", 0x80092BA0, {AnyFn(func_8005FCB8), AnyFn(func_8005FF2C), AnyFn(func_8005FF34), AnyFn(func_8005FF3C)}, 0},
 };
