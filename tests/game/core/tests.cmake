@@ -64,3 +64,6 @@ zp2_game_test(game_transition_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/transition_
   GAME ${CMAKE_SOURCE_DIR}/game/core/transition.cpp ${CMAKE_SOURCE_DIR}/game/core/screen_list.cpp
        ${CMAKE_SOURCE_DIR}/game/core/fades.cpp ${CMAKE_SOURCE_DIR}/game/core/menu_input.cpp
   WRAP func_80062F4C func_80062878 func_80062A6C zp2_rumble_frame zp2_race_over)
+# A pack, a copied-out model and a module through the loaders with the port's
+# own rules and converters.
+zp2_fixed_test(game_core_conversion_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/conversion_e2e_test.cpp)
