@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zp2_convert_pack(pack.data(), n);
     const uint64_t entries = size >= 12 ? Be32(data) / 12 : 0;
     if (entries == 0 || entries * 12 > size) {
-        ZP2_FUZZ_CHECK(std::memcmp(pack.data(), data, size) == 0);
+        ZP2_FUZZ_CHECK(size == 0 || std::memcmp(pack.data(), data, size) == 0);
         return 0;
     }
     // The entry table is turned word by word, whatever the entries say.

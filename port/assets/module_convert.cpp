@@ -19,16 +19,15 @@ constexpr uint32_t kOffset = 0xFFFFFF;
 // A bit per 32-bit word of the module, counted from its start.
 class DoneWords {
 public:
-    explicit DoneWords(uint32_t size) : size_(size), done_(size / 4 + 1, false) {}
-    // Every word the bytes [from, from + length) touch, inside the module.
+    explicit DoneWords(uint32_t size) : done_(size / 4 + 1, false) {}
+    // Every word the bytes [from, from + length) inside the module touch: a
+    // texture need not start or end on a word.
     void Mark(uint64_t from, uint64_t length) {
-        const uint64_t end = std::min<uint64_t>(from + length, size_);
-        for (uint64_t w = from / 4; w * 4 < end; ++w) done_[w] = true;
+        for (uint64_t w = from / 4; w * 4 < from + length; ++w) done_[w] = true;
     }
     bool Done(uint32_t at) const { return done_[at / 4]; }
 
 private:
-    uint32_t size_;
     std::vector<bool> done_;
 };
 
@@ -98,10 +97,10 @@ extern "C" void zp2_convert_module(void* module, void* header, uint32_t size) {
     Turn(m, done, h);
     const uint32_t table = Turn(m, done, h + 4) & kOffset;
     const uint32_t commands = Turn(m, done, h + 8) & kOffset;
-    const bool hasTable = table != 0 && uint64_t{table} + 8 <= size;
-    if (hasTable) Relocations(m, size, table, done);
+    // Each walk stops where its next entry would pass the module's end.
+    if (table != 0) Relocations(m, size, table, done);
     if (commands != 0) SegmentCommands(m, size, commands, done);
-    if (dlWords.empty() && hasTable) TextureSets(m, size, table, done);
+    if (dlWords.empty() && table != 0) TextureSets(m, size, table, done);
 
     for (uint32_t w = 0; uint64_t{w} * 4 + 4 <= size; ++w)
         if (!done.Done(4 * w)) Zp2Swap32At(m + 4 * w);

@@ -116,7 +116,7 @@ void zp2_convert_pack(void* pack, uint32_t size) {
     auto* p = static_cast<uint8_t*>(pack);
     if (size < 12) return;
     const uint32_t n = Zp2LoadBe32(p) / 12;
-    if (n == 0 || uint64_t{n} * 12 > size) return;
+    if (uint64_t{n} * 12 > size) return;
     zp2_swap32s(p, 3 * n);
     uint32_t models = 0;
     for (uint32_t j = 0; j < n; ++j) {

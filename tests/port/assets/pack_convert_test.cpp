@@ -239,6 +239,7 @@ TEST(PackConversion, APackWhoseTableCannotBeLeavesItUntouched) {
         {"a first word of 0", Cat({BeBytes().U32(0).U32(8).U32(0).bytes(), list})},
         {"12n past the pack", Cat({BeBytes().U32(36).U32(8).U32(0).bytes(), list})},
         {"fewer than 12 bytes", BeBytes().U32(12).U32(0).bytes()},
+        {"not one word", Bytes{0, 0, 12}},
     };
     for (const Case& c : cases) {
         Bytes pack = c.pack;
