@@ -7,9 +7,6 @@
 
 #include "port/assets/assets.h"
 #include "port/log/log.h"
-#include "port/romdata/fill.h"
-#include "port/romdata/image.h"
-#include "port/romdata/romdata.h"
 #include "tests/game/core/pack_fixture.h"
 #include "tests/support/be_bytes.h"
 #include "tests/support/display_lists.h"
@@ -57,7 +54,7 @@ const World& TheWorld() {
         w.rawModuleRom = rom.Add(w.module);
         w.rom = rom.Take();
         w.smallData.assign(kRegions[0].size, 0);
-        zp2test::PutBe32(&w.smallData[zp2_pc_to_n64(&D_8004B6F0) - kRegions[0].n64], packRom);
+        packtest::PutSmallData(w.smallData, &D_8004B6F0, packRom);
         return w;
     }();
     return w;
@@ -66,10 +63,7 @@ const World& TheWorld() {
 // As start-up does: the small-data region naming the pack installed, the
 // game's words filled from it, the rules built.
 void StartGame(const World& w) {
-    Image image;
-    image.region[0] = w.smallData;
-    Zp2InstallImage(Bytes(w.rom), std::move(image));
-    ApplyOps(gImg, kRegions[0].n64, kRegions[0].n64 + kRegions[0].size);
+    packtest::InstallRom(w.rom, w.smallData);
     sLog.clear();
     Zp2SetLogSink([](const char* t, size_t n, void*) { sLog.append(t, n); }, nullptr);
     zp2_assets_init();
