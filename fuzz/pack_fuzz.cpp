@@ -26,7 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ZP2_FUZZ_CHECK(size == 0 || std::memcmp(pack.data(), data, size) == 0);
         return 0;
     }
-    // The entry table is turned word by word, whatever the entries say.
+    // The entry table is turned word by word, unless a resource starts inside
+    // it (its conversion then works on the table's bytes too).
+    for (size_t e = 0; e < entries; ++e)
+        if (Be32(data + 12 * e) < entries * 12) return 0;
     for (size_t w = 0; w < entries * 12; w += 4) {
         uint32_t host;
         std::memcpy(&host, &pack[w], 4);

@@ -5,7 +5,6 @@
 // stay bytes. Each word is turned at most once.
 #include <algorithm>
 #include <cstdint>
-#include <set>
 #include <vector>
 
 #include "port/assets/assets.h"
@@ -86,9 +85,10 @@ extern "C" void zp2_convert_module(void* module, void* header, uint32_t size) {
     const auto h = uint32_t(at - from);
 
     DoneWords done(size);
-    std::set<uint32_t> dlWords;
+    // Every command the finder turns is also a kept span, so the spans say
+    // all the words need: the list count stands for the offset set.
     std::vector<Zp2HostRange> kept;
-    Zp2ConvertModuleDls(m, size, &dlWords, &kept);
+    const int lists = Zp2ConvertModuleDls(m, size, nullptr, &kept);
     for (const Zp2HostRange& r : kept) {
         const auto p = reinterpret_cast<uintptr_t>(r.ptr);
         if (p >= from && p - from < size) done.Mark(p - from, r.length);
@@ -100,7 +100,7 @@ extern "C" void zp2_convert_module(void* module, void* header, uint32_t size) {
     // Each walk stops where its next entry would pass the module's end.
     if (table != 0) Relocations(m, size, table, done);
     if (commands != 0) SegmentCommands(m, size, commands, done);
-    if (dlWords.empty() && table != 0) TextureSets(m, size, table, done);
+    if (lists == 0 && table != 0) TextureSets(m, size, table, done);
 
     for (uint32_t w = 0; uint64_t{w} * 4 + 4 <= size; ++w)
         if (!done.Done(4 * w)) Zp2Swap32At(m + 4 * w);

@@ -2,6 +2,7 @@
 // as it is loaded: its entry table, the track object streams by their record
 // layouts and the display lists of everything else. Models stay big-endian
 // until the game copies one out, when the copy goes to the shape guesser.
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 
@@ -52,17 +53,30 @@ constexpr ObjectRecord kObjectRecords[] = {
 constexpr uint32_t kObjectTypes = sizeof kObjectRecords / sizeof kObjectRecords[0];
 static_assert(kObjectTypes == 27);
 
-constexpr uint32_t LayoutBytes(const char* layout) {
-    uint32_t n = 0;
-    for (; *layout; ++layout) n += *layout == 'w' ? 4 : *layout == 'h' ? 2 : 1;
-    return n;
+// The 16- and 32-bit fields of each type, found once from its layout.
+struct Fields {
+    uint32_t count = 0;
+    uint8_t at[32] = {};
+    uint8_t wide[32] = {};  // 1: 32 bits, 0: 16 bits
+};
+
+constexpr std::array<Fields, kObjectTypes> FieldsOf() {
+    std::array<Fields, kObjectTypes> all{};
+    for (uint32_t t = 0; t < kObjectTypes; ++t) {
+        uint32_t at = 0;
+        for (const char* f = kObjectRecords[t].layout; *f; ++f) {
+            const uint32_t width = *f == 'w' ? 4 : *f == 'h' ? 2 : 1;
+            if (width > 1) {
+                all[t].at[all[t].count] = uint8_t(at);
+                all[t].wide[all[t].count++] = width == 4;
+            }
+            at += width;
+        }
+        if (at > kObjectRecords[t].size) throw "a record layout runs past its record";
+    }
+    return all;
 }
-constexpr bool LayoutsFit() {
-    for (const ObjectRecord& r : kObjectRecords)
-        if (LayoutBytes(r.layout) > r.size) return false;
-    return true;
-}
-static_assert(LayoutsFit(), "a record layout runs past its record");
+constexpr std::array<Fields, kObjectTypes> kFields = FieldsOf();
 
 constexpr uint8_t kStreamEnd = 0xFF;
 
@@ -81,12 +95,10 @@ uint32_t StreamRecords(const uint8_t* r, uint32_t size) {
     return 0;
 }
 
-void ConvertRecord(uint8_t* record, const ObjectRecord& r) {
-    uint8_t* at = record;
-    for (const char* f = r.layout; *f; ++f) {
-        if (*f == 'h') Zp2Swap16At(at), at += 2;
-        else if (*f == 'w') Zp2Swap32At(at), at += 4;
-        else at += 1;
+void ConvertRecord(uint8_t* record, const Fields& fields) {
+    for (uint32_t i = 0; i < fields.count; ++i) {
+        if (fields.wide[i]) Zp2Swap32At(record + fields.at[i]);
+        else Zp2Swap16At(record + fields.at[i]);
     }
 }
 
@@ -102,7 +114,7 @@ void ConvertStream(uint8_t* r, uint32_t records) {
     static const bool sList = std::getenv("ZP2_LIST_OBJECTS") != nullptr;
     for (uint32_t i = 0; i < records; ++i) {
         const ObjectRecord& type = kObjectRecords[r[0]];
-        ConvertRecord(r, type);
+        ConvertRecord(r, kFields[r[0]]);
         if (sList) ListRecord(i, r, type);
         r += type.size;
     }
