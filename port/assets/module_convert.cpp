@@ -18,16 +18,16 @@ constexpr uint32_t kOffset = 0xFFFFFF;
 // A bit per 32-bit word of the module, counted from its start.
 class DoneWords {
 public:
-    explicit DoneWords(uint32_t size) : done_(size / 4 + 1, false) {}
+    explicit DoneWords(uint32_t size) : done_(size / 4 + 1, 0) {}
     // Every word the bytes [from, from + length) inside the module touch: a
     // texture need not start or end on a word.
     void Mark(uint64_t from, uint64_t length) {
-        for (uint64_t w = from / 4; w * 4 < from + length; ++w) done_[w] = true;
+        for (uint64_t w = from / 4; w * 4 < from + length; ++w) done_[w] = 1;
     }
-    bool Done(uint32_t at) const { return done_[at / 4]; }
+    bool Done(uint32_t at) const { return done_[at / 4] != 0; }
 
 private:
-    std::vector<bool> done_;
+    std::vector<uint8_t> done_;
 };
 
 // Reverses the word at `at` and marks it done; answers it in host order.

@@ -87,9 +87,18 @@ TEST(ModuleConversion, OnlyOneRunOfPointersToDataBehindItMakesTextureSets) {
     ModuleShape none = TextureModule();
     none.relocationWord = 0;
     none.relocations.clear();
+    // Read as pairs from 0, the header would name 0x24 and 0x28, whose words
+    // (the first still big-endian then) read as 0x30 and 0x38.
+    ModuleShape header;
+    header.size = 0x40;
+    header.root = 0x24;
+    header.slotWord = 0x28;
+    header.slots = {0x38};
+    header.words = {{0x24, 0x30000000}, {0x30, 0x01020304}, {0x34, 0x05060708}, {0x38, 0x090A0B0C}, {0x3C, 0x0D0E0F10}};
     const std::vector<Case> cases = {
         {"one pointer", one}, {"a gap between the pointers", gap}, {"sets past the module", past},
         {"a set inside the table", inside}, {"a target past the module", outside}, {"no relocation table", none},
+        {"no relocation table, a header that reads as one", header},
     };
     for (const Case& c : cases) {
         const Bytes module = zp2test::BuildModule(c.shape);
