@@ -203,4 +203,65 @@ TEST(ModuleConversion, BytesPastTheLastWholeWordStay) {
     EXPECT_EQ(got[0x11], 0xCD);
 }
 
+// Texture sets from 0x18 to the end, with the tables behind them: the tables
+// are still turned, whole, and nothing else past 0x18 is.
+TEST(ModuleConversion, TablesInsideTheTextureSetsAreStillTurned) {
+    auto shape = [](uint32_t size, uint32_t table, uint32_t commands) {
+        ModuleShape s;
+        s.size = size;
+        s.root = 0x08;
+        s.relocationWord = table;
+        s.relocations = {{0x0C, 0xFFFFFFFF}, {0x10, 0xFFFFFFFF}};
+        s.slotWord = commands;
+        s.words = {{0x08, 0x11111111}, {0x0C, 0x18}, {0x10, 0x20}, {0x14, 0x22222222}};
+        for (uint32_t at = 0x18; at < 0x30; at += 4) s.words.push_back({at, 0xA0A1A2A3 + at});
+        return s;
+    };
+    struct Case {
+        const char* name;
+        ModuleShape shape;
+        std::vector<std::pair<size_t, size_t>> turned;  // past 0x18
+    };
+    // The pairs run to the module's end, without their {0, 0}.
+    ModuleShape pairs = shape(0x40, 0x30, 0);
+    // The pairs end with {0, 0}; the segment commands run to the end without their 0.
+    ModuleShape commands = shape(0x54, 0x30, 0x48);
+    commands.words.push_back({0x48, 0x20});
+    commands.words.push_back({0x4C, 0x28});
+    commands.words.push_back({0x50, 0x2C});
+    // The header itself behind the pairs.
+    ModuleShape behind = shape(0x54, 0x30, 0);
+    behind.header = 0x48;
+    const std::vector<Case> cases = {
+        {"pairs to the end", pairs, {{0x30, 0x40}}},
+        {"segment commands to the end", commands, {{0x30, 0x54}}},
+        {"the header behind them", behind, {{0x30, 0x54}}},
+    };
+    for (const Case& c : cases) {
+        Bytes module = zp2test::BuildModule(c.shape);
+        if (c.shape.size == 0x40) {
+            ASSERT_EQ(zp2test::GetBe32(&module[0x38]), 0x10u) << "no end pair fits";
+        }
+        LogCapture log;
+        Bytes want = TurnedBut(module, {{0x18, module.size()}});
+        for (const auto& [from, to] : c.turned)
+            for (size_t w = from; w < to; w += 4) std::reverse(want.begin() + long(w), want.begin() + long(w) + 4);
+        EXPECT_EQ(Convert(module, c.shape.header), want) << c.name;
+        EXPECT_EQ(log.Text(), "[zp2] module: table of 2 texture sets, kept as bytes\n") << c.name;
+    }
+}
+
+// A list at the module's very start, the header behind it: the list's words
+// are turned once.
+TEST(ModuleConversion, AListAtTheStartIsTurnedOnce) {
+    ModuleShape s;
+    s.size = 0x30;
+    s.header = 0x20;
+    s.root = 0x18;
+    s.words = {{0x18, 0x12345678}, {0x1C, 0x9ABCDEF0}};
+    for (const auto& w : Words(0, DisplayList().PipeSync().Tri1(0, 1, 2).End())) s.words.push_back(w);
+    const Bytes module = zp2test::BuildModule(s);
+    EXPECT_EQ(Convert(module, 0x20), TurnedBut(module));
+}
+
 }  // namespace

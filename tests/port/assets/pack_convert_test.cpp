@@ -199,6 +199,7 @@ Bytes ListAt(uint32_t word, size_t size, size_t dbAt) {
 std::vector<ModelCase> ModelCases() {
     return {
         {"the 32-byte model", Model32(), true},
+        {"a model whose lists end", zp2test::TwoListModel(), true},
         {"a list at s - 16", ListAt(0x05000010, 32, 0x18), true},
         {"top byte 0", ListAt(0x00000010, 32, 0x18), true},
         {"a list past s - 16", ListAt(0x05000018, 32, 0x20), false},
@@ -246,6 +247,9 @@ TEST(PackConversion, APackWhoseTableCannotBeLeavesItUntouched) {
         zp2_convert_pack(pack.data(), uint32_t(pack.size()));
         EXPECT_EQ(pack, c.pack) << c.name;
     }
+    Bytes one = BeBytes().U32(12).U32(12).U32(0).bytes();
+    zp2_convert_pack(one.data(), 12);
+    EXPECT_EQ(one, zp2test::Reversed32(BeBytes().U32(12).U32(12).U32(0).bytes())) << "a pack that is all table";
     Bytes exact = Cat({BeBytes().U32(24).U32(24).U32(0).U32(0).U32(0).U32(0).bytes(), list});
     zp2_convert_pack(exact.data(), 24);
     EXPECT_EQ(zp2test::GetBe32(exact.data()), 0x18000000u) << "a table filling the pack is turned";
@@ -264,6 +268,32 @@ TEST(PackConversion, EntriesOutsideThePackAreSkipped) {
     Bytes want = TableTurned(u);
     for (size_t w = built.offsets[0]; w < built.offsets[0] + 16; w += 4) Reverse32(want, w);
     EXPECT_EQ(pack, want);
+}
+
+// Past the table, a resource whose bytes read in host order as an entry
+// naming a list that no entry names: it stays as it is.
+TEST(PackConversion, OnlyTheTablesEntriesAreRead) {
+    const Bytes list = DisplayList().PipeSync().End().bytes();
+    Bytes pack = Cat({BeBytes().U32(12).U32(12).U32(0).bytes(), Bytes{0x18, 0, 0, 0, 0x10, 0, 0, 0}, Bytes(4), list});
+    const Bytes before = pack;
+    zp2_convert_pack(pack.data(), uint32_t(pack.size()));
+    EXPECT_EQ(Part(pack, 12, 28), Part(before, 12, 28));
+}
+
+// Converted, a type-2 record's words read as PipeSync and G_ENDDL: the
+// stream is not scanned for lists after its conversion.
+TEST(PackConversion, AConvertedStreamIsNotScannedForLists) {
+    BuiltRecord record = BuildObjectRecord(2, 1, 7);
+    const uint32_t words[4] = {0xE7, 0, 0xDF, 0};
+    for (int i = 0; i < 4; ++i) {
+        zp2test::PutBe32(&record.rom[8 + 4 * size_t(i)], words[i]);
+        std::memcpy(&record.host[8 + 4 * size_t(i)], &words[i], 4);
+    }
+    const BuiltRecord stream = BuildObjectStream({record}, 3);
+    zp2test::BuiltPack built = zp2test::BuildPack({stream.rom}, "COPY");
+    Bytes pack = built.unpacked;
+    zp2_convert_pack(pack.data(), uint32_t(pack.size()));
+    EXPECT_EQ(Part(pack, built.offsets[0], stream.host.size()), stream.host);
 }
 
 TEST(ResourceConversion, ACopiedOutModelGoesThroughTheShapeGuesser) {
