@@ -211,7 +211,7 @@ TEST(ModuleConversion, TablesInsideTheTextureSetsAreStillTurned) {
         s.size = size;
         s.root = 0x08;
         s.relocationWord = table;
-        s.relocations = {{0x0C, 0xFFFFFFFF}, {0x10, 0xFFFFFFFF}};
+        s.relocations = {{0x0C, 0x00FFFFFF}, {0x10, 0x00FFFFFF}};  // masks that show their turn
         s.slotWord = commands;
         s.words = {{0x08, 0x11111111}, {0x0C, 0x18}, {0x10, 0x20}, {0x14, 0x22222222}};
         for (uint32_t at = 0x18; at < 0x30; at += 4) s.words.push_back({at, 0xA0A1A2A3 + at});
