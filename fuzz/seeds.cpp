@@ -17,6 +17,7 @@
 #include "tests/support/display_lists.h"
 #include "tests/support/lz_encoders.h"
 #include "tests/support/pak_image_shape.h"
+#include "tests/support/pack_files.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/track_block.h"
 
@@ -219,6 +220,39 @@ void TrackBlockSeeds() {
     seed("every-table", std::move(all), 0);
 }
 
+// Unpacked packs of models, object streams and display lists; modules with
+// their header offset (two bytes, big-endian) in front.
+void PackSeeds() {
+    using zp2test::DisplayList;
+    const Bytes stream = zp2test::BuildObjectStream({zp2test::BuildObjectRecord(2, 5, 1), zp2test::BuildObjectRecord(21, 7, 2),
+                                                     zp2test::BuildObjectRecord(9, 2, 3)}, 3).rom;
+    const Bytes list = DisplayList().Vtx(0x05000000, 1).Tri1(0, 0, 0).End();
+    const char* t = "fuzz_pack";
+    Put(t, "model-stream-list", zp2test::BuildPack({zp2test::TwoListModel(), stream, list, {}}, "COPY").unpacked);
+    Put(t, "stream-only", zp2test::BuildPack({stream}, "COPY").unpacked);
+    Put(t, "table-only", zp2test::BuildPack({}, "COPY").unpacked);
+
+    const auto module = [](const std::string& name, uint16_t header, const Bytes& bytes) {
+        Bytes out{uint8_t(header >> 8), uint8_t(header)};
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        Put("fuzz_module", name, out);
+    };
+    zp2test::ModuleShape textures = zp2test::TextureSetModule();
+    module("texture-sets", 0, zp2test::BuildModule(textures));
+    zp2test::ModuleShape lists = textures;
+    lists.size = 0x80;
+    lists.slotWord = 0x60;
+    lists.slots = {0x70};
+    for (const auto& [at, v] : std::vector<std::pair<uint32_t, uint32_t>>{
+             {0x40, 0x01001002}, {0x44, 0x50}, {0x48, 0x05000204}, {0x4C, 0}, {0x50, 0xDF000000}, {0x54, 0}})
+        lists.words.push_back({at, v});
+    module("list-and-commands", 0, zp2test::BuildModule(lists));
+    zp2test::ModuleShape later = textures;
+    later.header = 0x20;
+    module("header-inside", 0x20, zp2test::BuildModule(later));
+    module("header-before", 0xFFFC, zp2test::BuildModule(textures));
+}
+
 // Archive assets: the asset number, then the file.
 void AssetSeeds() {
     using zp2test::BmcKey;
@@ -348,5 +382,6 @@ int main(int argc, char** argv) {
     TrackBlockSeeds();
     AssetSeeds();
     PakSeeds();
+    PackSeeds();
     return 0;
 }

@@ -22,6 +22,9 @@ void ConvertPaths(void* file, uint32_t length);
 // once per number. name ("asset" or "pack resource") and number only label
 // the log lines and dump files.
 void ConvertUnknown(const char* name, uint32_t number, void* file, uint32_t length);
+// A model (big-endian): the number of display-list offsets it starts with,
+// or 0 when the file is no model. Packs leave models for their copy-out.
+uint32_t ModelOffsets(const uint8_t* file, uint32_t length);
 // A BMC animation starts with the letters BMC and 0x80.
 inline constexpr uint8_t kZp2BmcMagic[4] = {0x42, 0x4D, 0x43, 0x80};
 // One BMC animation of length bytes.

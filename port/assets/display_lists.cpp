@@ -207,7 +207,7 @@ bool AddressSet::Insert(uintptr_t address) {
 
 void AddressSet::Grow() {
     std::vector<uintptr_t> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
     count_ = 0;
     for (uintptr_t a : old)
         if (a) Insert(a);

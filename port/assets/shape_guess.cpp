@@ -36,24 +36,6 @@ bool IsPathSet(const uint8_t* p, uint32_t length) {
     return true;
 }
 
-// A model's offset list: words up to a zero word, each the offset of a
-// display list whose second command is a G_MOVEWORD. Answers the count, or 0.
-// Everything but the bound set by the count is checked on the way, so most
-// files are turned down at their first word.
-uint32_t ModelOffsets(const uint8_t* p, uint32_t length) {
-    uint32_t k = 0;
-    for (;; ++k) {
-        if (uint64_t{k} * 4 + 4 > length) return 0;
-        const uint32_t w = Zp2LoadBe32(p + 4 * k);
-        if (w == 0) break;
-        const uint32_t at = w & 0xFFFFFF;
-        if ((w >> 24 != 0 && w >> 24 != 5) || at % 8 != 0 || uint64_t{at} + 16 > length || p[at + 8] != 0xDB) return 0;
-    }
-    for (uint32_t i = 0; i < k; ++i)
-        if ((Zp2LoadBe32(p + 4 * i) & 0xFFFFFF) < 4 * k + 4) return 0;
-    return k;
-}
-
 uint64_t TileBytes(uint32_t depth, uint32_t width, uint32_t height) {
     if (depth == 4) return uint64_t{height} * ((width + 1) / 2);
     if (depth == 8) return uint64_t{width} * height;
@@ -149,6 +131,24 @@ void ReportUnconverted(const char* name, uint32_t number, const uint8_t* p, uint
 }
 
 }  // namespace
+
+// A model's offset list: words up to a zero word, each the offset of a
+// display list whose second command is a G_MOVEWORD. Answers the count, or 0.
+// Everything but the bound set by the count is checked on the way, so most
+// files are turned down at their first word.
+uint32_t ModelOffsets(const uint8_t* p, uint32_t length) {
+    uint32_t k = 0;
+    for (;; ++k) {
+        if (uint64_t{k} * 4 + 4 > length) return 0;
+        const uint32_t w = Zp2LoadBe32(p + 4 * k);
+        if (w == 0) break;
+        const uint32_t at = w & 0xFFFFFF;
+        if ((w >> 24 != 0 && w >> 24 != 5) || at % 8 != 0 || uint64_t{at} + 16 > length || p[at + 8] != 0xDB) return 0;
+    }
+    for (uint32_t i = 0; i < k; ++i)
+        if ((Zp2LoadBe32(p + 4 * i) & 0xFFFFFF) < 4 * k + 4) return 0;
+    return k;
+}
 
 void ConvertUnknown(const char* name, uint32_t number, void* file, uint32_t length) {
     auto* p = static_cast<uint8_t*>(file);

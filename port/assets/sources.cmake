@@ -11,6 +11,7 @@ list(APPEND ZP2_PORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/skinned.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display_lists.cpp
   ${CMAKE_CURRENT_LIST_DIR}/static_dls.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/not_yet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pack_convert.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/module_convert.cpp
   ${CMAKE_CURRENT_LIST_DIR}/heap_tags.cpp
   ${CMAKE_CURRENT_LIST_DIR}/track_blk.cpp)

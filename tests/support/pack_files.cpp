@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tests/support/be_bytes.h"
+#include "tests/support/display_lists.h"
 #include "tests/support/lz_encoders.h"
 
 namespace zp2test {
@@ -76,6 +77,93 @@ std::vector<uint8_t> BuildModule(const ModuleShape& s) {
     for (uint32_t o : s.slots) Put(b, at, o), at += 4;
     if (!s.slots.empty()) Put(b, at, 0);
     return b;
+}
+
+const ObjectRecordShape& ObjectRecordOf(uint32_t type) {
+    static const ObjectRecordShape kRows[kObjectTypes] = {
+        {40, "bbhhhwwwhhhbbhhhhh"},
+        {32, "bbhhhwwwwwbbbb"},
+        {24, "bbhhhwwww"},
+        {32, "bbhhhwwwwbbbbbbb"},
+        {0, ""}, {0, ""},
+        {32, "bbhhhwwwbbhbbbb"},
+        {32, "bbhhhwwwbbhbbbb"},
+        {24, "bbhhhwww"},
+        {32, "bbhwwwwbbbbhhhbb"},
+        {24, "bbhhhwwww"},
+        {0, ""}, {0, ""}, {0, ""},
+        {24, "bbhhhwwww"},
+        {0, ""},
+        {40, "bbhhhwwwwwbbbbbb"},
+        {0, ""}, {0, ""}, {0, ""}, {0, ""},
+        {56, "bbhwwwwwbbbbhhhhhhbbbbhhbbbbbbh"},
+        {24, "bbhhhwwwhh"},
+        {40, "bbhhhwwwwwww"},
+        {40, "bbhhhwwwwhhhhw"},
+        {64, "bbhhhwwwwwwwwwwwwwbbb"},
+        {64, "bbhhhwwwwwwwwwwwwwbbb"},
+    };
+    return kRows[type];
+}
+
+BuiltRecord BuildObjectRecord(uint32_t type, uint8_t layouts, uint32_t seed) {
+    const ObjectRecordShape& shape = ObjectRecordOf(type);
+    BuiltRecord r;
+    r.rom.assign(shape.size, 0);
+    uint32_t at = 0, value = seed * 0x01030507u + 0x10203040u;
+    auto next = [&value] {
+        value = value * 1664525u + 1013904223u;
+        return (value & 0x7F7F7F7Fu) | 0x01010101u;  // no 0xFF, no 0xDB, no 0 byte
+    };
+    for (const char* f = shape.layout; *f; ++f) {
+        const uint32_t v = next();
+        if (at == 0) r.rom[at++] = uint8_t(type);
+        else if (at == 1) r.rom[at++] = layouts;
+        else if (*f == 'b') r.rom[at++] = uint8_t(v);
+        else if (*f == 'h') PutBe16(&r.rom[at], uint16_t(v)), at += 2;
+        else PutBe32(&r.rom[at], v), at += 4;
+    }
+    for (uint32_t i = at; i < shape.size; ++i) r.rom[i] = uint8_t(0x20 + i);
+    r.host = r.rom;
+    at = 0;
+    for (const char* f = shape.layout; *f; ++f) {
+        const uint32_t width = *f == 'w' ? 4 : *f == 'h' ? 2 : 1;
+        std::reverse(r.host.begin() + at, r.host.begin() + at + width);
+        at += width;
+    }
+    return r;
+}
+
+BuiltRecord BuildObjectStream(const std::vector<BuiltRecord>& records, uint32_t tail) {
+    BuiltRecord s;
+    for (const BuiltRecord& r : records) {
+        s.rom.insert(s.rom.end(), r.rom.begin(), r.rom.end());
+        s.host.insert(s.host.end(), r.host.begin(), r.host.end());
+    }
+    s.rom.push_back(0xFF);
+    s.rom.insert(s.rom.end(), tail, 0x11);
+    s.host.push_back(0xFF);
+    s.host.insert(s.host.end(), tail, 0x11);
+    return s;
+}
+
+std::vector<uint8_t> TwoListModel() {
+    return BeBytes()
+        .U32(0x05000010).U32(0x05000030).U32(0).U32(0)
+        .Bytes(DisplayList().PipeSync().Segment(5, 0).Tri1(0, 1, 2).End())
+        .Bytes(DisplayList().PipeSync().Segment(5, 0).End())
+        .bytes();
+}
+
+ModuleShape TextureSetModule() {
+    ModuleShape s;
+    s.size = 0x40;
+    s.root = 0x2C;
+    s.relocationWord = 0x0C;
+    s.relocations = {{0x24, 0xFFFFFFFF}, {0x28, 0xFFFFFFFF}};
+    s.words = {{0x24, 0x30}, {0x28, 0x38}, {0x2C, 0xA0B0C0D0}, {0x30, 0x01020304}, {0x34, 0x05060708},
+               {0x38, 0x090A0B0C}, {0x3C, 0x0D0E0F10}};
+    return s;
 }
 
 std::vector<uint8_t> BuildPackedBlock(const std::vector<uint8_t>& data, bool lzhuf) {

@@ -25,6 +25,27 @@ BuiltPack BuildPack(const std::vector<std::vector<uint8_t>>& resources, const st
 // first word (big-endian) over 12 entries.
 void PackTableToHost(uint8_t* pack, uint32_t size);
 
+// Track object streams, a pack resource: records by type byte, ended by
+// 0xFF. The record table is written out here again from the format, so that
+// a slip in the converter's copy shows. 'b' a byte, 'h' 16 bits, 'w' 32 bits;
+// size 0: the type never occurs in a stream.
+struct ObjectRecordShape {
+    uint32_t size;
+    const char* layout;
+};
+inline constexpr uint32_t kObjectTypes = 27;
+const ObjectRecordShape& ObjectRecordOf(uint32_t type);
+
+// One record in ROM form and as it reads converted. Its fields hold values
+// made from the seed (none of them 0xFF or 0xDB bytes), the bytes past the
+// layout a pattern.
+struct BuiltRecord {
+    std::vector<uint8_t> rom, host;
+};
+BuiltRecord BuildObjectRecord(uint32_t type, uint8_t layouts, uint32_t seed);
+// The records one after the other, then 0xFF and tail bytes (0x11 each).
+BuiltRecord BuildObjectStream(const std::vector<BuiltRecord>& records, uint32_t tail);
+
 // A data module: size zero bytes with the header, its tables and further
 // words written in; whatever would pass the module's end is left out (the
 // end of a table too).
@@ -39,6 +60,16 @@ struct ModuleShape {
     std::vector<std::pair<uint32_t, uint32_t>> words;  // {offset, value}
 };
 std::vector<uint8_t> BuildModule(const ModuleShape& shape);
+
+// A model resource of 72 bytes in ROM form: the offsets of its two display
+// lists (0x10 and 0x30, each with a G_MOVEWORD second), a zero word, 4 bytes
+// of padding, then the lists.
+std::vector<uint8_t> TwoListModel();
+
+// A module of 0x40 bytes with its header at 0 {0x2C, 0x0C, 0}, relocation
+// pairs {0x24}, {0x28}, {0, 0} at 0x0C, and at 0x24 and 0x28 the offsets
+// 0x30 and 0x38 of two texture sets that fill the module from 0x30.
+ModuleShape TextureSetModule();
 
 // A packed block: the unpacked size, then the LZSS or LZ-Huffman stream.
 std::vector<uint8_t> BuildPackedBlock(const std::vector<uint8_t>& data, bool lzhuf);

@@ -8,6 +8,9 @@
 
 #include "game/core/address.h"
 #include "game/core/core.h"
+#include "port/romdata/fill.h"
+#include "port/romdata/image.h"
+#include "port/romdata/romdata.h"
 #include "tests/support/be_bytes.h"
 #include "tests/support/lz_vectors.h"
 #include "tests/support/pack_files.h"
@@ -105,6 +108,20 @@ inline Bytes At(uint32_t address, size_t n) { return Bytes(GamePtr<uint8_t>(addr
 inline Bytes InPack(const zp2test::BuiltPack& pack, int entry, size_t n) {
     const uint32_t at = pack.offsets[size_t(entry)];
     return Bytes(pack.unpacked.begin() + at, pack.unpacked.begin() + at + n);
+}
+
+// A game word of the small-data region, in ROM form.
+inline void PutSmallData(Bytes& smallData, const void* word, uint32_t v) {
+    zp2test::PutBe32(&smallData[zp2_pc_to_n64(word) - kRegions[0].n64], v);
+}
+
+// As start-up does: the ROM and the small-data region installed, the game's
+// words filled from it.
+inline void InstallRom(const Bytes& rom, const Bytes& smallData) {
+    Image image;
+    image.region[0] = smallData;
+    Zp2InstallImage(Bytes(rom), std::move(image));
+    ApplyOps(gImg, kRegions[0].n64, kRegions[0].n64 + kRegions[0].size);
 }
 
 }  // namespace packtest

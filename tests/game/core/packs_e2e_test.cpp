@@ -56,9 +56,8 @@ const World& TheWorld() {
         w.archive = rom.Add(zp2test::BuildArchive(kFiles).bytes);
         w.rom = rom.Take();
         w.smallData.assign(kRegions[0].size, 0);
-        auto put = [&w](const void* word, uint32_t v) { zp2test::PutBe32(&w.smallData[zp2_pc_to_n64(word) - kRegions[0].n64], v); };
-        for (int s = 0; s < kSlots; ++s) put(packtest::PackWord(s), w.packs.roms[size_t(s)]);
-        put(&D_8004B658, w.archive);
+        for (int s = 0; s < kSlots; ++s) packtest::PutSmallData(w.smallData, packtest::PackWord(s), w.packs.roms[size_t(s)]);
+        packtest::PutSmallData(w.smallData, &D_8004B658, w.archive);
         return w;
     }();
     return w;
@@ -67,10 +66,7 @@ const World& TheWorld() {
 // As start-up does: the ROM and the small-data region installed, the game's
 // words filled from it, the rules built.
 void StartGame(const World& w) {
-    Image image;
-    image.region[0] = w.smallData;
-    Zp2InstallImage(Bytes(w.rom), std::move(image));
-    ApplyOps(gImg, kRegions[0].n64, kRegions[0].n64 + kRegions[0].size);
+    packtest::InstallRom(w.rom, w.smallData);
     StartLog();
     zp2_assets_init();
 }

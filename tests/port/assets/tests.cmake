@@ -32,3 +32,10 @@ zp2_plain_test(assets_files_test
 # The dump switches are read once per process: their own binary.
 zp2_plain_test(assets_dumps_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/asset_dumps_test.cpp ${_asset_files})
 zp2_fixed_test(assets_archive_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_assets_test.cpp)
+# Packs, copied-out resources and modules on buffers of exactly their size.
+zp2_plain_test(assets_packs_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pack_convert_test.cpp ${CMAKE_CURRENT_LIST_DIR}/module_convert_test.cpp
+    ${_as}/pack_convert.cpp ${_as}/module_convert.cpp ${_asset_files})
+# The object list switch is read once per process: its own binary.
+zp2_plain_test(assets_object_list_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/object_list_test.cpp ${_as}/pack_convert.cpp ${_asset_files})
