@@ -537,6 +537,7 @@ void __CSPHandleMetaMsg(CSeqPlayer* p, SeqEvent* e) {
         at += item->delta;
         if (item->event.type == kCspNoteOff) {
             taken.push_back({item->event, at});
+            at -= item->delta;  // the next item now carries it
             if (next) next->delta += item->delta;
             alUnlink(&item->link);
             alLink(&item->link, &p->evtq.freeList);

@@ -16,3 +16,5 @@ zp2_fixed_test(audio_buses_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/buses_test.cpp
 zp2_fixed_test(audio_sound_player_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound_player_test.cpp)
 # The sequence reader against the kit's writer, and the sequence player through the whole chain.
 zp2_fixed_test(audio_seq_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/cseq_test.cpp)
+zp2_fixed_test(audio_seq_player_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/seq_player_test.cpp
+  WRAP alSynStartVoiceParams alSynSetVol alSynSetPitch alSynSetPan alSynSetFXMix)
