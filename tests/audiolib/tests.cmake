@@ -18,3 +18,9 @@ zp2_fixed_test(audio_sound_player_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound_p
 zp2_fixed_test(audio_seq_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/cseq_test.cpp)
 zp2_fixed_test(audio_seq_player_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/seq_player_test.cpp
   WRAP alSynStartVoiceParams alSynSetVol alSynSetPitch alSynSetPan alSynSetFXMix)
+# The game's entry points, every library call they make replaced by a recording fake.
+zp2_fixed_test(audio_entry_points_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/entry_points_test.cpp
+  WRAP alUnlink alLink alInit alCSeqNew alCSPNew alCSPSetBank alCSPSetChlPriority alCSPSetSeq alCSPPlay
+  alCSPGetState alCSPSetVol alCSPStop alSndpNew alSndpAllocate alSndpDeallocate alSndpSetSound alSndpPlay
+  alSndpStop alSndpGetState alSndpSetPitch alSndpSetPriority alSndpSetVol alSndpSetPan alSndpSetFXMix
+  alAudioFrame zp2_pcm_play zp2_pcm_stop zp2_pcm_vol)
