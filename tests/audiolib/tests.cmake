@@ -24,3 +24,5 @@ zp2_fixed_test(audio_entry_points_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/entry_p
   alCSPGetState alCSPSetVol alCSPStop alSndpNew alSndpAllocate alSndpDeallocate alSndpSetSound alSndpPlay
   alSndpStop alSndpGetState alSndpSetPitch alSndpSetPriority alSndpSetVol alSndpSetPan alSndpSetFXMix
   alAudioFrame zp2_pcm_play zp2_pcm_stop zp2_pcm_vol)
+# Music and effects end to end through the entry points, the executor and SDL's disk output.
+zp2_fixed_test(audio_music_end_to_end_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/music_end_to_end_test.cpp)
