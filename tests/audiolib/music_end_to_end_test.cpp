@@ -19,9 +19,12 @@
 #include "audiolib/sound_player.h"
 #include "port/audioout/audioout.h"
 #include "port/ultra/devices.h"
+#include "port/assets/assets.h"
+#include "port/romdata/romdata.h"
 #include "portkit/audio/audio.h"
 #include "tests/support/adpcm_encoder.h"
 #include "tests/support/audio_bank.h"
+#include "tests/support/bank_file.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cseq_writer.h"
 
@@ -257,6 +260,51 @@ TEST(MusicEndToEnd, AfterTheStopAndTheLongestReleaseThereIsSilence) {
     // (60 ms) over 1,323 samples.
     EXPECT_GT(last, size_t(kStopFrame * kFrame + 600));
     EXPECT_LT(last, size_t(kStopFrame * kFrame + 1323 + 353 + 160));
+}
+
+// The kit bank's values as a bank file in ROM form, set up by the game's own
+// bank set-up in game memory; the wave data stays where the kit put it.
+SoundBank* BankFromFile(LowArena&, const std::vector<WaveTable*>& waves) {
+    const WaveTable* a = waves[0];
+    const WaveTable* b = waves[1];
+    const auto* loopA = AudioPtr<AdpcmLoop>(a->loop);
+    const auto* loopB = AudioPtr<RawLoop>(b->loop);
+    const auto* book = AudioPtr<AdpcmBook>(a->book);
+    BankFile f;
+    f.At(0x000).U16(0x4231).U16(1).Off(0x010);
+    f.At(0x010).U16(2).Bytes({0, 0}).U32(22050).Off(0).Off(0x040).Off(0x080);
+    f.At(0x040).Bytes({127, 64, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0}).U16(200).U16(1).Off(0x100);
+    f.At(0x080).Bytes({100, 80, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0}).U16(200).U16(1).Off(0x120);
+    f.At(0x100).Off(0x140).Off(0x180).Off(0x1A0).Bytes({64, 127, 0});
+    f.At(0x120).Off(0x160).Off(0x190).Off(0x1C0).Bytes({40, 110, 0});
+    f.At(0x140).U32(0).U32(200000).U32(60000).Bytes({127, 100});
+    f.At(0x160).U32(0).U32(100000).U32(30000).Bytes({120, 80});
+    f.At(0x180).Bytes({0, 127, 0, 127, 60, 0});
+    f.At(0x190).Bytes({0, 127, 0, 127, 60, 0});
+    f.At(0x1A0).SampleOff(a->base).U32(uint32_t(a->length)).Bytes({0, 0, 0, 0}).Off(0x200).Off(0x240);
+    f.At(0x1C0).SampleOff(b->base).U32(uint32_t(b->length)).Bytes({1, 0, 0, 0}).Off(0x1E0);
+    f.At(0x1E0).U32(loopB->start).U32(loopB->end).U32(uint32_t(loopB->count));
+    f.At(0x200).U32(loopA->start).U32(loopA->end).U32(uint32_t(loopA->count));
+    for (int16_t v : loopA->state) f.U16(uint16_t(v));
+    f.At(0x240).U32(uint32_t(book->order)).U32(uint32_t(book->predictors));
+    const auto* coefficients = reinterpret_cast<const int16_t*>(book + 1);
+    for (int32_t i = 0; i < book->order * book->predictors * 8; ++i) f.U16(uint16_t(coefficients[i]));
+    const uint32_t file = 0x80600000;
+    auto* p = static_cast<uint8_t*>(zp2_n64_to_pc(file));
+    const std::vector<uint8_t> rom = f.Rom(0x400);
+    std::memcpy(p, rom.data(), rom.size());
+    func_8007D8CC(W(p), 0);
+    uint32_t bank;
+    std::memcpy(&bank, p + 4, 4);
+    return AudioPtr<SoundBank>(bank);
+}
+
+TEST(MusicEndToEnd, ABankFromTheBankSetUpPlaysTheSameNotes) {
+    RenderOptions o;
+    o.bank = BankFromFile;
+    const Samples s = Render(o);
+    EXPECT_EQ(Fnv1a(s), Fnv1a(Render({})));
+    EXPECT_EQ(FirstSound(s), 3u);
 }
 
 Samples WithoutSilentFrames(const Samples& s) {
