@@ -16,6 +16,11 @@ constexpr int32_t kAtTheEnd = 0x7FFFFFFF;
 constexpr int32_t kVolumeChangeTime = 1000;
 constexpr int32_t kPercussionChannel = 9;
 
+// Player time wraps after some 35 minutes, as the console's did; differences
+// stay right across it.
+int32_t Plus(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+int32_t Times(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+
 Synth* SynthOf(CSeqPlayer* p) { return AudioPtr<Synth>(p->drvr); }
 ChannelState* Channel(CSeqPlayer* p, uint32_t c) { return AudioPtr<ChannelState>(p->chanState) + c; }
 VoiceState* Voice(uint32_t word) { return AudioPtr<VoiceState>(word); }
@@ -62,7 +67,7 @@ uint8_t VoicePan(CSeqPlayer* p, VoiceState* v) {
 
 // What is left of the envelope's current stage, for a change of level.
 int32_t EnvelopeLeft(CSeqPlayer* p, VoiceState* v) {
-    const int32_t left = v->envEndTime - p->curTime;
+    const int32_t left = int32_t(uint32_t(v->envEndTime) - uint32_t(p->curTime));
     return left < 0 ? kVolumeChangeTime : left;
 }
 
@@ -187,7 +192,7 @@ void NoteOn(CSeqPlayer* p, const SeqEvent* e, uint8_t c) {
     v->phase = ch->sustain >= 64 ? kNoteSustained : kNoteHeld;
     v->pitch = alCents2Ratio((int32_t(key) - map->keyBase) * 100 + map->detune);
     v->envGain = env->attackVolume;
-    v->envEndTime = p->curTime + env->attackTime;
+    v->envEndTime = Plus(p->curTime, env->attackTime);
     v->tremelo = 255;
     v->flags = 0;
     v->vibrato = 1.0f;
@@ -205,7 +210,7 @@ void NoteOn(CSeqPlayer* p, const SeqEvent* e, uint8_t c) {
         off.type = kCspNoteOff;
         off.msg.midi.status = uint8_t(0x80 | c);
         off.msg.midi.byte1 = key;
-        Post(p, &off, int32_t(e->msg.midi.duration) * p->uspt);
+        Post(p, &off, Times(int32_t(e->msg.midi.duration), p->uspt));
     }
 }
 
@@ -317,7 +322,7 @@ void Handle(CSeqPlayer* p, SynthEvent& raw) {
         case kCspEnvelope: {
             VoiceState* v = Voice(e.msg.envelope.voice);
             if (v->envPhase == kEnvAttack) v->envPhase = kEnvDecay;
-            v->envEndTime = p->curTime + e.msg.envelope.time;
+            v->envEndTime = Plus(p->curTime, e.msg.envelope.time);
             v->envGain = e.msg.envelope.volume;
             alSynSetVol(synth, &v->voice, VoiceVolume(p, v), e.msg.envelope.time);
             return;
@@ -443,7 +448,7 @@ int32_t __CSPVoiceHandler(void* player) {
         // rather than spin on nothing.
         if (p->nextEvent.type < 0) return p->frameTime;
     } while (p->nextDelta == 0);
-    p->curTime += p->nextDelta;
+    p->curTime = Plus(p->curTime, p->nextDelta);
     return p->nextDelta;
 }
 
@@ -458,7 +463,7 @@ void __CSPPostNextSeqEvent(CSeqPlayer* p) {
         if (seq->evtDeltaTicks[i] < soonest) soonest = seq->evtDeltaTicks[i];
     }
     seq->deltaFlag = 0;
-    PostType(p, kCspSeqEvent, int32_t(soonest) * p->uspt);
+    PostType(p, kCspSeqEvent, Times(int32_t(soonest), p->uspt));
 }
 
 void __CSPHandleMIDIMsg(CSeqPlayer* p, SeqEvent* e) {
@@ -534,10 +539,10 @@ void __CSPHandleMetaMsg(CSeqPlayer* p, SeqEvent* e) {
     EventItem* item = AudioPtr<EventItem>(p->evtq.allocList.next);
     while (item) {
         EventItem* next = AudioPtr<EventItem>(item->link.next);
-        at += item->delta;
+        at = Plus(at, item->delta);
         if (item->event.type == kCspNoteOff) {
             taken.push_back({item->event, at});
-            at -= item->delta;  // the next item now carries it
+            at = Plus(at, -item->delta);  // the next item now carries it
             if (next) next->delta += item->delta;
             alUnlink(&item->link);
             alLink(&item->link, &p->evtq.freeList);
@@ -545,7 +550,7 @@ void __CSPHandleMetaMsg(CSeqPlayer* p, SeqEvent* e) {
         item = next;
     }
     if (taken.empty()) return;
-    auto repost = [&](const Taken& t) { alEvtqPostEvent(&p->evtq, &t.event, (t.at / old) * now); };
+    auto repost = [&](const Taken& t) { alEvtqPostEvent(&p->evtq, &t.event, Times(t.at / old, now)); };
     repost(taken.front());
     for (size_t i = taken.size() - 1; i >= 1; --i) repost(taken[i]);
 }
@@ -555,7 +560,7 @@ void __seqpReleaseVoice(CSeqPlayer* p, VoiceState* v, int32_t time) {
     v->velocity = 0;
     v->envPhase = kEnvRelease;
     v->envGain = 0;
-    v->envEndTime = p->curTime + time;
+    v->envEndTime = Plus(p->curTime, time);
     Synth* synth = SynthOf(p);
     alSynSetPriority(synth, &v->voice, 0);
     alSynSetVol(synth, &v->voice, 0, time);
