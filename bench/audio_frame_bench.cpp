@@ -74,6 +74,8 @@ struct Heavy {
                 t.items.push_back(SeqMidi(at + 1, uint8_t(0xE0 | c), 0, uint8_t(0x30 + 4 * beat)));
                 t.items.push_back(SeqMidi(at + 2, uint8_t(0xB0 | c), 10, uint8_t(8 * c)));
             }
+        std::stable_sort(t.items.begin(), t.items.end(),
+                         [](const SeqItem& a, const SeqItem& b) { return a.tick < b.tick; });
         t.items.push_back(SeqLoopEnd(192, 0xFF));
         t.endTick = 200;
         std::vector<uint8_t> bytes = WriteCompressedSeq({t}, 96, {.runningStatus = true, .compress = true});
