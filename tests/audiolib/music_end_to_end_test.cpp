@@ -4,29 +4,24 @@
 // game's entry points, run by the executor and handed to the output path.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "audiolib/entry_points.h"
 #include "audiolib/seq_player.h"
 #include "audiolib/sound_player.h"
-#include "port/audioout/audioout.h"
 #include "port/ultra/devices.h"
 #include "port/assets/assets.h"
 #include "port/romdata/romdata.h"
-#include "portkit/audio/audio.h"
 #include "tests/support/adpcm_encoder.h"
 #include "tests/support/audio_bank.h"
 #include "tests/support/bank_file.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cseq_writer.h"
+#include "tests/support/disk_audio.h"
 
 namespace {
 
@@ -307,25 +302,8 @@ TEST(MusicEndToEnd, ABankFromTheBankSetUpPlaysTheSameNotes) {
     EXPECT_EQ(FirstSound(s), 3u);
 }
 
-Samples WithoutSilentFrames(const Samples& s) {
-    Samples out;
-    for (size_t f = 0; f + 1 < s.size(); f += 2) {
-        if (s[f] == 0 && s[f + 1] == 0) continue;
-        out.push_back(s[f]);
-        out.push_back(s[f + 1]);
-    }
-    return out;
-}
-
 int ThroughTheDisk(bool fullRate) {
-    gAudioRate = fullRate;
-    Ship::AudioSettings settings;
-    settings.SampleRate = fullRate ? 44100 : 22050;
-    settings.SampleLength = 1024;
-    settings.DesiredBuffered = 2480;
-    gAudio = std::make_shared<Ship::Audio>(settings);
-    gAudio->Init();
-    CHILD_EXPECT(gAudio->GetAudioPlayer() && gAudio->GetAudioPlayer()->IsInitialized());
+    CHILD_EXPECT(OpenDiskAudio(fullRate));
     RenderOptions o;
     o.output = true;
     const Samples stream = Render(o);
@@ -342,16 +320,9 @@ int ThroughTheDisk(bool fullRate) {
     } else {
         expected = stream;
     }
-    // The deadline only bounds a failure.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (gAudio->GetAudioPlayer()->Buffered() > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    CHILD_EXPECT_EQ(gAudio->GetAudioPlayer()->Buffered(), 0);
-    gAudio.reset();
-    std::ifstream file(std::getenv("SDL_DISKAUDIOFILE"), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    Samples got(bytes.size() / 2);
-    std::memcpy(got.data(), bytes.data(), 2 * got.size());
+    bool drained = false;
+    const Samples got = CloseDiskAudio(&drained);
+    CHILD_EXPECT(drained);
     const Samples want = WithoutSilentFrames(expected);
     const Samples have = WithoutSilentFrames(got);
     CHILD_EXPECT_EQ(have.size(), want.size());
