@@ -102,6 +102,7 @@ struct Heavy {
                                      waves[size_t(k % 4)], uint8_t(6 * k), 100);
             const int32_t slot = func_80082418(W(sndp), W(s));
             func_80082508(W(sndp), slot);
+            func_80082668(W(sndp), slot, 10);  // above the music's 5: its notes never steal an effect's voice
             func_80082608(W(sndp), 0.6f + 0.065f * float(k));
             func_80082758(W(sndp), 60);
             func_80082528(W(sndp));
