@@ -358,4 +358,28 @@ TEST(CSeqReader, RandomSongsGiveTheSameEventsCompressedAndPlain) {
     }
 }
 
+// After a meta event a data byte has no status to repeat: it reads as status 0.
+TEST(CSeqReader, AMetaEventEndsRunningStatus) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> meta;
+        int16_t type;
+    };
+    for (const Case& c : {Case{"tempo", {0x00, 0xFF, 0x51, 0x07, 0xA1, 0x20}, kSeqTempo},
+                          Case{"loop start", {0x00, 0xFF, 0x2E, 0x00, 0xFF}, kSeqLoopStart},
+                          Case{"loop end", {0x00, 0xFF, 0x2D, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, kSeqLoopEnd}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> song = Header({68}, 96);
+        for (uint8_t b : {0x00, 0x91, 0x3C, 0x64, 0x00}) song.push_back(b);
+        song.insert(song.end(), c.meta.begin(), c.meta.end());
+        for (uint8_t b : {0x00, 0x40, 0x50, 0x00, 0xFF, 0x2F}) song.push_back(b);
+        Song s(song);
+        const std::vector<Ev> ev = s.Read(4);
+        EXPECT_EQ(ev[0], (Ev{kSeqMidi, 0, 0x91, 0x3C, 0x64, 0, 0}));
+        EXPECT_EQ(ev[1].type, c.type);
+        EXPECT_EQ(ev[2], (Ev{kSeqMidi, 0, 0x00, 0x40, 0x50, 0, 0}));
+        EXPECT_EQ(ev[3].type, kSeqEnd);
+    }
+}
+
 }  // namespace

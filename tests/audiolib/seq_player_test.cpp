@@ -489,4 +489,24 @@ TEST(SeqPlayer, TheEnvelopeStepsToTheDecayAndAVolumeChangeReachesEveryVoice) {
     EXPECT_EQ(int16_t(vols[0].args[2]), int16_t(((255 * 90 * 100) >> 6) * ((1000 * 127 * 127) >> 14) >> 15));
 }
 
+// A voice released by its note-off and then again by the stop gets two note
+// ends; the second finds it gone and leaves the free list as it is.
+TEST(SeqPlayer, AVoiceReleasedTwiceIsFreedOnce) {
+    PlayerRig r;
+    r.Ready();
+    r.Midi(0x90, 40, 100);
+    r.Midi(0x90, 70, 100);
+    r.Midi(0x80, 40);
+    alCSPStop(r.player);
+    r.Frame(20);  // both releases, the second note end and the stopped event
+    EXPECT_EQ(r.player->state, kSeqStopped);
+    EXPECT_TRUE(r.Allocated().empty());
+    std::vector<uint32_t> seen;
+    for (uint32_t at = r.player->vFreeList; at && seen.size() <= 16; at = AudioPtr<VoiceState>(at)->next)
+        seen.push_back(at);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen.size(), 16u);
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+}
+
 }  // namespace
