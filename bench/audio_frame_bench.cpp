@@ -59,21 +59,23 @@ struct Heavy {
         func_8007DAA4(W(globals), W(config));
         synth = &globals->drvr;
 
-        // The music: 16 channels, each a held note re-struck every beat, bent and panned.
+        // The music: 16 channels, each holding a note for most of the loop
+        // (so the player's 16 voices stay busy), bent and panned every few ticks.
         std::vector<Instrument*> instruments;
         for (int k = 0; k < 4; ++k)
             instruments.push_back(bank.NewInstrument({bank.NewSound(bank.NewEnvelope(4000, -1, 20000, 127, 110),
                                                                     bank.NewKeyMap(0, 127, 60), waves[size_t(k)])}));
         SoundBank* sbank = bank.NewBank(instruments);
         SeqTrack t{0, {SeqLoopStart(0)}, 0};
-        for (uint8_t c = 0; c < 16; ++c) t.items.push_back(SeqMidi(0, uint8_t(0xC0 | c), uint8_t(c % 4)));
-        for (uint32_t beat = 0; beat < 4; ++beat)
-            for (uint8_t c = 0; c < 16; ++c) {
-                const uint32_t at = beat * 48 + c;
-                t.items.push_back(SeqNote(at, c, uint8_t(40 + 3 * c + beat), 100, 60));
-                t.items.push_back(SeqMidi(at + 1, uint8_t(0xE0 | c), 0, uint8_t(0x30 + 4 * beat)));
-                t.items.push_back(SeqMidi(at + 2, uint8_t(0xB0 | c), 10, uint8_t(8 * c)));
-            }
+        for (uint8_t c = 0; c < 16; ++c) {
+            t.items.push_back(SeqMidi(c, uint8_t(0xC0 | c), uint8_t(c % 4)));
+            t.items.push_back(SeqNote(c, c, uint8_t(40 + 3 * c), 100, 176));
+        }
+        for (uint32_t at = 16; at < 176; at += 4) {
+            const uint8_t c = uint8_t(at / 4 % 16);
+            t.items.push_back(SeqMidi(at, uint8_t(0xE0 | c), 0, uint8_t(0x30 + at % 32)));
+            t.items.push_back(SeqMidi(at + 1, uint8_t(0xB0 | c), 10, uint8_t(at % 128)));
+        }
         std::stable_sort(t.items.begin(), t.items.end(),
                          [](const SeqItem& a, const SeqItem& b) { return a.tick < b.tick; });
         t.items.push_back(SeqLoopEnd(192, 0xFF));
