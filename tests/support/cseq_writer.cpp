@@ -23,7 +23,7 @@ void VarLen(std::vector<uint8_t>& out, uint32_t v) {
     while (n--) out.push_back(uint8_t(groups[n] | (n ? 0x80 : 0)));
 }
 
-// A track's plain bytes, with what the compressor must respect: fixed bytes
+// A track's plain bytes, with what the compressor must keep to: fixed bytes
 // (loop-end records, written as they are and never repeated) and barriers no
 // back-reference may run across.
 struct Plain {
