@@ -10,3 +10,6 @@ list(APPEND ZP2_AUDIOLIB_SOURCES ${CMAKE_CURRENT_LIST_DIR}/sample_load.cpp ${CMA
 list(APPEND ZP2_AUDIOLIB_SOURCES ${CMAKE_CURRENT_LIST_DIR}/buses.cpp ${CMAKE_CURRENT_LIST_DIR}/reverb.cpp)
 # The sound player (effects).
 list(APPEND ZP2_AUDIOLIB_SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound_player.cpp)
+# The sequence reader and player (music), and the game's entry points.
+list(APPEND ZP2_AUDIOLIB_SOURCES ${CMAKE_CURRENT_LIST_DIR}/cseq.cpp ${CMAKE_CURRENT_LIST_DIR}/seq_player.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/entry_points.cpp)

@@ -17,6 +17,7 @@
 #include "portkit/audio/audio.h"
 #include "tests/support/audio_list.h"
 #include "tests/support/child_process.h"
+#include "tests/support/disk_audio.h"
 #include "tests/port/audioout/pcm_mix_watch.h"
 #include "tests/support/recording_audio.h"
 
@@ -97,25 +98,8 @@ Samples Tone(int buffer, int channel) {
     return s;
 }
 
-Samples WithoutSilentFrames(const Samples& s) {
-    Samples out;
-    for (size_t f = 0; f + 1 < s.size(); f += 2) {
-        if (s[f] == 0 && s[f + 1] == 0) continue;
-        out.push_back(s[f]);
-        out.push_back(s[f + 1]);
-    }
-    return out;
-}
-
 int PlayThroughDisk(bool fullRate) {
-    gAudioRate = fullRate;
-    Ship::AudioSettings settings;
-    settings.SampleRate = fullRate ? 44100 : 22050;
-    settings.SampleLength = 1024;
-    settings.DesiredBuffered = 2480;
-    gAudio = std::make_shared<Ship::Audio>(settings);
-    gAudio->Init();
-    CHILD_EXPECT(gAudio->GetAudioPlayer() && gAudio->GetAudioPlayer()->IsInitialized());
+    CHILD_EXPECT(zp2test::OpenDiskAudio(fullRate));
     zp2test::LowArena arena;
     auto* left = arena.New<int16_t>(kFrames);
     auto* right = arena.New<int16_t>(kFrames);
@@ -143,18 +127,12 @@ int PlayThroughDisk(bool fullRate) {
             lastL = l[k], lastR = r[k];
         }
     }
-    // The disk output plays in real time; the deadline only bounds a failure.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (gAudio->GetAudioPlayer()->Buffered() > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    CHILD_EXPECT_EQ(gAudio->GetAudioPlayer()->Buffered(), 0);
-    gAudio.reset();  // closes the device, which ends the file
-    std::ifstream file(std::getenv("SDL_DISKAUDIOFILE"), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    Samples got(bytes.size() / 2);
-    std::memcpy(got.data(), bytes.data(), 2 * got.size());
-    Samples want = WithoutSilentFrames(expected);
-    Samples have = WithoutSilentFrames(got);
+    // The disk output plays in real time.
+    bool drained = false;
+    const Samples got = zp2test::CloseDiskAudio(&drained);
+    CHILD_EXPECT(drained);
+    Samples want = zp2test::WithoutSilentFrames(expected);
+    Samples have = zp2test::WithoutSilentFrames(got);
     CHILD_EXPECT_EQ(have.size(), want.size());
     CHILD_EXPECT(have == want);
     return 0;
