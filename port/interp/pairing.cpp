@@ -63,9 +63,11 @@ struct Slot {
     std::vector<MtxPair> matrices;
     std::vector<VPair> vertices;
     std::vector<Vtx16> pool;
-    // Only ever grown, so that refilling them writes each lane once.
-    std::vector<float> base;
-    std::vector<float> change;
+    // Only ever grown, so that refilling them writes each lane once. A
+    // paired vertex moved by under 2,000 and its texture by at most 1,023,
+    // so both fit 16 bits.
+    std::vector<int16_t> base;
+    std::vector<int16_t> change;
     size_t lanes;
     std::vector<LPair> lookats;
 };
@@ -204,33 +206,30 @@ void PairVertices(Slot& slot) {
             slot.base.resize(2 * (lanes + kLanes * n));
             slot.change.resize(2 * (lanes + kLanes * n));
         }
-        float* base = &slot.base[lanes];
-        float* change = &slot.change[lanes];
+        // A block pairs only if every vertex it had stayed near: decided
+        // before any lane is written.
         bool close = true;
-        for (size_t i = 0; i < n && close; ++i, base += kLanes, change += kLanes) {
+        for (size_t i = 0; i < m && close; ++i) {
+            const Vtx16& p = prev[i];
             const Vtx16& b = cur.v[i];
-            Vtx16 a = b;  // where the vertex starts from
-            if (i < m) {
-                const Vtx16& p = prev[i];
-                const bool texture = Within(p.s, b.s, 1023) && Within(p.t, b.t, 1023);
-                close = PositionsNear(p, b) && (r.trail || texture);
-                a.x = p.x;
-                a.y = p.y;
-                a.z = p.z;
-                std::memcpy(a.colour, p.colour, sizeof a.colour);
-                if (texture) {
-                    a.s = p.s;
-                    a.t = p.t;
-                }
-            }
-            const int start[kLanes] = {a.x, a.y, a.z, a.s, a.t, a.colour[0], a.colour[1], a.colour[2], a.colour[3]};
-            const int end[kLanes] = {b.x, b.y, b.z, b.s, b.t, b.colour[0], b.colour[1], b.colour[2], b.colour[3]};
-            for (size_t k = 0; k < kLanes; ++k) {
-                base[k] = float(start[k]);
-                change[k] = float(end[k] - start[k]);
-            }
+            close = PositionsNear(p, b) && (r.trail || (Within(p.s, b.s, 1023) && Within(p.t, b.t, 1023)));
         }
         if (!close) continue;
+        int16_t* base = &slot.base[lanes];
+        int16_t* change = &slot.change[lanes];
+        for (size_t i = 0; i < n; ++i, base += kLanes, change += kLanes) {
+            const Vtx16& b = cur.v[i];
+            const Vtx16& a = i < m ? prev[i] : b;  // where the vertex starts from
+            // A trail's texture that jumped takes its new place at once.
+            const bool texture = i < m && Within(a.s, b.s, 1023) && Within(a.t, b.t, 1023);
+            const int s0 = texture ? a.s : b.s, t0 = texture ? a.t : b.t;
+            const int start[kLanes] = {a.x, a.y, a.z, s0, t0, a.colour[0], a.colour[1], a.colour[2], a.colour[3]};
+            const int end[kLanes] = {b.x, b.y, b.z, b.s, b.t, b.colour[0], b.colour[1], b.colour[2], b.colour[3]};
+            for (size_t k = 0; k < kLanes; ++k) {
+                base[k] = int16_t(start[k]);
+                change[k] = int16_t(end[k] - start[k]);
+            }
+        }
         slot.lanes = lanes + kLanes * n;
         slot.vertices.push_back({r.vertices, uint32_t(n), slot.pool.size(), lanes});
         slot.pool.insert(slot.pool.end(), cur.v.begin(), cur.v.end());
@@ -410,10 +409,10 @@ void Zp2InterpBlend(int slotNumber, float t, Zp2BlendTable& out) {
     // Every field of every block in one straight run, then put in place.
     const size_t lanes = slot.lanes;
     if (sLanes.size() < lanes) sLanes.resize(lanes);
-    const float* __restrict base = slot.base.data();
-    const float* __restrict change = slot.change.data();
+    const int16_t* __restrict base = slot.base.data();
+    const int16_t* __restrict change = slot.change.data();
     int* __restrict mixed = sLanes.data();
-    for (size_t i = 0; i < lanes; ++i) mixed[i] = Round(base[i] + change[i] * t);
+    for (size_t i = 0; i < lanes; ++i) mixed[i] = Round(float(base[i]) + float(change[i]) * t);
     sVOut.clear();
     sVOutPool.clear();
     for (const VPair& p : slot.vertices) {
