@@ -35,6 +35,7 @@ struct EffectBankShape {
             rom.insert(rom.end(), enc.bytes.begin(), enc.bytes.end());
             rom.resize((rom.size() + 15) / 16 * 16);
             list.push_back(bank.NewSound(envelope, keyMap, w));
+            own[id] = w;
             decoded[id] = enc.decoded;
         }
         for (int id = 0; id < kEffectSounds; ++id) sounds[id] = id < soundCount ? LowArena::Addr(list[size_t(id)]) : 0;
@@ -46,11 +47,13 @@ struct EffectBankShape {
         std::memcpy(file + 4, &first, 4);
     }
     Sound* At(int id) const { return AudioPtr<Sound>(sounds[id]); }
-    WaveTable* Own(int id) const { return AudioPtr<WaveTable>(At(id)->waveTable); }
+    // The sound's own table, as built.
+    WaveTable* Own(int id) const { return own[id]; }
 
     std::vector<uint8_t> rom;
     std::map<int, std::vector<int16_t>> decoded;  // what the N64 plays, by sound id
     uint32_t sounds[kEffectSounds] = {};
+    WaveTable* own[kEffectSounds] = {};
     uint8_t* file = nullptr;
 };
 
