@@ -18,6 +18,7 @@
 #include "tests/support/lz_encoders.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/track_block.h"
+#include "tests/support/wav_files.h"
 
 namespace {
 
@@ -253,6 +254,27 @@ void AssetSeeds() {
     seed("skinned", 104, skinned);
 }
 
+// The PC version's files: Steam's library list, the tune table, recordings.
+void PcVersionSeeds() {
+    PutText("fuzz_pcmusic_vdf", "two-libraries",
+            "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"/home/u/.local/share/Steam\"\n"
+            "\t\t\"apps\"\n\t\t{\n\t\t\t\"1000\"\t\t\"1\"\n\t\t}\n\t}\n\t\"1\"\n\t{\n"
+            "\t\t\"path\"\t\t\"D:\\\\Games\\\\Steam\"\n\t}\n}\n");
+    PutText("fuzz_pcmusic_vdf", "unclosed", "\"path\" \"/a\\\\\n\"path\"\"\n");
+    PutText("fuzz_pcmusic_table", "entries", "# song track [once|alternative]\n9 2 10\n17 12 once\n0 3\n\n22 18\n");
+    PutText("fuzz_pcmusic_table", "ignored", "32 1\n-1 3\n5\n99999999999 1\n9 2 99\n9 2 -3\r\n");
+    const std::vector<int16_t> samples = {0, 1, -1, 32767, -32768, 300, -300, 12};
+    using zp2test::WavChunk;
+    const auto wav = [](const std::vector<WavChunk>& chunks) { return zp2test::WavFile(chunks); };
+    Put("fuzz_wav", "mono16", zp2test::MonoWav(samples));
+    Put("fuzz_wav", "list-odd", wav({zp2test::FmtChunk(), WavChunk{"LIST", {'I', 'N', 'F', 'O', 'x'}},
+                                     zp2test::DataChunk(samples)}));
+    Put("fuzz_wav", "stereo", wav({zp2test::FmtChunk(1, 2, 16), zp2test::DataChunk(samples)}));
+    Put("fuzz_wav", "data-first", wav({zp2test::DataChunk(samples), zp2test::FmtChunk()}));
+    Put("fuzz_wav", "huge-chunk", wav({zp2test::FmtChunk(), WavChunk{"junk", {1, 2}, 0xFFFFFFF0},
+                                       zp2test::DataChunk(samples)}));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) Die("usage: fuzz_seeds <folder>");
     sTop = argv[1];
@@ -310,5 +332,6 @@ int main(int argc, char** argv) {
     DisplayListSeeds();
     TrackBlockSeeds();
     AssetSeeds();
+    PcVersionSeeds();
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "port/pcsfx/sfx_load.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,20 +40,22 @@ std::optional<std::vector<uint8_t>> ReadRecording(const std::string& path) {
     return bytes;
 }
 
-// The sound's own N64 sample, decoded from the ROM image; empty when its
-// table is not one the decoder can read.
-std::vector<int16_t> DecodeN64(const WaveTable& own) {
-    if (own.type != kWaveAdpcm || own.length <= 8 || own.book == 0) return {};
+// The sound's own N64 sample from the ROM image: its sample count, and its
+// first `decode` samples decoded (whole frames); 0 when its table is not one
+// the decoder can read.
+size_t DecodeN64(const WaveTable& own, int64_t decode, std::vector<int16_t>& out) {
+    if (own.type != kWaveAdpcm || own.length <= 8 || own.book == 0) return 0;
     const AdpcmBook& book = *AudioPtr<AdpcmBook>(own.book);
-    if (book.order != 2 || book.predictors < 1 || book.predictors > 16) return {};
+    if (book.order != 2 || book.predictors < 1 || book.predictors > 16) return 0;
     uint32_t romSize = 0;
     const uint8_t* rom = zp2_rom(&romSize);
     const uint64_t start = own.base & 0x0FFFFFFF, length = uint64_t(own.length);
-    if (!rom || start + length > romSize) return {};
+    if (!rom || start + length > romSize) return 0;
     const int16_t* entries = reinterpret_cast<const int16_t*>(&book + 1);
-    std::vector<int16_t> out(size_t(length / 9) * 16);
+    const size_t frames = size_t(length / 9);
+    out.assign(frames * 16, 0);
     int16_t y2 = 0, y1 = 0;
-    for (size_t f = 0; f < length / 9; ++f) {
+    for (size_t f = 0; f < frames && int64_t(16 * f) < decode; ++f) {
         const uint8_t* frame = rom + start + 9 * f;
         int predictor = frame[0] & 15;
         if (predictor >= book.predictors) predictor = 0;
@@ -63,24 +64,33 @@ std::vector<int16_t> DecodeN64(const WaveTable& own) {
         y2 = o[14];
         y1 = o[15];
     }
-    return out;
+    return out.size();
 }
 
-// The recording over the N64 sample, less its mean and scaled, where they
-// overlap; false when they share too little to be the same sound.
-bool Overlay(const std::vector<int16_t>& recording, const PcSfxMatch& row, std::vector<int16_t>& samples) {
-    const int64_t n = int64_t(recording.size());
-    const int64_t from = std::max<int64_t>(-row.offset, 0);
-    const int64_t to = std::min<int64_t>(n - row.offset, int64_t(samples.size()));
-    if (to - from <= 255) return false;
+// Halves away from zero. Exact: the value is far below 2^52, so taking off
+// its whole part loses nothing.
+double RoundHalfAway(double x) {
+    const double whole = double(int64_t(x)), part = x - whole;
+    return part >= 0.5 ? whole + 1 : part <= -0.5 ? whole - 1 : whole;
+}
+
+// Where the recording lies over the N64 sample: [from, to).
+struct Overlap {
+    int64_t from, to;
+};
+Overlap OverlapOf(const std::vector<int16_t>& recording, const PcSfxMatch& row, size_t n64) {
+    return {std::max<int64_t>(-row.offset, 0), std::min<int64_t>(int64_t(recording.size()) - row.offset, int64_t(n64))};
+}
+
+// The recording, less its mean and scaled, over the N64 sample where they overlap.
+void Overlay(const std::vector<int16_t>& recording, const PcSfxMatch& row, Overlap o, std::vector<int16_t>& samples) {
     double sum = 0;
     for (int16_t s : recording) sum += s;
-    const double mean = sum / double(n);
-    for (int64_t i = from; i < to; ++i) {
-        const double v = std::round((recording[size_t(i + row.offset)] - mean) * row.scale / 1000.0);
+    const double mean = sum / double(recording.size());
+    for (int64_t i = o.from; i < o.to; ++i) {
+        const double v = RoundHalfAway((recording[size_t(i + row.offset)] - mean) * row.scale / 1000.0);
         samples[size_t(i)] = int16_t(std::clamp(v, -32768.0, 32767.0));
     }
-    return true;
 }
 
 void Dump(int id, const uint8_t* bytes, size_t size) {
@@ -107,9 +117,16 @@ Row LoadRow(const PcSfxMatch& row, const std::map<std::string, std::string>& fil
     std::vector<int16_t> recording;
     if (!bytes || !Zp2ReadWav(bytes->data(), bytes->size(), recording)) return Row::Skipped;
     if (row.recording != kAsFound && recording.size() != size_t(row.recording)) return Row::Skipped;
-    std::vector<int16_t> samples = DecodeN64(own);
-    if (samples.empty() || (row.n64 != kAsFound && samples.size() != size_t(row.n64))) return Row::Skipped;
-    if (!Overlay(recording, row, samples)) return Row::Skipped;
+    // The N64 decode is kept only outside the overlap: after its end, it is
+    // needed from the start (each frame follows from the last).
+    std::vector<int16_t> samples;
+    const size_t n64 = size_t(own.length > 8 ? own.length / 9 * 16 : 0);
+    if (n64 == 0 || (row.n64 != kAsFound && n64 != size_t(row.n64))) return Row::Skipped;
+    const Overlap overlap = OverlapOf(recording, row, n64);
+    // Only a recording that shares more than 255 samples with it is the same sound.
+    if (overlap.to - overlap.from <= 255) return Row::Skipped;
+    if (DecodeN64(own, overlap.to < int64_t(n64) ? int64_t(n64) : overlap.from, samples) == 0) return Row::Skipped;
+    Overlay(recording, row, overlap, samples);
 
     const uint64_t place = (uint64_t(store.used) + 31) / 16 * 16, bytesOut = 2 * uint64_t(samples.size());
     if (place + bytesOut > store.poolBytes - kPoolSlack) return Row::PoolFull;

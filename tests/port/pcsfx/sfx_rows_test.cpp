@@ -2,6 +2,7 @@
 // pool of the test's own, with the ROM image the bank's samples lie in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -147,6 +148,12 @@ TEST(PcSfxRows, OnlyAnOverlapOfMoreThan255SamplesIsUsed) {
         const PcSfxMatch rows[] = {{1, "a.wav", c.offset}};
         l.Load(rows);
         EXPECT_EQ(l.store.ready[1], c.ready) << c.offset << " " << c.recording;
+        if (!c.ready) continue;
+        // Outside the overlap, the N64 sample's own.
+        const Samples out = l.Placed(1);
+        const size_t from = size_t(-c.offset), to = std::min<size_t>(c.recording + from, 400);
+        for (size_t i = 0; i < 400; ++i)
+            if (i < from || i >= to) ASSERT_EQ(out[i], l.bank.decoded[1][i]) << c.offset << " " << c.recording << " " << i;
     }
 }
 
