@@ -13,18 +13,8 @@
 #include "port/pcsfx/sfx_load.h"
 #include "tests/support/audio_bank.h"
 #include "tests/support/child_process.h"
+#include "tests/support/rom_bytes.h"
 #include "tests/support/wav_files.h"
-
-namespace {
-
-std::vector<uint8_t> sRom;
-
-}  // namespace
-
-extern "C" uint8_t* zp2_rom(uint32_t* sizeOut) {
-    if (sizeOut) *sizeOut = uint32_t(sRom.size());
-    return sRom.data();
-}
 
 namespace {
 
@@ -42,8 +32,9 @@ struct Installation {
     Installation() {
         // One encoding, long enough for every sound: each takes its prefix.
         const zp2test::AdpcmEncoded enc = zp2test::EncodeAdpcm(Wave(106752, 7000));
-        sRom.assign(16, 0);
-        sRom.insert(sRom.end(), enc.bytes.begin(), enc.bytes.end());
+        std::vector<uint8_t>& rom = zp2test::TestRom();
+        rom.assign(16, 0);
+        rom.insert(rom.end(), enc.bytes.begin(), enc.bytes.end());
         zp2test::AudioBank bank(arena);
         Envelope* envelope = bank.NewEnvelope(1000, 1000, 1000, 127, 127);
         KeyMap* keyMap = bank.NewKeyMap(0, 127, 60);

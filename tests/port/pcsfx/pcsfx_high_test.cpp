@@ -10,18 +10,9 @@
 #include "tests/support/child_process.h"
 #include "tests/support/effect_bank.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/rom_bytes.h"
 #include "tests/support/wav_files.h"
 
-namespace {
-
-std::vector<uint8_t> sRom;
-
-}  // namespace
-
-extern "C" uint8_t* zp2_rom(uint32_t* sizeOut) {
-    if (sizeOut) *sizeOut = uint32_t(sRom.size());
-    return sRom.empty() ? nullptr : sRom.data();
-}
 extern "C" int zp2_test_mode() { return 0; }
 
 namespace {
@@ -32,7 +23,7 @@ TEST(PcSfxHigh, MemoryAbove4GbLeavesTheRecordingsOff) {
         std::vector<int16_t> n64(3344);
         for (size_t k = 0; k < n64.size(); ++k) n64[k] = int16_t(4000 * std::sin(double(k) * 0.04));
         zp2test::EffectBankShape bank(arena, {{10, n64}});
-        sRom = bank.rom;
+        zp2test::TestRom() = bank.rom;
         zp2test::TempDir top;
         for (int n = 11; n <= 22; ++n) top.Write("Music/track" + std::to_string(n) + ".ogg", "");
         top.Write("wavs/mslockon.wav", zp2test::MonoWav(std::vector<int16_t>(3341, 5)));

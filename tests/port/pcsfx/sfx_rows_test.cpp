@@ -14,21 +14,12 @@
 #include "port/pcsfx/sfx_load.h"
 #include "tests/support/child_process.h"
 #include "tests/support/effect_bank.h"
+#include "tests/support/rom_bytes.h"
 #include "tests/support/wav_files.h"
 
 namespace {
 
-std::vector<uint8_t> sRom;
-
-}  // namespace
-
-extern "C" uint8_t* zp2_rom(uint32_t* sizeOut) {
-    if (sizeOut) *sizeOut = uint32_t(sRom.size());
-    return sRom.empty() ? nullptr : sRom.data();
-}
-
-namespace {
-
+std::vector<uint8_t>& sRom = zp2test::TestRom();
 using Samples = std::vector<int16_t>;
 using zp2test::EffectBankShape;
 using zp2test::LowArena;
@@ -60,7 +51,7 @@ int16_t Levelled(int16_t v, double mean, int scale = 1000) { return int16_t(std:
 struct Loader {
     explicit Loader(const std::map<int, Samples>& n64, uint32_t poolBytes = 1u << 20)
         : arena(16u << 20), bank(arena, n64, n64.rbegin()->first + 1) {
-        sRom = bank.rom;
+        zp2test::TestRom() = bank.rom;
         store.pool = static_cast<uint8_t*>(arena.Take(poolBytes));
         store.poolBytes = poolBytes;
         store.tables = arena.New<WaveTable>(kPcSfxSounds);
