@@ -121,8 +121,7 @@ int Zp2PcMusicTracks() {
 int Zp2PcMusicCount(int mode) {
     std::lock_guard lock(sLock);
     if (mode == 1) return sSets.found[0] >= kPcNeeded ? sSets.found[0] : 0;
-    if (mode >= 2 && mode <= 5) return int(ModeTracksLocked(mode).size());
-    return 0;
+    return mode >= 2 ? int(ModeTracksLocked(mode).size()) : 0;
 }
 
 std::string Zp2PcMusicDir() {

@@ -203,6 +203,32 @@ TEST_F(PcMusicFind, CountsAndTrackListsOfTheModes) {
     EXPECT_EQ(ModeTracks(0).size(), 12u);
 }
 
+TEST_F(PcMusicFind, EveryTrackOfEverySetGivesTheWholeRaceLists) {
+    Tracks(home, "all/Music", 1, 31);
+    for (const char* set : {"ZP1", "ZP3", "ZPRA"}) Tracks(home, std::string("all/Soundtracks/") + set + "/OGG", 1, 31);
+    ASSERT_EQ(Find("all"), home.File("all/Music"));
+    const std::vector<int> pc = {2, 3, 4, 5, 6, 7, 8, 10, 11, 13, 14, 15, 16};
+    const std::vector<int> zp1 = {102, 103, 104, 105, 106, 107, 108, 111};
+    const std::vector<int> zp3 = {202, 203, 204, 205, 206, 207, 208, 210, 211, 213};
+    std::vector<int> zpra;  // 302..321, 323, 324
+    for (int t = 2; t <= 21; ++t) zpra.push_back(300 + t);
+    zpra.insert(zpra.end(), {323, 324});
+    EXPECT_EQ(ModeTracks(1), pc);
+    EXPECT_EQ(ModeTracks(2), zp1);
+    EXPECT_EQ(ModeTracks(3), zp3);
+    EXPECT_EQ(ModeTracks(4), zpra);
+    std::vector<int> all = pc;
+    for (const std::vector<int>& list : {zp1, zp3, zpra}) all.insert(all.end(), list.begin(), list.end());
+    EXPECT_EQ(ModeTracks(5), all);
+    EXPECT_EQ(Zp2PcMusicCount(1), 31);
+    EXPECT_EQ(Zp2PcMusicCount(5), int(all.size()));
+    std::lock_guard lock(Zp2PcMusicLock());
+    const PcMusicSets& s = Zp2PcMusicSetsLocked();
+    EXPECT_EQ(s.files[0][31], home.File("all/Music/track31.ogg"));
+    EXPECT_EQ(s.files[1][1], home.File("all/Soundtracks/ZP1/OGG/track01.ogg"));
+    EXPECT_EQ(s.files[3][31], home.File("all/Soundtracks/ZPRA/OGG/track31.ogg"));
+}
+
 TEST_F(PcMusicFind, TwoNamesOfOneTrackGiveTheFirstListed) {
     Tracks(home, "mine", 1, 12);
     home.Write("mine/TRACK05.OGG", "");

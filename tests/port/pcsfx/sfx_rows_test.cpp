@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,33 @@ TEST(PcSfxRows, GivenRowsAlignTheRecordingAndKeepTheN64SampleAroundIt) {
     EXPECT_EQ(t.length, 2 * 3344);
     EXPECT_EQ(t.type, kWaveRaw16);
     EXPECT_EQ(t.book, 0u);
+}
+
+TEST(PcSfxRows, TheMatchTableCoversTheBankOnceInOrder) {
+    const std::set<int> kNoRecording = {5, 7, 17, 20, 23, 62, 67, 68, 72, 83, 89, 93, 97, 101};
+    const std::map<int, PcSfxMatch> kMeasured = {
+        {0, {0, "engine1.wav", -2377, 17395, 20208, 1000}},   {6, {6, "engine7.wav", -920, 53795, 55584, 1000}},
+        {10, {10, "mslockon.wav", 0, 3341, 3344, 1000}},      {18, {18, "buoybell.wav", 0, 12784, 12608, 998}},
+        {19, {19, "seagulls.wav", -63, 14670, 14784, 984}},   {71, {71, "invulner.wav", -39, 16178, 16480, 1048}},
+        {77, {77, "soundb5.wav", 0, 106740, 106752, 1000}},   {95, {95, "waterun.wav", -1678, 11124, 13024, 998}},
+    };
+    std::set<std::string> files;
+    int id = -1;
+    for (const PcSfxMatch& row : kPcSfxMatches) {
+        while (++id < kPcSfxSounds && kNoRecording.count(id)) {}
+        EXPECT_EQ(row.id, id);
+        EXPECT_TRUE(files.insert(row.file).second) << row.file;
+        const std::string name = row.file;
+        EXPECT_EQ(name.substr(name.size() - 4), ".wav") << name;
+        const auto measured = kMeasured.find(row.id);
+        const PcSfxMatch want = measured != kMeasured.end() ? measured->second : PcSfxMatch{row.id, row.file};
+        EXPECT_EQ(name, want.file) << row.id;
+        EXPECT_EQ(row.offset, want.offset) << row.id;
+        EXPECT_EQ(row.recording, want.recording) << row.id;
+        EXPECT_EQ(row.n64, want.n64) << row.id;
+        EXPECT_EQ(row.scale, want.scale) << row.id;
+    }
+    EXPECT_EQ(id, kPcSfxSounds - 1);
 }
 
 TEST(PcSfxRows, ARowOfOtherLengthsIsSkipped) {
