@@ -231,19 +231,21 @@ TEST(PcSfxRows, OnlyAReadableAdpcmSampleIsDecoded) {
 }
 
 TEST(PcSfxRows, APredictorBeyondTheCodebookDecodesAsTheFirst) {
-    Loader l({{1, Wave(272)}});
-    const WaveTable& own = *l.bank.Own(1);
-    uint8_t* last = sRom.data() + (own.base & 0x0FFFFFFF) + 9 * 16;
-    last[0] = uint8_t((last[0] & 0xF0) | 9);  // the codebook has 4
-    l.Write("a.wav", Recording(256));
-    const PcSfxMatch rows[] = {{1, "a.wav"}};
-    l.Load(rows);
-    const Samples out = l.Placed(1);
-    ASSERT_EQ(out.size(), 272u);
-    int16_t want[16];
-    const Samples& before = l.bank.decoded[1];
-    zp2test::DecodeAdpcmFrameForTest(last, zp2test::AdpcmTestCodebook().data(), before[254], before[255], want);
-    for (int k = 0; k < 16; ++k) EXPECT_EQ(out[size_t(256 + k)], want[k]) << k;
+    for (uint8_t predictor : {4, 9, 15}) {  // the codebook has 4
+        Loader l({{1, Wave(272)}});
+        const WaveTable& own = *l.bank.Own(1);
+        uint8_t* last = sRom.data() + (own.base & 0x0FFFFFFF) + 9 * 16;
+        last[0] = uint8_t((last[0] & 0xF0) | predictor);
+        l.Write("a.wav", Recording(256));
+        const PcSfxMatch rows[] = {{1, "a.wav"}};
+        l.Load(rows);
+        const Samples out = l.Placed(1);
+        ASSERT_EQ(out.size(), 272u);
+        int16_t want[16];
+        const Samples& before = l.bank.decoded[1];
+        zp2test::DecodeAdpcmFrameForTest(last, zp2test::AdpcmTestCodebook().data(), before[254], before[255], want);
+        for (int k = 0; k < 16; ++k) EXPECT_EQ(out[size_t(256 + k)], want[k]) << int(predictor) << " " << k;
+    }
 }
 
 TEST(PcSfxRows, TheRawTableTakesTheOwnFlagsAndLoopWord) {

@@ -24,6 +24,7 @@ std::vector<uint8_t> CutShort(std::vector<uint8_t> file, size_t bytes) {
 TEST(PcSfxWav, ReadsOnlyMonoSixteenBitPcmWithItsFormatFirst) {
     WavChunk list{"LIST", {'I', 'N', 'F', 'O', 'a', 'b', 'c'}};  // odd: one byte of padding follows
     WavChunk huge{"junk", {}, 0xFFFFFFF0};
+    WavChunk longList{"LIST", std::vector<uint8_t>(20, 3)};  // as long as a format: not read as one
     WavChunk shortFmt{"fmt ", {1, 0, 1, 0}};
     std::vector<uint8_t> bare43(43, 0);
     for (int k = 0; k < 4; ++k) bare43[size_t(k)] = uint8_t("RIFF"[k]), bare43[size_t(8 + k)] = uint8_t("WAVE"[k]);
@@ -42,6 +43,7 @@ TEST(PcSfxWav, ReadsOnlyMonoSixteenBitPcmWithItsFormatFirst) {
         {"IMA ADPCM", WavFile({FmtChunk(0x11, 1, 4), DataChunk(kSamples)}), false, 0},
         {"LIST before data", WavFile({FmtChunk(), list, DataChunk(kSamples)}), true, kSamples.size()},
         {"LIST before fmt", WavFile({list, FmtChunk(), DataChunk(kSamples)}), true, kSamples.size()},
+        {"long LIST before data", WavFile({FmtChunk(), longList, DataChunk(kSamples)}), true, kSamples.size()},
         {"data before fmt", WavFile({DataChunk(kSamples), FmtChunk()}), false, 0},
         {"fmt too short to count", WavFile({shortFmt, DataChunk(kSamples)}), false, 0},
         {"data cut short", CutShort(zp2test::MonoWav(kSamples), 5), true, kSamples.size() - 3},
