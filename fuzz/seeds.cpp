@@ -20,6 +20,7 @@
 #include "tests/support/pack_files.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/track_block.h"
+#include "tests/support/wav_files.h"
 
 namespace {
 
@@ -322,6 +323,25 @@ void PakSeeds() {
     Put(o, "cut-in-data", Bytes(old.begin(), old.end() - 20));
     Put(o, "cut-in-header", Bytes(old.begin(), old.begin() + 8 + 31 + 9216 + 31 + 300 + 10));
     Put(o, "magic-only", Bytes(old.begin(), old.begin() + 8));
+// The PC version's files: Steam's library list, the tune table, recordings.
+void PcVersionSeeds() {
+    PutText("fuzz_pcmusic_vdf", "two-libraries",
+            "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"/home/u/.local/share/Steam\"\n"
+            "\t\t\"apps\"\n\t\t{\n\t\t\t\"1000\"\t\t\"1\"\n\t\t}\n\t}\n\t\"1\"\n\t{\n"
+            "\t\t\"path\"\t\t\"D:\\\\Games\\\\Steam\"\n\t}\n}\n");
+    PutText("fuzz_pcmusic_vdf", "unclosed", "\"path\" \"/a\\\\\n\"path\"\"\n");
+    PutText("fuzz_pcmusic_table", "entries", "# song track [once|alternative]\n9 2 10\n17 12 once\n0 3\n\n22 18\n");
+    PutText("fuzz_pcmusic_table", "ignored", "32 1\n-1 3\n5\n99999999999 1\n9 2 99\n9 2 -3\r\n");
+    const std::vector<int16_t> samples = {0, 1, -1, 32767, -32768, 300, -300, 12};
+    using zp2test::WavChunk;
+    const auto wav = [](const std::vector<WavChunk>& chunks) { return zp2test::WavFile(chunks); };
+    Put("fuzz_wav", "mono16", zp2test::MonoWav(samples));
+    Put("fuzz_wav", "list-odd", wav({zp2test::FmtChunk(), WavChunk{"LIST", {'I', 'N', 'F', 'O', 'x'}},
+                                     zp2test::DataChunk(samples)}));
+    Put("fuzz_wav", "stereo", wav({zp2test::FmtChunk(1, 2, 16), zp2test::DataChunk(samples)}));
+    Put("fuzz_wav", "data-first", wav({zp2test::DataChunk(samples), zp2test::FmtChunk()}));
+    Put("fuzz_wav", "huge-chunk", wav({zp2test::FmtChunk(), WavChunk{"junk", {1, 2}, 0xFFFFFFF0},
+                                       zp2test::DataChunk(samples)}));
 }
 
 int main(int argc, char** argv) {
@@ -383,5 +403,6 @@ int main(int argc, char** argv) {
     AssetSeeds();
     PakSeeds();
     PackSeeds();
+    PcVersionSeeds();
     return 0;
 }

@@ -4,10 +4,15 @@
 #include <cstdint>
 #include <string>
 
-// Looks for the installed PC version; the folder where it was found, or empty.
+// Looks for the installed PC version, in the folder given, else in the Steam
+// libraries, and reads "pcmusic.txt"; the PC soundtrack's folder, or empty.
 std::string Zp2PcMusicFind(const std::string& folder);
-// Tracks of a music mode; 0 when its set is missing.
+// PC soundtrack tracks found.
+int Zp2PcMusicTracks();
+// Tracks a music mode can play; 0 when its set is missing.
 int Zp2PcMusicCount(int mode);
+// The PC soundtrack's folder in use, or empty.
+std::string Zp2PcMusicDir();
 void Zp2PcMusicSet(int mode, int volumePercent);
 void Zp2PcSfxSet(bool on);
 

@@ -23,7 +23,7 @@ uint32_t sPoolStart = 0, sPoolEnd = 0;
 }  // namespace
 
 // The PC effects pool, as the test places it.
-extern "C" bool zp2_pcsfx_has(uint32_t address) { return address >= sPoolStart && address < sPoolEnd; }
+extern "C" bool __wrap_zp2_pcsfx_has(uint32_t address) { return address >= sPoolStart && address < sPoolEnd; }
 
 namespace {
 

@@ -8,7 +8,7 @@ zp2_fixed_test(audio_synth_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/synth_core_tes
 # The voice filters with the executor in the loop; the PC music's voice hook watched.
 zp2_fixed_test(audio_filters_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sample_load_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resample_test.cpp ${CMAKE_CURRENT_LIST_DIR}/envmixer_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/bank_kit_test.cpp WRAP zp2_pcm_voice)
+  ${CMAKE_CURRENT_LIST_DIR}/bank_kit_test.cpp WRAP zp2_pcm_voice zp2_pcsfx_has)
 zp2_fixed_test(audio_eqpower_image_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/eqpower_image_test.cpp)
 # The buses, the output save and the reverb, with the executor in the loop.
 zp2_fixed_test(audio_buses_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/buses_test.cpp)

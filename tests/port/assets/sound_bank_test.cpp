@@ -23,7 +23,7 @@ std::vector<PcsfxCall> sPcsfx;
 
 }  // namespace
 
-extern "C" void zp2_pcsfx_bank(void* file) {
+extern "C" void __wrap_zp2_pcsfx_bank(void* file) {
     int16_t banks;
     uint32_t bank = 0;
     std::memcpy(&banks, static_cast<uint8_t*>(file) + 2, 2);

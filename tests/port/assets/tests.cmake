@@ -5,7 +5,7 @@ zp2_plain_test(assets_convert_test
     ${_as}/swaps.cpp ${_as}/ghost.cpp ${_as}/tree_file.cpp ${_as}/rule_table.cpp
     ${CMAKE_SOURCE_DIR}/port/log/log.cpp)
 # Sound banks and the rules inside the cartridge transfer work on game memory.
-zp2_fixed_test(assets_sound_bank_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound_bank_test.cpp)
+zp2_fixed_test(assets_sound_bank_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound_bank_test.cpp WRAP zp2_pcsfx_bank)
 zp2_fixed_test(assets_transfer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/transfer_test.cpp)
 # The display-list finder on buffers, with the ROM-data layer's answers for a
 # process without game memory.
