@@ -21,15 +21,6 @@ FILE* g_zp2_mtx_log = nullptr;
 
 namespace {
 
-// The slot a record or replay run uses; anything else is read as slot 0.
-int Slot() { return gZp2Slot == 1 ? 1 : 0; }
-
-float (*Top(RspState& rsp))[4] {
-    const uint8_t depth = rsp.modelview_matrix_stack_size;
-    // Popped to empty, the last matrix popped stays the top.
-    return rsp.modelview_matrix_stack[depth ? depth - 1 : 0];
-}
-
 void DecodeFixed(const MtxS& in, float out[4][4]) {
     const auto* words = reinterpret_cast<const uint32_t*>(in.m);
     for (int k = 0; k < 16; ++k) {
@@ -47,7 +38,7 @@ void Quantise(const MtxF& in, float out[4][4]) {
 void AppendCopy(const float m[4][4]) {
     MtxF copy;
     std::memcpy(copy.mf, m, sizeof copy.mf);
-    sZp2MtxCopiesSlot[Slot()].push_back(copy);
+    sZp2MtxCopiesSlot[RecordSlot()].push_back(copy);
 }
 
 uint8_t HeldLightCount(uint32_t count) {
@@ -79,7 +70,7 @@ void NormalizeVector(float v[3]) {
 
 void Interpreter::CalculateNormalDir(const F3DLight_t* light, float coeffs[3]) {
     const float dir[3] = {light->dir[0] / 127.0f, light->dir[1] / 127.0f, light->dir[2] / 127.0f};
-    TransposedMatrixMul(coeffs, dir, Top(mRsp));
+    TransposedMatrixMul(coeffs, dir, ModelViewTop(mRsp));
     NormalizeVector(coeffs);
 }
 
@@ -108,7 +99,7 @@ void Interpreter::GfxSpMatrix(uint8_t parameters, const MtxS* addr) {
     } else {
         DecodeFixed(*addr, m);
         if (gZp2VtxSnap == 1) AppendCopy(m);
-        const std::vector<MtxF>& copies = sZp2MtxCopiesSlot[Slot()];
+        const std::vector<MtxF>& copies = sZp2MtxCopiesSlot[RecordSlot()];
         if (gZp2VtxSnap == 2 && sZp2MtxNext < copies.size()) std::memcpy(m, copies[sZp2MtxNext].mf, sizeof m);
         ++sZp2MtxNext;
     }
@@ -124,19 +115,19 @@ void Interpreter::GfxSpMatrix(uint8_t parameters, const MtxS* addr) {
         }
         if (parameters & attr[MTX_LOAD]) {
             if (rsp.modelview_matrix_stack_size == 0) rsp.modelview_matrix_stack_size = 1;
-            std::memcpy(Top(rsp), m, sizeof m);
+            std::memcpy(ModelViewTop(rsp), m, sizeof m);
         } else {
-            MatrixMul(Top(rsp), m, Top(rsp));
+            MatrixMul(ModelViewTop(rsp), m, ModelViewTop(rsp));
         }
         rsp.lights_changed = true;
     }
-    MatrixMul(rsp.MP_matrix, Top(rsp), rsp.P_matrix);
+    MatrixMul(rsp.MP_matrix, ModelViewTop(rsp), rsp.P_matrix);
 }
 
 void Interpreter::GfxSpPopMatrix(uint32_t count) {
     RspState& rsp = mRsp;
     for (uint32_t i = 0; i < count && rsp.modelview_matrix_stack_size > 0; ++i) {
-        if (--rsp.modelview_matrix_stack_size > 0) MatrixMul(rsp.MP_matrix, Top(rsp), rsp.P_matrix);
+        if (--rsp.modelview_matrix_stack_size > 0) MatrixMul(rsp.MP_matrix, ModelViewTop(rsp), rsp.P_matrix);
     }
     rsp.lights_changed = true;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "portkit/fast/gfx_types.h"
+#include "renderer/zp2_hooks.h"
 
 namespace Fast {
 
@@ -93,15 +94,15 @@ struct LoadedVertex {
 
 struct RspState {
     float modelview_matrix_stack[kMatrixStackSize][4][4];
-    uint8_t modelview_matrix_stack_size;  // the top is entry size-1, or entry 0 when empty
+    uint8_t modelview_matrix_stack_size = 1;  // the top is entry size-1, or entry 0 when empty
     float MP_matrix[4][4];
     float P_matrix[4][4];
     F3DLight_t lookat[2];
     F3DLight current_lights[kMaxLights + 1];
     float current_lights_coeffs[kMaxLights][3];
     float current_lookat_coeffs[2][3];
-    uint8_t current_num_lights;  // 1 to 33, the ambient light included
-    bool lights_changed;
+    uint8_t current_num_lights = 2;  // 1 to 33, the ambient light included
+    bool lights_changed = true;
     uint32_t geometry_mode;
     int16_t fog_mul = 0;
     int16_t fog_offset = 0;
@@ -111,6 +112,12 @@ struct RspState {
     } texture_scaling_factor;
     LoadedVertex loaded_vertices[kMaxVertices + 4];  // 64 to 67 are the rectangles'
 };
+
+// The top of the model-view stack; popped to empty, the last matrix popped stays the top.
+inline float (*ModelViewTop(RspState& rsp))[4] {
+    const uint8_t depth = rsp.modelview_matrix_stack_size;
+    return rsp.modelview_matrix_stack[depth ? depth - 1 : 0];
+}
 
 // One G_VTX of a recorded frame: where its vertices start in the pool, and how many.
 struct Zp2VtxLoad {
@@ -124,6 +131,8 @@ extern std::vector<F3DVtx> sZp2VtxPoolSlot[2];
 extern std::vector<Zp2VtxLoad> sZp2VtxLoadsSlot[2];
 extern uint64_t sZp2MtxNext;
 extern uint64_t sZp2VtxNext;
+// The slot a record or replay run uses; anything but 1 is slot 0.
+inline int RecordSlot() { return gZp2Slot == 1 ? 1 : 0; }
 
 // Open while a display-list dump is written; null otherwise.
 extern FILE* g_zp2_mtx_log;

@@ -20,13 +20,6 @@ constexpr int kWarnings = 8;
 int64_t sVtxWarned = 0;
 int64_t sModifyWarned = 0;
 
-int Slot() { return gZp2Slot == 1 ? 1 : 0; }
-
-float (*Top(RspState& rsp))[4] {
-    const uint8_t depth = rsp.modelview_matrix_stack_size;
-    return rsp.modelview_matrix_stack[depth ? depth - 1 : 0];
-}
-
 uint16_t Magnitude(int16_t v) { return uint16_t(std::abs(int(v))); }
 int16_t Swapped(int16_t v) { return int16_t(__builtin_bswap16(uint16_t(v))); }
 
@@ -50,7 +43,7 @@ void AuditByteOrder(const F3DVtx* v, uint32_t n, uint32_t cmdN64) {
 // The vertices this load uses, after the recording or replay has had its say;
 // null when there are none to read.
 const F3DVtx* RecordOrReplay(uint32_t n, const F3DVtx* vertices) {
-    const int slot = Slot();
+    const int slot = RecordSlot();
     if (gZp2VtxSnap == 1) {
         std::vector<F3DVtx>& pool = sZp2VtxPoolSlot[slot];
         // A load with nothing to read still takes its place; replay then finds its count wrong.
@@ -92,7 +85,7 @@ void Light(RspState& rsp, const int8_t n[3], const float eye[3], LoadedVertex& o
             const float dist2 = d[0] * d[0] + d[1] * d[1] + 2 * d[2] * d[2];
             const float dist = std::sqrt(dist2);
             float dir[3];
-            TransposedMatrixMul(dir, d, Top(rsp));
+            TransposedMatrixMul(dir, d, ModelViewTop(rsp));
             for (float& c : dir) c = std::clamp(4 * c / dist2, -1.0f, 1.0f);
             const float i0 = std::clamp(n[0] * dir[0] + n[1] * dir[1] + n[2] * dir[2], -1.0f, 1.0f);
             const float k = std::floor(dist);
@@ -150,7 +143,7 @@ void Interpreter::GfxSpVertex(uint32_t n_vertices, int32_t dest_index, const F3D
         if (g_zp2_vp_flip_x) xc = -xc;
         float eye[3] = {};
         if (rsp.geometry_mode & G_LIGHTING_POSITIONAL) {
-            const float (*mv)[4] = Top(rsp);
+            const float (*mv)[4] = ModelViewTop(rsp);
             for (int j = 0; j < 3; ++j) eye[j] = x * mv[0][j] + y * mv[1][j] + z * mv[2][j] + mv[3][j];
         }
         if (squeeze) xc = xc * squeezeBy;
