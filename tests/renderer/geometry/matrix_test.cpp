@@ -97,6 +97,24 @@ TEST_F(MatrixStack, PopPastTheBottomKeepsTheLastPoppedMatrixAsTop) {
     for (uintptr_t s : in.mSegmentPointers) EXPECT_EQ(s, 0x5A5A5A5Au);
 }
 
+TEST_F(MatrixStack, LitVertexAfterPoppingPastTheBottomUsesTheLastPoppedMatrix) {
+    for (uintptr_t& s : in.mSegmentPointers) s = 0x3F800000;  // what would read as 1.0f before the stack
+    Mat4 turn;  // a half turn about y: the +z light comes from -z in object space
+    Identity(turn);
+    turn[0][0] = turn[2][2] = -1;
+    Matrix(turn, kLoad);
+    in.GfxSpPopMatrix(2);
+    ASSERT_EQ(Depth(), 0);
+    in.GfxSpGeometryMode(0, Fast::G_LIGHTING);
+    SetLight(0, 200, 100, 50, 0, 0, 127);
+    SetLight(1, 32, 32, 32, 0, 0, 0);
+    Fast::F3DVtx v{};
+    v.cn[2] = 0x81;  // normal (0, 0, -127)
+    in.GfxSpVertex(1, 0, &v);
+    EXPECT_EQ(in.mRsp.loaded_vertices[0].color.r, 232);
+    EXPECT_EQ(in.mRsp.loaded_vertices[0].color.b, 82);
+}
+
 TEST_F(MatrixStack, HugePopCountJustEmptiesTheStack) {
     Mat4 two;
     Translation(two, 2, 0, 0);
