@@ -131,6 +131,7 @@ void Interpreter::GfxSpVertex(uint32_t n_vertices, int32_t dest_index, const F3D
     const float (*p)[4] = rsp.P_matrix;
     const bool squeeze = (!gZp2WidePerspective || (p[0][3] == 0 && p[1][3] == 0 && p[2][3] == 0)) &&
                          !(mFbActive && mActiveFrameBuffer && (!mActiveFrameBuffer->resize || mActiveFrameBuffer->filter));
+    // As one factor, exactly 1 on a 4:3 picture.
     const float squeezeBy = 1.3333334f / (float(mCurDimensions.width) / float(mCurDimensions.height));
     for (uint32_t i = 0; i < n; ++i) {
         const F3DVtx& in = v[i];

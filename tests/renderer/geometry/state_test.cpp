@@ -2,6 +2,7 @@
 // modes and the texture scale.
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "tests/renderer/geometry/geometry_fixture.h"
 
@@ -50,12 +51,17 @@ TEST_F(RspCommands, SegmentMoves) {
     for (uint16_t offset : {uint16_t(64), uint16_t(0xFFFF)}) {
         uintptr_t before[16];
         std::memcpy(before, in.mSegmentPointers, sizeof before);
+        std::vector<uint8_t> rspBefore(sizeof in.mRsp);  // what lies after the table
+        std::memcpy(rspBefore.data(), &in.mRsp, sizeof in.mRsp);
         in.GfxSpMovewordF3dex2(6, offset, host);
         in.GfxSpMovewordF3d(6, offset, host);
         EXPECT_TRUE(Same(before, in.mSegmentPointers, sizeof before)) << offset;
+        EXPECT_TRUE(Same(rspBefore.data(), &in.mRsp, sizeof in.mRsp)) << offset;
     }
     in.GfxSpMovewordF3d(6, 2 * 4, 0x0F000010u);  // the F3D form stores the word as it is
     EXPECT_EQ(in.mSegmentPointers[2], 0x0F000010u);
+    in.GfxSpMovewordF3d(6, 15 * 4, 0x12345678u);
+    EXPECT_EQ(in.mSegmentPointers[15], 0x12345678u);
 }
 
 TEST_F(RspCommands, InterpolationSegmentOnlyForTheCurrentIndex) {

@@ -31,7 +31,8 @@ TEST_F(VertexLoad, ClipCodesAgainstW) {
         uint8_t clip;
     } cases[] = {
         {100, 0, 0, 0},    {101, 0, 0, 0x02},   {-100, 0, 0, 0}, {-101, 0, 0, 0x01}, {0, 101, 0, 0x08},
-        {0, -101, 0, 0x04}, {0, 0, 101, 0x20}, {0, 0, -5000, 0}, {101, -101, 101, 0x02 | 0x04 | 0x20},
+        {0, -101, 0, 0x04}, {0, 100, 0, 0},      {0, -100, 0, 0}, {0, 0, 100, 0},     {0, 0, 101, 0x20},
+        {0, 0, -5000, 0},   {101, -101, 101, 0x02 | 0x04 | 0x20},
     };
     for (const Case& c : cases) {
         const Fast::LoadedVertex& v = Load(in, Vertex(c.x, c.y, c.z));
@@ -64,6 +65,16 @@ TEST_F(VertexLoad, TransformsByModelViewTimesProjection) {
     EXPECT_EQ(v.w, -33.0f);
 }
 
+TEST_F(VertexLoad, EveryElementOfMPCounts) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) in.mRsp.MP_matrix[i][j] = float(4 * i + j + 1);
+    const Fast::LoadedVertex& v = Load(in, Vertex(1, 2, 3));  // (1, 2, 3, 1) x MP
+    EXPECT_EQ(v.x, 51.0f);
+    EXPECT_EQ(v.y, 58.0f);
+    EXPECT_EQ(v.z, 65.0f);
+    EXPECT_EQ(v.w, 72.0f);
+}
+
 TEST_F(VertexLoad, MirroredViewportNegatesXBeforeClipping) {
     g_zp2_vp_flip_x = true;
     in.mRsp.MP_matrix[3][3] = 100;
@@ -81,24 +92,28 @@ TEST_F(VertexLoad, WidescreenSqueezeOfOrthographicDrawing) {
     filtered.filter = true;
     struct Case {
         const char* name;
-        bool perspective, wide;
+        int perspective;  // 0 orthographic, 2 perspective (P[2][3] = -1), 10 + r: P[r][3] = 0.5 alone
+        bool wide;
         uint32_t width, height;
         const Fast::Zp2FrameBuffer* fb;
         float x;
     } cases[] = {
-        {"perspective, wide flag, 16:9", true, true, 1920, 1080, nullptr, 100.0f},
-        {"orthographic, wide flag, 16:9", false, true, 1920, 1080, nullptr, 75.0f},
-        {"orthographic, wide flag, 4:3", false, true, 640, 480, nullptr, 100.0f},
-        {"perspective, no wide flag, 16:9", true, false, 1920, 1080, nullptr, 75.0f},
-        {"orthographic into a fixed framebuffer", false, true, 1920, 1080, &fixed, 100.0f},
-        {"orthographic into a resized framebuffer", false, true, 1920, 1080, &resized, 75.0f},
-        {"orthographic into a filtered framebuffer", false, true, 1920, 1080, &filtered, 100.0f},
+        {"perspective, wide flag, 16:9", 2, true, 1920, 1080, nullptr, 100.0f},
+        {"P[0][3] set, wide flag, 16:9", 0 + 10, true, 1920, 1080, nullptr, 100.0f},
+        {"P[1][3] set, wide flag, 16:9", 1 + 10, true, 1920, 1080, nullptr, 100.0f},
+        {"orthographic, wide flag, 16:9", 0, true, 1920, 1080, nullptr, 75.0f},
+        {"orthographic, wide flag, 4:3", 0, true, 640, 480, nullptr, 100.0f},
+        {"perspective, no wide flag, 16:9", 2, false, 1920, 1080, nullptr, 75.0f},
+        {"orthographic into a fixed framebuffer", 0, true, 1920, 1080, &fixed, 100.0f},
+        {"orthographic into a resized framebuffer", 0, true, 1920, 1080, &resized, 75.0f},
+        {"orthographic into a filtered framebuffer", 0, true, 1920, 1080, &filtered, 100.0f},
     };
     for (const Case& c : cases) {
         SetUp();
         Mat4 p;
         Identity(p);
-        if (c.perspective) p[2][3] = -1;
+        if (c.perspective == 2) p[2][3] = -1;
+        if (c.perspective >= 10) p[c.perspective - 10][3] = 0.5f;
         std::memcpy(in.mRsp.P_matrix, p, sizeof p);
         Identity(p);
         p[3][3] = 100;
@@ -122,10 +137,12 @@ TEST_F(VertexLoad, TextureCoordinatesAreAFlooredScale) {
     } cases[] = {{1024, 0xFFFF, 1023}, {-1024, 0xFFFF, -1024}, {1024, 0x8000, 512}, {-1, 0x8000, -1},
                  {32767, 0xFFFF, 32766}, {-32768, 0xFFFF, -32768}, {100, 0, 0}};
     for (const Case& c : cases) {
-        in.GfxSpTexture(c.scale, c.scale, 0, 0, 1);
-        const Fast::LoadedVertex& v = Load(in, Vertex(0, 0, 0, c.s, c.s));
+        in.GfxSpTexture(c.scale, 0x4000, 0, 0, 1);
+        const Fast::LoadedVertex& v = Load(in, Vertex(0, 0, 0, c.s, 400));
         EXPECT_EQ(v.u, c.u) << c.s << " x " << c.scale;
-        EXPECT_EQ(v.v, c.u) << c.s << " x " << c.scale;
+        EXPECT_EQ(v.v, 100.0f) << "t by its own scale";
+        in.GfxSpTexture(0x4000, c.scale, 0, 0, 1);
+        EXPECT_EQ(Load(in, Vertex(0, 0, 0, 400, c.s)).v, c.u) << c.s << " x " << c.scale;
     }
 }
 
@@ -191,6 +208,28 @@ TEST_F(VertexLoad, DirectionalLight) {
     }
 }
 
+TEST_F(VertexLoad, EveryNormalComponentCounts) {
+    in.GfxSpGeometryMode(0, G_LIGHTING);
+    SetAmbient(32, 32, 32);
+    SetLight(0, 200, 100, 50, 0, 127, 0);  // toward +y
+    EXPECT_EQ(Load(in, Vertex(0, 0, 0, 0, 0, 0x007F0000)).color.r, 232);
+    SetLight(0, 200, 100, 50, 127, 0, 0);  // toward +x
+    EXPECT_EQ(Load(in, Vertex(0, 0, 0, 0, 0, 0x7F000000)).color.r, 232);
+    EXPECT_EQ(Load(in, Vertex(0, 0, 0, 0, 0, 0x007F7F00)).color.r, 32);
+}
+
+// The first lit vertex takes up the changed lights, whatever unlit ones came before.
+TEST_F(VertexLoad, UnlitVerticesLeaveTheLightsToRecompute) {
+    SetAmbient(32, 32, 32);
+    SetLight(0, 200, 100, 50, 0, 0, 127);
+    Load(in, Vertex(0, 0, 0));
+    Fast::F3DLight light = in.mRsp.current_lights[0];
+    light.l.dir[2] = -127;
+    in.GfxSpMovememF3dex2(10, 48, &light);  // a light load leaves the changed flag as it is
+    in.GfxSpGeometryMode(0, G_LIGHTING);
+    EXPECT_EQ(Load(in, Vertex(0, 0, 0, 0, 0, 0x00008100)).color.r, 232);
+}
+
 TEST_F(VertexLoad, LightDirectionsFollowTheModelView) {
     in.GfxSpGeometryMode(0, G_LIGHTING);
     SetLight(0, 200, 100, 50, 0, 0, 127);
@@ -202,6 +241,20 @@ TEST_F(VertexLoad, LightDirectionsFollowTheModelView) {
     Matrix(turn, kLoad);
     EXPECT_EQ(Load(in, Vertex(0, 0, 0, 0, 0, 0x0000817F)).color.r, 232);  // normal (0, 0, -127)
     EXPECT_EQ(Load(in, Vertex(0, 0, 0, 0, 0, 0x00007F7F)).color.r, 32);
+}
+
+// A short light direction under a scaling model view still lights at full strength.
+TEST_F(VertexLoad, LightDirectionsAreNormalised) {
+    in.GfxSpGeometryMode(0, G_LIGHTING);
+    SetLight(0, 200, 100, 50, 0, 0, 40);
+    SetAmbient(32, 32, 32);
+    Mat4 scale;
+    Identity(scale);
+    scale[0][0] = scale[1][1] = scale[2][2] = 3;
+    Matrix(scale, kLoad);
+    const Fast::LoadedVertex& v = Load(in, Vertex(0, 0, 0, 0, 0, 0x00007F00));
+    EXPECT_EQ(v.color.r, 232);
+    EXPECT_EQ(v.color.g, 132);
 }
 
 TEST_F(VertexLoad, TwoFullLightsOnWhiteAmbientSaturate) {
@@ -246,6 +299,20 @@ TEST_F(VertexLoad, PointLightAttenuation) {
     }
 }
 
+TEST_F(VertexLoad, PointLightAboveLightsAnUpwardNormal) {
+    in.GfxSpGeometryMode(0, G_LIGHTING | G_LIGHTING_POSITIONAL);
+    SetAmbient(32, 32, 32);
+    SetLight(0, 200, 100, 50, 0, 0, 0);
+    Fast::F3DPointLight_t& p = in.mRsp.current_lights[0].p;
+    p.kc = 1;
+    p.pos[1] = 100;
+    EXPECT_EQ(Load(in, Vertex(0, 0, 0, 0, 0, 0x007F0000)).color.r, 232);
+    EXPECT_EQ(Load(in, Vertex(0, 0, 0, 0, 0, 0x7F000000)).color.r, 32);
+    p.pos[1] = 0;
+    p.pos[0] = 100;
+    EXPECT_EQ(Load(in, Vertex(0, 0, 0, 0, 0, 0x7F000000)).color.r, 232);
+}
+
 TEST_F(VertexLoad, PointLightWithKcZeroIsDirectional) {
     in.GfxSpGeometryMode(0, G_LIGHTING | G_LIGHTING_POSITIONAL);
     SetLight(0, 200, 100, 50, 0, 0, 127);  // kc (pad1) stays 0
@@ -256,15 +323,20 @@ TEST_F(VertexLoad, PointLightWithKcZeroIsDirectional) {
 TEST_F(VertexLoad, TextureGenerationFromTheLookAt) {
     struct Case {
         uint32_t mode;
+        int8_t lookX[3], lookY[3];
         float u, v;
-    } cases[] = {{G_TEXTURE_GEN, 1749, 298}, {G_TEXTURE_GEN | G_TEXTURE_GEN_LINEAR, 1537, 510}};
+    } cases[] = {
+        {G_TEXTURE_GEN, {127, 0, 0}, {0, 127, 0}, 1749, 298},
+        {G_TEXTURE_GEN | G_TEXTURE_GEN_LINEAR, {127, 0, 0}, {0, 127, 0}, 1537, 510},
+        {G_TEXTURE_GEN, {0, 127, 0}, {127, 0, 0}, 298, 1749},
+    };
     SetAmbient(0, 0, 0);
-    in.mRsp.lookat[0] = {};
-    in.mRsp.lookat[0].dir[0] = 127;
-    in.mRsp.lookat[1] = {};
-    in.mRsp.lookat[1].dir[1] = 127;
     in.GfxSpTexture(4096, 4096, 0, 0, 1);
     for (const Case& c : cases) {
+        in.mRsp.lookat[0] = {};
+        in.mRsp.lookat[1] = {};
+        std::memcpy(in.mRsp.lookat[0].dir, c.lookX, 3);
+        std::memcpy(in.mRsp.lookat[1].dir, c.lookY, 3);
         in.GfxSpGeometryMode(~0u, G_LIGHTING | c.mode);
         in.mRsp.lights_changed = true;
         const Fast::LoadedVertex& v = Load(in, Vertex(0, 0, 0, 500, 500, 0x5AA60000));  // normal (90, -90, 0)
@@ -305,8 +377,11 @@ TEST_F(VertexLoad, RangeCheckRefusesAndReportsTheFirstEight) {
     in.GfxSpVertex(2, -2, block.data());
     for (int i = 0; i < 64; ++i) EXPECT_EQ(in.mRsp.loaded_vertices[i].x, -1.0f) << i;
     EXPECT_NE(log.Text().find("2 vertices at 4294967294"), std::string::npos);
-    for (int i = 0; i < 6; ++i) in.GfxSpVertex(1, 64, block.data());
+    for (int i = 0; i < 5; ++i) in.GfxSpVertex(1, 64, block.data());
+    const size_t seven = log.Text().size();
+    in.GfxSpVertex(1, 64, block.data());
     const size_t eight = log.Text().size();
+    EXPECT_GT(eight, seven) << "the eighth is reported";
     in.GfxSpVertex(65, 0, block.data());
     EXPECT_EQ(log.Text().size(), eight) << "the ninth is silent";
     EXPECT_EQ(in.mRsp.loaded_vertices[0].x, -1.0f);
@@ -329,8 +404,11 @@ TEST_F(VertexLoad, ModifyVertexSetsSignedTextureCoordinates) {
     in.GfxSpModifyVertex(64, 0x14, 0x00010001u);
     EXPECT_EQ(in.mRsp.loaded_vertices[64].u, 9.0f);
     EXPECT_EQ(log.Text(), "[zp2] G_MODIFYVTX out of range: vertex 64 where 20 value 00010001\n");
-    for (int i = 0; i < 7; ++i) in.GfxSpModifyVertex(100, 0, 0);
+    for (int i = 0; i < 6; ++i) in.GfxSpModifyVertex(100, 0, 0);
+    const size_t seven = log.Text().size();
+    in.GfxSpModifyVertex(100, 0, 0);
     const size_t eight = log.Text().size();
+    EXPECT_GT(eight, seven) << "the eighth is reported";
     in.GfxSpModifyVertex(100, 0, 0);
     EXPECT_EQ(log.Text().size(), eight);
 }
