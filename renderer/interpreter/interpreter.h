@@ -13,6 +13,7 @@
 #include "renderer/interpreter/combiner.h"
 #include "renderer/interpreter/exec_stack.h"
 #include "renderer/interpreter/rdp_state.h"
+#include "renderer/interpreter/rsp_state.h"
 
 extern "C" {
 // The command being executed, for the crash report; any thread may read it.
@@ -79,12 +80,6 @@ void gfx_step_one();
 // null, with a critical kit log line, when none has it.
 const char* GfxGetOpcodeName(int8_t opcode);
 
-// The RSP state the geometry stage keeps; only what other stages touch so far.
-struct RspState {
-    int16_t fog_mul = 0;
-    int16_t fog_offset = 0;
-};
-
 class Interpreter {
 public:
     // The newest interpreter is the one the handlers act on.
@@ -99,13 +94,37 @@ public:
     // An address without memory gives the zero-filled scratch area.
     void* SegAddr(uint64_t address);
 
+    // The geometry stage: matrices, vertices, lights, fog and texture scale.
+    // Addresses are host pointers, translated already.
+    void GfxSpMatrix(uint8_t parameters, const MtxS* addr);
+    void GfxSpPopMatrix(uint32_t count);
+    void GfxSpVertex(uint32_t n_vertices, int32_t dest_index, const F3DVtx* vertices);
+    void GfxSpModifyVertex(uint16_t vtx_idx, uint8_t where, uint32_t val);
+    void GfxSpGeometryMode(uint32_t clear, uint32_t set);
+    void GfxSpExtraGeometryMode(uint32_t clear, uint32_t set);
+    void GfxSpMovememF3dex2(uint8_t index, uint8_t offset, const void* data);
+    void GfxSpMovememF3d(uint8_t index, uint8_t offset, const void* data);
+    void GfxSpMovewordF3dex2(uint8_t index, uint16_t offset, uintptr_t data);
+    void GfxSpMovewordF3d(uint8_t index, uint16_t offset, uintptr_t data);
+    void GfxSpTexture(uint16_t sc, uint16_t tc, uint8_t level, uint8_t tile, uint8_t on);
+    void CalcAndSetViewport(const F3DVp_t* viewport);
+    // The light's direction turned into object space by the top model-view matrix.
+    void CalculateNormalDir(const F3DLight_t* light, float coeffs[3]);
+
     uintptr_t mSegmentPointers[16] = {};  // host bases; 0 = empty segment
-    RspState mRsp;
+    RspState mRsp{};
     Rdp mRdp;  // with the blended-texture map its loads read
     GfxRenderingAPI* mRapi = nullptr;
     ShaderProgram* mShaderProgram = nullptr;  // the program the back end has loaded
     // The batch flush is handed in when the interpreter batches triangles.
     ColorCombinerPool mColorCombinerPool{mRapi, mShaderProgram, nullptr};
+    // Blended matrices for this run, by N64 matrix address; null for none.
+    const MtxReplacements* mMtxReplacements = nullptr;
+    Zp2Dimensions mCurDimensions;
+    Zp2NativeDimensions mNativeDimensions;
+    bool mFbActive = false;  // a kit command redirected drawing to mActiveFrameBuffer
+    const Zp2FrameBuffer* mActiveFrameBuffer = nullptr;
+    uint32_t mInterpolationIndex = 0;
 };
 
 // The interpreter the C-callable cache functions act on: the kit's shared

@@ -9,7 +9,11 @@ list(APPEND ZP2_RENDERER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interpreter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/list_handlers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/not_yet_rsp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/opcode_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rdp_state.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rsp_audit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rsp_matrix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rsp_vertex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/step.cpp)
 list(APPEND ZP2_RENDERER_LIBS spdlog::spdlog)
