@@ -6,7 +6,8 @@ zp2_plain_test(renderer_geometry_test
     ${CMAKE_CURRENT_LIST_DIR}/geometry_fixture.cpp
     ${_in}/address.cpp ${_in}/exec_stack.cpp ${_in}/interpreter.cpp ${_in}/list_handlers.cpp ${_in}/not_yet_rsp.cpp
     ${_in}/opcode_tables.cpp ${_in}/rdp_state.cpp ${_in}/rsp_audit.cpp ${_in}/rsp_matrix.cpp ${_in}/rsp_vertex.cpp
-    ${_in}/step.cpp ${CMAKE_SOURCE_DIR}/renderer/zp2_hooks.cpp
+    ${_in}/step.cpp ${_in}/combiner_translate.cpp ${_in}/combiner_formula.cpp ${_in}/combiner_pool.cpp
+    ${_in}/cc_features.cpp ${CMAKE_SOURCE_DIR}/renderer/zp2_hooks.cpp
     ${CMAKE_SOURCE_DIR}/port/interp/not_yet_screen.cpp ${CMAKE_SOURCE_DIR}/port/log/log.cpp
     ${CMAKE_SOURCE_DIR}/tests/support/no_game_memory.cpp
   LIBS spdlog::spdlog)
