@@ -323,6 +323,8 @@ void PakSeeds() {
     Put(o, "cut-in-data", Bytes(old.begin(), old.end() - 20));
     Put(o, "cut-in-header", Bytes(old.begin(), old.begin() + 8 + 31 + 9216 + 31 + 300 + 10));
     Put(o, "magic-only", Bytes(old.begin(), old.begin() + 8));
+}
+
 // The PC version's files: Steam's library list, the tune table, recordings.
 void PcVersionSeeds() {
     PutText("fuzz_pcmusic_vdf", "two-libraries",
