@@ -1,5 +1,6 @@
 // The audio microcode's work done on the host: one command list at a time over
 // an emulated data memory, kept from task to task as on the console.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -203,7 +204,15 @@ void EnvelopeMix(uint8_t flags, uint32_t state) {
     for (uint32_t base = 0; base < samples; base += kChunk) {
         const uint32_t n = samples - base < kChunk ? samples - base : kChunk;
         int16_t gains[4][kChunk];
-        for (uint32_t j = 0; j < n; ++j) {
+        // A settled envelope (no step: at its target, or past it) stays put,
+        // so its gains hold for the whole chunk.
+        const bool settled = step[0] == 0 && step[1] == 0;
+        if (settled) {
+            const int16_t g[4] = {gain(e.volume[0], e.dry), gain(e.volume[1], e.dry), gain(e.volume[0], e.wet),
+                                  gain(e.volume[1], e.wet)};
+            for (int o = 0; o < 4; ++o) std::fill_n(gains[o], n, g[o]);
+        }
+        for (uint32_t j = 0; j < n && !settled; ++j) {
             if (j % 8 == 0) {
                 for (int s = 0; s < 2; ++s) {
                     if (step[s] == 0) continue;

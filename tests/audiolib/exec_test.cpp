@@ -627,16 +627,19 @@ TEST(AudioExec, OversizeTransfersStopAtTheSlacksEnd) {
 }
 
 // The envelope rule sample by sample, as written down, against the executor
-// on random ramps up and down, with the saved state compared too.
+// on random ramps up and down, with the saved state compared too. The last
+// rounds start settled on both sides, then on one.
 TEST(AudioExec, EnvelopeMixEqualsTheRuleSampleBySample) {
     LowArena arena;
     std::mt19937 rng(5);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 80; ++round) {
         SCOPED_TRACE(round);
         auto* state = arena.New<int32_t>(20);
         const int16_t vol[2] = {int16_t(pick(0, 32767)), int16_t(pick(0, 32767))};
-        const int16_t target[2] = {int16_t(pick(0, 32767)), int16_t(pick(0, 32767))};
+        int16_t target[2] = {int16_t(pick(0, 32767)), int16_t(pick(0, 32767))};
+        if (round >= 60) target[0] = vol[0];
+        if (round >= 60 && round < 70) target[1] = vol[1];
         const int32_t rate[2] = {pick(0x10000 - 6000, 0x10000 + 6000), pick(0x10000 - 6000, 0x10000 + 6000)};
         const int16_t dry = int16_t(pick(0, 32767)), wet = int16_t(pick(0, 32767));
         const uint16_t count = uint16_t(pick(1, 640));
