@@ -642,3 +642,22 @@ TEST(PortUiFonts, ANewDisplayHeightHasItsSizesInItsFirstFrame) {
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
+
+// A size asked for in a context that then shut down is not built into the
+// next context's atlas.
+TEST(PortUiFonts, AWishDiesWithItsContext) {
+    auto r = zp2test::RunInChild([] {
+        {
+            LazyFonts first(1080);
+            if (!first.ready) return 1;
+            ImGui::NewFrame();
+            PortUi::Font(75);
+            ImGui::EndFrame();
+        }
+        LazyFonts second(1080);
+        if (!second.ready) return 2;
+        if (!LazyFonts::Prepare(1080)) return 3;
+        return LazyFonts::AtlasSizes() == std::set<float>{15, 17, 20, 30} ? 0 : 4;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}

@@ -245,6 +245,7 @@ TEST_F(RealWindow, TheGuisOpenGLObjectsWaitForAFrameThatDrawsAndLaterFontsAreUpl
         for (const ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer) EXPECT_EQ(cmd.TextureId, atlas->TexID);
 
     const int heightBefore = atlas->TexHeight;
+    const GLuint textureBefore = static_cast<GLuint>(reinterpret_cast<intptr_t>(atlas->TexID));
     static ImFont* added;
     added = nullptr;
     gShipGuiBeforeNewFrame = [] {
@@ -259,6 +260,7 @@ TEST_F(RealWindow, TheGuisOpenGLObjectsWaitForAFrameThatDrawsAndLaterFontsAreUpl
     EXPECT_TRUE(atlas->IsBuilt());
     ASSERT_TRUE(atlas->TexID);
     EXPECT_GT(atlas->TexHeight, heightBefore);
+    EXPECT_FALSE(glIsTexture(textureBefore));  // the old texture is let go
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(atlas->TexID)));
     GLint w = 0, h = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
