@@ -126,9 +126,17 @@ int NearestSize(const float* sizes, int count, float target) {
 
 namespace {
 
+constexpr int kSizeCount = static_cast<int>(sizeof(kSizes) / sizeof(kSizes[0]));
+
+const void* sFontBytes = nullptr;
+size_t sFontByteCount = 0;
+// Sizes (indices into kSizes) asked for but not in the atlas yet.
+std::vector<int> sWanted;
+
 void ForgetFonts() {
     sFonts.clear();
     sFontSizes.clear();
+    sWanted.clear();
     sFontContext = nullptr;
 }
 
@@ -139,9 +147,38 @@ void OnContextShutdown(ImGuiContext* context, ImGuiContextHook*) {
 // The fonts, when they belong to the current context.
 bool FontsHere() { return !sFonts.empty() && sFontContext && sFontContext == ImGui::GetCurrentContext(); }
 
-}  // namespace
+bool Built(int index) {
+    return std::find(sFontSizes.begin(), sFontSizes.end(), kSizes[index]) != sFontSizes.end();
+}
 
-bool Init(const Theme& theme, const void* fontBytes, size_t byteCount) {
+void AddSize(ImFontAtlas* atlas, int index) {
+    if (Built(index)) return;
+    const float size = kSizes[index];
+    ImFontConfig cfg;
+    cfg.FontDataOwnedByAtlas = false;
+    // Horizontal oversampling would sharpen the small sizes, but Debian's
+    // ImGui packs glyphs with the system's stb, and oversampled glyphs come
+    // out as smeared bars there: every size is packed without it.
+    cfg.OversampleH = 1;
+    cfg.OversampleV = 1;
+    cfg.PixelSnapH = size >= 30;
+    std::snprintf(cfg.Name, sizeof(cfg.Name), "PortUi %.0fpx", size);
+    ImFont* font = atlas->AddFontFromMemoryTTF(const_cast<void*>(sFontBytes), static_cast<int>(sFontByteCount), size,
+                                               &cfg, kRanges);
+    if (!font) return;
+    sFonts.push_back(font);
+    sFontSizes.push_back(size);
+}
+
+// The sizes the toolkit's own text takes at a display height.
+std::vector<int> ToolkitSizes(float displayHeight) {
+    std::vector<int> sizes;
+    for (float pixels : {16.0f, 20.0f, 30.0f})
+        sizes.push_back(NearestSize(kSizes, kSizeCount, pixels * ScaleForHeight(displayHeight)));
+    return sizes;
+}
+
+bool InitSizes(const Theme& theme, const void* fontBytes, size_t byteCount, const std::vector<int>& sizes) {
     sTheme = theme;
     ForgetFonts();
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
@@ -150,22 +187,9 @@ bool Init(const Theme& theme, const void* fontBytes, size_t byteCount) {
         return false;
     }
     if (!fontBytes || byteCount == 0) return false;
-    for (float size : kSizes) {
-        ImFontConfig cfg;
-        cfg.FontDataOwnedByAtlas = false;
-        // Horizontal oversampling would sharpen the small sizes, but Debian's
-        // ImGui packs glyphs with the system's stb, and oversampled glyphs come
-        // out as smeared bars there: every size is packed without it.
-        cfg.OversampleH = 1;
-        cfg.OversampleV = 1;
-        cfg.PixelSnapH = size >= 30;
-        std::snprintf(cfg.Name, sizeof(cfg.Name), "PortUi %.0fpx", size);
-        ImFont* font = atlas->AddFontFromMemoryTTF(const_cast<void*>(fontBytes), static_cast<int>(byteCount), size,
-                                                   &cfg, kRanges);
-        if (!font) continue;
-        sFonts.push_back(font);
-        sFontSizes.push_back(size);
-    }
+    sFontBytes = fontBytes;
+    sFontByteCount = byteCount;
+    for (int index : sizes) AddSize(atlas, index);
     if (sFonts.empty()) return false;
     sFontContext = ImGui::GetCurrentContext();
     ImGuiContextHook hook;
@@ -175,7 +199,33 @@ bool Init(const Theme& theme, const void* fontBytes, size_t byteCount) {
     return true;
 }
 
+}  // namespace
+
+bool Init(const Theme& theme, const void* fontBytes, size_t byteCount) {
+    std::vector<int> all;
+    for (int i = 0; i < kSizeCount; ++i) all.push_back(i);
+    return InitSizes(theme, fontBytes, byteCount, all);
+}
+
 bool Init(const Theme& theme) { return Init(theme, zp2_ui_font, zp2_ui_font_size); }
+
+bool InitForHeight(const Theme& theme, float displayHeight) {
+    std::vector<int> sizes{0};
+    for (int index : ToolkitSizes(displayHeight)) sizes.push_back(index);
+    return InitSizes(theme, zp2_ui_font, zp2_ui_font_size, sizes);
+}
+
+bool PrepareFonts() {
+    if (!FontsHere()) return false;
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    if (atlas->Locked) return false;
+    std::vector<int> wanted;
+    wanted.swap(sWanted);
+    for (int index : ToolkitSizes(ImGui::GetIO().DisplaySize.y)) wanted.push_back(index);
+    const size_t before = sFonts.size();
+    for (int index : wanted) AddSize(atlas, index);
+    return sFonts.size() != before;
+}
 
 const Theme& CurrentTheme() { return sTheme; }
 
@@ -185,12 +235,14 @@ float Scale() { return ScaleForHeight(ImGui::GetMainViewport()->Size.y); }
 
 ImFont* Font(float pixels) {
     if (!FontsHere()) return ImGui::GetFont();
-    return sFonts[NearestSize(sFontSizes.data(), static_cast<int>(sFontSizes.size()), pixels * Scale())];
+    const int index = NearestSize(kSizes, kSizeCount, pixels * Scale());
+    if (!Built(index) && std::find(sWanted.begin(), sWanted.end(), index) == sWanted.end()) sWanted.push_back(index);
+    return sFonts[NearestSize(sFontSizes.data(), static_cast<int>(sFontSizes.size()), kSizes[index])];
 }
 
 float Em() {
     if (!FontsHere()) return ImGui::GetFontSize();
-    return sFontSizes[NearestSize(sFontSizes.data(), static_cast<int>(sFontSizes.size()), 20 * Scale())];
+    return kSizes[NearestSize(kSizes, kSizeCount, 20 * Scale())];
 }
 
 // ---- style ----
@@ -566,6 +618,7 @@ int StickDirection(int held, float x, float y) {
 }
 
 void BeforeNewFrame() {
+    PrepareFonts();
     const ImGuiIO& io = ImGui::GetIO();
     if (!(io.ConfigFlags & ImGuiConfigFlags_NavEnableGamepad) || ImGui::GetFrameCount() - sScreenFrame >= 3) {
         sStickDir = -1;

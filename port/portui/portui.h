@@ -25,6 +25,13 @@ bool Init(const Theme& theme, const void* fontBytes, size_t byteCount);
 // Init with the embedded UI font.
 bool Init(const Theme& theme);
 const Theme& CurrentTheme();
+// Init with only the sizes the toolkit's text takes at that display height
+// (and the smallest, the default); any other size is added when first asked
+// for and is there from the next frame on.
+bool InitForHeight(const Theme& theme, float displayHeight);
+// Between frames: adds the sizes asked for since and those the display
+// height now needs; true when the atlas has to be built and uploaded again.
+bool PrepareFonts();
 // Whether Init built at least one font.
 bool HasFonts();
 
@@ -48,7 +55,8 @@ void PageKeys(int* page, int pageCount);
 bool BeginBody(int page);
 void EndBody();
 
-// The GUI's before-new-frame hook: the left stick acts as the D-pad.
+// The GUI's before-new-frame hook: prepares the fonts; the left stick acts
+// as the D-pad.
 void BeforeNewFrame();
 
 void Footer(const char* text, const char* padLegend, const char* keyLegend);

@@ -309,7 +309,8 @@ std::string Zp2PickRom(std::shared_ptr<Ship::ConsoleVariable> consoleVariables, 
     std::shared_ptr<Ship::Gui> gui = window->GetGui();
 
     // Start-up may reach us before the options window set the toolkit up.
-    if (!PortUi::HasFonts() && !ImGui::GetIO().Fonts->IsBuilt()) PortUi::Init(PortUi::Theme{});
+    if (!PortUi::HasFonts() && !ImGui::GetIO().Fonts->IsBuilt())
+        PortUi::InitForHeight(PortUi::Theme{}, static_cast<float>(window->GetHeight()));
     if (!gShipGuiBeforeNewFrame) gShipGuiBeforeNewFrame = &PortUi::BeforeNewFrame;
 
     std::shared_ptr<RomPicker> picker;

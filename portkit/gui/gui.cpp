@@ -48,6 +48,7 @@ void Gui::Shutdown() {
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     mInitialized = false;
+    mDeviceObjects = false;
 }
 
 bool Gui::IsMenuToggle(const SDL_Event& event, bool controlNav) {
@@ -94,8 +95,6 @@ void Gui::StartFrame() {
     ImGuiIO& io = ImGui::GetIO();
     if (mFrameStarted) ImGui::EndFrame();  // a frame begun and never drawn
     if (mInitialized) {
-        GlStateKeeper keep;
-        ImGui_ImplOpenGL3_NewFrame();
         // The 1.86 SDL back end would feed navigation from the first pad only;
         // the gamepad keys of every pad feed it below instead.
         const ImGuiConfigFlags flags = io.ConfigFlags;
@@ -104,7 +103,17 @@ void Gui::StartFrame() {
         io.ConfigFlags = flags;
     }
     ImGuiEx::QueueGamepadReport();
+    // The hook may add fonts for this frame: the atlas is uploaded after it.
     if (gShipGuiBeforeNewFrame) gShipGuiBeforeNewFrame();
+    if (mInitialized && !mDeviceObjects) {
+        // The back end's shaders and font texture wait for a frame that
+        // draws something; until then the atlas is built in memory only.
+        if (!io.Fonts->IsBuilt()) io.Fonts->Build();
+    } else if (mInitialized && !io.Fonts->IsBuilt()) {
+        GlStateKeeper keep;
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
     ImGuiEx::ApplyInputEvents(io.DeltaTime);
     UpdateGamepadNavigation();
     ImGui::NewFrame();
@@ -128,10 +137,20 @@ void Gui::EndDraw() {
     if (!mFrameStarted) return;
     ImGui::Render();
     mFrameStarted = false;
-    if (mInitialized) {
+    ImDrawData* data = ImGui::GetDrawData();
+    if (mInitialized && data && (mDeviceObjects || data->TotalVtxCount > 0)) {
         GlStateKeeper keep;
+        if (!mDeviceObjects) {
+            ImGui_ImplOpenGL3_CreateDeviceObjects();
+            mDeviceObjects = true;
+            // This frame was laid out before the font texture had a name.
+            const ImTextureID fonts = ImGui::GetIO().Fonts->TexID;
+            for (int i = 0; i < data->CmdListsCount; ++i)
+                for (ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer)
+                    if (!cmd.TextureId) cmd.TextureId = fonts;
+        }
         BindWindowFramebuffer();
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        ImGui_ImplOpenGL3_RenderDrawData(data);
     }
     if (mSaveNextFrame) {
         mSaveNextFrame = false;

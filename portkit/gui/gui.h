@@ -80,6 +80,7 @@ private:
     std::shared_ptr<GuiWindow> mMenu;
     ImGuiContext* mImGui = nullptr;
     bool mInitialized = false;
+    bool mDeviceObjects = false;  // the OpenGL back end's shaders and font texture
     bool mFrameStarted = false;
     bool mSaveNextFrame = false;
     bool mGamepadBlocked = false;

@@ -545,3 +545,119 @@ TEST(PortUiFonts, BuiltAtlasLeavesNoFontsBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// A context of its own with the toolkit's first-frame fonts for a display
+// height, the atlas built, and helpers for frames the way the GUI runs them.
+struct LazyFonts {
+    ImGuiContext* context = ImGui::CreateContext();
+    bool ready = false;
+    explicit LazyFonts(float height) {
+        ImGui::GetIO().IniFilename = nullptr;
+        ready = PortUi::InitForHeight(PortUi::Theme{}, height);
+        zp2test::SetUpScreenlessImGui(height * 16 / 9, height);
+    }
+    ~LazyFonts() { ImGui::DestroyContext(context); }
+    // Between frames, as the GUI does: the hook's font work, then the atlas
+    // built again when it took new sizes.
+    static bool Prepare(float height) {
+        ImGui::GetIO().DisplaySize = ImVec2(height * 16 / 9, height);
+        const bool added = PortUi::PrepareFonts();
+        if (added != !ImGui::GetIO().Fonts->IsBuilt()) return false;
+        zp2test::BuildFontAtlas();
+        return true;
+    }
+    static std::set<float> AtlasSizes() {
+        std::set<float> sizes;
+        for (ImFont* f : ImGui::GetIO().Fonts->Fonts) sizes.insert(f->FontSize);
+        return sizes;
+    }
+};
+
+}  // namespace
+
+// The first frame gets only what it draws: the default size and the
+// toolkit's three text sizes at the window's height, each ready at once.
+TEST(PortUiFonts, FirstFrameSizesOnlyByDisplayHeight) {
+    struct Case {
+        float height;
+        std::set<float> sizes;
+        float em;
+    } cases[] = {{720, {15, 17, 26}, 17}, {1080, {15, 17, 20, 30}, 20}, {2160, {15, 34, 39, 58}, 39}};
+    for (const Case& c : cases) {
+        auto r = zp2test::RunInChild([&] {
+            LazyFonts fonts(c.height);
+            if (!fonts.ready || !PortUi::HasFonts()) return 1;
+            if (LazyFonts::AtlasSizes() != c.sizes) return 2;
+            if (ImGui::GetIO().Fonts->Fonts[0]->FontSize != 15) return 3;  // the default font as before
+            ImGui::NewFrame();
+            const bool exact = PortUi::Em() == c.em && PortUi::Font(20)->FontSize == c.em &&
+                               PortUi::Font(30)->FontSize == *std::prev(c.sizes.end());
+            ImGui::EndFrame();
+            if (!exact) return 4;
+            // Nothing more was asked for: the next frame builds nothing.
+            if (!LazyFonts::Prepare(c.height) || PortUi::PrepareFonts()) return 5;
+            return 0;
+        });
+        EXPECT_EQ(r.exitCode, 0) << c.height << "\n" << r.err;
+    }
+}
+
+// A size asked for during a frame is the nearest one built in that frame and
+// the exact one from the next frame on; asking inside the frame changes no
+// atlas (ImGui locks it), the wish waits for the frame's end.
+TEST(PortUiFonts, ASizeAskedForLaterIsThereOnTheNextFrame) {
+    auto r = zp2test::RunInChild([] {
+        LazyFonts fonts(1080);
+        if (!fonts.ready) return 1;
+        ImGui::NewFrame();
+        ImFont* meanwhile = PortUi::Font(75);
+        if (meanwhile->FontSize != 30) return 2;
+        if (PortUi::PrepareFonts()) return 3;  // locked inside the frame
+        ImGui::EndFrame();
+        ImFont* kept = PortUi::Font(20);
+        if (!LazyFonts::Prepare(1080)) return 4;
+        if (!LazyFonts::AtlasSizes().count(75)) return 5;
+        ImGui::NewFrame();
+        const bool exact = PortUi::Font(75)->FontSize == 75 && PortUi::Font(20) == kept && kept->IsLoaded();
+        ImGui::EndFrame();
+        if (!exact) return 6;
+        return PortUi::PrepareFonts() ? 7 : 0;  // asked once, built once
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// A window made taller between frames gets its text sizes before the frame
+// that draws at the new height.
+TEST(PortUiFonts, ANewDisplayHeightHasItsSizesInItsFirstFrame) {
+    auto r = zp2test::RunInChild([] {
+        LazyFonts fonts(720);
+        if (!fonts.ready) return 1;
+        if (!LazyFonts::Prepare(1440)) return 2;
+        ImGui::NewFrame();
+        const bool exact = PortUi::Em() == 26 && PortUi::Font(20)->FontSize == 26 && PortUi::Font(30)->FontSize == 39;
+        ImGui::EndFrame();
+        return exact ? 0 : 3;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// A size asked for in a context that then shut down is not built into the
+// next context's atlas.
+TEST(PortUiFonts, AWishDiesWithItsContext) {
+    auto r = zp2test::RunInChild([] {
+        {
+            LazyFonts first(1080);
+            if (!first.ready) return 1;
+            ImGui::NewFrame();
+            PortUi::Font(75);
+            ImGui::EndFrame();
+        }
+        LazyFonts second(1080);
+        if (!second.ready) return 2;
+        if (!LazyFonts::Prepare(1080)) return 3;
+        return LazyFonts::AtlasSizes() == std::set<float>{15, 17, 20, 30} ? 0 : 4;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}

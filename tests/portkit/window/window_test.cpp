@@ -31,6 +31,7 @@ protected:
     }
     void TearDown() override {
         Fast::gZp2AfterRun = nullptr;
+        gShipGuiBeforeNewFrame = nullptr;
         window.reset();
     }
     Fast::GfxWindowBackendSDL2* Sdl() {
@@ -211,6 +212,64 @@ TEST_F(RealWindow, TheGuiPassLeavesTheRenderersOpenGLStateAsItWas) {
     EXPECT_EQ(v, 0);
     glGetIntegerv(GL_VIEWPORT, box);
     EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{1, 2, 100, 80}));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A window of text for the GUI tests below.
+class TextWindow : public Ship::GuiWindow {
+public:
+    using GuiWindow::GuiWindow;
+
+protected:
+    void DrawElement() override { ImGui::TextUnformatted("Brackenmoor"); }
+    void UpdateElement() override {}
+};
+
+// Frames without GUI make none of the GUI's OpenGL objects; the first frame
+// that draws makes them and its text samples the font texture; a font added
+// between frames is in the texture the next frame draws with.
+TEST_F(RealWindow, TheGuisOpenGLObjectsWaitForAFrameThatDrawsAndLaterFontsAreUploaded) {
+    Open();
+    auto text = std::make_shared<TextWindow>(cvars, window, "", false, "Text", ImVec2(300, 200));
+    window->GetGui()->AddGuiWindow(text);
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    for (int frame = 0; frame < 2; ++frame) ASSERT_TRUE(window->DrawAndRunGraphicsCommands(kEndOnly, {}));
+    EXPECT_FALSE(atlas->TexID);
+
+    text->Show();
+    ASSERT_TRUE(window->DrawAndRunGraphicsCommands(kEndOnly, {}));
+    ASSERT_TRUE(atlas->TexID);
+    const ImDrawData* data = ImGui::GetDrawData();
+    ASSERT_TRUE(data && data->TotalVtxCount > 0);
+    for (int i = 0; i < data->CmdListsCount; ++i)
+        for (const ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer) EXPECT_EQ(cmd.TextureId, atlas->TexID);
+
+    const int heightBefore = atlas->TexHeight;
+    const GLuint textureBefore = static_cast<GLuint>(reinterpret_cast<intptr_t>(atlas->TexID));
+    static ImFont* added;
+    added = nullptr;
+    gShipGuiBeforeNewFrame = [] {
+        ImFontConfig big;
+        big.SizePixels = 40;
+        added = ImGui::GetIO().Fonts->AddFontDefault(&big);
+    };
+    ASSERT_TRUE(window->DrawAndRunGraphicsCommands(kEndOnly, {}));
+    gShipGuiBeforeNewFrame = nullptr;
+    ASSERT_TRUE(added);
+    EXPECT_TRUE(added->IsLoaded());
+    EXPECT_TRUE(atlas->IsBuilt());
+    ASSERT_TRUE(atlas->TexID);
+    EXPECT_GT(atlas->TexHeight, heightBefore);
+    EXPECT_FALSE(glIsTexture(textureBefore));  // the old texture is let go
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(atlas->TexID)));
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(w, atlas->TexWidth);
+    EXPECT_EQ(h, atlas->TexHeight);
+    for (int i = 0; i < ImGui::GetDrawData()->CmdListsCount; ++i)
+        for (const ImDrawCmd& cmd : ImGui::GetDrawData()->CmdLists[i]->CmdBuffer) EXPECT_EQ(cmd.TextureId, atlas->TexID);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
