@@ -9,6 +9,7 @@
 
 #include "game/core/address.h"
 #include "game/core/core.h"
+#include "game/frontend/frontend.h"
 #include "game/pak/pak.h"
 #include "port/input/pak_calls.h"
 #include "port/input/pak_store.h"
@@ -491,6 +492,112 @@ TEST(PakHandlers, NoteListListsEveryNoteAndMarksTheOwn) {
         return 0;
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+}  // namespace
+
+extern "C" {
+void func_800DBA5C(u32);
+void func_800DBB74(u32);
+void func_800DBDC4(u32, s32);
+void func_800DC0BC(u32);
+void func_800DC260(u32);
+void func_800DC51C(u32, s32);
+}
+
+namespace {
+
+u32 Fn(const void* f) { return GameWord(f); }
+
+// The two pages with the front end's own callbacks, as the ROM's records name them.
+void FrontEndPages() {
+    ScreenRecord& m = *GamePtr<ScreenRecord>(PakMessagePage());
+    m.open = Fn(reinterpret_cast<const void*>(&func_800DBA5C));
+    m.close = Fn(reinterpret_cast<const void*>(&func_800DBB74));
+    m.update = Fn(reinterpret_cast<const void*>(&func_800DBBB8));
+    m.draw = Fn(reinterpret_cast<const void*>(&func_800DBDC4));
+    ScreenRecord& n = *GamePtr<ScreenRecord>(PakNoteManagerPage());
+    n.open = Fn(reinterpret_cast<const void*>(&func_800DC0BC));
+    n.close = Fn(reinterpret_cast<const void*>(&func_800DC260));
+    n.update = Fn(reinterpret_cast<const void*>(&func_800DC2A4));
+    n.draw = Fn(reinterpret_cast<const void*>(&func_800DC51C));
+}
+
+TEST(PakPagePlaceholders, AMessageEndsAsACancelAndTheFlowGoesOn) {
+    auto r = hfix::Run([] {
+        Reset();
+        FrontEndPages();
+        PakLoad();
+        for (int i = 0; i < 16; ++i) gPak[i] = hfix::Foreign(i);
+        PakSave();
+        D_80188AEC[0] = kPakWorking;
+        // No slot: message 76 with three choices; the cancel is the third.
+        func_80070CD4(0, CallbackWord(), 0, 100);
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT_EQ(Outcome(), 0);
+        CHILD_EXPECT_EQ(D_80188AEC[0], kPakFull);
+        CHILD_EXPECT_EQ(D_80188930, -1);
+        pakfix::Frames(8);
+        CHILD_EXPECT(!pakfix::InList(PakMessagePage()) && !pakfix::InList(pakfix::PakScreen()));
+
+        // A posted message gets its last choice as the answer.
+        pakfix::sDone.clear();
+        func_80070E40(0, CallbackWord(), 0, 60, 82, 49, 0);
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT_EQ(D_801887D0[0].result, 1);
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(PakPagePlaceholders, TheNoteManagerClosesAtOnce) {
+    auto r = hfix::Run([] {
+        Reset();
+        FrontEndPages();
+        D_80092CD0[0] = 1;  // Start held: the note manager opens
+        func_80070C3C(0, CallbackWord());
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT_EQ(D_80188AEC[0], kPakWorking);
+        CHILD_EXPECT_EQ(D_80188930, -1);
+        pakfix::Frames(8);
+        CHILD_EXPECT(!pakfix::InList(PakNoteManagerPage()));
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(PakHandlers, StatusQueryChecksAPulledOrUncheckedPakAgain) {
+    struct Case {
+        const char* name;
+        s32 before;
+        u8 statusByte;
+        bool checked;
+    };
+    const std::vector<Case> cases = {
+        {"working, untouched", kPakWorking, 1, false},
+        {"working, pulled", kPakWorking, 3, true},
+        {"unchecked", kPakUnchecked, 1, true},
+        {"no pak before", kPakNone, 1, true},
+        {"given up", kPakGivenUp, 1, false},
+        {"no rumble pak", kPakNotRumble, 1, true},
+    };
+    for (const Case& c : cases) {
+        auto r = hfix::Run([&] {
+            Reset();
+            D_80188AEC[0] = c.before;
+            hfix::sStatus[2] = c.statusByte;
+            pakpages::sAnswers = {0};
+            func_80070C88(0, CallbackWord());
+            CHILD_EXPECT(hfix::Finish());
+            CHILD_EXPECT_EQ(Calls("func_80087C4C"), 1u);
+            CHILD_EXPECT_EQ(Calls("func_8008B858"), c.checked ? 1u : 0u);
+            // A pak found where the last check had none or another is announced.
+            const bool announced = c.checked && c.before != kPakUnchecked;
+            CHILD_EXPECT(Messages() == (announced ? std::vector<s32>{65} : std::vector<s32>{}));
+            return 0;
+        });
+        EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    }
 }
 
 }  // namespace
