@@ -63,10 +63,30 @@ s32 CreateOwn(s32 port, s32 size, s32& file) {
 
 bool Connected(u32 inputs, s32 port) { return GamePtr<MenuInput>(inputs)[port].present != 0; }
 
-// The port check ahead of a pak operation; true when the port is usable.
-bool CheckedForUse(u32 inputs, s32 port) {
+// Each try of an operation: outcome 1, and the port check unless the port
+// is known to work; false (outcome 0) when it is not usable.
+bool Ready(u32 inputs, s32 port) {
+    D_80188938 = 1;
     if (D_80188AEC[port] != kPakWorking || D_80188B1C[port] != 0) func_800716E4(inputs, port, 2);
-    return D_80188AEC[port] == kPakWorking;
+    if (D_80188AEC[port] == kPakWorking) return true;
+    D_80188938 = 0;
+    return false;
+}
+
+// No room (message 78 or 76): true to try again; the note manager may free
+// some first; the third choice marks the pak full and gives up.
+bool AskForRoom(s32 message, s32 port, s32 needed) {
+    const s32 answer = Ask(message, port, 55, 73, 54);
+    if (answer == 0) return true;
+    if (answer == 1) {
+        func_80071108(port, needed);
+        return true;
+    }
+    if (answer == 2) {
+        D_80188AEC[port] = kPakFull;
+        D_80188938 = 0;
+    }
+    return false;
 }
 
 void Pop() { D_80188930 -= 1; }
@@ -232,19 +252,8 @@ s32 func_80072340(s32 r, s32 port, s32 needed) {
             return 0;
         }
         case kNoPages:
-        case kNoSlot: {
-            const s32 answer = Ask(r == kNoPages ? 78 : 76, port, 55, 73, 54);
-            if (answer == 0) return 1;
-            if (answer == 1) {
-                func_80071108(port, needed);
-                return 1;
-            }
-            if (answer == 2) {
-                D_80188AEC[port] = kPakFull;
-                D_80188938 = 0;
-            }
-            return 0;
-        }
+        case kNoSlot:
+            return AskForRoom(r == kNoPages ? 78 : 76, port, needed);
         default:
             if (Ask(60, port, 82, 49) == 0) return 1;
             D_80188AEC[port] = kPakGivenUp;
@@ -394,11 +403,7 @@ void func_800721A8(u32 inputs, s32 port, s32 index, s32 confirm) {
 void func_80072550(u32 inputs, s32 port, s32 needed) {
     D_80188940 = 0;
     for (;;) {
-        D_80188938 = 1;
-        if (!CheckedForUse(inputs, port)) {
-            D_80188938 = 0;
-            break;
-        }
+        if (!Ready(inputs, port)) break;
         s32 free = 0;
         if (func_80072340(func_8008B5B8(Handle(port), GameWord(&free)), port, needed)) continue;
         if (D_80188938 == 0) break;
@@ -414,17 +419,7 @@ void func_80072550(u32 inputs, s32 port, s32 needed) {
             own = s32(state.size);
         }
         if (used < kNotes && needed <= free + own) break;
-        const s32 answer = Ask(used < kNotes ? 78 : 76, port, 55, 73, 54);
-        if (answer == 0) continue;
-        if (answer == 1) {
-            func_80071108(port, needed);
-            continue;
-        }
-        if (answer == 2) {
-            D_80188AEC[port] = kPakFull;
-            D_80188938 = 0;
-        }
-        break;
+        if (!AskForRoom(used < kNotes ? 78 : 76, port, needed)) break;
     }
     Pop();
 }
@@ -432,11 +427,7 @@ void func_80072550(u32 inputs, s32 port, s32 needed) {
 void func_800727EC(u32 inputs, s32 port, u32 reader) {
     D_80188940 = 0;
     for (;;) {
-        D_80188938 = 1;
-        if (!CheckedForUse(inputs, port)) {
-            D_80188938 = 0;
-            break;
-        }
+        if (!Ready(inputs, port)) break;
         s32 file = 0;
         const s32 found = FindOwn(port, file);
         if (found == kNoNote) break;
@@ -497,8 +488,7 @@ void func_80072AD4(u32 inputs, s32 port, s32 payload, u32 writer) {
     D_80188940 = 0;
     bool written = false;
     for (;;) {
-        D_80188938 = 1;
-        if (!CheckedForUse(inputs, port)) break;
+        if (!Ready(inputs, port)) break;
         const u32 h = Handle(port);
         s32 file = 0;
         const s32 found = FindOwn(port, file);
