@@ -17,4 +17,7 @@ s32 func_800DD418(u32 buffer);
 // request, which calls it with the pak thread's arguments.
 s32 func_800DD984();
 void func_800DDC5C(...);
+// The pak message and note screens' updates.
+void func_800DBBB8(u32 inputs, s32 focused);
+void func_800DC2A4(u32 inputs, s32 focused);
 }

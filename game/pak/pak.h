@@ -2,6 +2,8 @@
 // are 32-bit address words (see game/core/address.h).
 #pragma once
 
+#include <cstddef>
+
 #include "game/core/types.h"
 
 // The request stack holds this many requests (indices 0 to 7).
@@ -31,6 +33,23 @@ enum : s32 {
     kPakInserted = 6,
     kPakNotRumble = 7,
 };
+
+// One entry of the note list (D_80188B5C, 16 of them).
+struct PakNoteEntry {
+    u32 listed;
+    u32 own;  // the game's own save note
+    u8 file;
+    u8 pad9[3];
+    u8 state[30];  // the note's PakNoteState
+    u8 pad42[2];
+};
+static_assert(sizeof(PakNoteEntry) == 44);
+static_assert(offsetof(PakNoteEntry, file) == 8 && offsetof(PakNoteEntry, state) == 12);
+
+// Pak thread: a controller query into D_80192860; a port's six motor and
+// rumble words cleared.
+void PakQueryControllers();
+void PakClearPortWords(s32 port);
 
 // The front end's pages that serve the dialog requests: the message page
 // (type 10) and the note-manager page (type 11).
@@ -99,6 +118,16 @@ void func_80072550(u32 inputs, s32 port, s32 needed);
 void func_800727EC(u32 inputs, s32 port, u32 reader);
 void func_80072AD4(u32 inputs, s32 port, s32 size, u32 writer);
 
+// Pak thread: the port check (mode 0 presence, 1 status query, 2 before an
+// operation), the write test, a new pak's announcement, and the check of a
+// pak call's result (1: try again).
+void func_800716E4(u32 inputs, s32 port, s32 mode);
+s32 func_80071408(s32 port);
+void func_80071360(s32 port);
+s32 func_80072340(s32 result, s32 port, s32 needed);
+
 // The rumble-pak service of one frame (reset: all motors stop).
 void func_80072E00(s32 reset);
+// A rumble request for the human player driving racer (a RacerState).
+void func_800732D8(u32 racer, s32 length, s32 period);
 }

@@ -11,3 +11,11 @@ zp2_game_test(game_pak_placeholder_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pak_pl
 zp2_game_test(game_pak_data_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pak_tools_test.cpp ${CMAKE_CURRENT_LIST_DIR}/saved_defaults_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/pak/pak_tools.cpp ${CMAKE_SOURCE_DIR}/game/pak/saved_defaults.cpp)
+# The request handlers over the real pak, the pak calls watched.
+zp2_fixed_test(game_pak_handlers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/handlers_test.cpp
+  WRAP func_8008B858 func_8008B248 func_800884E8 func_8008A288 func_8008A994 func_8008AD98 func_8008B088
+  func_8008B5B8 func_8008B708 func_8008CCE8 func_8008CA00 func_8008C898 func_8008C528
+  func_80063730 func_800639B0 func_80063878 func_80087C4C)
+# Rumble requests and the rumble-pak service, the motor calls watched.
+zp2_fixed_test(game_pak_rumble_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/rumble_service_test.cpp
+  WRAP func_8007CF98 func_8008CA00 func_8008C898 func_8008CCE8 func_80087C4C)

@@ -1,0 +1,603 @@
+// The controller-pak request handlers over the real pak: saves written and
+// read back, the room check, the write test, the port check and the result
+// check for the codes this pak never gives (forced through the watched calls).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/core/address.h"
+#include "game/core/core.h"
+#include "game/frontend/frontend.h"
+#include "game/pak/pak.h"
+#include "port/input/pak_calls.h"
+#include "port/input/pak_store.h"
+#include "port/input/save_checksum.h"
+#include "tests/game/pak/handlers_fixture.h"
+#include "tests/port/input/pak_test_kit.h"
+#include "tests/support/call_watch.h"
+#include "tests/support/pak_pages.h"
+#include "zp2_data.h"
+
+namespace {
+
+template <typename... A>
+std::vector<uint64_t> Args(A... a) {
+    return {zp2test::CallArg(a)...};
+}
+
+}  // namespace
+
+// A watched pak call: recorded, then a forced result or the real call.
+#define PAK_CALL(name, params, args)                              \
+    extern "C" int32_t __real_##name params;                      \
+    extern "C" int32_t __wrap_##name params {                     \
+        zp2test::RecordCall(#name, Args args);                    \
+        int32_t forced;                                           \
+        if (hfix::Forced(#name, forced)) return forced;           \
+        return __real_##name args;                                \
+    }
+
+PAK_CALL(func_8008B858, (uint32_t q, uint32_t h, int32_t c), (q, h, c))
+PAK_CALL(func_8008B248, (uint32_t q, uint32_t p), (q, p))
+PAK_CALL(func_800884E8, (uint32_t h, uint32_t co, uint32_t g, uint32_t n, uint32_t e, int32_t l, uint32_t f),
+         (h, co, g, n, e, l, f))
+PAK_CALL(func_8008A288, (uint32_t h, uint32_t co, uint32_t g, uint32_t n, uint32_t e), (h, co, g, n, e))
+PAK_CALL(func_8008A994, (uint32_t h, int32_t f, int32_t w, int32_t o, int32_t l, uint32_t b), (h, f, w, o, l, b))
+PAK_CALL(func_8008AD98, (uint32_t h, int32_t f, uint32_t s), (h, f, s))
+PAK_CALL(func_8008B088, (uint32_t h, uint32_t co, uint32_t g, uint32_t n, uint32_t e, uint32_t f),
+         (h, co, g, n, e, f))
+PAK_CALL(func_8008B5B8, (uint32_t h, uint32_t b), (h, b))
+PAK_CALL(func_8008B708, (uint32_t h, uint32_t m, uint32_t u), (h, m, u))
+PAK_CALL(func_8008CCE8, (uint32_t q, uint32_t h, int32_t c), (q, h, c))
+PAK_CALL(func_8008CA00, (uint32_t h), (h))
+PAK_CALL(func_8008C898, (uint32_t h), (h))
+PAK_CALL(func_8008C528, (uint32_t h), (h))
+
+extern "C" {
+// The test's resource area: one block at BlockAddress, handle 1.
+uint32_t __wrap_func_80063730(uint32_t size) {
+    zp2test::RecordCall("func_80063730", Args(size));
+    return hfix::sResourceFull ? 0 : 1;
+}
+uint32_t __wrap_func_800639B0(uint32_t handle) { return handle == 1 ? hfix::BlockAddress() : 0; }
+void __wrap_func_80063878(uint32_t handle) { zp2test::RecordCall("func_80063878", Args(handle)); }
+void __wrap_func_80087C4C(uint32_t status) {
+    zp2test::RecordCall("func_80087C4C", Args(status));
+    std::memcpy(GamePtr<void>(status), hfix::sStatus, sizeof hfix::sStatus);
+}
+}
+
+namespace {
+
+using hfix::Calls;
+using hfix::Messages;
+using hfix::Outcome;
+using pakfix::CallbackWord;
+
+// What the save stream's writer and reader did.
+s32 sPayload = 0;
+std::vector<u8> sRead;
+s32 sReaderCalls = 0;
+s32 sReaderAnswer = 1;
+
+u8 PayloadByte(s32 i) { return u8(i * 13 + 5); }
+
+void Writer(u32 buffer) {
+    for (s32 i = 0; i < sPayload; ++i) GamePtr<u8>(buffer)[i] = PayloadByte(i);
+}
+s32 Reader(u32 buffer, s32 length) {
+    ++sReaderCalls;
+    sRead.assign(GamePtr<u8>(buffer), GamePtr<u8>(buffer) + length);
+    return sReaderAnswer;
+}
+u32 WriterWord() { return GameWord(reinterpret_cast<const void*>(&Writer)); }
+u32 ReaderWord() { return GameWord(reinterpret_cast<const void*>(&Reader)); }
+
+void Reset() {
+    sPayload = 9190;
+    sRead.clear();
+    sReaderCalls = 0;
+    sReaderAnswer = 1;
+    hfix::Start();
+}
+
+u32 BigEndian(const std::vector<u8>& b, size_t at) {
+    return u32(b[at]) << 24 | u32(b[at + 1]) << 16 | u32(b[at + 2]) << 8 | b[at + 3];
+}
+
+// The note a write of the payload leaves: the payload, the fill, the checksum.
+std::vector<u8> WrittenNote(s32 payload, s32 size) {
+    std::vector<u8> b(static_cast<size_t>(size));
+    static const u8 kFill[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+    for (s32 i = 0; i < size; ++i) b[size_t(i)] = i < payload ? PayloadByte(i) : kFill[i % 4];
+    const u32 sum = zp2_save_checksum(b.data(), u32(size - 4));
+    for (int i = 0; i < 4; ++i) b[size_t(size - 4 + i)] = u8(sum >> (24 - 8 * i));
+    return b;
+}
+
+TEST(PakHandlers, WriteMakesTheNoteAndTheLoadHandsItsPayloadBack) {
+    auto r = hfix::Run([] {
+        Reset();
+        func_80070DC4(0, CallbackWord(), 0, 9190, WriterWord());
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT_EQ(Outcome(), 1);
+        CHILD_EXPECT(Messages().empty());
+        CHILD_EXPECT(gPak[0].used && gPak[0].company == hfix::kCompany && gPak[0].game == hfix::kGame);
+        CHILD_EXPECT_EQ(gPak[0].data.size(), 9216u);
+        const std::vector<u8> want = WrittenNote(9190, 9216);
+        CHILD_EXPECT(gPak[0].data == want);
+        CHILD_EXPECT_EQ(gPak[0].data[9190], 0xBE);  // the fill goes on by position
+        CHILD_EXPECT_EQ(BigEndian(gPak[0].data, 9212), zp2_save_checksum(want.data(), 9212));
+        CHILD_EXPECT_EQ(hfix::PakWrites(), 1u);
+        CHILD_EXPECT_EQ(Calls("func_80063878"), 1u);  // the block given back
+
+        pakfix::sDone.clear();
+        pakfix::Frames(8);
+        func_80070D50(0, CallbackWord(), 0, ReaderWord());
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT_EQ(Outcome(), 1);
+        CHILD_EXPECT_EQ(sReaderCalls, 1);
+        CHILD_EXPECT(sRead == std::vector<u8>(want.begin(), want.begin() + 9212));
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(PakHandlers, WriteOverwritesTheOwnNoteOfItsSizeInPlaceAndRemakesAnother) {
+    struct Case {
+        const char* name;
+        size_t ownSize;
+        bool inPlace;
+        int slot;  // where the note is afterwards: remade in the first free slot
+    };
+    for (const Case& c : {Case{"same size", 9216, true, 3}, Case{"other size", 4096, false, 1}}) {
+        auto r = hfix::Run([&] {
+            Reset();
+            hfix::PutNotes({{0, hfix::Foreign(1)}, {3, hfix::OwnNote(c.ownSize)}, {5, hfix::Foreign(2, 512)}});
+            const PakNote a = gPak[0], b = gPak[5];
+            zp2test::ClearWatchedCalls();
+            func_80070DC4(0, CallbackWord(), 0, 9190, WriterWord());
+            CHILD_EXPECT(hfix::Finish());
+            CHILD_EXPECT_EQ(Outcome(), 1);
+            CHILD_EXPECT(gPak[c.slot].used && gPak[c.slot].game == hfix::kGame);
+            CHILD_EXPECT(gPak[c.slot].data == WrittenNote(9190, 9216));
+            CHILD_EXPECT_EQ(gPak[4 - c.slot].used, 0);
+            CHILD_EXPECT(gPak[0].data == a.data && gPak[5].data == b.data && PakSameNote(gPak[5], b));
+            CHILD_EXPECT_EQ(hfix::PakWrites(), 1u);
+            // The write test's own note counts one create and one delete.
+            CHILD_EXPECT_EQ(Calls("func_8008A288"), c.inPlace ? 1u : 2u);
+            CHILD_EXPECT_EQ(Calls("func_800884E8"), c.inPlace ? 1u : 2u);
+            // The delete keeps a dated copy of the earlier file.
+            CHILD_EXPECT_EQ(zp2test::BackupNames("").empty(), c.inPlace);
+            return 0;
+        });
+        EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    }
+}
+
+TEST(PakHandlers, WithNoResourceBlockTheWriteAndLoadFailTouchingNothing) {
+    auto r = hfix::Run([] {
+        Reset();
+        hfix::PutNotes({{2, hfix::OwnNote(9216)}});
+        const PakNote before = gPak[2];
+        hfix::sResourceFull = true;
+        pakpages::sAnswers = {0};
+        zp2test::ClearWatchedCalls();
+        func_80070DC4(0, CallbackWord(), 0, 9190, WriterWord());
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT_EQ(Outcome(), 0);
+        CHILD_EXPECT(Messages() == std::vector<s32>{86});
+        CHILD_EXPECT_EQ(hfix::PakWrites(), 0u);
+        CHILD_EXPECT_EQ(Calls("func_8008B858"), 0u);  // the pak is not even opened
+        CHILD_EXPECT(gPak[2].data == before.data);
+
+        pakfix::sDone.clear();
+        pakfix::Frames(8);
+        func_80070D50(0, CallbackWord(), 0, ReaderWord());
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT_EQ(Outcome(), 0);
+        CHILD_EXPECT_EQ(sReaderCalls, 0);
+        CHILD_EXPECT_EQ(Calls("func_8008A994"), 0u);
+        CHILD_EXPECT_EQ(Calls("func_80063878"), 0u);
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(PakHandlers, LoadWithoutASaveNoteSucceedsWithoutCallingTheReader) {
+    auto r = hfix::Run([] {
+        Reset();
+        hfix::PutNotes({{0, hfix::Foreign(1)}});
+        func_80070D50(0, CallbackWord(), 0, ReaderWord());
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT_EQ(Outcome(), 1);
+        CHILD_EXPECT_EQ(sReaderCalls, 0);
+        CHILD_EXPECT(Messages().empty());
+        CHILD_EXPECT_EQ(Calls("func_80063730"), 0u);
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(PakHandlers, ABadChecksumOrARefusalAsksAndReadsAgainOnZero) {
+    struct Case {
+        const char* name;
+        bool badSum;
+        s32 readerAnswer;
+        s32 readerCalls;  // over the two reads
+    };
+    for (const Case& c : {Case{"checksum", true, 1, 0}, Case{"refused", false, 0, 2}}) {
+        auto r = hfix::Run([&] {
+            Reset();
+            PakNote own = hfix::OwnNote(512);
+            own.data = WrittenNote(300, 512);
+            if (c.badSum) own.data[511] ^= 1;
+            hfix::PutNotes({{1, own}});
+            sReaderAnswer = c.readerAnswer;
+            pakpages::sAnswers = {0, 1};
+            zp2test::ClearWatchedCalls();
+            func_80070D50(0, CallbackWord(), 0, ReaderWord());
+            CHILD_EXPECT(hfix::Finish());
+            CHILD_EXPECT_EQ(Outcome(), 0);
+            CHILD_EXPECT(Messages() == (std::vector<s32>{53, 53}));
+            CHILD_EXPECT_EQ(pakpages::sMessages[0].w[2], 82);
+            CHILD_EXPECT_EQ(pakpages::sMessages[0].w[3], 101);
+            CHILD_EXPECT_EQ(sReaderCalls, c.readerCalls);
+            size_t reads = 0;
+            for (const auto& call : zp2test::WatchedCalls("func_8008A994")) reads += call.args[4] == 512;
+            CHILD_EXPECT_EQ(reads, 2u);
+            CHILD_EXPECT_EQ(Calls("func_80063878"), 2u);  // freed before the second read and at the end
+            return 0;
+        });
+        EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    }
+}
+
+TEST(PakHandlers, TheOwnNoteCountsAsRoomOnAFullPak) {
+    struct Case {
+        const char* name;
+        s32 needed;
+        std::vector<s32> messages;
+        s32 outcome;
+    };
+    // 15 foreign notes of 7 pages and the own note of 18 fill the 123 pages.
+    const std::vector<Case> cases = {
+        {"own note as large as needed", 18 * 256, {}, 1},
+        {"own note one page short", 19 * 256, {78}, 0},
+    };
+    for (const Case& c : cases) {
+        auto r = hfix::Run([&] {
+            Reset();
+            PakLoad();
+            for (int i = 0; i < 15; ++i) gPak[i] = hfix::Foreign(i, 7 * 256);
+            gPak[15] = hfix::OwnNote(18 * 256);
+            PakSave();
+            pakpages::sAnswers = {2};
+            func_80070CD4(0, CallbackWord(), 0, c.needed - 4);
+            CHILD_EXPECT(hfix::Finish());
+            CHILD_EXPECT(Messages() == c.messages);
+            CHILD_EXPECT_EQ(Outcome(), c.outcome);
+            if (!c.messages.empty()) {
+                CHILD_EXPECT_EQ(pakpages::sMessages[0].w[2], 55);
+                CHILD_EXPECT_EQ(pakpages::sMessages[0].w[4], 54);
+                CHILD_EXPECT_EQ(D_80188AEC[0], kPakFull);
+            }
+            return 0;
+        });
+        EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    }
+}
+
+TEST(PakHandlers, TheWriteTestLeavesNoNoteBehind) {
+    auto r = hfix::Run([] {
+        Reset();
+        hfix::PutNotes({{4, hfix::Foreign(3)}});
+        const PakTable before = gPak;
+        func_80070C3C(0, CallbackWord());  // presence checks port 0
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT_EQ(D_80188AEC[0], kPakWorking);
+        const auto made = zp2test::WatchedCalls("func_800884E8");
+        CHILD_EXPECT_EQ(made.size(), 1u);
+        CHILD_EXPECT_EQ(made[0].args[5], 256u);
+        const u8* ext = GamePtr<u8>(u32(made[0].args[4]));
+        CHILD_EXPECT(ext[0] == 51 && ext[1] == 0 && ext[2] == 0 && ext[3] == 0);
+        CHILD_EXPECT_EQ(Calls("func_8008A288"), 1u);
+        CHILD_EXPECT(zp2test::SameTable(gPak, before));
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(PakHandlers, WriteTestOnAFullPakWritesTheOwnNoteChangedAndPutsItBack) {
+    auto r = hfix::Run([] {
+        Reset();
+        PakLoad();
+        for (int i = 0; i < 15; ++i) gPak[i] = hfix::Foreign(i);
+        gPak[15] = hfix::OwnNote(512, 0x40);
+        PakSave();
+        const PakTable before = gPak;
+        func_8008B858(0, GameWord(D_8018894C), 0);
+        zp2test::ClearWatchedCalls();
+        CHILD_EXPECT_EQ(func_80071408(0), 1);
+        CHILD_EXPECT(zp2test::SameTable(gPak, before));
+        const auto io = zp2test::WatchedCalls("func_8008A994");
+        CHILD_EXPECT_EQ(io.size(), 4u);
+        CHILD_EXPECT_EQ(hfix::PakWrites(), 2u);
+
+        // A read that comes back wrong fails the test.
+        hfix::sForced["func_8008A994"] = {0, 0, 5, 0};
+        CHILD_EXPECT_EQ(func_80071408(0), 0);
+        // A create failing otherwise fails it at once.
+        hfix::sForced["func_800884E8"] = {3};
+        CHILD_EXPECT_EQ(func_80071408(0), 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(PakHandlers, StartHeldAtStartUpOpensTheNoteManagerBeforePresenceEnds) {
+    auto r = hfix::Run([] {
+        Reset();
+        D_80092CD0[0] = 1;
+        pakpages::sNoteSteps = {{pakpages::NoteStep::kLeave}};
+        func_80070C3C(0, CallbackWord());
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT_EQ(pakpages::sNoteRequests.size(), 1u);
+        CHILD_EXPECT_EQ(pakpages::sNoteRequests[0].w[0], 0);
+        CHILD_EXPECT_EQ(s32(pakpages::sNoteRequests[0].w[1]), -1);
+        CHILD_EXPECT(Messages().empty());
+        CHILD_EXPECT_EQ(D_80188AEC[0], kPakWorking);
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// The port check through the status query (mode 1) or a room check (mode 2).
+struct PortCase {
+    const char* name;
+    s32 mode;
+    std::vector<s32> opens;  // open results, the real call after them
+    std::vector<s32> creates;  // the write test's create results
+    std::vector<s32> rumble;  // rumble open results
+    std::vector<s32> answers;
+    std::vector<s32> messages;
+    s32 status;
+    size_t repairs = 0;
+};
+
+const std::vector<PortCase>& PortCases() {
+    static const std::vector<PortCase> kCases = {
+        {"0, test passed", 1, {0}, {}, {}, {}, {}, kPakWorking},
+        {"0, test failed, retry then give up", 1, {0, 0}, {3, 3}, {}, {0, 1, 0}, {62, 62, 86}, kPakGivenUp},
+        {"0, test failed in mode 2: no 86", 2, {0}, {3}, {}, {1}, {62}, kPakGivenUp},
+        {"1, retry then done", 1, {1, 1}, {}, {}, {0, 1}, {74, 74}, kPakNone},
+        {"1 then a working pak", 1, {1}, {}, {}, {0}, {74}, kPakWorking},
+        {"2 retries at once", 1, {2, 2}, {}, {}, {}, {}, kPakWorking},
+        {"3 retries after 60", 1, {3}, {}, {}, {0}, {60}, kPakWorking},
+        {"9 retries after 60", 1, {9}, {}, {}, {0}, {60}, kPakWorking},
+        {"12 retries after 60", 1, {12}, {}, {}, {0}, {60}, kPakWorking},
+        {"11 retries after 61", 1, {11}, {}, {}, {0}, {61}, kPakWorking},
+        {"10, rumble opens, mode 1", 1, {10}, {}, {0, 0}, {}, {}, kPakRumble},
+        {"10, rumble opens, mode 2, kept", 2, {10}, {}, {0}, {1}, {61}, kPakRumble},
+        {"10, rumble opens, mode 2, retry", 2, {10}, {}, {0}, {0}, {61}, kPakWorking},
+        {"10, rumble fails, retry", 1, {10}, {}, {1}, {0}, {63}, kPakWorking},
+        {"10, rumble fails, repair, again, give up", 1, {10, 10}, {}, {1, 1}, {1, 1}, {63, 64, 86}, kPakGivenUp, 1},
+        {"10, rumble fails, cancel in mode 2", 2, {10}, {}, {1}, {2}, {63}, kPakGivenUp},
+    };
+    return kCases;
+}
+
+TEST(PakHandlers, PortCheckActsOnEachOpenResult) {
+    for (const PortCase& c : PortCases()) {
+        auto r = hfix::Run([&] {
+            Reset();
+            D_80188AEC[0] = kPakUnchecked;
+            D_80188B2C[0] = 9;
+            D_80188B3C[0] = 9;
+            D_80188B4C[0] = 9;
+            D_80188AFC[0] = 1;
+            D_80188B0C[0] = 1;
+            D_80188B1C[0] = 1;
+            hfix::sForced["func_8008B858"] = {c.opens.begin(), c.opens.end()};
+            hfix::sForced["func_8008CCE8"] = {c.rumble.begin(), c.rumble.end()};
+            hfix::sForced["func_800884E8"] = {c.creates.begin(), c.creates.end()};
+            pakpages::sAnswers = {c.answers.begin(), c.answers.end()};
+            pakpages::sAnswers.push_back(2);  // a cancel for what follows (the room check's)
+            if (c.mode == 1)
+                func_80070C88(0, CallbackWord());
+            else
+                func_80070CD4(0, CallbackWord(), 0, 100);
+            CHILD_EXPECT(hfix::Finish());
+            std::vector<s32> shown = Messages();
+            CHILD_EXPECT(shown == c.messages);
+            CHILD_EXPECT_EQ(D_80188AEC[0], c.status);
+            CHILD_EXPECT_EQ(Calls("func_8008C528"), c.repairs);
+            CHILD_EXPECT_EQ(D_80188B2C[0] + D_80188B3C[0] + D_80188B4C[0] + D_80188B1C[0], 0);
+            return 0;
+        });
+        EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    }
+}
+
+// The result check, run through a write whose create gives the code.
+struct ResultCase {
+    const char* name;
+    std::vector<s32> creates;
+    std::vector<s32> answers;
+    std::vector<s32> messages;
+    s32 outcome;
+    s32 status;
+    size_t noteManagers = 0;
+    size_t repairs = 0;
+};
+
+TEST(PakHandlers, ResultCheckActsOnEachCode) {
+    const std::vector<ResultCase> cases = {
+        {"2 checks the pak again, which announces it", {2}, {}, {65}, 1, kPakWorking},
+        {"3, first time, 0 tries again", {3}, {0}, {63}, 1, kPakWorking},
+        {"3, repair, then 3 again, give up", {3, 3}, {1, 1}, {63, 64, 86}, 0, kPakGivenUp, 0, 1},
+        {"3, other answer gives up", {3}, {2}, {63, 86}, 0, kPakGivenUp},
+        {"7, 0 tries again", {7}, {0}, {78}, 1, kPakWorking},
+        {"8, 1 opens the note manager", {8}, {1}, {76}, 1, kPakWorking, 1},
+        {"7, 2 marks the pak full", {7}, {2}, {78, 86}, 0, kPakFull},
+        {"5, 60 then give up", {5}, {1}, {60, 86}, 0, kPakGivenUp},
+        {"5, 60 then 0 tries again", {5}, {0}, {60}, 1, kPakWorking},
+    };
+    for (const ResultCase& c : cases) {
+        auto r = hfix::Run([&] {
+            Reset();
+            D_80188AEC[0] = kPakWorking;
+            hfix::sForced["func_800884E8"] = {c.creates.begin(), c.creates.end()};
+            hfix::sForced["func_8008C528"] = {3};
+            pakpages::sAnswers = {c.answers.begin(), c.answers.end()};
+            pakpages::sAnswers.push_back(0);
+            pakpages::sNoteSteps = {{pakpages::NoteStep::kLeave}};
+            func_80070DC4(0, CallbackWord(), 0, 100, WriterWord());
+            CHILD_EXPECT(hfix::Finish());
+            CHILD_EXPECT(Messages() == c.messages);
+            CHILD_EXPECT_EQ(Outcome(), c.outcome);
+            CHILD_EXPECT_EQ(D_80188AEC[0], c.status);
+            CHILD_EXPECT_EQ(pakpages::sNoteRequests.size(), c.noteManagers);
+            if (c.noteManagers) CHILD_EXPECT_EQ(pakpages::sNoteRequests[0].w[1], 256);
+            CHILD_EXPECT_EQ(Calls("func_8008C528"), c.repairs);
+            CHILD_EXPECT_EQ(gPak[0].used != 0, c.outcome == 1);
+            return 0;
+        });
+        EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    }
+}
+
+TEST(PakHandlers, NoteListListsEveryNoteAndMarksTheOwn) {
+    auto r = hfix::Run([] {
+        Reset();
+        hfix::PutNotes({{1, hfix::Foreign(5)}, {6, hfix::OwnNote(1024)}});
+        D_80188AEC[0] = kPakWorking;
+        pakpages::sNoteSteps = {{pakpages::NoteStep::kChoose, 0}, {pakpages::NoteStep::kLeave}};
+        // No room: the note manager; confirm the delete; gone; still no room: cancel.
+        pakpages::sAnswers = {1, 0, 0, 2};
+        func_80070CD4(0, CallbackWord(), 0, 40000);
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT(Messages() == (std::vector<s32>{78, 56, 58, 78}));
+        CHILD_EXPECT_EQ(Outcome(), 0);
+        CHILD_EXPECT(!gPak[1].used);  // listed first, deleted
+        const PakNoteEntry* e = reinterpret_cast<const PakNoteEntry*>(D_80188B5C);
+        CHILD_EXPECT(e[0].listed == 1 && e[0].own == 1 && e[0].file == 6);
+        CHILD_EXPECT_EQ(e[1].listed, 0u);
+        PakNoteState s;
+        std::memcpy(&s, e[0].state, sizeof s);
+        CHILD_EXPECT_EQ(s.size, 1024u);
+        CHILD_EXPECT_EQ(D_80188E1C, kPakDataBytes - 4 * 256);
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+}  // namespace
+
+extern "C" {
+void func_800DBA5C(u32);
+void func_800DBB74(u32);
+void func_800DBDC4(u32, s32);
+void func_800DC0BC(u32);
+void func_800DC260(u32);
+void func_800DC51C(u32, s32);
+}
+
+namespace {
+
+u32 Fn(const void* f) { return GameWord(f); }
+
+// The two pages with the front end's own callbacks, as the ROM's records name them.
+void FrontEndPages() {
+    ScreenRecord& m = *GamePtr<ScreenRecord>(PakMessagePage());
+    m.open = Fn(reinterpret_cast<const void*>(&func_800DBA5C));
+    m.close = Fn(reinterpret_cast<const void*>(&func_800DBB74));
+    m.update = Fn(reinterpret_cast<const void*>(&func_800DBBB8));
+    m.draw = Fn(reinterpret_cast<const void*>(&func_800DBDC4));
+    ScreenRecord& n = *GamePtr<ScreenRecord>(PakNoteManagerPage());
+    n.open = Fn(reinterpret_cast<const void*>(&func_800DC0BC));
+    n.close = Fn(reinterpret_cast<const void*>(&func_800DC260));
+    n.update = Fn(reinterpret_cast<const void*>(&func_800DC2A4));
+    n.draw = Fn(reinterpret_cast<const void*>(&func_800DC51C));
+}
+
+TEST(PakPagePlaceholders, AMessageEndsAsACancelAndTheFlowGoesOn) {
+    auto r = hfix::Run([] {
+        Reset();
+        FrontEndPages();
+        PakLoad();
+        for (int i = 0; i < 16; ++i) gPak[i] = hfix::Foreign(i);
+        PakSave();
+        D_80188AEC[0] = kPakWorking;
+        // No slot: message 76 with three choices; the cancel is the third.
+        func_80070CD4(0, CallbackWord(), 0, 100);
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT_EQ(Outcome(), 0);
+        CHILD_EXPECT_EQ(D_80188AEC[0], kPakFull);
+        CHILD_EXPECT_EQ(D_80188930, -1);
+        pakfix::Frames(8);
+        CHILD_EXPECT(!pakfix::InList(PakMessagePage()) && !pakfix::InList(pakfix::PakScreen()));
+
+        // A posted message gets its last choice as the answer.
+        pakfix::sDone.clear();
+        func_80070E40(0, CallbackWord(), 0, 60, 82, 49, 0);
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT_EQ(D_801887D0[0].result, 1);
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(PakPagePlaceholders, TheNoteManagerClosesAtOnce) {
+    auto r = hfix::Run([] {
+        Reset();
+        FrontEndPages();
+        D_80092CD0[0] = 1;  // Start held: the note manager opens
+        func_80070C3C(0, CallbackWord());
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT_EQ(D_80188AEC[0], kPakWorking);
+        CHILD_EXPECT_EQ(D_80188930, -1);
+        pakfix::Frames(8);
+        CHILD_EXPECT(!pakfix::InList(PakNoteManagerPage()));
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(PakHandlers, StatusQueryChecksAPulledOrUncheckedPakAgain) {
+    struct Case {
+        const char* name;
+        s32 before;
+        u8 statusByte;
+        bool checked;
+    };
+    const std::vector<Case> cases = {
+        {"working, untouched", kPakWorking, 1, false},
+        {"working, pulled", kPakWorking, 3, true},
+        {"unchecked", kPakUnchecked, 1, true},
+        {"no pak before", kPakNone, 1, true},
+        {"given up", kPakGivenUp, 1, false},
+        {"no rumble pak", kPakNotRumble, 1, true},
+    };
+    for (const Case& c : cases) {
+        auto r = hfix::Run([&] {
+            Reset();
+            D_80188AEC[0] = c.before;
+            hfix::sStatus[2] = c.statusByte;
+            pakpages::sAnswers = {0};
+            func_80070C88(0, CallbackWord());
+            CHILD_EXPECT(hfix::Finish());
+            CHILD_EXPECT_EQ(Calls("func_80087C4C"), 1u);
+            CHILD_EXPECT_EQ(Calls("func_8008B858"), c.checked ? 1u : 0u);
+            // A pak found where the last check had none or another is announced.
+            const bool announced = c.checked && c.before != kPakUnchecked;
+            CHILD_EXPECT(Messages() == (announced ? std::vector<s32>{65} : std::vector<s32>{}));
+            return 0;
+        });
+        EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    }
+}
+
+}  // namespace
