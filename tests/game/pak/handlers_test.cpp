@@ -310,6 +310,26 @@ TEST(PakHandlers, TheWriteTestLeavesNoNoteBehind) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// A test note an earlier run left behind makes the create answer "exists":
+// the note is found and deleted, and the pak counts as working.
+TEST(PakHandlers, ALeftOverTestNoteIsFoundAndDeleted) {
+    auto r = hfix::Run([] {
+        Reset();
+        PakNote left = hfix::OwnNote(256, 0x33);
+        left.extension = {51, 0, 0, 0};
+        hfix::PutNotes({{2, left}});
+        func_8008B858(0, GameWord(D_8018894C), 0);
+        zp2test::ClearWatchedCalls();
+        hfix::sForced["func_800884E8"] = {9};
+        CHILD_EXPECT_EQ(func_80071408(0), 1);
+        CHILD_EXPECT_EQ(Calls("func_8008B088"), 1u);
+        CHILD_EXPECT_EQ(Calls("func_8008A288"), 1u);
+        CHILD_EXPECT_EQ(gPak[2].used, 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(PakHandlers, WriteTestOnAFullPakWritesTheOwnNoteChangedAndPutsItBack) {
     auto r = hfix::Run([] {
         Reset();

@@ -82,6 +82,12 @@ TEST(PakCrashConsistency, EveryKillLeavesAWholeImage) {
     }
     // Nothing was ever found damaged and kept aside.
     EXPECT_TRUE(zp2test::BackupNames("kept-").empty());
+    // A kill between a dated copy and its pruning leaves one over, which the
+    // next backup prunes.
+    EXPECT_LE(zp2test::BackupNames("zp2-").size(), 6u);
+    gPakLoaded = false;
+    PakLoad();
+    ASSERT_TRUE(PakBackup());
     EXPECT_LE(zp2test::BackupNames("zp2-").size(), 5u);
     std::printf("pak: %d kills, %d with a .tmp left over, %d just after a rename\n", kKills, leftTmp, inFlight);
 }
