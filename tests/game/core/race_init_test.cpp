@@ -116,6 +116,7 @@ TEST(RaceInit, LoadsAPlainRaceInTheGameOrder) {
         Race race;
         race.layout = 4;
         WriteSetUp(race);
+        for (int n = 0; n < 3; ++n) R<uint16_t>(n, 1428) = 0xFFFF;
         zp2test::ClearWatchedCalls();
         func_80052F5C();
         const std::vector<std::string> expected = {
@@ -149,6 +150,14 @@ TEST(RaceInit, LoadsAPlainRaceInTheGameOrder) {
         CHILD_CHECK_EQ(check, D_8017CA40, -1);
         CHILD_CHECK_EQ(check, D_8017C110, 1);
         CHILD_CHECK_EQ(check, D_80174C14, 1);
+        for (int n = 0; n < 3; ++n) {
+            check.Case("racer " + std::to_string(n));
+            CHILD_CHECK_EQ(check, R<uint16_t>(n, 1428), 0);
+            CHILD_CHECK_EQ(check, R<uint32_t>(n, 276), Definition(n == 0 ? 0 : n + 13));
+            CHILD_CHECK_EQ(check, R<uint32_t>(n, 12), BikeModel(n));
+            CHILD_CHECK_EQ(check, R<int32_t>(n, 84), n);
+            CHILD_CHECK_EQ(check, R<int32_t>(n, 1416), n == 0 ? 0 : 1);
+        }
         return check.Failures();
     });
 }
@@ -518,6 +527,16 @@ TEST(RaceInit, ThreeViewsTakeTheHeapBlockAndTheRaceBuffer) {
         CHILD_CHECK_EQ(check, D_80178608, zp2_big_buffer(3, 1u << 20));
         CHILD_CHECK(check, D_80178608 != 0);
         return check.Failures();
+    });
+}
+
+TEST(RaceInit, ARaceDataModuleThatDoesNotLoadLeavesItsWordZero) {
+    RunChild([] {
+        WriteSetUp(Race{});
+        D_80174720 = 5;
+        zp2test::SetAnswers("func_8004D7A0", {0});
+        func_80052F5C();
+        return D_80174720 == 0 && D_8017CA40 == -1 ? 0 : 1;
     });
 }
 
