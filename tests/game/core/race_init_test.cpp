@@ -15,6 +15,7 @@
 #include "port/testmode/big_buffer.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/child_process.h"
+#include "tests/support/game_child.h"
 #include "tests/support/game_core.h"
 #include "tests/support/game_thread.h"
 #include "zp2_data.h"
@@ -86,18 +87,7 @@ void WriteSetUp(const Race& race) {
     D_8018D878 = GameWord(D_803DA400);
 }
 
-void RunChild(const std::function<int()>& body) {
-    auto r = zp2test::RunInChild([&] {
-        return zp2test::CallOnGameThread(
-            [&] {
-                zp2test::GameCore core;
-                zp2test::ClearWatchedCalls();
-                return body();
-            },
-            1);
-    });
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-}
+void RunChild(const std::function<int()>& body) { zp2test::RunOnGameCore(body); }
 
 std::vector<std::string> Names() {
     std::vector<std::string> out;
@@ -305,7 +295,8 @@ TEST(RaceInit, ResetsTheRaceStateAndTheSmallTables) {
         D_80173C70 = 1;
         D_801786C8 = 4;
         D_8017C93C = 3;
-        D_8017CDD8 = 1.0f;
+        D_8017CDD8 = D_8017CDD0 = D_8017CDD4 = 1.0f;
+        D_8017CDE0 = D_8017CDE4 = D_8017CDE8 = D_800B39B0 = 2;
         func_80052F5C();
         CHILD_CHECK_EQ(check, D_8017C938, 1);
         CHILD_CHECK_EQ(check, D_8017C940 + D_80174C28 + D_80093F04 + D_8017CDF0 + D_80174BEC, 0);
@@ -316,6 +307,8 @@ TEST(RaceInit, ResetsTheRaceStateAndTheSmallTables) {
         CHILD_CHECK_EQ(check, D_801786C8, 0);
         CHILD_CHECK_EQ(check, D_8017C93C, 0);
         CHILD_CHECK_EQ(check, D_8017CDD8, -20.0f);
+        CHILD_CHECK(check, D_8017CDD0 == 0.0f && D_8017CDD4 == 0.0f);
+        CHILD_CHECK_EQ(check, D_8017CDE0 + D_8017CDE4 + D_8017CDE8 + D_800B39B0, 0);
         CHILD_CHECK_EQ(check, D_80174728, 1.0f);
         return check.Failures();
     });
