@@ -25,6 +25,7 @@ list(APPEND ZP2_GAME_SOURCES
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/threads.cpp
   ${CMAKE_CURRENT_LIST_DIR}/logic.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/race_init.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scheduler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/video.cpp)
 # Data modules and resource packs.

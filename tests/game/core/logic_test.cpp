@@ -13,6 +13,7 @@
 #include "port/ultra/ultra64.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/child_process.h"
+#include "tests/support/game_child.h"
 #include "tests/support/game_core.h"
 #include "tests/support/game_thread.h"
 #include "zp2_data.h"
@@ -80,18 +81,7 @@ void Race(int h, int n) {
     D_8017C940 = 0;
 }
 
-void RunChild(const std::function<int()>& body) {
-    auto r = zp2test::RunInChild([&] {
-        return zp2test::CallOnGameThread(
-            [&] {
-                zp2test::GameCore core;
-                zp2test::ClearWatchedCalls();
-                return body();
-            },
-            1);
-    });
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-}
+void RunChild(const std::function<int()>& body) { zp2test::RunOnGameCore(body); }
 
 size_t Count(const std::string& name) { return WatchedCalls(name).size(); }
 

@@ -58,6 +58,11 @@ zp2_fixed_test(game_core_packs_e2e_test
 # are recording fakes.
 zp2_game_test(game_logic_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/logic_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/core/logic.cpp)
+# Race initialisation on a game thread; every loader and service it calls is
+# a recording fake handing out test blocks.
+zp2_game_test(game_race_init_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/race_init_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/core/race_init.cpp
+  WRAP zp2_log_race zp2_big_buffer)
 # The transition thread driven by messages from the test; the screen list and
 # the fades real, the neighbours recording fakes.
 zp2_game_test(game_transition_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/transition_test.cpp
