@@ -148,6 +148,8 @@ TEST(InterpBlend, VerticesRoundHalvesAwayFromZeroAndKeepTheFlag) {
         {"t 1 gives the current", V(7, -7, 7, 1, 1, 9), V(9, -9, 9, 3, 3, 19), 1.0f, V(9, -9, 9, 3, 3, 19)},
         {"the current flag stays", V(0, 0, 0, 0, 0, 0, 0x1111), V(4, 0, 0, 0, 0, 0, 0x2222), 0.5f,
          V(2, 0, 0, 0, 0, 0, 0x2222)},
+        {"each colour byte on its own", Vtx16{0, 0, 0, 0, 0, 0, {10, 20, 30, 0}}, Vtx16{0, 0, 0, 0, 0, 0, {20, 40, 61, 0}},
+         0.5f, Vtx16{0, 0, 0, 0, 0, 0, {15, 30, 46, 0}}},
     };
     for (const VertexCase& c : cases) {
         Game g;
@@ -237,6 +239,13 @@ TEST(InterpBlend, TrailKeepsItsCurrentTextureCoordinatesAfterAJumpInThem) {
     EXPECT_EQ(v[0].s, 2000);
     EXPECT_EQ(v[1].x, 2);
     EXPECT_EQ(v[1].t, 1024);
+}
+
+TEST(InterpBlend, TrailBlendsTextureCoordinatesThatMovedByUpTo1023) {
+    const Vtx16* v = TrailAtHalf({V(0, 0, 0, 0, 0)}, {V(4, 0, 0, 1023, -1023)});
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v[0].s, 512);
+    EXPECT_EQ(v[0].t, -512);
 }
 
 TEST(InterpBlend, TrailWithAJumpInPositionIsNotBlended) {
