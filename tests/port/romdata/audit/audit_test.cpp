@@ -239,6 +239,13 @@ TEST(Audit, AutoTypeBuffer) {
         {"15 bytes", {0x801A3000, 0x801A3000, 0x801A3000, 0x801A3000}, 15, false},
         {"small integers only", std::vector<uint32_t>(8, 1), 32, false},
         {"eight addresses", std::vector<uint32_t>(8, 0x801A3000), 32, true},
+        {"addresses over two test chunks", std::vector<uint32_t>(2048, 0x801A3000), 8192, true},
+        {"small integers, one address, one other word", [] {
+             std::vector<uint32_t> w(98, 1);
+             w.push_back(0x801A3000);
+             w.push_back(0x12345678);
+             return w;
+         }(), 400, false},
         {"mixed plausible", {0x00000001, 0x3F800000, 0x801A3000, 0xFFFFFFFF}, 16, true},
         {"mostly other", {0x12345678, 0x23456789, 0x3F800000, 0x801A3000}, 16, false},
     };
