@@ -78,6 +78,15 @@ void PushQuit() {
     SDL_PushEvent(&e);
 }
 
+// Other tests' windows on the shared display take the focus at any time, and
+// a lost focus makes the GUI drop the keys it holds: a scripted press would
+// vanish. The chooser's own behaviour on focus changes is not under test here.
+int DropFocusChanges(void*, SDL_Event* e) {
+    if (e->type != SDL_WINDOWEVENT) return 1;
+    const Uint8 ev = e->window.event;
+    return ev != SDL_WINDOWEVENT_FOCUS_LOST && ev != SDL_WINDOWEVENT_FOCUS_GAINED && ev != SDL_WINDOWEVENT_TAKE_FOCUS;
+}
+
 RomPicker* Picker() {
     if (!sWindow || !sWindow->GetGui()) return nullptr;
     return dynamic_cast<RomPicker*>(sWindow->GetGui()->GetGuiWindow(kRomPickerName).get());
@@ -105,6 +114,7 @@ protected:
     }
     void TearDown() override {
         gShipGuiBeforeNewFrame = nullptr;
+        SDL_SetEventFilter(nullptr, nullptr);
         sScript.clear();
         sWindow.reset();
         window.reset();
@@ -114,6 +124,7 @@ protected:
     }
     void Open() {
         RealWindowTest::Open();
+        SDL_SetEventFilter(&DropFocusChanges, nullptr);  // also drops what is queued
         sWindow = window;
         gShipGuiBeforeNewFrame = &Hook;
     }
