@@ -78,7 +78,7 @@ struct GlProgram {
 };
 
 class GlBackendTest : public RealWindowTest {
-protected:
+public:  // for the tests' own helpers too
     std::unique_ptr<Fast::GfxRenderingAPIOGL> api;
     static constexpr int kWidth = 640, kHeight = 480;
 
@@ -117,15 +117,20 @@ protected:
     // A whole-window rectangle at depth z.
     void Fill(const GlProgram& p, const VertexShape& base, float z = 0) { Draw(p, Quad(base, -1, -1, 1, 1, z)); }
 
-    // A texture on the unit, one colour all over.
-    uint32_t SolidTexture(int unit, std::array<uint8_t, 4> rgba, uint32_t size = 2) {
+    // A texture on the unit from RGBA texels, row by row from the bottom.
+    uint32_t Texture(int unit, uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba,
+                     bool linear = false) {
         const uint32_t name = api->NewTexture();
         api->SelectTexture(unit, name);
+        api->UploadTexture(rgba.data(), width, height);
+        api->SetSamplerParameters(unit, linear, 0, 0);
+        return name;
+    }
+    // A texture on the unit, one colour all over.
+    uint32_t SolidTexture(int unit, std::array<uint8_t, 4> rgba, uint32_t size = 2) {
         std::vector<uint8_t> texels;
         for (uint32_t i = 0; i < size * size; i++) texels.insert(texels.end(), rgba.begin(), rgba.end());
-        api->UploadTexture(texels.data(), size, size);
-        api->SetSamplerParameters(unit, false, 0, 0);
-        return name;
+        return Texture(unit, size, size, texels);
     }
 
     static std::array<int, 4> Pixel(int x = kWidth / 2, int y = kHeight / 2) {

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -74,6 +76,112 @@ TEST_F(BackEndDrawing, CombinerFormulasGiveTheColoursWorkedByHand) {
         Fill(p, v);
         EXPECT_EQ(Rgb(), c.expected);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
+struct FeatureCase {
+    const char* name;
+    uint64_t options;
+    uint64_t clampBits;
+    std::function<void(zp2test::GlBackendTest&, VertexShape&)> setUp;
+    std::vector<std::pair<int, std::array<int, 3>>> expected;  // (x, colour) along the middle row
+};
+
+// Texture 0 red on the left, green on the right; unit 2 and 4 for masks and blends.
+void RedGreen(zp2test::GlBackendTest& t, uint8_t leftAlpha = 255, uint8_t rightAlpha = 255) {
+    t.Texture(0, 2, 1, {255, 0, 0, leftAlpha, 0, 255, 0, rightAlpha});
+}
+
+TEST_F(BackEndDrawing, ProgramOptionsChangeTheColourAsTheirFormulasSay) {
+    // Colour and alpha are texel 0 alone, or shade alone.
+    const uint64_t texel = CombineMode(CombineCycle(15, 15, 31, kTexel0, 7, 7, 7, kTexel0));
+    const uint64_t shade = CombineMode(CombineCycle(15, 15, 31, kShade, 7, 7, 7, kShade));
+    const int left = kWidth / 4, right = kWidth * 3 / 4;
+    const struct {
+        FeatureCase c;
+        uint64_t mode;
+    } cases[] = {
+        {{"fog mixes towards the fog colour by its alpha", Fast::SHADER_OPT_FOG, 0,
+          [](auto&, VertexShape& v) {
+              v.input[0][0] = 1;
+              v.fog[2] = 1, v.fog[3] = 0.25f;
+          },
+          {{left, {191, 0, 64}}}},
+         shade},
+        {{"grayscale: the mean of the colour, tinted", Fast::SHADER_OPT_GRAYSCALE, 0,
+          [](auto&, VertexShape& v) {
+              v.input[0][0] = 0.2f, v.input[0][1] = 0.4f, v.input[0][2] = 0.6f;
+              v.gray[0] = 1, v.gray[1] = 0.5f, v.gray[3] = 1;
+          },
+          {{left, {102, 51, 0}}}},
+         shade},
+        {{"texture edge drops the almost transparent", SHADER_OPT_ALPHA | Fast::SHADER_OPT_TEXTURE_EDGE, 0,
+          [](auto& t, VertexShape&) { RedGreen(t, 25, 128); }, {{left, {0, 0, 0}}, {right, {0, 255, 0}}}},
+         texel},
+        {{"without clamping the texture repeats", 0, 0, [](auto& t, VertexShape&) { RedGreen(t); },
+          {{left, {255, 0, 0}}, {right, {0, 255, 0}}}},
+         texel},
+        {{"clamped in S at the first texel", 0, 1,
+          [](auto& t, VertexShape& v) {
+              RedGreen(t);
+              v.clamp[0][0] = 0.25f;
+          },
+          {{left, {255, 0, 0}}, {right, {255, 0, 0}}}},
+         texel},
+        {{"a full mask shows the blend texture", Fast::SHADER_OPT_USE_MASK0 | Fast::SHADER_OPT_BLEND0, 0,
+          [](auto& t, VertexShape&) {
+              RedGreen(t);
+              t.Texture(2, 2, 1, {0, 0, 0, 255, 0, 0, 0, 0});
+              t.SolidTexture(4, {0, 0, 255, 255});
+          },
+          {{left, {0, 0, 255}}, {right, {0, 255, 0}}}},
+         texel},
+        {{"a mask without a blend texture shows black", Fast::SHADER_OPT_USE_MASK0, 0,
+          [](auto& t, VertexShape&) {
+              RedGreen(t);
+              t.Texture(2, 2, 1, {0, 0, 0, 0, 0, 0, 0, 255});
+          },
+          {{left, {255, 0, 0}}, {right, {0, 0, 0}}}},
+         texel},
+    };
+    for (const auto& [c, mode] : cases) {
+        SCOPED_TRACE(c.name);
+        api->ClearFramebuffer(true, true);
+        const zp2test::GlProgram p = Program(mode, c.options, c.clampBits);
+        VertexShape v;
+        c.setUp(*this, v);
+        api->LoadShader(p.program);
+        Fill(p, v);
+        for (const auto& [x, colour] : c.expected) EXPECT_EQ(Rgb(x), colour) << "at x " << x;
+    }
+}
+
+TEST_F(BackEndDrawing, ThreePointFilteringBlendsOnlyTexturesThatAskForIt) {
+    const uint64_t texel = CombineMode(CombineCycle(15, 15, 31, kTexel0, 7, 7, 7, kTexel0));
+    const struct {
+        const char* name;
+        Fast::FilteringMode mode;
+        bool linear;
+        bool blended;
+    } cases[] = {{"three-point, linear asked", Fast::FILTER_THREE_POINT, true, true},
+                 {"three-point, nearest asked", Fast::FILTER_THREE_POINT, false, false},
+                 {"no filtering", Fast::FILTER_NONE, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        api->SetTextureFilter(c.mode);
+        api->ClearShaderCache();
+        const zp2test::GlProgram p = Program(texel, 0);
+        Texture(0, 2, 1, {0, 0, 0, 255, 255, 255, 255, 255}, c.linear);
+        api->LoadShader(p.program);
+        Fill(p, VertexShape{});
+        // Halfway between the two texel centres.
+        const int middle = Rgb(kWidth / 2)[0];
+        if (c.blended) {
+            EXPECT_GT(middle, 64);
+            EXPECT_LT(middle, 192);
+        } else {
+            EXPECT_TRUE(middle == 0 || middle == 255) << middle;
+        }
     }
 }
 
