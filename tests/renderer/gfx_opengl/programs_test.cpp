@@ -31,7 +31,7 @@ std::vector<ProgramCase> ProgramCases() {
                         if (j == 1 && !alpha) continue;  // the alpha row is read only with the alpha option
                         cases.push_back({"item " + std::to_string(item) + " at " + std::to_string(i) +
                                              std::to_string(j) + std::to_string(k) + (alpha ? " with alpha" : ""),
-                                         Item(i, j, k, item), SHADER_OPT_2CYC | (alpha ? SHADER_OPT_ALPHA : 0)});
+                                         Item(i, j, k, item), SHADER_OPT_2CYC | (alpha ? uint64_t(SHADER_OPT_ALPHA) : 0)});
                     }
     // Both textures and two inputs, under each option alone and all of them.
     const uint64_t rich = Item(0, 0, 0, SHADER_TEXEL0) | Item(0, 0, 1, SHADER_TEXEL1) | Item(0, 0, 2, 1) |
