@@ -17,22 +17,8 @@ zp2_plain_test(gfx_opengl_test
           ${CMAKE_SOURCE_DIR}/renderer/interpreter/combiner_translate.cpp
           ${CMAKE_SOURCE_DIR}/port/menu/settings_hooks.cpp
           ${CMAKE_SOURCE_DIR}/port/menu/settings_rules.cpp
-          ${CMAKE_SOURCE_DIR}/portkit/core/atomic_file.cpp
-          ${CMAKE_SOURCE_DIR}/portkit/core/config.cpp
-          ${CMAKE_SOURCE_DIR}/portkit/core/console_variable.cpp
-          ${CMAKE_SOURCE_DIR}/portkit/core/context.cpp
           ${CMAKE_SOURCE_DIR}/portkit/core/globals.cpp
-          ${CMAKE_SOURCE_DIR}/portkit/fast/fast3d_window.cpp
-          ${CMAKE_SOURCE_DIR}/portkit/fast/frame_runner.cpp
-          ${CMAKE_SOURCE_DIR}/portkit/fast/gfx_clear_gl.cpp
-          ${CMAKE_SOURCE_DIR}/portkit/gui/gl_state.cpp
-          ${CMAKE_SOURCE_DIR}/portkit/gui/gui.cpp
-          ${CMAKE_SOURCE_DIR}/portkit/gui/gui_window.cpp
-          ${CMAKE_SOURCE_DIR}/portkit/gui/imgui_ex.cpp
-          ${CMAKE_SOURCE_DIR}/portkit/gui/sdl_input.cpp
-          ${CMAKE_SOURCE_DIR}/portkit/window/frame_limiter.cpp
-          ${CMAKE_SOURCE_DIR}/portkit/window/sdl_window_backend.cpp
-          ${CMAKE_SOURCE_DIR}/portkit/window/window.cpp
+          ${ZP2_REAL_WINDOW_SOURCES}
   LIBS zp2_imgui SDL2::SDL2 OpenGL::GL spdlog::spdlog nlohmann_json::nlohmann_json
   # Mesa and the X libraries keep caches for the process's life.
   ENV ASAN_OPTIONS=detect_leaks=0)
