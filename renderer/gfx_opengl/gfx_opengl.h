@@ -43,7 +43,7 @@ struct ShaderProgram {
     bool usedMasks[2] = {};
     bool usedBlend[2] = {};
     uint8_t numFloats = 0;
-    int attribLocations[16] = {};
+    int attribLocations[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     uint8_t attribSizes[16] = {};
     uint8_t numAttribs = 0;
     int frameCountLocation = -1;

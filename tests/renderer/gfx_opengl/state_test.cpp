@@ -149,6 +149,16 @@ TEST_F(BackEndState, UploadsGoToTheAddressedUnitsTextureAndEmptyOnesAreIgnored) 
     EXPECT_EQ(w, 0);
 }
 
+// Units start on name 0, which no texture record covers until one is made.
+TEST_F(BackEndState, ATexturedProgramDrawsBeforeAnyTextureExists) {
+    const zp2test::GlProgram p = Program(zp2test::CombineMode(zp2test::CombineCycle(15, 15, 31, 1, 7, 7, 7, 1)), 0);
+    Fill(p, zp2test::VertexShape{});
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    GLint width = -1;
+    glGetUniformiv(p.program->openglProgramId, p.program->textureWidthLocation, &width);
+    EXPECT_EQ(width, 0);
+}
+
 TEST_F(BackEndState, ANegativeScissorSideBecomesZero) {
     const struct {
         int w, h;
