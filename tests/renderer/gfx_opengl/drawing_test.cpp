@@ -264,6 +264,35 @@ TEST_F(BackEndDrawing, NoiseChangesFromOneFrameToTheNext) {
     EXPECT_GT(distinct, 16);  // noise, not a flat colour
 }
 
+// Dithered alpha keeps or drops each fragment; what is kept blends as before.
+TEST_F(BackEndDrawing, NoiseOptionKeepsOrDropsEachFragment) {
+    const zp2test::GlProgram p = Program(CombineMode(CombineCycle(15, 15, 31, kShade, 7, 7, 7, kShade)),
+                                         SHADER_OPT_ALPHA | Fast::SHADER_OPT_NOISE);
+    api->SetUseAlpha(true);
+    VertexShape v;
+    v.input[0][0] = v.input[0][1] = v.input[0][2] = 1;
+    v.input[0][3] = 0.5f;
+    Fill(p, v);
+    int levels[256] = {};
+    const std::vector<uint8_t> pixels = Pixels(100, 100, 32, 32);
+    for (size_t i = 0; i < pixels.size(); i += 4) levels[pixels[i]]++;
+    EXPECT_GT(levels[0], 0);
+    EXPECT_GT(levels[128], 0);
+    EXPECT_EQ(levels[0] + levels[128], 32 * 32);
+}
+
+TEST_F(BackEndDrawing, SrgbModeEncodesTheLinearResult) {
+    api->SetSrgbMode();
+    const zp2test::GlProgram p = Program(CombineMode(CombineCycle(15, 15, 31, kShade, 7, 7, 7, kShade)), 0);
+    VertexShape v;
+    v.input[0][0] = 0.2f, v.input[0][2] = 1;
+    Fill(p, v);
+    const auto rgb = Rgb();
+    EXPECT_NEAR(rgb[0], 124, 1);  // 1.055 x 0.2^(1/2.4) - 0.055
+    EXPECT_EQ(rgb[1], 0);
+    EXPECT_EQ(rgb[2], 255);
+}
+
 TEST_F(BackEndDrawing, AlphaThresholdDiscardsAlmostTransparentFragments) {
     const zp2test::GlProgram p = Program(CombineMode(CombineCycle(15, 15, 31, kShade, 7, 7, 7, kShade)),
                                          SHADER_OPT_ALPHA | Fast::SHADER_OPT_ALPHA_THRESHOLD);
