@@ -185,9 +185,18 @@ TEST_F(BackEndState, ProgramsAreFoundByItemsAndTheLowHalfOfTheOptions) {
     EXPECT_EQ(inputs, 1);
     EXPECT_FALSE(used[0] || used[1]);
 
-    // A cleared cache forgets the record; the program itself stays usable by whoever holds it.
+    // A cleared cache forgets the record and turns its attribute arrays off;
+    // the program itself stays usable by whoever holds it.
+    auto arrayOn = [](int location) {
+        GLint on = 0;
+        glGetVertexAttribiv(GLuint(location), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &on);
+        return on != 0;
+    };
+    ASSERT_GE(p.program->attribLocations[1], 0);  // aFog
+    EXPECT_TRUE(arrayOn(p.program->attribLocations[1]));
     api->ClearShaderCache();
     EXPECT_EQ(api->LookupShader(items, Fast::SHADER_OPT_FOG), nullptr);
+    EXPECT_FALSE(arrayOn(p.program->attribLocations[1]));
     api->LoadShader(p.program);
     EXPECT_EQ(uint32_t(GetInt(GL_CURRENT_PROGRAM)), p.program->openglProgramId);
 }
