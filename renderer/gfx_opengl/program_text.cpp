@@ -9,7 +9,7 @@
 // - fog mixes the colour towards aFog.rgb by aFog.a; grayscale mixes it
 //   towards aGrayscaleColor.rgb times the mean of r, g, b by its alpha;
 // - noise (dithered alpha): alpha is multiplied by round(clamp(random + alpha,
-//   0, 1)), so a fragment is dropped or keeps its alpha;
+//   0, 1)), so each fragment's alpha becomes 0 or stays;
 // - a mask mixes the texel towards the blend texture (or 0) by the mask's alpha;
 // - clamp emulation limits s to 0.5 / width .. the clamp extent (t likewise);
 // - three-point filtering: the N64's triangle of the three nearest texels;
