@@ -1,0 +1,182 @@
+// The OpenGL rendering back end the display-list interpreter draws through:
+// one generated program per combiner and clamp bits, the depth, decal,
+// blend, texture-unit and scissor state behind caches, and the batches drawn
+// with the decal rules. Main thread only, with the window's context current.
+// Until the interpreter's frame buffers exist it keeps frame buffer 0 (the
+// window) only, and its frame-buffer operations are the clear-only ones.
+#pragma once
+
+#include "portkit/fast/gfx_clear_gl.h"
+#include "portkit/fast/gfx_rendering_api.h"
+#include "renderer/gfx_opengl/program_text.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Ship {
+class ConsoleVariable;
+class ResourceManager;
+}  // namespace Ship
+
+extern "C" {
+// Set by triangle submission while the z mode is decal and the depth source
+// is the primitive depth; such decals draw in one pass with an equal test.
+extern bool g_zp2_decal_prim;
+// Empties the interpreter's texture cache.
+void gfx_texture_cache_clear(void);
+}
+
+namespace Fast {
+
+// Every OpenGL call the back end makes is named here first, so that tests can
+// see which calls a sequence of operations costs.
+extern void (*gZp2GlTrace)(const char* call);
+
+struct ShaderProgram {
+    uint32_t openglProgramId = 0;
+    uint8_t numInputs = 0;
+    bool usedTextures[2] = {};
+    bool usedMasks[2] = {};
+    bool usedBlend[2] = {};
+    uint8_t numFloats = 0;
+    int attribLocations[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    uint8_t attribSizes[16] = {};
+    uint8_t numAttribs = 0;
+    int frameCountLocation = -1;
+    int noiseScaleLocation = -1;
+    int pictureDepthLocation = -1;
+    int pictureBlackLocation = -1;
+    int primDepthLocation = -1;
+    int textureWidthLocation = -1;
+    int textureHeightLocation = -1;
+    int textureFilteringLocation = -1;
+    bool invisible = false;  // drawn with colour writes off
+};
+
+// Compiles and links the two texts; a failure writes its log to standard
+// error and ends the program.
+uint32_t CompileAndLinkProgram(const std::string& vertex, const std::string& fragment);
+
+class GfxRenderingAPIOGL final : public GfxRenderingAPI {
+public:
+    GfxRenderingAPIOGL(std::shared_ptr<Ship::ConsoleVariable> consoleVariables,
+                       std::shared_ptr<Ship::ResourceManager> resourceManager);
+
+    const char* GetName() override { return "OpenGL"; }
+    int GetMaxTextureSize() override { return mClearOnly.GetMaxTextureSize(); }
+    void GetClipParameters(bool& zeroToOneDepth, bool& invertY) override;
+
+    void UnloadShader(ShaderProgram* program) override;
+    void LoadShader(ShaderProgram* program) override;
+    void ClearShaderCache() override;
+    ShaderProgram* CreateAndLoadNewShader(uint64_t items, uint64_t options) override;
+    ShaderProgram* LookupShader(uint64_t items, uint64_t options) override;
+    void ShaderGetInfo(ShaderProgram* program, uint8_t* inputCount, bool usedTextures[2]) override;
+
+    uint32_t NewTexture() override;
+    void SelectTexture(int unit, uint32_t texture) override;
+    void UploadTexture(const uint8_t* rgba, uint32_t width, uint32_t height) override;
+    void SetSamplerParameters(int unit, bool linear, uint32_t cms, uint32_t cmt) override;
+
+    void SetDepthTestAndMask(bool test, bool write) override;
+    void SetZmodeDecal(bool decal) override;
+    void SetViewport(int x, int y, int width, int height) override;
+    void SetScissor(int x, int y, int width, int height) override;
+    void SetUseAlpha(bool on) override;
+    void DrawTriangles(float buffer[], size_t floatCount, size_t triangleCount) override;
+
+    void Init() override;
+    void OnResize() override {}
+    void StartFrame() override { mFrameCount++; }
+    void EndFrame() override;
+    void FinishRender() override {}
+
+    int CreateFramebuffer() override { return 0; }
+    void UpdateFramebufferParameters(int id, uint32_t width, uint32_t height, uint32_t msaa, bool invertY,
+                                     bool renderTarget, bool hasDepth, bool depthReadable) override;
+    void StartDrawToFramebuffer(int id, float scale) override;
+    void CopyFramebuffer(int, int, int, int, int, int, int, int, int, int) override {}
+    void ClearFramebuffer(bool colour, bool depth) override;
+    void ClearDepthRegion(int, int, int, int) override {}
+    void ClearDepthValue(float) override {}
+    void ReadFramebufferToCPU(int id, uint32_t width, uint32_t height, uint16_t* pixels) override {
+        mClearOnly.ReadFramebufferToCPU(id, width, height, pixels);
+    }
+    void ResolveMSAAColorBuffer(int, int) override {}
+    std::map<PixelPoint, uint16_t> GetPixelDepth(int id, const std::set<PixelPoint>& points) override {
+        return mClearOnly.GetPixelDepth(id, points);
+    }
+    uint32_t GetFramebufferTextureId(int) override { return 0; }
+    void SelectTextureFb(int) override {}
+
+    void DeleteTexture(uint32_t texture) override;
+    void SetTextureFilter(FilteringMode mode) override;
+    FilteringMode GetTextureFilter() override { return mFilter; }
+    void SetSrgbMode() override { mSrgbMode = true; }
+    void* GetTextureById(int id) override { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
+    void SetCurrentPrimDepth(float depth) override { mCurrentPrimDepth = depth; }
+
+    // The four per-load uniforms, and the per-draw ones of the current program.
+    void SetUniforms(ShaderProgram* program);
+    void SetPerDrawUniforms();
+
+private:
+    static constexpr uint8_t kUnset = 255;
+    static constexpr uint32_t kNoTexture = 0xFFFFFFFFu;
+
+    struct TextureInfo {
+        uint16_t width = 0, height = 0;
+        uint16_t filtering = 0;  // 0: the texture asks for linear filtering
+    };
+    struct Framebuffer {
+        uint32_t width = 0, height = 0, msaa = 1;
+        bool invertY = false, hasDepth = false;
+    };
+
+    void ApplyDepthState();
+    void ApplyPolygonOffset();
+    void DrawStencilDecal(size_t triangleCount);
+    void SetActiveUnit(int unit);
+    void SetScissorTest(bool on);
+    void SetColourWrites(bool on);
+    void BindAttributes(ShaderProgram* program);
+    uint32_t FramebufferHeight() const;
+
+    GfxRenderingAPIClearGL mClearOnly;  // the frame-buffer operations until there are more records
+
+    bool mDepthTest = false, mDepthWrite = false, mDecal = false;
+    uint8_t mAppliedTest = kUnset, mAppliedWrite = kUnset, mAppliedDecal = kUnset, mAppliedDecalPrim = kUnset;
+    uint8_t mAppliedOffsetDecal = kUnset;
+    bool mSrgbMode = false;
+    float mCurrentPrimDepth = 0.0f;
+    std::shared_ptr<Ship::ConsoleVariable> mConsoleVariables;
+    std::shared_ptr<Ship::ResourceManager> mResourceManager;
+
+    std::vector<TextureInfo> mTextures;
+    uint32_t mCurrentTexture[6] = {0, 0, 0, 0, 0, 0};
+    uint32_t mBoundTexture[6] = {kNoTexture, kNoTexture, kNoTexture, kNoTexture, kNoTexture, kNoTexture};
+    int mAddressedUnit = 0;
+    uint8_t mActiveUnit = kUnset, mBlend = kUnset, mScissorTest = kUnset, mColourWrites = kUnset;
+
+    std::map<std::pair<uint64_t, uint32_t>, std::unique_ptr<ShaderProgram>> mPrograms;
+    std::vector<std::unique_ptr<ShaderProgram>> mForgotten;  // kept so held pointers stay valid
+    ShaderProgram* mCurrentProgram = nullptr;
+    ShaderProgram* mEnabledProgram = nullptr;
+
+    uint32_t mVbo = 0;
+    std::vector<Framebuffer> mFramebuffers;
+    int mCurrentFramebuffer = 0;
+    float mNoiseScale = 1.0f;
+    int mFrameCount = 0;
+    int mMaxMsaa = 1;
+    float mDecalFactor = -2.0f;
+    int mStencilRef = 0;
+
+    FilteringMode mFilter = FILTER_THREE_POINT;
+};
+
+}  // namespace Fast
