@@ -409,6 +409,24 @@ const std::vector<PortCase>& PortCases() {
     return kCases;
 }
 
+// The choices each message of the port check offers.
+std::vector<u32> PortCheckChoices(s32 message, s32 mode) {
+    switch (message) {
+    case 61:
+        return mode == 2 ? std::vector<u32>{82, 49, 0} : std::vector<u32>{0, 0, 0};
+    case 62:
+        return {82, 54, 0};
+    case 63:
+        return {82, 80, 54};
+    case 64:
+        return {83, 54, 0};
+    case 74:
+        return {82, 49, 0};
+    default:  // 60, 65, 81, 86
+        return {0, 0, 0};
+    }
+}
+
 TEST(PakHandlers, PortCheckActsOnEachOpenResult) {
     for (const PortCase& c : PortCases()) {
         auto r = hfix::Run([&] {
@@ -432,6 +450,10 @@ TEST(PakHandlers, PortCheckActsOnEachOpenResult) {
             CHILD_EXPECT(hfix::Finish());
             std::vector<s32> shown = Messages();
             CHILD_EXPECT(shown == c.messages);
+            for (const PakRequest& m : pakpages::sMessages) {
+                CHILD_EXPECT(std::vector<u32>(m.w + 2, m.w + 5) == PortCheckChoices(s32(m.w[1]), c.mode));
+                CHILD_EXPECT_EQ(m.w[0], 0u);
+            }
             CHILD_EXPECT_EQ(D_80188AEC[0], c.status);
             CHILD_EXPECT_EQ(Calls("func_8008C528"), c.repairs);
             CHILD_EXPECT_EQ(D_80188B2C[0] + D_80188B3C[0] + D_80188B4C[0] + D_80188B1C[0], 0);
@@ -464,6 +486,10 @@ TEST(PakHandlers, ResultCheckActsOnEachCode) {
         // A new pak after the repair is checked again; the repair offer
         // changes its announcement.
         {"3, repair gives 2, announced as repaired", {3}, {1}, {63, 81}, 1, kPakWorking, 0, 1, {2}},
+        // The announcement used up the offer: a damaged pak is offered a repair
+        // anew (the write test's create between the two).
+        {"3, repair gives 2, then 3: first time again", {3, hfix::kReal, 3}, {1, 0, 2}, {63, 81, 63, 86}, 0, kPakGivenUp, 0, 1,
+         {2}},
         {"7, 0 tries again", {7}, {0}, {78}, 1, kPakWorking},
         {"8, 1 opens the note manager", {8}, {1}, {76}, 1, kPakWorking, 1},
         {"7, 2 marks the pak full", {7}, {2}, {78, 86}, 0, kPakFull},
@@ -539,6 +565,42 @@ TEST(PakHandlers, APakBehindAUsableLowerPortIsNotAnnounced) {
     }
 }
 
+// Posts a note list for port 0 as a request of its own.
+void PostNoteList() {
+    for (u32& w : D_801887D0[0].w) w = 0;
+    func_80070BCC(0, kPakNoteList, CallbackWord());
+}
+
+// Only the game's company, game code and whole name with a first extension
+// byte of 0 make a note the game's own.
+TEST(PakHandlers, NoteListMarksOnlyTheExactIdentityAsOwn) {
+    auto r = hfix::Run([] {
+        Reset();
+        PakNote lastNameByte = hfix::OwnNote(256), company = hfix::OwnNote(256), game = hfix::OwnNote(256);
+        PakNote firstExtension = hfix::OwnNote(256), secondExtension = hfix::OwnNote(256);
+        lastNameByte.name[15] = 1;
+        company.company ^= 1;
+        game.game ^= 0x100;
+        firstExtension.extension = {1, 0, 0, 0};
+        secondExtension.extension = {0, 7, 0, 0};
+        hfix::PutNotes({{0, lastNameByte}, {1, company}, {2, game}, {3, firstExtension}, {4, secondExtension},
+                        {5, hfix::OwnNote(512)}});
+        D_80188AEC[0] = kPakWorking;
+        PostNoteList();
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT_EQ(Outcome(), 1);
+        const PakNoteEntry* e = reinterpret_cast<const PakNoteEntry*>(D_80188B5C);
+        const u32 own[6] = {0, 0, 0, 0, 1, 1};
+        for (int i = 0; i < 6; ++i) {
+            CHILD_EXPECT_EQ(e[i].listed, 1u);
+            CHILD_EXPECT_EQ(e[i].file, i);
+            CHILD_EXPECT_EQ(e[i].own, own[i]);
+        }
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 // The note list on its own request: a new pak (2) met while listing is
 // checked again and listed from the top; a failed check, or giving up after
 // message 60, ends the listing with outcome 0 where it stood.
@@ -580,8 +642,7 @@ TEST(PakHandlers, NoteListChecksANewPakAgainOrEnds) {
             hfix::sForced["func_8008AD98"] = {c.states.begin(), c.states.end()};
             hfix::sForced["func_8008B858"] = {c.opens.begin(), c.opens.end()};
             pakpages::sAnswers = {c.answers.begin(), c.answers.end()};
-            for (u32& w : D_801887D0[0].w) w = 0;  // port 0
-            func_80070BCC(0, kPakNoteList, CallbackWord());
+            PostNoteList();
             CHILD_EXPECT(hfix::Finish());
             CHILD_EXPECT(Messages() == c.messages);
             CHILD_EXPECT_EQ(Outcome(), c.outcome);
