@@ -457,6 +457,9 @@ TEST(PakHandlers, PortCheckActsOnEachOpenResult) {
             CHILD_EXPECT_EQ(D_80188AEC[0], c.status);
             CHILD_EXPECT_EQ(Calls("func_8008C528"), c.repairs);
             CHILD_EXPECT_EQ(D_80188B2C[0] + D_80188B3C[0] + D_80188B4C[0] + D_80188B1C[0], 0);
+            // The status query marks a rumble pak's motor as on again (its open worked).
+            CHILD_EXPECT_EQ(D_80188AFC[0], c.mode == 1 && c.status == kPakRumble ? 1 : 0);
+            CHILD_EXPECT_EQ(D_80188B0C[0], 0);
             return 0;
         });
         EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
