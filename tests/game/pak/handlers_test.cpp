@@ -357,6 +357,34 @@ TEST(PakHandlers, WriteTestOnAFullPakWritesTheOwnNoteChangedAndPutsItBack) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// Presence starts from nothing known: earlier statuses do not count (port 0's
+// pak is not announced, ports without a pak lose "working") and every port's
+// motor and rumble words are cleared.
+TEST(PakHandlers, PresenceForgetsEveryPortsEarlierState) {
+    auto r = hfix::Run([] {
+        Reset();
+        for (s32 p = 0; p < 4; ++p) {
+            D_80188AEC[p] = p == 0 ? kPakNone : kPakWorking;
+            D_80188AFC[p] = D_80188B0C[p] = D_80188B1C[p] = 1;
+            D_80188B2C[p] = 30;
+            D_80188B3C[p] = 2;
+            D_80188B4C[p] = 22;
+        }
+        func_80070C3C(0, CallbackWord());
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT(Messages().empty());
+        CHILD_EXPECT_EQ(Outcome(), 1);
+        CHILD_EXPECT_EQ(D_80188AEC[0], kPakWorking);
+        for (s32 p = 1; p < 4; ++p) CHILD_EXPECT_EQ(D_80188AEC[p], kPakNone);
+        for (s32 p = 0; p < 4; ++p)
+            CHILD_EXPECT_EQ(D_80188AFC[p] + D_80188B0C[p] + D_80188B1C[p] + D_80188B2C[p] + D_80188B3C[p] +
+                                D_80188B4C[p],
+                            0);
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(PakHandlers, StartHeldAtStartUpOpensTheNoteManagerBeforePresenceEnds) {
     auto r = hfix::Run([] {
         Reset();
@@ -619,6 +647,7 @@ TEST(PakHandlers, NoteListChecksANewPakAgainOrEnds) {
         s32 outcome;
         s32 status;
         u32 listed;  // entries listed at the end
+        s32 before = kPakWorking;
     };
     const std::vector<s32> toOwn(6, kReal);  // files 0 to 5; the own note is file 6
     auto then = [&](s32 r) {
@@ -635,12 +664,13 @@ TEST(PakHandlers, NoteListChecksANewPakAgainOrEnds) {
         {"free bytes 5, 1 gives up", {5}, {}, {}, {1}, {60}, 0, kPakGivenUp, 0},
         {"a state 3, 0 lists again", {}, then(3), {}, {0}, {60}, 1, kPakWorking, 2},
         {"a state 3, 1 gives up", {}, then(3), {}, {1}, {60}, 0, kPakGivenUp, 1},
+        {"not working, the check finds no pak", {}, {}, {1}, {1}, {74}, 0, kPakNone, 0, kPakNone},
     };
     for (const Case& c : cases) {
         auto r = hfix::Run([&] {
             Reset();
             hfix::PutNotes({{1, hfix::Foreign(5)}, {6, hfix::OwnNote(1024)}});
-            D_80188AEC[0] = kPakWorking;
+            D_80188AEC[0] = c.before;
             hfix::sForced["func_8008B5B8"] = {c.free.begin(), c.free.end()};
             hfix::sForced["func_8008AD98"] = {c.states.begin(), c.states.end()};
             hfix::sForced["func_8008B858"] = {c.opens.begin(), c.opens.end()};
