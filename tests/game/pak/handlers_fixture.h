@@ -25,14 +25,16 @@ constexpr u16 kCompany = 0x3459;
 constexpr u32 kGame = 0x4E5A324F;
 inline const std::array<u8, 16> kName = {30, 41, 28, 40, 15};
 
-// Forced results by call name, used before the real call.
+// Forced results by call name, used before the real call; kReal in the
+// queue lets that one call through.
+constexpr s32 kReal = -1000;
 inline std::map<std::string, std::deque<s32>> sForced;
 inline bool Forced(const char* name, s32& out) {
     auto it = sForced.find(name);
     if (it == sForced.end() || it->second.empty()) return false;
     out = it->second.front();
     it->second.pop_front();
-    return true;
+    return out != kReal;
 }
 
 // The resource area: one block at a time is enough for the handlers.

@@ -357,6 +357,34 @@ TEST(PakHandlers, WriteTestOnAFullPakWritesTheOwnNoteChangedAndPutsItBack) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// Presence starts from nothing known: earlier statuses do not count (port 0's
+// pak is not announced, ports without a pak lose "working") and every port's
+// motor and rumble words are cleared.
+TEST(PakHandlers, PresenceForgetsEveryPortsEarlierState) {
+    auto r = hfix::Run([] {
+        Reset();
+        for (s32 p = 0; p < 4; ++p) {
+            D_80188AEC[p] = p == 0 ? kPakNone : kPakWorking;
+            D_80188AFC[p] = D_80188B0C[p] = D_80188B1C[p] = 1;
+            D_80188B2C[p] = 30;
+            D_80188B3C[p] = 2;
+            D_80188B4C[p] = 22;
+        }
+        func_80070C3C(0, CallbackWord());
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT(Messages().empty());
+        CHILD_EXPECT_EQ(Outcome(), 1);
+        CHILD_EXPECT_EQ(D_80188AEC[0], kPakWorking);
+        for (s32 p = 1; p < 4; ++p) CHILD_EXPECT_EQ(D_80188AEC[p], kPakNone);
+        for (s32 p = 0; p < 4; ++p)
+            CHILD_EXPECT_EQ(D_80188AFC[p] + D_80188B0C[p] + D_80188B1C[p] + D_80188B2C[p] + D_80188B3C[p] +
+                                D_80188B4C[p],
+                            0);
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(PakHandlers, StartHeldAtStartUpOpensTheNoteManagerBeforePresenceEnds) {
     auto r = hfix::Run([] {
         Reset();
@@ -409,6 +437,24 @@ const std::vector<PortCase>& PortCases() {
     return kCases;
 }
 
+// The choices each message of the port check offers.
+std::vector<u32> PortCheckChoices(s32 message, s32 mode) {
+    switch (message) {
+    case 61:
+        return mode == 2 ? std::vector<u32>{82, 49, 0} : std::vector<u32>{0, 0, 0};
+    case 62:
+        return {82, 54, 0};
+    case 63:
+        return {82, 80, 54};
+    case 64:
+        return {83, 54, 0};
+    case 74:
+        return {82, 49, 0};
+    default:  // 60, 65, 81, 86
+        return {0, 0, 0};
+    }
+}
+
 TEST(PakHandlers, PortCheckActsOnEachOpenResult) {
     for (const PortCase& c : PortCases()) {
         auto r = hfix::Run([&] {
@@ -432,9 +478,16 @@ TEST(PakHandlers, PortCheckActsOnEachOpenResult) {
             CHILD_EXPECT(hfix::Finish());
             std::vector<s32> shown = Messages();
             CHILD_EXPECT(shown == c.messages);
+            for (const PakRequest& m : pakpages::sMessages) {
+                CHILD_EXPECT(std::vector<u32>(m.w + 2, m.w + 5) == PortCheckChoices(s32(m.w[1]), c.mode));
+                CHILD_EXPECT_EQ(m.w[0], 0u);
+            }
             CHILD_EXPECT_EQ(D_80188AEC[0], c.status);
             CHILD_EXPECT_EQ(Calls("func_8008C528"), c.repairs);
             CHILD_EXPECT_EQ(D_80188B2C[0] + D_80188B3C[0] + D_80188B4C[0] + D_80188B1C[0], 0);
+            // The status query marks a rumble pak's motor as on again (its open worked).
+            CHILD_EXPECT_EQ(D_80188AFC[0], c.mode == 1 && c.status == kPakRumble ? 1 : 0);
+            CHILD_EXPECT_EQ(D_80188B0C[0], 0);
             return 0;
         });
         EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
@@ -451,6 +504,7 @@ struct ResultCase {
     s32 status;
     size_t noteManagers = 0;
     size_t repairs = 0;
+    std::vector<s32> repairGives = {3};
 };
 
 TEST(PakHandlers, ResultCheckActsOnEachCode) {
@@ -459,6 +513,14 @@ TEST(PakHandlers, ResultCheckActsOnEachCode) {
         {"3, first time, 0 tries again", {3}, {0}, {63}, 1, kPakWorking},
         {"3, repair, then 3 again, give up", {3, 3}, {1, 1}, {63, 64, 86}, 0, kPakGivenUp, 0, 1},
         {"3, other answer gives up", {3}, {2}, {63, 86}, 0, kPakGivenUp},
+        {"3, repair gives 0, tries again", {3}, {1}, {63}, 1, kPakWorking, 0, 1, {0}},
+        // A new pak after the repair is checked again; the repair offer
+        // changes its announcement.
+        {"3, repair gives 2, announced as repaired", {3}, {1}, {63, 81}, 1, kPakWorking, 0, 1, {2}},
+        // The announcement used up the offer: a damaged pak is offered a repair
+        // anew (the write test's create between the two).
+        {"3, repair gives 2, then 3: first time again", {3, hfix::kReal, 3}, {1, 0, 2}, {63, 81, 63, 86}, 0, kPakGivenUp, 0, 1,
+         {2}},
         {"7, 0 tries again", {7}, {0}, {78}, 1, kPakWorking},
         {"8, 1 opens the note manager", {8}, {1}, {76}, 1, kPakWorking, 1},
         {"7, 2 marks the pak full", {7}, {2}, {78, 86}, 0, kPakFull},
@@ -470,7 +532,7 @@ TEST(PakHandlers, ResultCheckActsOnEachCode) {
             Reset();
             D_80188AEC[0] = kPakWorking;
             hfix::sForced["func_800884E8"] = {c.creates.begin(), c.creates.end()};
-            hfix::sForced["func_8008C528"] = {3};
+            hfix::sForced["func_8008C528"] = {c.repairGives.begin(), c.repairGives.end()};
             pakpages::sAnswers = {c.answers.begin(), c.answers.end()};
             pakpages::sAnswers.push_back(0);
             pakpages::sNoteSteps = {{pakpages::NoteStep::kLeave}};
@@ -483,6 +545,148 @@ TEST(PakHandlers, ResultCheckActsOnEachCode) {
             if (c.noteManagers) CHILD_EXPECT_EQ(pakpages::sNoteRequests[0].w[1], 256);
             CHILD_EXPECT_EQ(Calls("func_8008C528"), c.repairs);
             CHILD_EXPECT_EQ(gPak[0].used != 0, c.outcome == 1);
+            return 0;
+        });
+        EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    }
+}
+
+// A pak found on a port is not announced while a lower port holds a usable
+// pak. Only port 0 answers here, so the higher port's calls are forced: it
+// opens, passes the write test and has no room, which the test cancels.
+TEST(PakHandlers, APakBehindAUsableLowerPortIsNotAnnounced) {
+    struct Case {
+        const char* name;
+        s32 port;
+        std::vector<s32> lower;  // the statuses of the ports below it
+        bool announced;
+    };
+    const std::vector<Case> cases = {
+        {"port 0 working", 1, {kPakWorking}, false},
+        {"port 0 full", 1, {kPakFull}, false},
+        {"port 0 without a pak", 1, {kPakNone}, true},
+        {"port 0 given up", 1, {kPakGivenUp}, true},
+        {"port 0 a rumble pak", 1, {kPakRumble}, true},
+        {"port 1 working", 2, {kPakNone, kPakWorking}, false},
+        {"port 0 working, port 1 not", 2, {kPakWorking, kPakNone}, false},
+    };
+    for (const Case& c : cases) {
+        auto r = hfix::Run([&] {
+            Reset();
+            for (size_t p = 0; p < c.lower.size(); ++p) D_80188AEC[p] = c.lower[p];
+            D_80188AEC[c.port] = kPakNone;
+            hfix::sForced["func_8008B858"] = {0};
+            hfix::sForced["func_800884E8"] = {0};
+            hfix::sForced["func_8008B088"] = {0, 5};  // the test note found; no own note
+            hfix::sForced["func_8008A288"] = {0};
+            hfix::sForced["func_8008B5B8"] = {0};
+            hfix::sForced["func_8008B708"] = {0};
+            pakpages::sAnswers = {pakpages::kCancel, pakpages::kCancel};
+            func_80070CD4(0, CallbackWord(), c.port, 100);
+            CHILD_EXPECT(hfix::Finish());
+            const auto opens = zp2test::WatchedCalls("func_8008B858");
+            CHILD_EXPECT(opens.size() == 1 && opens[0].args[2] == u64(c.port));
+            CHILD_EXPECT(Messages() == (c.announced ? std::vector<s32>{65, 78} : std::vector<s32>{78}));
+            CHILD_EXPECT_EQ(s32(pakpages::sMessages[0].w[0]), c.port);
+            CHILD_EXPECT_EQ(D_80188AEC[c.port], kPakFull);
+            for (size_t p = 0; p < c.lower.size(); ++p) CHILD_EXPECT_EQ(D_80188AEC[p], c.lower[p]);
+            return 0;
+        });
+        EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    }
+}
+
+// Posts a note list for port 0 as a request of its own.
+void PostNoteList() {
+    for (u32& w : D_801887D0[0].w) w = 0;
+    func_80070BCC(0, kPakNoteList, CallbackWord());
+}
+
+// Only the game's company, game code and whole name with a first extension
+// byte of 0 make a note the game's own.
+TEST(PakHandlers, NoteListMarksOnlyTheExactIdentityAsOwn) {
+    auto r = hfix::Run([] {
+        Reset();
+        PakNote lastNameByte = hfix::OwnNote(256), company = hfix::OwnNote(256), game = hfix::OwnNote(256);
+        PakNote firstExtension = hfix::OwnNote(256), secondExtension = hfix::OwnNote(256);
+        lastNameByte.name[15] = 1;
+        company.company ^= 1;
+        game.game ^= 0x100;
+        firstExtension.extension = {1, 0, 0, 0};
+        secondExtension.extension = {0, 7, 0, 0};
+        hfix::PutNotes({{0, lastNameByte}, {1, company}, {2, game}, {3, firstExtension}, {4, secondExtension},
+                        {5, hfix::OwnNote(512)}});
+        D_80188AEC[0] = kPakWorking;
+        PostNoteList();
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT_EQ(Outcome(), 1);
+        const PakNoteEntry* e = reinterpret_cast<const PakNoteEntry*>(D_80188B5C);
+        const u32 own[6] = {0, 0, 0, 0, 1, 1};
+        for (int i = 0; i < 6; ++i) {
+            CHILD_EXPECT_EQ(e[i].listed, 1u);
+            CHILD_EXPECT_EQ(e[i].file, i);
+            CHILD_EXPECT_EQ(e[i].own, own[i]);
+        }
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// The note list on its own request: a new pak (2) met while listing is
+// checked again and listed from the top; a failed check, or giving up after
+// message 60, ends the listing with outcome 0 where it stood.
+TEST(PakHandlers, NoteListChecksANewPakAgainOrEnds) {
+    using hfix::kReal;
+    struct Case {
+        const char* name;
+        std::vector<s32> free;  // free-bytes results
+        std::vector<s32> states;  // note state results, by file number
+        std::vector<s32> opens;  // the check's open results
+        std::vector<s32> answers;
+        std::vector<s32> messages;
+        s32 outcome;
+        s32 status;
+        u32 listed;  // entries listed at the end
+        s32 before = kPakWorking;
+    };
+    const std::vector<s32> toOwn(6, kReal);  // files 0 to 5; the own note is file 6
+    auto then = [&](s32 r) {
+        std::vector<s32> v = toOwn;
+        v.push_back(r);
+        return v;
+    };
+    const std::vector<Case> cases = {
+        {"free bytes 2, the pak works", {2}, {}, {}, {0}, {65}, 1, kPakWorking, 2},
+        {"free bytes 2, no pak now", {2}, {}, {1}, {1}, {74}, 0, kPakNone, 0},
+        {"a state 2, the pak works", {}, then(2), {}, {0}, {65}, 1, kPakWorking, 2},
+        {"a state 2, no pak now", {}, then(2), {1}, {1}, {74}, 0, kPakNone, 1},
+        {"free bytes 5, 0 lists again", {5}, {}, {}, {0}, {60}, 1, kPakWorking, 2},
+        {"free bytes 5, 1 gives up", {5}, {}, {}, {1}, {60}, 0, kPakGivenUp, 0},
+        {"a state 3, 0 lists again", {}, then(3), {}, {0}, {60}, 1, kPakWorking, 2},
+        {"a state 3, 1 gives up", {}, then(3), {}, {1}, {60}, 0, kPakGivenUp, 1},
+        {"not working, the check finds no pak", {}, {}, {1}, {1}, {74}, 0, kPakNone, 0, kPakNone},
+    };
+    for (const Case& c : cases) {
+        auto r = hfix::Run([&] {
+            Reset();
+            hfix::PutNotes({{1, hfix::Foreign(5)}, {6, hfix::OwnNote(1024)}});
+            D_80188AEC[0] = c.before;
+            hfix::sForced["func_8008B5B8"] = {c.free.begin(), c.free.end()};
+            hfix::sForced["func_8008AD98"] = {c.states.begin(), c.states.end()};
+            hfix::sForced["func_8008B858"] = {c.opens.begin(), c.opens.end()};
+            pakpages::sAnswers = {c.answers.begin(), c.answers.end()};
+            PostNoteList();
+            CHILD_EXPECT(hfix::Finish());
+            CHILD_EXPECT(Messages() == c.messages);
+            CHILD_EXPECT_EQ(Outcome(), c.outcome);
+            CHILD_EXPECT_EQ(D_80188AEC[0], c.status);
+            const PakNoteEntry* e = reinterpret_cast<const PakNoteEntry*>(D_80188B5C);
+            u32 listed = 0;
+            while (listed < 16 && e[listed].listed == 1) ++listed;
+            CHILD_EXPECT_EQ(listed, c.listed);
+            CHILD_EXPECT_EQ(e[listed < 16 ? listed : 15].listed, listed < 16 ? 0u : 1u);
+            if (listed > 0) CHILD_EXPECT_EQ(e[0].file, 1);
+            if (listed > 1) CHILD_EXPECT(e[1].file == 6 && e[1].own == 1);
             return 0;
         });
         EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
