@@ -94,7 +94,15 @@ void Prune() {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(kPakBackups, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string n = it->path().filename().string();
-        if (n.size() >= 8 && n.compare(0, 4, "zp2-") == 0 && n.compare(n.size() - 4, 4, ".mpk") == 0) names.push_back(n);
+        if (n.size() < 8 || n.compare(0, 4, "zp2-") != 0) continue;
+        if (n.size() >= 12 && n.compare(n.size() - 8, 8, ".mpk.tmp") == 0) {
+            // A backup whose writer was killed: ours is already renamed, so
+            // nothing else will finish or remove it.
+            std::filesystem::remove(it->path(), ec);
+            ec.clear();
+        } else if (n.compare(n.size() - 4, 4, ".mpk") == 0) {
+            names.push_back(n);
+        }
     }
     std::sort(names.begin(), names.end());
     for (size_t i = 0; i + 5 < names.size(); ++i) std::filesystem::remove(std::string(kPakBackups) + "/" + names[i], ec);

@@ -82,9 +82,9 @@ TEST(PakCrashConsistency, EveryKillLeavesAWholeImage) {
     }
     // Nothing was ever found damaged and kept aside.
     EXPECT_TRUE(zp2test::BackupNames("kept-").empty());
-    // A kill between a dated copy and its pruning leaves one over, which the
-    // next backup prunes.
-    EXPECT_LE(zp2test::BackupNames("zp2-").size(), 6u);
+    // A kill between a dated copy and its pruning leaves one over, and a kill
+    // during a copy its temporary file: the next backup clears both.
+    EXPECT_LE(zp2test::BackupNames("zp2-").size(), 7u);
     gPakLoaded = false;
     PakLoad();
     ASSERT_TRUE(PakBackup());

@@ -247,6 +247,29 @@ TEST(PakFile, FirstLoadReadsTheImageAndBacksItUp) {
     });
 }
 
+TEST(PakFile, ABackupKeepsTheNewestFiveAndClearsKilledBackups) {
+    RunInFreshFolder([] {
+        PutFile("saves/zp2.mpk", PakImage(PakTable{}));
+        std::filesystem::create_directories("saves/backups");
+        const char* const old[] = {"zp2-20200101-000000.mpk", "zp2-20200102-000000.mpk", "zp2-20200103-000000.mpk",
+                                   "zp2-20200104-000000.mpk", "zp2-20200105-000000.mpk", "zp2-20200106-000000.mpk"};
+        for (const char* n : old) PutFile(std::string("saves/backups/") + n, {1});
+        // Left by writers killed mid-copy; a kept-aside file and other files are not the backups'.
+        for (const char* n : {"zp2-20200107-000000.mpk.tmp", "zp2-20200101-000000.mpk.tmp", "kept-20200101-000000.mpk",
+                              "notes.txt"})
+            PutFile(std::string("saves/backups/") + n, {2});
+        CHILD_EXPECT(PakBackup());
+        const auto names = zp2test::BackupNames();
+        CHILD_EXPECT_EQ(names.size(), 7);
+        CHILD_EXPECT(names[0] == "kept-20200101-000000.mpk");
+        CHILD_EXPECT(names[1] == "notes.txt");
+        for (size_t i = 0; i < 4 && i + 2 < names.size(); ++i) CHILD_EXPECT(names[i + 2] == old[i + 2]);
+        CHILD_EXPECT(names.back().compare(0, 4, "zp2-") == 0 && names.back().size() == 23);
+        CHILD_EXPECT(names.back() > "zp2-2020");
+        return 0;
+    });
+}
+
 TEST(PakFile, NoFilesGiveAnEmptyPakAndWriteNothing) {
     RunInFreshFolder([] {
         zp2test::LogCapture log;
