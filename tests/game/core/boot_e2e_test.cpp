@@ -424,6 +424,12 @@ void CheckNoCrashAndStandInsOnce(ChildChecks& check, const std::vector<std::stri
     for (const auto& [line, n] : StandIns(labels)) CHILD_CHECK_EQ(check, n, 1);
 }
 
+// Task buffer 0's black frame first, then the two buffers in turn.
+void CheckBuffersAlternate(ChildChecks& check, const std::vector<uint32_t>& lists) {
+    const u32 buffer0 = D_80170390 + 64, buffer1 = D_80170390 + 128328 + 64;
+    for (size_t i = 0; i < lists.size(); ++i) CHILD_CHECK_EQ(check, lists[i], i % 2 == 0 ? buffer0 : buffer1);
+}
+
 void PrintStandInsAndRecord(const std::vector<std::string>& labels) {
     std::printf("stand-ins that ran:");
     for (const auto& [line, n] : StandIns(labels)) std::printf(" %s;", line.c_str());
@@ -493,9 +499,8 @@ int RunToTheFrontEnd() {
     for (const std::string& l : labels) CHILD_CHECK(check, l.find(" logic ") == std::string::npos);
 
     check.Case("frames: the black frame of buffer 0 first, then the buffers alternate");
-    const u32 buffer0 = D_80170390 + 64, buffer1 = D_80170390 + 128328 + 64;
     CHILD_CHECK(check, lists.size() > 60);
-    for (size_t i = 0; i < lists.size(); ++i) CHILD_CHECK_EQ(check, lists[i], i % 2 == 0 ? buffer0 : buffer1);
+    CheckBuffersAlternate(check, lists);
 
     check.Case("the boot screen's minimum time");
     CHILD_CHECK(check, e.retraces > e.opening + 180);
@@ -558,7 +563,8 @@ std::vector<std::string> Slice(const std::vector<std::string>& labels, size_t fr
 }
 
 // The first argument of every call of one name in the window.
-std::vector<int64_t> FirstArgs(const std::vector<WatchedCall>& record, size_t from, size_t to, const std::string& name) {
+std::vector<int64_t> FirstArgs(const std::vector<WatchedCall>& record, size_t from, size_t to,
+                               const std::string& name) {
     std::vector<int64_t> out;
     for (size_t i = from; i < to && i < record.size(); ++i)
         if (record[i].name == name && !record[i].args.empty()) out.push_back(int64_t(record[i].args[0]));
@@ -570,21 +576,25 @@ std::vector<int64_t> FirstArgs(const std::vector<WatchedCall>& record, size_t fr
 int RunOneRace() {
     ChildChecks check;
     sRun = Run::kOneRace;
-    if (RunUntilTheEnd(RaceRom()) == nullptr) return 1;
+    const zp2test::GfxDrawer* drawer = RunUntilTheEnd(RaceRom());
+    if (drawer == nullptr) return 1;
     End& e = TheEnd();
     const std::vector<std::string> labels = Labels(e.record);
+    const std::vector<uint32_t> lists = drawer->Lists();
 
     check.Case("milestones in order");
     const std::string raceStart = "func_80061FB4(" + std::to_string(GameWord(&D_80092BA0)) + ",";
     const std::string raceData = "func_8005CFC4(1,1," + std::to_string(kRaceDataWord) + ",1)";
     const std::vector<std::string> milestones = {
-        "func_800C0810(0)", "func_8005FF44(1)", raceStart.c_str(), "func_800620CC(", "func_800B0F10()", "screens open(0)",
+        "func_800C0810(0)", "func_8005FF44(1)", raceStart, "func_800620CC(", "func_800B0F10()", "screens open(0)",
         "send 5 main 14", "recv 3 main 14", "send 3 logic 19", "recv 4 logic 19",
         "log [zp2] race start: mode 14, track 3, layout 1 mirrored, class 2, 4 bikes",
-        "log [zp2] overlay 800E6E40 loaded (data reset)", raceData.c_str(), "func_8005E5A4(0)", "send 4 main 11",
+        "log [zp2] overlay 800E6E40 loaded (data reset)", raceData, "func_8005E5A4(0)", "send 4 main 11",
         "recv 3 main 11", "send 3 transition 11", "recv 5 transition 11", "send 5 main 16", "recv 3 main 16",
-        "send 3 logic 23", "send 3 transition 23", "send 5 main 18", "recv 3 main 18", "send 4 main 17",
-        "race clock(7201)", "recv 3 main 17", "send 3 transition 19", "recv 5 transition 19", "send 5 main 13",
+        // Track 3's song at the saved music volume.
+        "func_8005C8EC(0,0)", "func_8005C8D4(90)", "func_8005C88C(13)", "send 3 logic 23", "send 3 transition 23",
+        "send 5 main 18", "recv 3 main 18", "send 4 main 17", "race clock(7201)", "recv 3 main 17",
+        "send 3 transition 19", "recv 5 transition 19", "func_8005C8EC(40,0)", "func_8005C8B8()", "send 5 main 13",
         "func_80072E00(0,1)", "send 5 main 15", "recv 3 main 15", "log [zp2] overlay 800B55C0 loaded (data reset)",
         "func_800C0810(1)"};
     const std::string missing = FirstMissing(labels, milestones);
@@ -605,16 +615,18 @@ int RunOneRace() {
     CHILD_CHECK_EQ(check, Find(labels, "func_800B1558(", Find(labels, "recv 3 main 16")) == end, 1);
 
     check.Case("the fade into the race: the logic thread renders, the transition overlays");
-    const std::vector<std::string> kFrames = {"send 3 logic 23", "send 3 transition 23", "send 3 transition 20",
-                                              "func_800701C8()"};
     const size_t fadeIn = Find(labels, "send 3 logic 23", got16);
-    CHILD_CHECK(check, Repeats(Only(Slice(labels, fadeIn, got18), {"send 3 logic 23", "send 3 transition 23", "func_800701C8()"}), {},
-                               {"send 3 logic 23", "send 3 transition 23", "func_800701C8()"}, 25));
+    const std::vector<std::string> kRenders = {"send 3 logic 23",      "recv 4 logic 23", "send 4 main 9",
+                                               "send 3 transition 23", "recv 5 transition 23", "send 5 main 9",
+                                               "func_800701C8()"};
+    CHILD_CHECK(check, Repeats(Only(Slice(labels, fadeIn, got18), kRenders), {}, kRenders, 25));
 
     check.Case("the race: steps and renders by the logic thread alone");
     const size_t race = Find(labels, "send 3 logic 23", got18);
-    CHILD_CHECK(check, Repeats(Only(Slice(labels, race, at17), kFrames), {}, {"send 3 logic 23", "func_800701C8()"},
-                               3000));
+    std::vector<std::string> kinds = kRenders;
+    kinds.push_back("send 3 transition 20");
+    CHILD_CHECK(check, Repeats(Only(Slice(labels, race, at17), kinds), {},
+                               {"send 3 logic 23", "recv 4 logic 23", "send 4 main 9", "func_800701C8()"}, 3000));
     CHILD_CHECK_EQ(check, CountIn(labels, got16, at17 + 1, {"recv 4 logic 20", "recv 4 logic 22"}), 6540);
     CHILD_CHECK_EQ(check, CountIn(labels, race, at17, {"func_80072E00(0,1)"}), 0);
     CHILD_CHECK(check, CountIn(labels, race, at17, {"func_80072E00(0,0)"}) > 6000);
@@ -632,6 +644,10 @@ int RunOneRace() {
     CHILD_CHECK_EQ(check, CountIn(labels, at15, end, {"recv 5 transition 23"}), 6);
     for (int k = 0; k < 5; ++k) CHILD_CHECK_EQ(check, e.setup[k], kInterrupted[k]);
     CHILD_CHECK_EQ(check, e.afterDemo, 1);
+
+    check.Case("every frame shown, the buffers alternating");
+    CHILD_CHECK(check, lists.size() >= size_t(e.retraces / 2 - 2));
+    CheckBuffersAlternate(check, lists);
 
     CheckNoCrashAndStandInsOnce(check, labels);
 
