@@ -620,6 +620,7 @@ int RunOneRace() {
                                                "send 3 transition 23", "recv 5 transition 23", "send 5 main 9",
                                                "func_800701C8()"};
     CHILD_CHECK(check, Repeats(Only(Slice(labels, fadeIn, got18), kRenders), {}, kRenders, 25));
+    CHILD_CHECK_EQ(check, CountIn(labels, at16, Find(labels, "send 5 main 18", at16), {"recv 5 transition 20"}), 61);
 
     check.Case("the race: steps and renders by the logic thread alone");
     const size_t race = Find(labels, "send 3 logic 23", got18);
