@@ -106,6 +106,11 @@ extern "C" int32_t __wrap_func_8007CD08(uint32_t queue, uint32_t out, int32_t bl
     return got;
 }
 ZP2_WATCH(void, func_800701C8, (), ())
+// The start sequence: gantry, grid, pre-race cameras and its step.
+ZP2_WATCH(void, func_801342B8, (), ())
+ZP2_WATCH(void, func_801343BC, (), ())
+ZP2_WATCH(void, func_80134A44, (), ())
+ZP2_WATCH(void, func_80134C30, (), ())
 // Screens opened and closed.
 ZP2_WATCH(void, func_80061FB4, (u32 screen, s32 at, u32 flags), (screen, at, flags))
 ZP2_WATCH(void, func_800620CC, (u32 screen), (screen))
@@ -589,7 +594,8 @@ int RunOneRace() {
         "func_800C0810(0)", "func_8005FF44(1)", raceStart, "func_800620CC(", "func_800B0F10()", "screens open(0)",
         "send 5 main 14", "recv 3 main 14", "send 3 logic 19", "recv 4 logic 19",
         "log [zp2] race start: mode 14, track 3, layout 1 mirrored, class 2, 4 bikes",
-        "log [zp2] overlay 800E6E40 loaded (data reset)", raceData, "func_8005E5A4(0)", "send 4 main 11",
+        "log [zp2] overlay 800E6E40 loaded (data reset)", "func_801342B8()", "func_801343BC()", raceData,
+        "func_8005E5A4(0)", "func_80134A44()", "send 4 main 11",
         "recv 3 main 11", "send 3 transition 11", "recv 5 transition 11", "send 5 main 16", "recv 3 main 16",
         // Track 3's song at the saved music volume.
         "func_8005C8EC(0,0)", "func_8005C8D4(90)", "func_8005C88C(13)", "send 3 logic 23", "send 3 transition 23",
@@ -629,6 +635,10 @@ int RunOneRace() {
     CHILD_CHECK(check, Repeats(Only(Slice(labels, race, at17), kinds), {},
                                {"send 3 logic 23", "recv 4 logic 23", "send 4 main 9", "func_800701C8()"}, 3000));
     CHILD_CHECK_EQ(check, CountIn(labels, got16, at17 + 1, {"recv 4 logic 20", "recv 4 logic 22"}), 6540);
+    // The demo's track has the start sequence: it runs on every step.
+    CHILD_CHECK_EQ(check, CountIn(labels, got16, at17 + 1, {"func_80134C30()"}), 6540);
+    for (const char* once : {"func_801342B8()", "func_801343BC()", "func_80134A44()"})
+        CHILD_CHECK_EQ(check, CountIn(labels, 0, end, {once}), 1);
     CHILD_CHECK_EQ(check, CountIn(labels, race, at17, {"func_80072E00(0,1)"}), 0);
     CHILD_CHECK(check, CountIn(labels, race, at17, {"func_80072E00(0,0)"}) > 6000);
 
