@@ -685,33 +685,30 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
            a.substr(before, a.find('\n', before) - before) + "\nsecond: " + b.substr(before, b.find('\n', before) - before);
 }
 
-TEST(BootToFrontEnd, RunsFromTheStartToTheTitleTheSameTwice) {
+// Runs the child twice; both must finish their checks and print the same
+// record, whose first two lines are shown. The game runs on, unpaced, while
+// a child checks and prints: an idle run's end would stop the process there
+// with exit code 0 and a cut record, so the count lies far past any run's
+// end, and the first line, printed after the checks, must be there.
+void ExpectTwoRunsTheSame(int (*run)(), const std::string& firstLine) {
     zp2test::ChildOptions options;
-    options.env = {{"ZP2_REPLAY", "idle:5000"}};
-    const zp2test::ChildResult first = zp2test::RunInChild(RunToTheFrontEnd, options);
+    options.env = {{"ZP2_REPLAY", "idle:1000000"}};
+    const zp2test::ChildResult first = zp2test::RunInChild(run, options);
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    const zp2test::ChildResult second = zp2test::RunInChild(RunToTheFrontEnd, options);
+    ASSERT_EQ(first.out.rfind(firstLine, 0), 0u) << first.err;
+    const zp2test::ChildResult second = zp2test::RunInChild(run, options);
     ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(FirstDifference(first.out, second.out), "");
     const size_t second_line = first.out.find('\n');
     std::printf("%s\n", first.out.substr(0, first.out.find('\n', second_line + 1)).c_str());
 }
 
-}  // namespace
-
-namespace {
+TEST(BootToFrontEnd, RunsFromTheStartToTheTitleTheSameTwice) {
+    ExpectTwoRunsTheSame(RunToTheFrontEnd, "retraces to the hand-over: ");
+}
 
 TEST(OneRaceFromTheFrontEnd, RunsADemoRaceAndBackTheSameTwice) {
-    zp2test::ChildOptions options;
-    options.env = {{"ZP2_REPLAY", "idle:9000"}};
-    const zp2test::ChildResult first = zp2test::RunInChild(RunOneRace, options);
-    ASSERT_EQ(first.exitCode, 0) << first.err;
-    ASSERT_NE(first.out.find("retraces from 14 to 16: "), std::string::npos) << first.err;
-    const zp2test::ChildResult second = zp2test::RunInChild(RunOneRace, options);
-    ASSERT_EQ(second.exitCode, 0) << second.err;
-    EXPECT_EQ(FirstDifference(first.out, second.out), "");
-    const size_t second_line = first.out.find('\n');
-    std::printf("%s\n", first.out.substr(0, first.out.find('\n', second_line + 1)).c_str());
+    ExpectTwoRunsTheSame(RunOneRace, "retraces from 14 to 16: ");
 }
 
 }  // namespace
