@@ -4,8 +4,11 @@
 // the port are real; the services of the later subsystems are recording
 // placeholders; a stand-in drawer takes every graphics task. Sends and
 // receives between game threads are recorded as thread, queue and code.
+// The second run goes on from the hand-over into a demo race set up by the
+// test's front end, and back to the front end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -27,6 +30,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/game_core.h"
 #include "tests/support/gfx_drawer.h"
+#include "tests/support/pack_files.h"
 #include "tests/support/resource_files.h"
 #include "tests/support/synthetic_rom.h"
 #include "zp2_data.h"
@@ -43,6 +47,10 @@ constexpr u32 kGhostBytes = 5800;
 
 s32 GhostTime(s32 t, s32 l) { return 2000 + 100 * t + 10 * l; }
 
+// Which run the child makes: to the title, or on through one demo race.
+enum class Run { kToTheTitle, kOneRace };
+Run sRun = Run::kToTheTitle;
+
 // What the run left when the front end's title was entered.
 struct End {
     std::mutex m;
@@ -52,6 +60,8 @@ struct End {
     s32 retraces = 0;
     s32 opening = 0;
     s32 bestTimes[12][6] = {};
+    s32 setup[5] = {};
+    s32 afterDemo = 0;
 };
 End& TheEnd() {
     static auto* e = new End;  // game threads may still call in during exit
@@ -82,6 +92,11 @@ void LogLine(const char* text, size_t length, void*) {
 extern "C" int32_t __real_func_8007CE48(uint32_t queue, uint32_t message, int32_t block);
 extern "C" int32_t __wrap_func_8007CE48(uint32_t queue, uint32_t message, int32_t block) {
     RecordCall("send", {uint64_t(ThreadId()), queue, uint64_t(Code(message))});
+    static bool sOverNoted = false;
+    if (Code(message) == 17 && !sOverNoted) {
+        sOverNoted = true;
+        RecordCall("race clock", CallArgs(D_80091E74));
+    }
     return __real_func_8007CE48(queue, message, block);
 }
 extern "C" int32_t __real_func_8007CD08(uint32_t queue, uint32_t out, int32_t block);
@@ -91,13 +106,26 @@ extern "C" int32_t __wrap_func_8007CD08(uint32_t queue, uint32_t out, int32_t bl
     return got;
 }
 ZP2_WATCH(void, func_800701C8, (), ())
+// The start sequence: gantry, grid, pre-race cameras and its step.
+ZP2_WATCH(void, func_801342B8, (), ())
+ZP2_WATCH(void, func_801343BC, (), ())
+ZP2_WATCH(void, func_80134A44, (), ())
+ZP2_WATCH(void, func_80134C30, (), ())
+// Screens opened and closed.
+ZP2_WATCH(void, func_80061FB4, (u32 screen, s32 at, u32 flags), (screen, at, flags))
+ZP2_WATCH(void, func_800620CC, (u32 screen), (screen))
 
 // ---- controller pak, saved record and rumble
 ZP2_FAKE(void, func_80066C44, (), ())
 ZP2_FAKE(s32, func_80070ED4, (), ())
 ZP2_FAKE(s32, func_800DD984, (), ())
-ZP2_FAKE(void, func_80072E00, (s32 reset), (reset))
 extern "C" {
+// The rumble-pak service: the motors are held off while the scheduler's
+// hold-off word or the pause asks.
+void func_80072E00(s32 reset) {
+    RecordCall("func_80072E00", CallArgs(reset, D_800925C8));
+    D_80093F08 = D_800925C8 != 0 || D_80093F04 != 0;
+}
 void __wrap_zp2_rumble_frame(int32_t reset) { RecordCall("zp2_rumble_frame", CallArgs(reset)); }
 // The pak thread would allow the controller reads.
 void func_80070B24(u32 queue) {
@@ -159,9 +187,55 @@ s32 func_80066574(u32 list, u32 format, ...) {
     return 0;
 }
 
-// ---- the front end: its title ends the run
-void func_800C0810(s32 state) {
-    RecordCall("func_800C0810", CallArgs(state));
+}
+
+namespace {
+
+// ---- the demo race the test's front end sets up
+constexpr s32 kDemoTrack = 3, kDemoLayout = 4, kDemoRacers = 4, kDemoClass = 2;
+// The set-up the demo interrupts: mode, track, layout, class, two-player split.
+constexpr s32 kInterrupted[5] = {6, 7, 2, 1, 1};
+constexpr s32 kIntroFrames = 5;  // intro draws before it answers 0
+constexpr u32 kRaceDataWord = 0x7E57DA7A;
+constexpr s32 kEffects = 100, kSpeech = 80, kMusic = 90;
+
+uint32_t PlayerRecord(s32 n) { return zp2test::TestWord(0x1000 + 0x40 * uint32_t(n)); }
+uint32_t Definition(s32 c) { return zp2test::TestWord(0x2000 + 0x40 * uint32_t(c)); }
+
+// As the front end does before a demo: the set-up it interrupts kept aside,
+// the demo's set-up and its player records written; the bike definitions
+// (game data in a real ROM) point into test memory. Two views: demo
+// counter 0.
+void SetUpTheDemo() {
+    SavedRecord& saved = D_80182EA8;
+    RaceSetup& s = saved.setup;
+    D_80093338 = kInterrupted[0];
+    D_8009333C = kInterrupted[1];
+    D_80093340 = kInterrupted[2];
+    D_80093344 = kInterrupted[3];
+    D_80093348 = kInterrupted[4];
+    s.mode = 14;
+    s.track = kDemoTrack;
+    s.layout = kDemoLayout;
+    s.racers = kDemoRacers;
+    s.humans = 0;
+    saved.raceClass = kDemoClass;
+    saved.twoPlayerSplit = 0;
+    saved.effectsVolume = kEffects;
+    saved.speechVolume = kSpeech;
+    saved.musicVolume = kMusic;
+    D_80093334 = 0;
+    for (s32 n = 0; n < 8; ++n) {
+        s.players[n] = PlayerRecord(n);
+        *GamePtr<s32>(PlayerRecord(n) + 8) = n;
+    }
+    for (s32 c = 0; c < 21; ++c) {
+        D_80091DFC[c] = Definition(c);
+        *GamePtr<s32>(Definition(c) + 32) = c % 13;
+    }
+}
+
+void TakeTheEnd() {
     End& e = TheEnd();
     std::lock_guard<std::mutex> l(e.m);
     if (e.done) return;
@@ -170,8 +244,54 @@ void func_800C0810(s32 state) {
     e.opening = D_801823CC;
     for (s32 t = 0; t < 12; ++t)
         for (s32 l = 0; l < 6; ++l) e.bestTimes[t][l] = D_80182EA8.bestTimes[t].entries[l].time;
+    const RaceSetup& s = D_80182EA8.setup;
+    const s32 setup[5] = {s.mode, s.track, s.layout, D_80182EA8.raceClass, D_80182EA8.twoPlayerSplit};
+    for (int k = 0; k < 5; ++k) e.setup[k] = setup[k];
+    e.afterDemo = D_80092B64;
     e.done = true;
     e.cv.notify_all();
+}
+
+}  // namespace
+
+extern "C" {
+// ---- the front end: its title ends the run; in the race run its first
+// entry leads into a demo race, and the entry after the demo ends the run.
+void func_800C0810(s32 state) {
+    RecordCall("func_800C0810", CallArgs(state));
+    static bool sDemoStarted = false;
+    if (sRun == Run::kOneRace && state == 0) {
+        // The boot screen asks every frame until it is closed.
+        if (sDemoStarted) return;
+        sDemoStarted = true;
+        SetUpTheDemo();
+        RecordCall("func_8005FF44", CallArgs(1));
+        func_8005FF44(1);
+        return;
+    }
+    TakeTheEnd();
+}
+
+// ---- the race's neighbours
+// The intro's texts load when the screen list has emptied: notes how many
+// screens are open.
+void func_800B0F10() {
+    RecordCall("func_800B0F10", {});
+    RecordCall("screens open", CallArgs(func_800621B0()));
+}
+ZP2_FAKE(void, func_8005E5A4, (s32 flag), (flag))
+// The race intro: running for a few frames, then over.
+s32 func_800B1558(s32 frames) {
+    static s32 sCalls = 0;
+    RecordCall("func_800B1558", CallArgs(frames));
+    return ++sCalls < kIntroFrames ? 1 : 0;
+}
+// Called at the end of the race set-up: notes the packs and the race data
+// module it found.
+void func_8005CFC4() {
+    const u32 module = D_80174720;
+    RecordCall("func_8005CFC4", CallArgs(D_8018D828[0] != 0, D_8018D828[kDemoTrack + 1] != 0,
+                                         module != 0 ? *GamePtr<u32>(module) : 0, D_80090CF8 <= D_8018D878));
 }
 }
 
@@ -262,32 +382,75 @@ bool Repeats(const std::vector<std::string>& seq, const std::vector<std::string>
     return true;
 }
 
-// The child: runs the game to the title and checks the record; prints it.
-int RunToTheFrontEnd() {
-    ChildChecks check;
-    const zp2test::SyntheticRom rom = BootRom();
-    zp2test::GameCore core(rom);
+// Starts the game on rom as main does, unpaced with no input, and waits for
+// the front-end entry that ends the run; null when it never came. The game
+// runs on meanwhile: the core and the drawer stay for the child's life.
+const zp2test::GfxDrawer* RunUntilTheEnd(const zp2test::SyntheticRom& rom) {
+    new zp2test::GameCore(rom);
     zp2test::ClearWatchedCalls();
     zp2test::SetAnswers("func_80070ED4", {uint64_t(int64_t(-1))});
     paktest::gCompleteAtOnce = true;
     zp2_test_mode();  // its line first, before any game thread
     Zp2SetLogSink(LogLine, nullptr);
-    zp2test::GfxDrawer drawer;
+    const auto* drawer = new zp2test::GfxDrawer;
     zp2_test_prestart();
     zp2_start_game();
 
     End& e = TheEnd();
-    {
-        std::unique_lock<std::mutex> l(e.m);
-        // Only bounds a run that never reaches the title.
-        if (!e.cv.wait_for(l, std::chrono::seconds(60), [&] { return e.done; })) {
-            std::fprintf(stderr, "the front end's title was never entered\n");
-            return 1;
-        }
+    std::unique_lock<std::mutex> l(e.m);
+    // Only bounds a run that never gets there.
+    if (!e.cv.wait_for(l, std::chrono::seconds(120), [&] { return e.done; })) {
+        std::fprintf(stderr, "the run's last front-end entry never came\n");
+        return nullptr;
     }
-    const std::vector<uint32_t> lists = drawer.Lists();
+    return drawer;
+}
+
+std::vector<std::string> Labels(const std::vector<WatchedCall>& record) {
     std::vector<std::string> labels;
-    for (const WatchedCall& c : e.record) labels.push_back(Label(c));
+    for (const WatchedCall& c : record) labels.push_back(Label(c));
+    return labels;
+}
+
+// Each stand-in's line counted, by its text.
+std::map<std::string, int> StandIns(const std::vector<std::string>& labels) {
+    std::map<std::string, int> standIns;
+    for (const std::string& l : labels) {
+        const size_t at = l.find("unimplemented N64 library call: ");
+        if (at != std::string::npos) ++standIns[l.substr(at)];
+    }
+    return standIns;
+}
+
+void CheckNoCrashAndStandInsOnce(ChildChecks& check, const std::vector<std::string>& labels) {
+    check.Case("no crash or freeze; each stand-in reported once");
+    for (const std::string& l : labels)
+        CHILD_CHECK(check, l.find("[zp2] CRASH") == std::string::npos && l.find("FREEZE") == std::string::npos);
+    for (const auto& [line, n] : StandIns(labels)) CHILD_CHECK_EQ(check, n, 1);
+}
+
+// Task buffer 0's black frame first, then the two buffers in turn.
+void CheckBuffersAlternate(ChildChecks& check, const std::vector<uint32_t>& lists) {
+    const u32 buffer0 = D_80170390 + 64, buffer1 = D_80170390 + 128328 + 64;
+    for (size_t i = 0; i < lists.size(); ++i) CHILD_CHECK_EQ(check, lists[i], i % 2 == 0 ? buffer0 : buffer1);
+}
+
+void PrintStandInsAndRecord(const std::vector<std::string>& labels) {
+    std::printf("stand-ins that ran:");
+    for (const auto& [line, n] : StandIns(labels)) std::printf(" %s;", line.c_str());
+    std::printf("\n");
+    for (const std::string& l : labels) std::printf("%s\n", l.c_str());
+    std::fflush(stdout);
+}
+
+// The child: runs the game to the title and checks the record; prints it.
+int RunToTheFrontEnd() {
+    ChildChecks check;
+    const zp2test::GfxDrawer* drawer = RunUntilTheEnd(BootRom());
+    if (drawer == nullptr) return 1;
+    End& e = TheEnd();
+    const std::vector<uint32_t> lists = drawer->Lists();
+    const std::vector<std::string> labels = Labels(e.record);
 
     check.Case("milestones in order");
     std::vector<std::string> milestones = {
@@ -341,9 +504,8 @@ int RunToTheFrontEnd() {
     for (const std::string& l : labels) CHILD_CHECK(check, l.find(" logic ") == std::string::npos);
 
     check.Case("frames: the black frame of buffer 0 first, then the buffers alternate");
-    const u32 buffer0 = D_80170390 + 64, buffer1 = D_80170390 + 128328 + 64;
     CHILD_CHECK(check, lists.size() > 60);
-    for (size_t i = 0; i < lists.size(); ++i) CHILD_CHECK_EQ(check, lists[i], i % 2 == 0 ? buffer0 : buffer1);
+    CheckBuffersAlternate(check, lists);
 
     check.Case("the boot screen's minimum time");
     CHILD_CHECK(check, e.retraces > e.opening + 180);
@@ -352,21 +514,157 @@ int RunToTheFrontEnd() {
     for (s32 t = 0; t < 12; ++t)
         for (s32 l = 0; l < 6; ++l) CHILD_CHECK_EQ(check, e.bestTimes[t][l], GhostTime(t, l % 3) * 3 / 2);
 
-    check.Case("no crash or freeze; each stand-in reported once");
-    std::map<std::string, int> standIns;
-    for (const std::string& l : labels) {
-        CHILD_CHECK(check, l.find("[zp2] CRASH") == std::string::npos && l.find("FREEZE") == std::string::npos);
-        const size_t at = l.find("unimplemented N64 library call: ");
-        if (at != std::string::npos) ++standIns[l.substr(at)];
-    }
-    for (const auto& [line, n] : standIns) CHILD_CHECK_EQ(check, n, 1);
+    CheckNoCrashAndStandInsOnce(check, labels);
 
     std::printf("retraces to the hand-over: %d (boot screen opened at %d)\n", e.retraces, e.opening);
-    std::printf("stand-ins that ran:");
-    for (const auto& [line, n] : standIns) std::printf(" %s;", line.c_str());
-    std::printf("\n");
-    for (const std::string& l : labels) std::printf("%s\n", l.c_str());
-    std::fflush(stdout);
+    PrintStandInsAndRecord(labels);
+    return check.Failures();
+}
+
+// ---- one race from the front end and back
+
+constexpr u32 kCommonPackRom = 0x00B20000, kTrackPackRom = 0x00B28000, kModuleRom = 0x00B30000;
+
+// The boot's ROM with what a race loads: the common pack and the demo
+// track's pack, the race data module (its root record's first word
+// kRaceDataWord), and pickup lists that start empty.
+zp2test::SyntheticRom RaceRom() {
+    zp2test::SyntheticRom rom = BootRom();
+    const zp2test::BuiltPack common =
+        zp2test::BuildPack({zp2test::SyntheticFiller(200, 3), zp2test::SyntheticFiller(64, 4)}, "COPY");
+    const zp2test::BuiltPack track = zp2test::BuildPack({zp2test::SyntheticFiller(300, 5)}, "LZSS");
+    rom.PutRom(kCommonPackRom, common.bytes);
+    rom.PutRom(kTrackPackRom, track.bytes);
+    rom.Put32(0x8004B6F0, kCommonPackRom);
+    rom.Put32(0x8004B6C8, kTrackPackRom);  // track 3's
+    zp2test::ModuleShape module;
+    module.size = 0x40;
+    module.root = 0x10;
+    module.words = {{0x10, kRaceDataWord}};
+    rom.PutRom(kModuleRom, zp2test::BuildPackedBlock(zp2test::BuildModule(module), false));
+    const u32 row[4] = {kModuleRom, 0, 0, 5};
+    for (u32 k = 0; k < 4; ++k) rom.Put32(0x8004B7A0 + 4 * k, row[k]);
+    rom.Zero(0x801605D8, 32 * 4);
+    return rom;
+}
+
+// The index of the first label from `from` on that starts with m; the end when none.
+size_t Find(const std::vector<std::string>& labels, const std::string& m, size_t from = 0) {
+    for (size_t i = from; i < labels.size(); ++i)
+        if (labels[i].rfind(m, 0) == 0) return i;
+    return labels.size();
+}
+
+size_t CountIn(const std::vector<std::string>& labels, size_t from, size_t to, const std::vector<std::string>& kinds) {
+    size_t n = 0;
+    for (size_t i = from; i < to && i < labels.size(); ++i)
+        for (const std::string& k : kinds) n += labels[i] == k ? 1 : 0;
+    return n;
+}
+
+std::vector<std::string> Slice(const std::vector<std::string>& labels, size_t from, size_t to) {
+    if (from >= labels.size() || to <= from) return {};
+    return {labels.begin() + std::ptrdiff_t(from), labels.begin() + std::ptrdiff_t(std::min(to, labels.size()))};
+}
+
+// The first argument of every call of one name in the window.
+std::vector<int64_t> FirstArgs(const std::vector<WatchedCall>& record, size_t from, size_t to,
+                               const std::string& name) {
+    std::vector<int64_t> out;
+    for (size_t i = from; i < to && i < record.size(); ++i)
+        if (record[i].name == name && !record[i].args.empty()) out.push_back(int64_t(record[i].args[0]));
+    return out;
+}
+
+// The child: runs on from the hand-over through a demo race and back to the
+// front end; checks the record and prints it.
+int RunOneRace() {
+    ChildChecks check;
+    sRun = Run::kOneRace;
+    const zp2test::GfxDrawer* drawer = RunUntilTheEnd(RaceRom());
+    if (drawer == nullptr) return 1;
+    End& e = TheEnd();
+    const std::vector<std::string> labels = Labels(e.record);
+    const std::vector<uint32_t> lists = drawer->Lists();
+
+    check.Case("milestones in order");
+    const std::string raceStart = "func_80061FB4(" + std::to_string(GameWord(&D_80092BA0)) + ",";
+    const std::string raceData = "func_8005CFC4(1,1," + std::to_string(kRaceDataWord) + ",1)";
+    const std::vector<std::string> milestones = {
+        "func_800C0810(0)", "func_8005FF44(1)", raceStart, "func_800620CC(", "func_800B0F10()", "screens open(0)",
+        "send 5 main 14", "recv 3 main 14", "send 3 logic 19", "recv 4 logic 19",
+        "log [zp2] race start: mode 14, track 3, layout 1 mirrored, class 2, 4 bikes",
+        "log [zp2] overlay 800E6E40 loaded (data reset)", "func_801342B8()", "func_801343BC()", raceData,
+        "func_8005E5A4(0)", "func_80134A44()", "send 4 main 11",
+        "recv 3 main 11", "send 3 transition 11", "recv 5 transition 11", "send 5 main 16", "recv 3 main 16",
+        // Track 3's song at the saved music volume.
+        "func_8005C8EC(0,0)", "func_8005C8D4(90)", "func_8005C88C(13)", "send 3 logic 23", "send 3 transition 23",
+        "send 5 main 18", "recv 3 main 18", "send 4 main 17", "race clock(7201)", "recv 3 main 17",
+        "send 3 transition 19", "recv 5 transition 19", "func_8005C8EC(40,0)", "func_8005C8B8()", "send 5 main 13",
+        "func_80072E00(0,1)", "send 5 main 15", "recv 3 main 15", "log [zp2] overlay 800B55C0 loaded (data reset)",
+        "func_800C0810(1)"};
+    const std::string missing = FirstMissing(labels, milestones);
+    CHILD_CHECK(check, missing.empty());
+    if (!missing.empty()) std::fprintf(stderr, "first milestone not found: %s\n", missing.c_str());
+    CHILD_CHECK_EQ(check, Find(labels, "func_800C0810(1)") + 1, labels.size());
+
+    const size_t at14 = Find(labels, "send 5 main 14"), at16 = Find(labels, "send 5 main 16", at14),
+                 got16 = Find(labels, "recv 3 main 16", at16), got18 = Find(labels, "recv 3 main 18", got16),
+                 at17 = Find(labels, "send 4 main 17", got18), at19 = Find(labels, "recv 5 transition 19", at17),
+                 at15 = Find(labels, "send 5 main 15", at19), end = labels.size();
+
+    check.Case("the intro draws until it is over, while the race is set up");
+    size_t introFrames = 0;
+    for (const std::string& l : labels) introFrames += l.rfind("func_800B1558(", 0) == 0 ? 1 : 0;
+    CHILD_CHECK_EQ(check, introFrames, kIntroFrames);
+    CHILD_CHECK_EQ(check, Find(labels, "func_800B1558(") > at14, 1);
+    CHILD_CHECK_EQ(check, Find(labels, "func_800B1558(", Find(labels, "recv 3 main 16")) == end, 1);
+
+    check.Case("the fade into the race: the logic thread renders, the transition overlays");
+    const size_t fadeIn = Find(labels, "send 3 logic 23", got16);
+    const std::vector<std::string> kRenders = {"send 3 logic 23",      "recv 4 logic 23", "send 4 main 9",
+                                               "send 3 transition 23", "recv 5 transition 23", "send 5 main 9",
+                                               "func_800701C8()"};
+    CHILD_CHECK(check, Repeats(Only(Slice(labels, fadeIn, got18), kRenders), {}, kRenders, 25));
+    CHILD_CHECK_EQ(check, CountIn(labels, at16, Find(labels, "send 5 main 18", at16), {"recv 5 transition 20"}), 61);
+
+    check.Case("the race: steps and renders by the logic thread alone");
+    const size_t race = Find(labels, "send 3 logic 23", got18);
+    std::vector<std::string> kinds = kRenders;
+    kinds.push_back("send 3 transition 20");
+    CHILD_CHECK(check, Repeats(Only(Slice(labels, race, at17), kinds), {},
+                               {"send 3 logic 23", "recv 4 logic 23", "send 4 main 9", "func_800701C8()"}, 3000));
+    CHILD_CHECK_EQ(check, CountIn(labels, got16, at17 + 1, {"recv 4 logic 20", "recv 4 logic 22"}), 6540);
+    // The demo's track has the start sequence: it runs on every step.
+    CHILD_CHECK_EQ(check, CountIn(labels, got16, at17 + 1, {"func_80134C30()"}), 6540);
+    for (const char* once : {"func_801342B8()", "func_801343BC()", "func_80134A44()"})
+        CHILD_CHECK_EQ(check, CountIn(labels, 0, end, {once}), 1);
+    CHILD_CHECK_EQ(check, CountIn(labels, race, at17, {"func_80072E00(0,1)"}), 0);
+    CHILD_CHECK(check, CountIn(labels, race, at17, {"func_80072E00(0,0)"}) > 6000);
+
+    check.Case("the fade-out: 30 frames of falling volumes, then 15 once the rumble is held off");
+    CHILD_CHECK_EQ(check, CountIn(labels, at19, at15, {"recv 5 transition 20"}), 31);
+    for (const auto& [name, saved] : {std::pair{"func_8005CF84", kEffects}, std::pair{"func_8005CF9C", kSpeech}}) {
+        const std::vector<int64_t> v = FirstArgs(e.record, at19, at15, name);
+        CHILD_CHECK_EQ(check, v.size(), 30);
+        CHILD_CHECK(check, !v.empty() && v.front() < saved && v.back() == 0);
+        for (size_t i = 1; i < v.size(); ++i) CHILD_CHECK(check, v[i] <= v[i - 1]);
+    }
+
+    check.Case("six renders, then the front end after a demo");
+    CHILD_CHECK_EQ(check, CountIn(labels, at15, end, {"recv 5 transition 23"}), 6);
+    for (int k = 0; k < 5; ++k) CHILD_CHECK_EQ(check, e.setup[k], kInterrupted[k]);
+    CHILD_CHECK_EQ(check, e.afterDemo, 1);
+
+    check.Case("every frame shown, the buffers alternating");
+    CHILD_CHECK(check, lists.size() >= size_t(e.retraces / 2 - 2));
+    CheckBuffersAlternate(check, lists);
+
+    CheckNoCrashAndStandInsOnce(check, labels);
+
+    std::printf("retraces from 14 to 16: %zu; from the game's start to the front end again: %d\n",
+                CountIn(labels, at14, at16, {"recv 3 main 2"}), e.retraces);
+    PrintStandInsAndRecord(labels);
     return check.Failures();
 }
 
@@ -387,16 +685,30 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
            a.substr(before, a.find('\n', before) - before) + "\nsecond: " + b.substr(before, b.find('\n', before) - before);
 }
 
-TEST(BootToFrontEnd, RunsFromTheStartToTheTitleTheSameTwice) {
+// Runs the child twice; both must finish their checks and print the same
+// record, whose first two lines are shown. The game runs on, unpaced, while
+// a child checks and prints: an idle run's end would stop the process there
+// with exit code 0 and a cut record, so the count lies far past any run's
+// end, and the first line, printed after the checks, must be there.
+void ExpectTwoRunsTheSame(int (*run)(), const std::string& firstLine) {
     zp2test::ChildOptions options;
-    options.env = {{"ZP2_REPLAY", "idle:5000"}};
-    const zp2test::ChildResult first = zp2test::RunInChild(RunToTheFrontEnd, options);
+    options.env = {{"ZP2_REPLAY", "idle:1000000"}};
+    const zp2test::ChildResult first = zp2test::RunInChild(run, options);
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    const zp2test::ChildResult second = zp2test::RunInChild(RunToTheFrontEnd, options);
+    ASSERT_EQ(first.out.rfind(firstLine, 0), 0u) << first.err;
+    const zp2test::ChildResult second = zp2test::RunInChild(run, options);
     ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(FirstDifference(first.out, second.out), "");
     const size_t second_line = first.out.find('\n');
     std::printf("%s\n", first.out.substr(0, first.out.find('\n', second_line + 1)).c_str());
+}
+
+TEST(BootToFrontEnd, RunsFromTheStartToTheTitleTheSameTwice) {
+    ExpectTwoRunsTheSame(RunToTheFrontEnd, "retraces to the hand-over: ");
+}
+
+TEST(OneRaceFromTheFrontEnd, RunsADemoRaceAndBackTheSameTwice) {
+    ExpectTwoRunsTheSame(RunOneRace, "retraces from 14 to 16: ");
 }
 
 }  // namespace

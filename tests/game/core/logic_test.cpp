@@ -621,6 +621,12 @@ TEST(LogicThread, StepCountersTrackBlocksContactsAndCameras) {
                                blocks[1].args == zp2test::CallArgs(12, 11) && blocks[2].args == zp2test::CallArgs(13, 12));
         logic.Send(22);
         CHILD_CHECK(check, (WatchedCalls("func_8013BD04").back().args == zp2test::CallArgs(14, 11)));
+        check.Case("the two words a step clears, at its start and its end");
+        D_8017C93C = 5;
+        D_8017CA20 = 5;
+        logic.Send(20);
+        CHILD_CHECK_EQ(check, D_8017C93C, 0);
+        CHILD_CHECK_EQ(check, D_8017CA20, 0);
         check.Case("cameras");
         zp2test::ClearWatchedCalls();
         logic.Send(20);
