@@ -55,6 +55,7 @@ Stream sA, sB;
 std::vector<int16_t> sBufA, sBufB;
 int64_t sTrackFrames = 0;  // output frames mixed since the track began
 bool sLevelLogged = false;
+bool sFadeTried = false;  // the next track was asked for in this fade (opened or not)
 double sTestTime = 0;
 
 // The voice table: only the game's main thread touches it.
@@ -104,6 +105,7 @@ bool StreamReplaces() { return sA.Open() && sStreamTune >= 0; }
 void BeganTrack() {
     sTrackFrames = 0;
     sLevelLogged = false;
+    sFadeTried = false;
 }
 
 void AddHistory(int code) {
@@ -263,7 +265,11 @@ void MixLocked(int16_t* out, int32_t frames, int32_t rate) {
     const int64_t fadeLength = 3 * int64_t(sA.rate);
     const int64_t f = int64_t(sA.length) - fadeLength;
     if (sLoop && int64_t(sA.rate) * 9 < int64_t(sA.length) && f < p0 + n) {
-        if (!sB.Open() && sStreamTune >= 0) OpenStream(sB, NextPick());
+        // A next track that will not open is tried once, not on every block.
+        if (!sB.Open() && !sFadeTried && sStreamTune >= 0) {
+            sFadeTried = true;
+            OpenStream(sB, NextPick());
+        }
         if (sB.Open()) {
             if (sBufB.size() < 2 * size_t(n)) sBufB.resize(2 * size_t(n));
             const int32_t zeros = int32_t(std::clamp<int64_t>(f - p0, 0, n));
@@ -314,7 +320,9 @@ void MixLocked(int16_t* out, int32_t frames, int32_t rate) {
         BeganTrack();
     } else if (sStreamTune >= 0 && sLoop) {
         sTrack = NextPick();
+        sFadeTried = false;
         if (!OpenStream(sA, sTrack)) {
+            // Gone since it started: the game's song is heard again.
             sMute = false;
             sStreamTune = -1;
         }

@@ -150,17 +150,37 @@ OggReference DecodeOggReference(const OggBytes& file) {
     return ref;
 }
 
+namespace {
+
+size_t PageLength(const OggBytes& file, size_t at) {
+    const size_t segments = file[at + 26];
+    size_t n = 27 + segments;
+    for (size_t i = 0; i < segments; ++i) n += file[at + 27 + i];
+    return n;
+}
+
+void FixCrc(OggBytes& file, size_t at) {
+    std::memset(&file[at + 22], 0, 4);
+    const uint32_t crc = PageCrc(file.data() + at, PageLength(file, at));
+    for (int b = 0; b < 4; ++b) file[at + 22 + size_t(b)] = uint8_t(crc >> (8 * b));
+}
+
+}  // namespace
+
+OggBytes WithOggLastGranule(OggBytes file, int64_t granule) {
+    size_t last = 0;
+    for (size_t at = 0; at + 27 <= file.size(); at += PageLength(file, at)) last = at;
+    for (int b = 0; b < 8; ++b) file[last + 6 + size_t(b)] = uint8_t(uint64_t(granule) >> (8 * b));
+    FixCrc(file, last);
+    return file;
+}
+
 OggBytes WithOggRate(OggBytes file, uint32_t rate) {
     // The first page holds only the identification header: "OggS" page
     // header, its segment table, then 0x01 "vorbis", version, channels, rate.
-    const size_t segments = file[26];
-    size_t pageLength = 27 + segments;
-    for (size_t i = 0; i < segments; ++i) pageLength += file[27 + i];
-    const size_t at = 27 + segments + 12;
+    const size_t at = 27 + size_t(file[26]) + 12;
     for (int b = 0; b < 4; ++b) file[at + size_t(b)] = uint8_t(rate >> (8 * b));
-    std::memset(&file[22], 0, 4);
-    const uint32_t crc = PageCrc(file.data(), pageLength);
-    for (int b = 0; b < 4; ++b) file[22 + size_t(b)] = uint8_t(crc >> (8 * b));
+    FixCrc(file, 0);
     return file;
 }
 

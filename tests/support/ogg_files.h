@@ -26,5 +26,8 @@ OggReference DecodeOggReference(const OggBytes& file);
 // The same file with the identification header's rate changed and the first
 // page's checksum made right again.
 OggBytes WithOggRate(OggBytes file, uint32_t rate);
+// The same file with its last page's granule position (the length a decoder
+// reports) changed, checksum made right.
+OggBytes WithOggLastGranule(OggBytes file, int64_t granule);
 
 }  // namespace zp2test

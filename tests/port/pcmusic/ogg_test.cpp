@@ -2,6 +2,7 @@
 // decoder, and the player on them: broken files leave the game's song.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,8 @@ TEST(PcMusicOgg, BrokenFilesDoNotOpen) {
         {"empty", {}, false},
         {"rate 4,000,000", zp2test::WithOggRate(good, 4000000), true},
         {"rate 192,001", zp2test::WithOggRate(good, 192001), true},
+        {"length 2^31", zp2test::WithOggLastGranule(good, int64_t(1) << 31), true},
+        {"length 2^32 + 1,000", zp2test::WithOggLastGranule(good, (int64_t(1) << 32) + 1000), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,10 +123,14 @@ TEST(PcMusicOgg, BrokenFilesDoNotOpen) {
         EXPECT_EQ(error == 0, c.errorIsZero) << error;
         EXPECT_EQ(rig.Mix(10), std::vector<int16_t>(20, 0));
     }
-    // The rate check leaves the usual rates alone.
+    // The checks leave the largest usable rate and length alone.
     int error = -1;
     const OggBytes at192 = zp2test::WithOggRate(good, 192000);
     EXPECT_NE(Zp2OpenOggMemory(at192.data(), at192.size(), &error), nullptr);
+    const OggBytes longest = zp2test::WithOggLastGranule(good, INT32_MAX);
+    std::unique_ptr<PcmDecoder> d = Zp2OpenOggMemory(longest.data(), longest.size(), &error);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Length(), INT32_MAX);
 }
 
 TEST(PcMusicOgg, MixesTheFilesSamples) {

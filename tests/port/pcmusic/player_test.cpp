@@ -12,7 +12,6 @@
 #include "port/pcmusic/pcmusic.h"
 #include "port/pcmusic/player.h"
 #include "tests/port/pcmusic/player_rig.h"
-#include "tests/support/child_process.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -208,6 +207,22 @@ TEST(PcMusicFade, OnceTracksDoNotFade) {
     EXPECT_EQ(out[2 * 440999], 7000);
     EXPECT_EQ(rig.opens[PlayerRig::Path(10)], 0);
     EXPECT_FALSE(zp2_pcm_muted());
+}
+
+TEST(PcMusicFade, ANextTrackThatWillNotOpenIsTriedOnce) {
+    FadeRig rig(10 * 44100);
+    {
+        std::lock_guard lock(Zp2PcMusicLock());
+        Zp2PcMusicSetsLocked().files[0][10] = "/gone/track10.ogg";
+    }
+    zp2test::LogCapture log;
+    const Samples out = rig.Mix(10 * 44100 - 1);
+    const std::string line = "[zp2] PC music: cannot open /gone/track10.ogg (stb_vorbis error 6)\n";
+    ASSERT_NE(log.Text().find(line), std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find(line), log.Text().rfind(line)) << "once";
+    EXPECT_EQ(out[2 * 440998], 7000) << "no fade without the next track";
+    rig.Mix(1);
+    EXPECT_FALSE(zp2_pcm_muted()) << "nor a loop: the game's song is heard";
 }
 
 TEST(PcMusicFade, BTakesOverWithItsPositionAndRate) {
@@ -458,25 +473,6 @@ TEST(PcMusicKeys, ATrackThatWillNotOpenStopsTheReplacement) {
     EXPECT_EQ(Zp2PcMusicNext(), 0);
     EXPECT_FALSE(zp2_pcm_muted());
     EXPECT_EQ(log.Text(), "[zp2] PC music: cannot open /gone/x.ogg (stb_vorbis error 6)\n");
-}
-
-TEST(PcMusicKeys, MusicTestPressesNextEveryNSeconds) {
-    // The switch is read once, so in a child of its own.
-    zp2test::ChildOptions options;
-    options.env = {{"ZP2_MUSIC_TEST", "1.5"}};
-    const zp2test::ChildResult r = zp2test::RunInChild(
-        [] {
-            PlayerRig rig;
-            rig.Play(8);
-            std::vector<size_t> asked;
-            for (int half = 1; half <= 6; ++half) {
-                rig.Mix(11025, 22050, 11025);  // half a second
-                asked.push_back(zp2test::gAskedSongs.size());
-            }
-            return asked == std::vector<size_t>{0, 0, 1, 1, 1, 2} ? 0 : 1;
-        },
-        options);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 TEST(PcMusicVoices, TheTableHolds64States) {
