@@ -50,15 +50,16 @@ void StartAt(int64_t frame) {
     for (int64_t at = 0; at + kBlock <= frame; at += kBlock) Mix();
 }
 
-void BM_PcmMixPlain(benchmark::State& state) {
+// Blocks from frame `from` on, started again from there before `to`.
+void MixBlocks(benchmark::State& state, int64_t from, int64_t to) {
     Track track;
-    StartAt(0);
-    int64_t at = 0;
+    StartAt(from);
+    int64_t at = from;
     for (auto _ : state) {
-        if (at + kBlock >= kFadeStart) {
+        if (at + kBlock >= to) {
             state.PauseTiming();
-            StartAt(0);
-            at = 0;
+            StartAt(from);
+            at = from;
             state.ResumeTiming();
         }
         Mix();
@@ -67,22 +68,8 @@ void BM_PcmMixPlain(benchmark::State& state) {
     }
 }
 
-void BM_PcmMixCrossFade(benchmark::State& state) {
-    Track track;
-    StartAt(kFadeStart + 2 * kBlock);
-    int64_t at = kFadeStart + 2 * kBlock;
-    for (auto _ : state) {
-        if (at + kBlock >= 12 * 44100) {
-            state.PauseTiming();
-            StartAt(kFadeStart + 2 * kBlock);
-            at = kFadeStart + 2 * kBlock;
-            state.ResumeTiming();
-        }
-        Mix();
-        at += kBlock;
-        benchmark::DoNotOptimize(sBlock.data());
-    }
-}
+void BM_PcmMixPlain(benchmark::State& state) { MixBlocks(state, 0, kFadeStart); }
+void BM_PcmMixCrossFade(benchmark::State& state) { MixBlocks(state, kFadeStart + 2 * kBlock, 12 * 44100); }
 
 void BM_PcmMixOpensTheNextTrack(benchmark::State& state) {
     Track track;
