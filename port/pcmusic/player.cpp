@@ -281,9 +281,8 @@ void MixLocked(int16_t* out, int32_t frames, int32_t rate) {
 
     const double gain = sHold > 0 ? sHold : sGain;
     const double c = sUserVol * (gain * kLevel) / 100;
-    const int64_t before = sTrackFrames;
     sTrackFrames += frames;
-    if (!sLevelLogged && before < 3 * int64_t(rate) && sTrackFrames >= 3 * int64_t(rate)) {
+    if (!sLevelLogged && sTrackFrames >= 3 * int64_t(rate)) {
         sLevelLogged = true;
         zp2_log("[zp2] PC music: level %.3f (the game's music volume %.3f, held %.3f, setting %d%%)\n", c, sGain,
                 sHold, sUserVol);

@@ -4,38 +4,25 @@
 
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 #include "port/pcmusic/music_sets.h"
 #include "port/pcmusic/ogg_stream.h"
 #include "port/pcmusic/pcmusic.h"
 #include "port/pcmusic/player.h"
 #include "tests/port/pcmusic/player_rig.h"
+#include "tests/support/child_process.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/ogg_files.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using zp2test::OggBytes;
 
-class Folder {
-public:
-    Folder() {
-        char name[] = "/tmp/zp2-ogg-XXXXXX";
-        mPath = mkdtemp(name);
-    }
-    ~Folder() { fs::remove_all(mPath); }
-    std::string Write(const std::string& name, const OggBytes& bytes) const {
-        const std::string path = mPath + "/" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return path;
-    }
-
-private:
-    std::string mPath;
-};
+// Writes a file into the folder and gives its path.
+std::string Put(const zp2test::TempDir& folder, const std::string& name, const OggBytes& bytes) {
+    folder.Write(name, bytes);
+    return folder.File(name);
+}
 
 struct Shape {
     const char* name;
@@ -55,7 +42,7 @@ OggBytes Encoded(const Shape& s) {
 }
 
 TEST(PcMusicOgg, DecodesLikeTheReference) {
-    Folder folder;
+    zp2test::TempDir folder;
     for (const Shape& s : kShapes) {
         SCOPED_TRACE(s.name);
         const OggBytes file = Encoded(s);
@@ -63,7 +50,7 @@ TEST(PcMusicOgg, DecodesLikeTheReference) {
         ASSERT_TRUE(ref.ok);
         ASSERT_EQ(ref.length, int64_t(s.rate * s.seconds));
         int error = -1;
-        std::unique_ptr<PcmDecoder> fromFile = Zp2OpenOggFile(folder.Write("t.ogg", file), &error);
+        std::unique_ptr<PcmDecoder> fromFile = Zp2OpenOggFile(Put(folder, "t.ogg", file), &error);
         std::unique_ptr<PcmDecoder> fromMemory = Zp2OpenOggMemory(file.data(), file.size(), &error);
         for (PcmDecoder* d : {fromFile.get(), fromMemory.get()}) {
             ASSERT_NE(d, nullptr);
@@ -86,7 +73,7 @@ TEST(PcMusicOgg, DecodesLikeTheReference) {
 }
 
 TEST(PcMusicOgg, BrokenFilesDoNotOpen) {
-    Folder folder;
+    zp2test::TempDir folder;
     const OggBytes good = Encoded(kShapes[0]);
     const std::string text = "track01.ogg is not what it says\n";
     const struct {
@@ -106,7 +93,7 @@ TEST(PcMusicOgg, BrokenFilesDoNotOpen) {
         SCOPED_TRACE(c.name);
         zp2test::PlayerRig rig;
         Zp2PcMusicSetOpener(nullptr);
-        const std::string path = folder.Write(std::string(c.name) + ".ogg", c.bytes);
+        const std::string path = Put(folder, std::string(c.name) + ".ogg", c.bytes);
         {
             std::lock_guard lock(Zp2PcMusicLock());
             Zp2PcMusicSetsLocked().files[0][7] = path;
@@ -134,14 +121,14 @@ TEST(PcMusicOgg, BrokenFilesDoNotOpen) {
 }
 
 TEST(PcMusicOgg, MixesTheFilesSamples) {
-    Folder folder;
+    zp2test::TempDir folder;
     const OggBytes file = Encoded(kShapes[0]);
     const zp2test::OggReference ref = zp2test::DecodeOggReference(file);
     zp2test::PlayerRig rig;
     Zp2PcMusicSetOpener(nullptr);
     {
         std::lock_guard lock(Zp2PcMusicLock());
-        Zp2PcMusicSetsLocked().files[0][7] = folder.Write("track07.ogg", file);
+        Zp2PcMusicSetsLocked().files[0][7] = Put(folder, "track07.ogg", file);
     }
     Zp2PcMusicSet(1, 100);
     zp2_pcm_vol(12288);
