@@ -1,6 +1,7 @@
 #include "tests/port/pcmusic/player_rig.h"
 
 #include <memory>
+#include <thread>
 
 #include "port/pcmusic/music_sets.h"
 #include "port/pcmusic/pcmusic.h"
@@ -10,6 +11,8 @@ namespace zp2test {
 
 std::vector<int32_t> gAskedSongs;
 bool gAskedWithLockHeld = false;
+std::function<void()> gWhileAsked;
+int gOpensWithoutLock = 0;
 
 namespace {
 
@@ -39,8 +42,19 @@ private:
     int64_t mPos = 0;
 };
 
+// Whether another thread could take the player's lock now.
+bool LockFreeForOthers() {
+    bool taken = false;
+    std::thread([&] {
+        taken = Zp2PcMusicLock().try_lock();
+        if (taken) Zp2PcMusicLock().unlock();
+    }).join();
+    return taken;
+}
+
 std::unique_ptr<PcmDecoder> FakeOpen(const std::string& path, int* error) {
     if (sRig) ++sRig->opens[path];
+    if (LockFreeForOthers()) ++gOpensWithoutLock;
     auto it = sTracks.find(path);
     if (it == sTracks.end()) {
         *error = 6;
@@ -62,6 +76,8 @@ PlayerRig::PlayerRig() {
     sTracks.clear();
     gAskedSongs.clear();
     gAskedWithLockHeld = false;
+    gWhileAsked = nullptr;
+    gOpensWithoutLock = 0;
     sRequested = -1;
     {
         std::lock_guard lock(Zp2PcMusicLock());
@@ -115,4 +131,5 @@ extern "C" void func_8005C88C(int32_t song) {
     zp2test::gAskedSongs.push_back(song);
     if (Zp2PcMusicLock().try_lock()) Zp2PcMusicLock().unlock();
     else zp2test::gAskedWithLockHeld = true;
+    if (zp2test::gWhileAsked) zp2test::gWhileAsked();
 }

@@ -49,5 +49,9 @@ public:
 // each call.
 extern std::vector<int32_t> gAskedSongs;
 extern bool gAskedWithLockHeld;
+// Run inside the game's music request, as another thread's work might be.
+extern std::function<void()> gWhileAsked;
+// Opens counted while another thread could take the player's lock.
+extern int gOpensWithoutLock;
 
 }  // namespace zp2test

@@ -96,6 +96,25 @@ TEST(PcMusicMix, LevelIsLoggedOnceAfterThreeSeconds) {
               "[zp2] PC music: level 0.560 (the game's music volume 1.000, held 0.000, setting 80%)\n");
     rig.Mix(5 * 22050, 22050);
     EXPECT_EQ(std::count(log.Text().begin(), log.Text().end(), '\n'), 1);
+    // A new track counts its own three seconds.
+    rig.Play(9);
+    rig.Mix(3 * 22050 - 1, 22050, 1000);
+    EXPECT_EQ(std::count(log.Text().begin(), log.Text().end(), '\n'), 2) << log.Text();
+    rig.Mix(1, 22050);
+    EXPECT_EQ(std::count(log.Text().begin(), log.Text().end(), '\n'), 3) << log.Text();
+}
+
+TEST(PcMusicMix, TheMixHoldsTheLockAgainAfterAskingTheGame) {
+    PlayerRig rig;
+    rig.Track(15, Constant(1000, 1000, 44100, 100));  // song 8's track in mode 1: ends within a block
+    rig.Play(8);
+    ASSERT_EQ(Zp2PcMusicNext(), 1);
+    // While the game is asked, the options window switches to the PC mode.
+    zp2test::gWhileAsked = [] { Zp2PcMusicSet(1, 100); };
+    rig.Mix(736);
+    ASSERT_EQ(zp2test::gAskedSongs.size(), 1u);
+    EXPECT_EQ(rig.opens[PlayerRig::Path(15)], 2) << "opened by the mode change, again at its end";
+    EXPECT_EQ(zp2test::gOpensWithoutLock, 0);
 }
 
 TEST(PcMusicMix, SameSongRestartHoldsTheGainUntilTheFadeInPassesIt) {
@@ -331,6 +350,8 @@ TEST(PcMusicHooks, Scripts) {
           {Op::VoiceMuted, 0x300, 0}, {Op::Pause, 0, 0}, {Op::VoiceMuted, 0x100, 0}, {Op::Muted, 0, 0}}},
         {"a paused game song stays paused when it restarts",
          {{Op::Play, 8}, {Op::Pause, 0, 1}, {Op::Play, 8}, {Op::Muted, 0, 1}, {Op::Play, 9}, {Op::Muted, 0, 0}}},
+        {"in a mode of race tracks too, for other songs",
+         {{Op::Mode, 2}, {Op::Play, 2}, {Op::Pause, 0, 1}, {Op::Play, 2}, {Op::Muted, 0, 1}}},
         {"a voice started again as an effect is no longer muted",
          {{Op::MusicVoice, 0x100}, {Op::Play, 8}, {Op::Pause, 0, 1}, {Op::Voice, 0x100}, {Op::VoiceMuted, 0x100, 0}}},
         {"next in a menu does nothing",
