@@ -16,6 +16,7 @@
 #include "tests/support/be_bytes.h"
 #include "tests/support/display_lists.h"
 #include "tests/support/lz_encoders.h"
+#include "tests/support/ogg_files.h"
 #include "tests/support/pak_image_shape.h"
 #include "tests/support/pack_files.h"
 #include "tests/support/synthetic_rom.h"
@@ -346,6 +347,20 @@ void PcVersionSeeds() {
                                        zp2test::DataChunk(samples)}));
 }
 
+// Soundtrack files: the shapes the player meets, and broken ones.
+void OggSeeds() {
+    using zp2test::EncodeOgg;
+    using zp2test::ToneSamples;
+    const char* t = "fuzz_ogg";
+    const Bytes stereo = EncodeOgg(ToneSamples(4410, 2, 44100), 2, 44100);
+    Put(t, "stereo-44100", stereo);
+    Put(t, "mono-22050", EncodeOgg(ToneSamples(2205, 1, 22050), 1, 22050));
+    Put(t, "stereo-48000-short", EncodeOgg(ToneSamples(300, 2, 48000), 2, 48000));
+    Put(t, "rate-4000000", zp2test::WithOggRate(stereo, 4000000));
+    Put(t, "cut-in-headers", Bytes(stereo.begin(), stereo.begin() + 200));
+    Put(t, "cut-in-audio", Bytes(stereo.begin(), stereo.end() - stereo.size() / 3));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) Die("usage: fuzz_seeds <folder>");
     sTop = argv[1];
@@ -406,5 +421,6 @@ int main(int argc, char** argv) {
     PakSeeds();
     PackSeeds();
     PcVersionSeeds();
+    OggSeeds();
     return 0;
 }

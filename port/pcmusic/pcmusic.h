@@ -13,7 +13,19 @@ int Zp2PcMusicTracks();
 int Zp2PcMusicCount(int mode);
 // The PC soundtrack's folder in use, or empty.
 std::string Zp2PcMusicDir();
+// The music mode (0..5, else 0) and the level setting in percent; a new mode
+// restarts the replacement of the song playing.
 void Zp2PcMusicSet(int mode, int volumePercent);
+// The music keys: 1 when a track or song was started, else 0; Pause gives
+// the new paused state, or -1 when nothing plays.
+int Zp2PcMusicNext();
+int Zp2PcMusicPrevious();
+int Zp2PcMusicPause();
+bool Zp2PcMusicPaused();
+// Counts track starts (read without the lock, to notice a new track).
+int Zp2PcMusicStarts();
+// What plays, as "PC track 7" or "N64 track 8"; empty when nothing to name.
+std::string Zp2PcMusicNow();
 void Zp2PcSfxSet(bool on);
 
 extern "C" {
@@ -27,6 +39,8 @@ void zp2_pcm_voice(uint32_t state, int32_t isMusic);
 void zp2_pcm_play();
 void zp2_pcm_stop();
 void zp2_pcm_vol(int32_t volume);
+// Whether the game's music voices are silent (a track or the pause stands in).
+int zp2_pcm_muted();
 // Whether an address lies in the PC sound effects' sample pool.
 bool zp2_pcsfx_has(uint32_t address);
 // A sound bank file just converted and relocated (its offsets host addresses).
