@@ -184,4 +184,14 @@ OggBytes WithOggRate(OggBytes file, uint32_t rate) {
     return file;
 }
 
+OggBytes WithOggVendorLength(OggBytes file, uint32_t length) {
+    // The comment header opens the second page: 0x03 "vorbis", then the
+    // vendor string's length.
+    const size_t page = PageLength(file, 0);
+    const size_t at = page + 27 + size_t(file[page + 26]) + 7;
+    for (int b = 0; b < 4; ++b) file[at + size_t(b)] = uint8_t(length >> (8 * b));
+    FixCrc(file, page);
+    return file;
+}
+
 }  // namespace zp2test

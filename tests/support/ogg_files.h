@@ -29,5 +29,7 @@ OggBytes WithOggRate(OggBytes file, uint32_t rate);
 // The same file with its last page's granule position (the length a decoder
 // reports) changed, checksum made right.
 OggBytes WithOggLastGranule(OggBytes file, int64_t granule);
+// The same file with the comment header's vendor length changed, checksum made right.
+OggBytes WithOggVendorLength(OggBytes file, uint32_t length);
 
 }  // namespace zp2test

@@ -84,6 +84,9 @@ TEST(PcMusicOgg, BrokenFilesDoNotOpen) {
         {"truncated", OggBytes(good.begin(), good.begin() + 300), false},
         {"text", OggBytes(text.begin(), text.end()), false},
         {"empty", {}, false},
+        // A size read from the file is never simply asked of the system.
+        {"a vendor string of 4 GiB", zp2test::WithOggVendorLength(good, 0xFFFFFF00u), false},
+        {"a vendor string of 64 MiB", zp2test::WithOggVendorLength(good, 64u << 20), false},
         {"rate 4,000,000", zp2test::WithOggRate(good, 4000000), true},
         {"rate 192,001", zp2test::WithOggRate(good, 192001), true},
         {"length 2^31", zp2test::WithOggLastGranule(good, int64_t(1) << 31), true},
