@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "port/interp/blend.h"
 #include "port/interp/frames.h"
 #include "port/interp/interp_log.h"
@@ -108,14 +110,42 @@ uint64_t sFrame;
 // their translations apart for the distance scan.
 struct MtxList {
     std::vector<Zp2Mtx> m;
-    std::vector<std::array<double, 3>> t;
+    std::vector<double> x, y, z;
     void Clear() {
         m.clear();
-        t.clear();
+        x.clear();
+        y.clear();
+        z.clear();
     }
     void Add(const Zp2Mtx& n, const std::array<double, 3>& at) {
         m.push_back(n);
-        t.push_back(at);
+        x.push_back(at[0]);
+        y.push_back(at[1]);
+        z.push_back(at[2]);
+    }
+    size_t size() const { return m.size(); }
+    double Dist2(size_t i, const std::array<double, 3>& at) const {
+        const double dx = at[0] - x[i], dy = at[1] - y[i], dz = at[2] - z[i];
+        return dx * dx + dy * dy + dz * dz;
+    }
+    // The least squared distance from at, two candidates at a time, each
+    // computed as Dist2 does.
+    double Least(const std::array<double, 3>& at) const {
+        const __m128d ax = _mm_set1_pd(at[0]), ay = _mm_set1_pd(at[1]), az = _mm_set1_pd(at[2]);
+        __m128d least = _mm_set1_pd(HUGE_VAL);
+        const size_t n = size();
+        size_t i = 0;
+        for (; i + 2 <= n; i += 2) {
+            const __m128d dx = _mm_sub_pd(ax, _mm_loadu_pd(&x[i]));
+            const __m128d dy = _mm_sub_pd(ay, _mm_loadu_pd(&y[i]));
+            const __m128d dz = _mm_sub_pd(az, _mm_loadu_pd(&z[i]));
+            least = _mm_min_pd(least, _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz)));
+        }
+        double pair[2];
+        _mm_storeu_pd(pair, least);
+        double result = std::min(pair[0], pair[1]);
+        if (i < n) result = std::min(result, Dist2(i, at));
+        return result;
     }
 };
 
@@ -153,16 +183,33 @@ Zp2Mtx ReadMatrix(const void* address) {
     return m;
 }
 
-double Dist2(const std::array<double, 3>& a, const std::array<double, 3>& b) {
-    const double x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
-    return x * x + y * y + z * z;
+// Which of a vertex's x, y, z differ by under 2,000 from another's and which
+// of its s, t by at most 1,023, as a byte mask of its words. The differences
+// saturate, so one past the 16-bit range still counts as past the limit.
+int NearMask(__m128i p, __m128i c) {
+    const __m128i d = _mm_subs_epi16(p, c);
+    const __m128i size = _mm_max_epi16(d, _mm_subs_epi16(_mm_setzero_si128(), d));
+    return _mm_movemask_epi8(_mm_cmplt_epi16(size, _mm_setr_epi16(2000, 2000, 2000, 0, 1024, 1024, 0, 0)));
+}
+constexpr int kPositionNear = 0x003F;
+constexpr int kTextureNear = 0x0F00;
+
+__m128i Load(const Vtx16& v) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&v)); }
+
+// A vertex's lanes: the first eight in one vector, the last colour byte apart.
+__m128i Lanes(__m128i v, int& last) {
+    const __m128i high = _mm_unpackhi_epi8(v, _mm_setzero_si128());  // bytes 8 to 15 as words
+    last = _mm_extract_epi16(high, 7);
+    const __m128i position = _mm_and_si128(v, _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0));
+    const __m128i texture = _mm_and_si128(_mm_srli_si128(v, 2), _mm_setr_epi16(0, 0, 0, -1, -1, 0, 0, 0));
+    const __m128i colour = _mm_and_si128(_mm_slli_si128(high, 2), _mm_setr_epi16(0, 0, 0, 0, 0, -1, -1, -1));
+    return _mm_or_si128(_mm_or_si128(position, texture), colour);
 }
 
-bool Near(int a, int b, int limit) { return std::abs(a - b) < limit; }
-bool Within(int a, int b, int limit) { return std::abs(a - b) <= limit; }
-
-bool PositionsNear(const Vtx16& p, const Vtx16& c) {
-    return Near(p.x, c.x, 2000) && Near(p.y, c.y, 2000) && Near(p.z, c.z, 2000);
+// A frame built front to back in its pool tags in address order already.
+template <typename Pair, typename Less>
+void SortByAddress(std::vector<Pair>& pairs, Less less) {
+    if (!std::is_sorted(pairs.begin(), pairs.end(), less)) std::sort(pairs.begin(), pairs.end(), less);
 }
 
 void PairLookats(Slot& slot) {
@@ -177,7 +224,7 @@ void PairLookats(Slot& slot) {
         const bool had = prev != sLPrev.end() && prev->second.frame + 1 == sFrame;
         slot.lookats.push_back({r.record, uint32_t(slot.lookats.size()), had ? prev->second.l : cur.l, cur.l});
     }
-    std::sort(slot.lookats.begin(), slot.lookats.end(), [](const LPair& a, const LPair& b) {
+    SortByAddress(slot.lookats, [](const LPair& a, const LPair& b) {
         return a.address != b.address ? std::less<const void*>()(a.address, b.address) : a.order < b.order;
     });
 }
@@ -208,33 +255,32 @@ void PairVertices(Slot& slot) {
         }
         // A block pairs only if every vertex it had stayed near: decided
         // before any lane is written.
+        const int needed = r.trail ? kPositionNear : kPositionNear | kTextureNear;
         bool close = true;
-        for (size_t i = 0; i < m && close; ++i) {
-            const Vtx16& p = prev[i];
-            const Vtx16& b = cur.v[i];
-            close = PositionsNear(p, b) && (r.trail || (Within(p.s, b.s, 1023) && Within(p.t, b.t, 1023)));
-        }
+        for (size_t i = 0; i < m && close; ++i) close = (NearMask(Load(prev[i]), Load(cur.v[i])) & needed) == needed;
         if (!close) continue;
         int16_t* base = &slot.base[lanes];
         int16_t* change = &slot.change[lanes];
         for (size_t i = 0; i < n; ++i, base += kLanes, change += kLanes) {
-            const Vtx16& b = cur.v[i];
-            const Vtx16& a = i < m ? prev[i] : b;  // where the vertex starts from
+            const __m128i b = Load(cur.v[i]);
+            __m128i a = i < m ? Load(prev[i]) : b;  // where the vertex starts from
             // A trail's texture that jumped takes its new place at once.
-            const bool texture = i < m && Within(a.s, b.s, 1023) && Within(a.t, b.t, 1023);
-            const int s0 = texture ? a.s : b.s, t0 = texture ? a.t : b.t;
-            const int start[kLanes] = {a.x, a.y, a.z, s0, t0, a.colour[0], a.colour[1], a.colour[2], a.colour[3]};
-            const int end[kLanes] = {b.x, b.y, b.z, b.s, b.t, b.colour[0], b.colour[1], b.colour[2], b.colour[3]};
-            for (size_t k = 0; k < kLanes; ++k) {
-                base[k] = int16_t(start[k]);
-                change[k] = int16_t(end[k] - start[k]);
+            if (r.trail && i < m && (NearMask(a, b) & kTextureNear) != kTextureNear) {
+                const __m128i st = _mm_setr_epi16(0, 0, 0, 0, -1, -1, 0, 0);
+                a = _mm_or_si128(_mm_andnot_si128(st, a), _mm_and_si128(st, b));
             }
+            int startLast, endLast;
+            const __m128i start = Lanes(a, startLast), end = Lanes(b, endLast);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(base), start);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(change), _mm_sub_epi16(end, start));
+            base[8] = int16_t(startLast);
+            change[8] = int16_t(endLast - startLast);
         }
         slot.lanes = lanes + kLanes * n;
         slot.vertices.push_back({r.vertices, uint32_t(n), slot.pool.size(), lanes});
         slot.pool.insert(slot.pool.end(), cur.v.begin(), cur.v.end());
     }
-    std::sort(slot.vertices.begin(), slot.vertices.end(), [](const VPair& a, const VPair& b) {
+    SortByAddress(slot.vertices, [](const VPair& a, const VPair& b) {
         return a.address != b.address ? std::less<const void*>()(a.address, b.address) : a.cur < b.cur;
     });
 }
@@ -265,29 +311,32 @@ void PairMatrices(Slot& slot, bool logging) {
             auto found = sPrev.find(key);
             if (found != sPrev.end()) candidates = &found->second;
         }
-        if (!candidates || candidates->m.empty()) {
+        if (!candidates || candidates->size() == 0) {
             if (logging) sNew.Count(key);
             continue;
         }
         // Snap radius: the larger of 0.35 of the distance from the origin and R.
-        const double q = std::max(0.1225 * Dist2(at, {0, 0, 0}), double(radius) * double(radius));
+        const double q = std::max(0.1225 * (at[0] * at[0] + at[1] * at[1] + at[2] * at[2]), double(radius) * double(radius));
         // The same occurrence holds unless another lies at under half its distance.
         size_t chosen = SIZE_MAX;
         double bar = q;
         const uint32_t occurrence = TagOccurrence(r.tag);
-        if (occurrence < candidates->t.size()) {
-            const double d2 = Dist2(at, candidates->t[occurrence]);
+        if (occurrence < candidates->size()) {
+            const double d2 = candidates->Dist2(occurrence, at);
             if (d2 < q) {
                 chosen = occurrence;
                 bar = d2;
             }
         }
-        double best = bar;
-        for (size_t i = 0; i < candidates->t.size(); ++i) {
-            const double d2 = Dist2(at, candidates->t[i]);
-            if (d2 < bar / 2 && d2 < best / 2) {
-                chosen = i;
-                best = d2;
+        // Only a candidate under half the bar can take over; most often none is.
+        if (candidates->Least(at) < bar / 2) {
+            double best = bar;
+            for (size_t i = 0; i < candidates->size(); ++i) {
+                const double d2 = candidates->Dist2(i, at);
+                if (d2 < bar / 2 && d2 < best / 2) {
+                    chosen = i;
+                    best = d2;
+                }
             }
         }
         if (chosen == SIZE_MAX) {

@@ -148,6 +148,10 @@ TEST(InterpBlend, VerticesRoundHalvesAwayFromZeroAndKeepTheFlag) {
         {"t 1 gives the current", V(7, -7, 7, 1, 1, 9), V(9, -9, 9, 3, 3, 19), 1.0f, V(9, -9, 9, 3, 3, 19)},
         {"the current flag stays", V(0, 0, 0, 0, 0, 0, 0x1111), V(4, 0, 0, 0, 0, 0, 0x2222), 0.5f,
          V(2, 0, 0, 0, 0, 0, 0x2222)},
+        {"colour 255 to 0", V(0, 0, 0, 0, 0, 255), V(0, 0, 0, 0, 0, 0), 0.5f, V(0, 0, 0, 0, 0, 128)},
+        {"every field at the ends of the range", Vtx16{-32768, 32767, -32768, 0, 32767, -32768, {255, 0, 7, 0}},
+         Vtx16{-30769, 30768, -31767, 0, 31744, -31745, {0, 255, 9, 0}}, 0.5f,
+         Vtx16{-31769, 31768, -32268, 0, 32256, -32257, {128, 128, 8, 0}}},
         {"each colour byte on its own", Vtx16{0, 0, 0, 0, 0, 0, {10, 20, 30, 0}}, Vtx16{0, 0, 0, 0, 0, 0, {20, 40, 61, 0}},
          0.5f, Vtx16{0, 0, 0, 0, 0, 0, {15, 30, 46, 0}}},
     };
@@ -189,6 +193,12 @@ TEST(InterpBlend, OrdinaryBlockPairsOnlyWithTheSameCountAndNoJump) {
         {"s moved 1023", {V(0, 0, 0, 0, 0)}, {V(0, 0, 0, 1023, 0)}, true},
         {"s moved 1024", {V(0, 0, 0, 0, 0)}, {V(0, 0, 0, 1024, 0)}, false},
         {"t moved -1024", {V(0, 0, 0, 0, 0)}, {V(0, 0, 0, 0, -1024)}, false},
+        {"x across the whole range", {V(-32768, 0, 0)}, {V(32767, 0, 0)}, false},
+        {"z back across the whole range", {V(0, 0, 32767)}, {V(0, 0, -32768)}, false},
+        {"s across the whole range", {V(0, 0, 0, 32767, 0)}, {V(0, 0, 0, -32768, 0)}, false},
+        {"t across the whole range", {V(0, 0, 0, 0, -32768)}, {V(0, 0, 0, 0, 32767)}, false},
+        {"near moves at the ends of the range", {V(32767, -32768, 32000, 32767, -32768)},
+         {V(30768, -30769, 31000, 31744, -31745)}, true},
     };
     for (const BlockCase& c : cases) {
         Game g;
@@ -250,6 +260,16 @@ TEST(InterpBlend, TrailBlendsTextureCoordinatesThatMovedByUpTo1023) {
 
 TEST(InterpBlend, TrailWithAJumpInPositionIsNotBlended) {
     EXPECT_EQ(TrailAtHalf({V(0, 0, 0), V(0, 0, 0)}, {V(4, 0, 0), V(0, 0, -2000), V(9, 9, 9)}), nullptr);
+    EXPECT_EQ(TrailAtHalf({V(0, 0, 0), V(0, -32768, 0)}, {V(4, 0, 0), V(0, 32767, 0)}), nullptr);
+}
+
+TEST(InterpBlend, TrailTextureAcrossTheWholeRangeIsAJump) {
+    const Vtx16* v = TrailAtHalf({V(0, 0, 0, -32768, 100), V(0, 0, 0, 0, 32767)}, {V(4, 0, 0, 31800, 100), V(4, 0, 0, 0, -31800)});
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v[0].s, 31800);
+    EXPECT_EQ(v[0].t, 100);
+    EXPECT_EQ(v[1].s, 0);
+    EXPECT_EQ(v[1].t, -31800);
 }
 
 TEST(InterpBlend, ManyBlocksOfDifferentCountsEachBlendOnTheirOwn) {

@@ -140,6 +140,13 @@ TEST(InterpPairing, SameOccurrenceHoldsUnlessAnotherIsUnderHalfItsSquaredDistanc
         {"preferred beyond the radius, other under half of it", {{460, 0, 0}, {300, 0, 0}}, 1},
         {"preferred beyond the radius, other not under half", {{460, 0, 0}, {320, 0, 0}}, -1},
         {"a single candidate just inside the radius", {{449, 0, 0}}, 0},
+        {"other at exactly half: not under it", {{10, 0, 0}, {5, 5, 0}}, 0},
+        {"two others at 40: the first of them", {{10, 0, 0}, {6, 2, 0}, {6, 2, 0}}, 1},
+        {"the one under half is the last of five", {{10, 0, 0}, {300, 0, 0}, {0, 300, 0}, {0, 0, 300}, {6, 2, 0}}, 4},
+        {"the one under half is the last of six", {{10, 0, 0}, {300, 0, 0}, {0, 300, 0}, {0, 0, 300}, {-300, 0, 0}, {6, 2, 0}},
+         5},
+        {"one under half among far ones, then a nearer one", {{10, 0, 0}, {400, 0, 0}, {6, 2, 0}, {400, 1, 0}, {0, 4, 0}},
+         4},
     };
     for (const CandidateCase& c : cases) {
         Game g;
