@@ -48,8 +48,10 @@ struct VPair {
     size_t cur;
     size_t lanes;
 };
-// x, y, z, s, t and the four colour bytes.
+// x, y, z, colour 0, s, t, colour 2, colour 3, colour 1: where they lie in
+// the vertex as far as they can.
 constexpr size_t kLanes = 9;
+constexpr int kColourLane[4] = {3, 8, 6, 7};
 struct LPair {
     const void* address;
     uint32_t order;
@@ -128,6 +130,18 @@ struct MtxList {
         const double dx = at[0] - x[i], dy = at[1] - y[i], dz = at[2] - z[i];
         return dx * dx + dy * dy + dz * dz;
     }
+    // The least x difference from x0 among candidates from to to, two at a time.
+    double LeastDx(double x0, size_t from, size_t to) const {
+        const __m128d ax = _mm_set1_pd(x0), sign = _mm_set1_pd(-0.0);
+        __m128d least = _mm_set1_pd(HUGE_VAL);
+        size_t i = from;
+        for (; i + 2 <= to; i += 2) least = _mm_min_pd(least, _mm_andnot_pd(sign, _mm_sub_pd(ax, _mm_loadu_pd(&x[i]))));
+        double pair[2];
+        _mm_storeu_pd(pair, least);
+        double dx = std::min(pair[0], pair[1]);
+        if (i < to) dx = std::min(dx, std::fabs(x0 - x[i]));
+        return dx;
+    }
     // The least squared distance from at, two candidates at a time, each
     // computed as Dist2 does.
     double Least(const std::array<double, 3>& at) const {
@@ -146,6 +160,14 @@ struct MtxList {
         double result = std::min(pair[0], pair[1]);
         if (i < n) result = std::min(result, Dist2(i, at));
         return result;
+    }
+    // Whether a candidate other than the one at index skip lies at a squared
+    // distance under limit. The x difference squared is never more than the
+    // squared distance Dist2 gives, so it rules out most of them first.
+    bool AnyNear(const std::array<double, 3>& at, double limit, size_t skip) const {
+        const size_t n = size();
+        const double dx = skip < n ? std::min(LeastDx(at[0], 0, skip), LeastDx(at[0], skip + 1, n)) : LeastDx(at[0], 0, n);
+        return dx * dx < limit && Least(at) < limit;
     }
 };
 
@@ -196,14 +218,14 @@ constexpr int kTextureNear = 0x0F00;
 
 __m128i Load(const Vtx16& v) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&v)); }
 
-// A vertex's lanes: the first eight in one vector, the last colour byte apart.
+// A vertex's lanes: the first eight in one vector (its own words, with
+// colour bytes in place of the flag and the packed colour), the ninth apart.
 __m128i Lanes(__m128i v, int& last) {
-    const __m128i high = _mm_unpackhi_epi8(v, _mm_setzero_si128());  // bytes 8 to 15 as words
-    last = _mm_extract_epi16(high, 7);
-    const __m128i position = _mm_and_si128(v, _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0));
-    const __m128i texture = _mm_and_si128(_mm_srli_si128(v, 2), _mm_setr_epi16(0, 0, 0, -1, -1, 0, 0, 0));
-    const __m128i colour = _mm_and_si128(_mm_slli_si128(high, 2), _mm_setr_epi16(0, 0, 0, 0, 0, -1, -1, -1));
-    return _mm_or_si128(_mm_or_si128(position, texture), colour);
+    const __m128i colour = _mm_unpackhi_epi8(v, _mm_setzero_si128());  // bytes 8 to 15 as words
+    last = _mm_extract_epi16(colour, 5);
+    const __m128i own = _mm_and_si128(v, _mm_setr_epi16(-1, -1, -1, 0, -1, -1, 0, 0));
+    const __m128i lanes = _mm_or_si128(own, _mm_and_si128(colour, _mm_setr_epi16(0, 0, 0, 0, 0, 0, -1, -1)));
+    return _mm_insert_epi16(lanes, _mm_extract_epi16(colour, 4), 3);
 }
 
 // A frame built front to back in its pool tags in address order already.
@@ -253,19 +275,23 @@ void PairVertices(Slot& slot) {
             slot.base.resize(2 * (lanes + kLanes * n));
             slot.change.resize(2 * (lanes + kLanes * n));
         }
-        // A block pairs only if every vertex it had stayed near: decided
-        // before any lane is written.
+        // A block pairs only if every vertex it had stayed near. Its lanes
+        // are written as it is checked; the lanes of a block that does not
+        // pair are left past the end, for the next block to overwrite.
         const int needed = r.trail ? kPositionNear : kPositionNear | kTextureNear;
-        bool close = true;
-        for (size_t i = 0; i < m && close; ++i) close = (NearMask(Load(prev[i]), Load(cur.v[i])) & needed) == needed;
-        if (!close) continue;
         int16_t* base = &slot.base[lanes];
         int16_t* change = &slot.change[lanes];
-        for (size_t i = 0; i < n; ++i, base += kLanes, change += kLanes) {
+        bool close = true;
+        for (size_t i = 0; i < m; ++i, base += kLanes, change += kLanes) {
+            __m128i a = Load(prev[i]);
             const __m128i b = Load(cur.v[i]);
-            __m128i a = i < m ? Load(prev[i]) : b;  // where the vertex starts from
+            const int near = NearMask(a, b);
+            if ((near & needed) != needed) {
+                close = false;
+                break;
+            }
             // A trail's texture that jumped takes its new place at once.
-            if (r.trail && i < m && (NearMask(a, b) & kTextureNear) != kTextureNear) {
+            if ((near & kTextureNear) != kTextureNear) {
                 const __m128i st = _mm_setr_epi16(0, 0, 0, 0, -1, -1, 0, 0);
                 a = _mm_or_si128(_mm_andnot_si128(st, a), _mm_and_si128(st, b));
             }
@@ -275,6 +301,15 @@ void PairVertices(Slot& slot) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(change), _mm_sub_epi16(end, start));
             base[8] = int16_t(startLast);
             change[8] = int16_t(endLast - startLast);
+        }
+        if (!close) continue;
+        // A trail's new vertices stay where they are.
+        for (size_t i = m; i < n; ++i, base += kLanes, change += kLanes) {
+            int last;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(base), Lanes(Load(cur.v[i]), last));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(change), _mm_setzero_si128());
+            base[8] = int16_t(last);
+            change[8] = 0;
         }
         slot.lanes = lanes + kLanes * n;
         slot.vertices.push_back({r.vertices, uint32_t(n), slot.pool.size(), lanes});
@@ -328,8 +363,9 @@ void PairMatrices(Slot& slot, bool logging) {
                 bar = d2;
             }
         }
-        // Only a candidate under half the bar can take over; most often none is.
-        if (candidates->Least(at) < bar / 2) {
+        // Only a candidate under half the bar can take over, never the
+        // preferred one (at the bar or beyond); most often none is.
+        if (candidates->AnyNear(at, bar / 2, occurrence)) {
             double best = bar;
             for (size_t i = 0; i < candidates->size(); ++i) {
                 const double d2 = candidates->Dist2(i, at);
@@ -473,9 +509,9 @@ void Zp2InterpBlend(int slotNumber, float t, Zp2BlendTable& out) {
             v.x = int16_t(l[0]);
             v.y = int16_t(l[1]);
             v.z = int16_t(l[2]);
-            v.s = int16_t(l[3]);
-            v.t = int16_t(l[4]);
-            for (int k = 0; k < 4; ++k) v.colour[k] = uint8_t(l[5 + k]);
+            v.s = int16_t(l[4]);
+            v.t = int16_t(l[5]);
+            for (int k = 0; k < 4; ++k) v.colour[k] = uint8_t(l[kColourLane[k]]);
         }
         sVOut.push_back({p.address, p.count, at});
     }
