@@ -198,10 +198,9 @@ void Recycle(Map& map, size_t used) {
 }
 
 Zp2Mtx ReadMatrix(const void* address) {
-    uint32_t words[16];
-    std::memcpy(words, address, sizeof words);
+    // The conversion reads its words unaligned and as plain bytes.
     Zp2Mtx m;
-    Zp2MtxL2F(words, m.mf);
+    Zp2MtxL2F(static_cast<const uint32_t*>(address), m.mf);
     return m;
 }
 
@@ -320,6 +319,30 @@ void PairVertices(Slot& slot) {
     });
 }
 
+// Whether the rotation and scale (rows and columns 0 to 2) changed too much
+// against their size to be blended. The terms come two at a time; the sums
+// still run element by element in row order.
+bool Turned(const Zp2Mtx& n, const Zp2Mtx& p) {
+    const __m128d sign = _mm_set1_pd(-0.0);
+    double squares = 0, change = 0;
+    for (int i = 0; i < 3; ++i) {
+        const __m128 nr = _mm_loadu_ps(n.mf[i]), pr = _mm_loadu_ps(p.mf[i]);
+        const __m128d n01 = _mm_cvtps_pd(nr), n23 = _mm_cvtps_pd(_mm_movehl_ps(nr, nr));
+        const __m128d p01 = _mm_cvtps_pd(pr), p23 = _mm_cvtps_pd(_mm_movehl_ps(pr, pr));
+        double sq[4], d[4];
+        _mm_storeu_pd(sq, _mm_mul_pd(n01, n01));
+        _mm_storeu_pd(sq + 2, _mm_mul_pd(n23, n23));
+        _mm_storeu_pd(d, _mm_andnot_pd(sign, _mm_sub_pd(n01, p01)));
+        _mm_storeu_pd(d + 2, _mm_andnot_pd(sign, _mm_sub_pd(n23, p23)));
+        for (int j = 0; j < 3; ++j) {
+            squares += sq[j];
+            change += d[j];
+        }
+    }
+    const double s = std::sqrt(squares) / 3.0;
+    return s > 1e-6 && change / s > 3.0;
+}
+
 void PairMatrices(Slot& slot, bool logging) {
     std::swap(sPrev, sCur);
     for (auto& [key, list] : sCur) list.Clear();
@@ -380,14 +403,7 @@ void PairMatrices(Slot& slot, bool logging) {
             continue;
         }
         const Zp2Mtx& p = candidates->m[chosen];
-        double squares = 0, change = 0;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) {
-                squares += double(n.mf[i][j]) * double(n.mf[i][j]);
-                change += std::fabs(double(n.mf[i][j]) - double(p.mf[i][j]));
-            }
-        const double s = std::sqrt(squares) / 3.0;
-        const bool turned = s > 1e-6 && change / s > 3.0;
+        const bool turned = Turned(n, p);
         if (turned && logging) sTurned.Count(key);
         slot.matrices.push_back({r.matrix, p, n, turned});
     }
