@@ -23,10 +23,12 @@ using namespace zp2interp;
 namespace {
 
 // Previous and current copies by tag. A copy counts only in the frame its
-// stamp names, so the maps keep their storage from frame to frame.
+// stamp names, so the maps keep their storage from frame to frame. A vertex
+// block's copy lies in its frame's vertex store.
 struct VCopy {
     uint64_t frame;
-    std::vector<Vtx16> v;
+    size_t at;
+    size_t count;
 };
 struct LCopy {
     uint64_t frame;
@@ -174,6 +176,7 @@ struct MtxList {
 std::unordered_map<uint32_t, MtxList> sPrev, sCur;
 std::unordered_map<IdKey, MtxList, IdHash> sPrevId, sCurId;
 std::unordered_map<uint64_t, VCopy> sVPrev, sVCur;
+std::vector<Vtx16> sVPrevStore, sVCurStore;
 std::unordered_map<uint64_t, LCopy> sLPrev, sLCur;
 
 Slot sSlots[2];
@@ -252,23 +255,27 @@ void PairLookats(Slot& slot) {
 
 void PairVertices(Slot& slot) {
     std::swap(sVPrev, sVCur);
+    std::swap(sVPrevStore, sVCurStore);
     Recycle(sVCur, sTaken.vertices.size());
+    sVCurStore.clear();
     slot.vertices.clear();
     slot.pool.clear();
     slot.lanes = 0;
     for (const VRec& r : sTaken.vertices) {
-        VCopy& cur = sVCur[r.tag];
-        cur.frame = sFrame;
+        VCopy& copy = sVCur[r.tag];
         const auto* from = static_cast<const Vtx16*>(r.vertices);
-        cur.v.assign(from, from + std::max(r.count, 0));
+        const size_t n = size_t(std::max(r.count, 0));
+        copy = {sFrame, sVCurStore.size(), n};
+        sVCurStore.insert(sVCurStore.end(), from, from + n);
         auto found = sVPrev.find(r.tag);
         if (found == sVPrev.end() || found->second.frame + 1 != sFrame) continue;
-        const std::vector<Vtx16>& prev = found->second.v;
-        const size_t n = cur.v.size();
-        if (!r.trail && prev.size() != n) continue;
+        const size_t had = found->second.count;
+        if (!r.trail && had != n) continue;
+        const Vtx16* prev = sVPrevStore.data() + found->second.at;
+        const Vtx16* cur = sVCurStore.data() + copy.at;
         // A trail grows and shrinks: its first vertices start where they
         // were, the new ones where they are.
-        const size_t m = std::min(prev.size(), n);
+        const size_t m = std::min(had, n);
         const size_t lanes = slot.lanes;
         if (slot.base.size() < lanes + kLanes * n) {
             slot.base.resize(2 * (lanes + kLanes * n));
@@ -283,7 +290,7 @@ void PairVertices(Slot& slot) {
         bool close = true;
         for (size_t i = 0; i < m; ++i, base += kLanes, change += kLanes) {
             __m128i a = Load(prev[i]);
-            const __m128i b = Load(cur.v[i]);
+            const __m128i b = Load(cur[i]);
             const int near = NearMask(a, b);
             if ((near & needed) != needed) {
                 close = false;
@@ -305,14 +312,14 @@ void PairVertices(Slot& slot) {
         // A trail's new vertices stay where they are.
         for (size_t i = m; i < n; ++i, base += kLanes, change += kLanes) {
             int last;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(base), Lanes(Load(cur.v[i]), last));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(base), Lanes(Load(cur[i]), last));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(change), _mm_setzero_si128());
             base[8] = int16_t(last);
             change[8] = 0;
         }
         slot.lanes = lanes + kLanes * n;
         slot.vertices.push_back({r.vertices, uint32_t(n), slot.pool.size(), lanes});
-        slot.pool.insert(slot.pool.end(), cur.v.begin(), cur.v.end());
+        slot.pool.insert(slot.pool.end(), cur, cur + n);
     }
     SortByAddress(slot.vertices, [](const VPair& a, const VPair& b) {
         return a.address != b.address ? std::less<const void*>()(a.address, b.address) : a.cur < b.cur;
