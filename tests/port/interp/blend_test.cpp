@@ -295,6 +295,40 @@ TEST(InterpBlend, ManyBlocksOfDifferentCountsEachBlendOnTheirOwn) {
     }
 }
 
+TEST(InterpBlend, BlocksTaggedOutOfAddressOrderAreEachFound) {
+    constexpr uint32_t kLater = 0x8005C000;
+    // Three blocks a frame, tagged from the last address to the first, and a
+    // fourth place two call sites both tag: the later tag's pair wins.
+    Vtx16 frames[2][4] = {};
+    Game g;
+    for (int f = 0; f < 2; ++f) {
+        Vtx16* v = frames[f];
+        for (int b = 2; b >= 0; --b) {
+            v[b] = V(int16_t(100 * b + 4 * f), 0, 0);
+            zp2_vtx_tag(&v[b], 1, kKey);
+        }
+        v[3] = V(int16_t(8 * f), 0, 0);
+        zp2_vtx_tag(&v[3], 1, kKey);
+        if (f == 0) {
+            Vtx16 later = V(40, 0, 0);
+            zp2_vtx_tag(&later, 1, kLater);
+            g.EndFrame(0);
+        } else {
+            zp2_vtx_tag(&v[3], 1, kLater);
+            g.EndFrame(1);
+        }
+    }
+    Blend(1, 0.5f);
+    for (int b = 0; b < 3; ++b) {
+        const auto* got = static_cast<const Vtx16*>(Zp2InterpVtx(&frames[1][b], 1));
+        ASSERT_NE(got, nullptr) << b;
+        EXPECT_EQ(got->x, 100 * b + 2) << b;
+    }
+    const auto* shared = static_cast<const Vtx16*>(Zp2InterpVtx(&frames[1][3], 1));
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->x, 24) << "from 40, the later tag's previous";
+}
+
 TEST(InterpBlend, BlockNewThisFrameHasNoPair) {
     Game g;
     g.Vertices(kKey, {V(0, 0, 0)});

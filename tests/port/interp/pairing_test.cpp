@@ -183,6 +183,23 @@ TEST(InterpPairing, PreferredCandidateIsTheOneAtTheSameOccurrence) {
     ExpectMatrix(Find(out, third), At(0, 0, 0), "occurrence 2");
 }
 
+TEST(InterpPairing, OtherCandidatesOnEitherSideOfThePreferredOneCount) {
+    Game g;
+    const Zp2Mtx prev[4] = {At(0, 0, 0), At(100, 0, 0), At(200, 0, 0), At(300, 0, 0)};
+    for (const Zp2Mtx& p : prev) g.Mtx(kKey, p);
+    g.EndFrame(0);
+    const void* first = g.Mtx(kKey, At(0, 0, 0));
+    const void* after = g.Mtx(kKey, At(200, 0, 0));   // its own at d² 10,000, the next at 0
+    const void* before = g.Mtx(kKey, At(4, 0, 0));    // its own at 196², the first at 16
+    const void* last = g.Mtx(kKey, At(302, 0, 0));    // its own, the last one, at 4
+    g.EndFrame(1);
+    const Zp2BlendTable out = Blend(1, 0.0f);
+    ExpectMatrix(Find(out, first), prev[0], "occurrence 0");
+    ExpectMatrix(Find(out, after), prev[2], "a later candidate");
+    ExpectMatrix(Find(out, before), prev[0], "an earlier candidate");
+    ExpectMatrix(Find(out, last), prev[3], "the last one its own");
+}
+
 struct TurnCase {
     double degrees;
     bool rotationBlended;
