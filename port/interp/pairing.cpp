@@ -173,8 +173,13 @@ struct MtxList {
     }
 };
 
-std::unordered_map<uint32_t, MtxList> sPrev, sCur;
-std::unordered_map<IdKey, MtxList, IdHash> sPrevId, sCurId;
+// A key's (or an identity's) lists of the last two frames, by the frames'
+// parity, so that one look-up finds both.
+struct MtxLists {
+    MtxList frame[2];
+};
+std::unordered_map<uint32_t, MtxLists> sLists;
+std::unordered_map<IdKey, MtxLists, IdHash> sIdLists;
 std::unordered_map<uint64_t, VCopy> sVPrev, sVCur;
 std::vector<Vtx16> sVPrevStore, sVCurStore;
 std::unordered_map<uint64_t, LCopy> sLPrev, sLCur;
@@ -351,32 +356,24 @@ bool Turned(const Zp2Mtx& n, const Zp2Mtx& p) {
 }
 
 void PairMatrices(Slot& slot, bool logging) {
-    std::swap(sPrev, sCur);
-    for (auto& [key, list] : sCur) list.Clear();
-    std::swap(sPrevId, sCurId);
+    const int now = int(sFrame & 1), before = now ^ 1;
+    for (auto& [key, lists] : sLists) lists.frame[now].Clear();
     size_t withId = 0;
     for (const Rec& r : sTaken.matrices) withId += r.id != 0;
-    Recycle(sCurId, withId);
-    for (auto& [key, list] : sCurId) list.Clear();
+    for (auto& [key, lists] : sIdLists) lists.frame[now].Clear();
+    // Identities the last frame did not draw are let go once they pile up.
+    if (sIdLists.size() > 2 * withId + kSpareEntries)
+        std::erase_if(sIdLists, [before](const auto& entry) { return entry.second.frame[before].size() == 0; });
     slot.matrices.clear();
     for (const Rec& r : sTaken.matrices) {
         const Zp2Mtx n = ReadMatrix(r.matrix);
         const std::array<double, 3> at{double(n.mf[3][0]), double(n.mf[3][1]), double(n.mf[3][2])};
         const uint32_t key = TagKey(r.tag);
-        const MtxList* candidates = nullptr;
-        float radius = kDefaultFar;
-        if (r.id != 0) {
-            const IdKey k{r.id, r.view, key};
-            sCurId[k].Add(n, at);
-            auto found = sPrevId.find(k);
-            if (found != sPrevId.end()) candidates = &found->second;
-            radius = r.far;
-        } else {
-            sCur[key].Add(n, at);
-            auto found = sPrev.find(key);
-            if (found != sPrev.end()) candidates = &found->second;
-        }
-        if (!candidates || candidates->size() == 0) {
+        MtxLists& lists = r.id != 0 ? sIdLists[IdKey{r.id, r.view, key}] : sLists[key];
+        lists.frame[now].Add(n, at);
+        const MtxList* candidates = &lists.frame[before];
+        const float radius = r.id != 0 ? r.far : kDefaultFar;
+        if (candidates->size() == 0) {
             if (logging) sNew.Count(key);
             continue;
         }

@@ -71,6 +71,26 @@ TEST(InterpPairing, IdentityPairsByObjectNotByOrder) {
     EXPECT_EQ(Find(out, otherView), nullptr) << "a view of its own is new";
 }
 
+TEST(InterpPairing, ManyIdentitiesGoneFromOneFrameComeBackNew) {
+    // Far more identities in one frame than the next draws: those of the
+    // frame just before still pair, those only drawn earlier do not.
+    constexpr uint64_t kObject = 0x80300000;
+    constexpr int kOthers = 400;
+    Game g;
+    g.MtxWithId(kKey, At(0, 0, 0), kObject, 1, 450);
+    for (int i = 1; i <= kOthers; ++i) g.MtxWithId(kKey, At(float(i), 0, 0), kObject + 0x40 * uint64_t(i), 1, 450);
+    g.EndFrame(0);
+    const void* kept = g.MtxWithId(kKey, At(8, 0, 0), kObject, 1, 450);
+    g.EndFrame(1);
+    EXPECT_NE(Find(Blend(1, 0.5f), kept), nullptr);
+    const void* again = g.MtxWithId(kKey, At(16, 0, 0), kObject, 1, 450);
+    const void* back = g.MtxWithId(kKey, At(1, 0, 0), kObject + 0x40, 1, 450);
+    g.EndFrame(0);
+    const Zp2BlendTable out = Blend(0, 0.5f);
+    ExpectMatrix(Find(out, again), At(12, 0, 0), "drawn in both frames");
+    EXPECT_EQ(Find(out, back), nullptr) << "drawn two frames ago only";
+}
+
 // One matrix of the key in each frame; the current one at `cur`, the previous
 // at `prev`.
 struct RadiusCase {
