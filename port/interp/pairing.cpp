@@ -26,9 +26,13 @@ namespace {
 // stamp names, so the maps keep their storage from frame to frame. A vertex
 // block's copy lies in its frame's vertex store.
 struct VCopy {
-    uint64_t frame;
-    size_t at;
-    size_t count;
+    uint64_t frame = ~uint64_t(0);  // none yet
+    size_t at = 0;
+    size_t count = 0;
+};
+// A tag's copies of the last two frames, by the frames' parity.
+struct VCopies {
+    VCopy frame[2];
 };
 struct LCopy {
     uint64_t frame;
@@ -180,8 +184,8 @@ struct MtxLists {
 };
 std::unordered_map<uint32_t, MtxLists> sLists;
 std::unordered_map<IdKey, MtxLists, IdHash> sIdLists;
-std::unordered_map<uint64_t, VCopy> sVPrev, sVCur;
-std::vector<Vtx16> sVPrevStore, sVCurStore;
+std::unordered_map<uint64_t, VCopies> sVCopies;
+std::vector<Vtx16> sVStore[2];
 std::unordered_map<uint64_t, LCopy> sLPrev, sLCur;
 
 Slot sSlots[2];
@@ -259,25 +263,27 @@ void PairLookats(Slot& slot) {
 }
 
 void PairVertices(Slot& slot) {
-    std::swap(sVPrev, sVCur);
-    std::swap(sVPrevStore, sVCurStore);
-    Recycle(sVCur, sTaken.vertices.size());
-    sVCurStore.clear();
+    const int now = int(sFrame & 1), before = now ^ 1;
+    // Tags the last frame did not draw are let go once they pile up.
+    if (sVCopies.size() > 2 * sTaken.vertices.size() + kSpareEntries)
+        std::erase_if(sVCopies, [before](const auto& entry) { return entry.second.frame[before].frame + 1 != sFrame; });
+    std::vector<Vtx16>& store = sVStore[now];
+    store.clear();
     slot.vertices.clear();
     slot.pool.clear();
     slot.lanes = 0;
     for (const VRec& r : sTaken.vertices) {
-        VCopy& copy = sVCur[r.tag];
+        VCopies& copies = sVCopies[r.tag];
         const auto* from = static_cast<const Vtx16*>(r.vertices);
         const size_t n = size_t(std::max(r.count, 0));
-        copy = {sFrame, sVCurStore.size(), n};
-        sVCurStore.insert(sVCurStore.end(), from, from + n);
-        auto found = sVPrev.find(r.tag);
-        if (found == sVPrev.end() || found->second.frame + 1 != sFrame) continue;
-        const size_t had = found->second.count;
+        copies.frame[now] = {sFrame, store.size(), n};
+        store.insert(store.end(), from, from + n);
+        const VCopy& last = copies.frame[before];
+        if (last.frame + 1 != sFrame) continue;
+        const size_t had = last.count;
         if (!r.trail && had != n) continue;
-        const Vtx16* prev = sVPrevStore.data() + found->second.at;
-        const Vtx16* cur = sVCurStore.data() + copy.at;
+        const Vtx16* prev = sVStore[before].data() + last.at;
+        const Vtx16* cur = store.data() + copies.frame[now].at;
         // A trail grows and shrinks: its first vertices start where they
         // were, the new ones where they are.
         const size_t m = std::min(had, n);

@@ -329,6 +329,28 @@ TEST(InterpBlend, BlocksTaggedOutOfAddressOrderAreEachFound) {
     EXPECT_EQ(shared->x, 24) << "from 40, the later tag's previous";
 }
 
+TEST(InterpBlend, ManyBlocksGoneFromOneFrameComeBackUnpaired) {
+    // Far more blocks in one frame than the next draws: a block of the frame
+    // just before still pairs, one only drawn earlier does not.
+    constexpr int kOthers = 400;
+    Game g;
+    g.Vertices(kKey, {V(0, 0, 0)});
+    for (int i = 1; i <= kOthers; ++i) g.Vertices(kKey + uint32_t(i), {V(int16_t(i), 0, 0)});
+    g.EndFrame(0);
+    const Vtx16* kept = g.Vertices(kKey, {V(4, 0, 0)});
+    g.EndFrame(1);
+    Blend(1, 0.5f);
+    EXPECT_NE(Zp2InterpVtx(kept, 1), nullptr);
+    const Vtx16* again = g.Vertices(kKey, {V(8, 0, 0)});
+    const Vtx16* back = g.Vertices(kKey + 1, {V(1, 0, 0)});
+    g.EndFrame(0);
+    Blend(0, 0.5f);
+    const auto* v = static_cast<const Vtx16*>(Zp2InterpVtx(again, 1));
+    ASSERT_NE(v, nullptr) << "drawn in both frames";
+    EXPECT_EQ(v->x, 6);
+    EXPECT_EQ(Zp2InterpVtx(back, 1), nullptr) << "drawn two frames ago only";
+}
+
 TEST(InterpBlend, BlockNewThisFrameHasNoPair) {
     Game g;
     g.Vertices(kKey, {V(0, 0, 0)});
