@@ -159,7 +159,8 @@ struct MtxList {
             const __m128d dx = _mm_sub_pd(ax, _mm_loadu_pd(&x[i]));
             const __m128d dy = _mm_sub_pd(ay, _mm_loadu_pd(&y[i]));
             const __m128d dz = _mm_sub_pd(az, _mm_loadu_pd(&z[i]));
-            least = _mm_min_pd(least, _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz)));
+            const __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+            least = _mm_min_pd(least, d2);
         }
         double pair[2];
         _mm_storeu_pd(pair, least);
@@ -172,7 +173,8 @@ struct MtxList {
     // squared distance Dist2 gives, so it rules out most of them first.
     bool AnyNear(const std::array<double, 3>& at, double limit, size_t skip) const {
         const size_t n = size();
-        const double dx = skip < n ? std::min(LeastDx(at[0], 0, skip), LeastDx(at[0], skip + 1, n)) : LeastDx(at[0], 0, n);
+        const double dx =
+            skip < n ? std::min(LeastDx(at[0], 0, skip), LeastDx(at[0], skip + 1, n)) : LeastDx(at[0], 0, n);
         return dx * dx < limit && Least(at) < limit;
     }
 };
@@ -384,7 +386,8 @@ void PairMatrices(Slot& slot, bool logging) {
             continue;
         }
         // Snap radius: the larger of 0.35 of the distance from the origin and R.
-        const double q = std::max(0.1225 * (at[0] * at[0] + at[1] * at[1] + at[2] * at[2]), double(radius) * double(radius));
+        const double radius2 = double(radius) * double(radius);
+        const double q = std::max(0.1225 * (at[0] * at[0] + at[1] * at[1] + at[2] * at[2]), radius2);
         // The same occurrence holds unless another lies at under half its distance.
         size_t chosen = SIZE_MAX;
         double bar = q;

@@ -264,7 +264,8 @@ TEST(InterpBlend, TrailWithAJumpInPositionIsNotBlended) {
 }
 
 TEST(InterpBlend, TrailTextureAcrossTheWholeRangeIsAJump) {
-    const Vtx16* v = TrailAtHalf({V(0, 0, 0, -32768, 100), V(0, 0, 0, 0, 32767)}, {V(4, 0, 0, 31800, 100), V(4, 0, 0, 0, -31800)});
+    const Vtx16* v =
+        TrailAtHalf({V(0, 0, 0, -32768, 100), V(0, 0, 0, 0, 32767)}, {V(4, 0, 0, 31800, 100), V(4, 0, 0, 0, -31800)});
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v[0].s, 31800);
     EXPECT_EQ(v[0].t, 100);
