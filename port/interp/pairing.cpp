@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "port/interp/blend.h"
 #include "port/interp/frames.h"
 #include "port/interp/interp_log.h"
@@ -21,10 +23,16 @@ using namespace zp2interp;
 namespace {
 
 // Previous and current copies by tag. A copy counts only in the frame its
-// stamp names, so the maps keep their storage from frame to frame.
+// stamp names, so the maps keep their storage from frame to frame. A vertex
+// block's copy lies in its frame's vertex store.
 struct VCopy {
-    uint64_t frame;
-    std::vector<Vtx16> v;
+    uint64_t frame = ~uint64_t(0);  // none yet
+    size_t at = 0;
+    size_t count = 0;
+};
+// A tag's copies of the last two frames, by the frames' parity.
+struct VCopies {
+    VCopy frame[2];
 };
 struct LCopy {
     uint64_t frame;
@@ -46,8 +54,10 @@ struct VPair {
     size_t cur;
     size_t lanes;
 };
-// x, y, z, s, t and the four colour bytes.
+// x, y, z, colour 0, s, t, colour 2, colour 3, colour 1: where they lie in
+// the vertex as far as they can.
 constexpr size_t kLanes = 9;
+constexpr int kColourLane[4] = {3, 8, 6, 7};
 struct LPair {
     const void* address;
     uint32_t order;
@@ -108,20 +118,76 @@ uint64_t sFrame;
 // their translations apart for the distance scan.
 struct MtxList {
     std::vector<Zp2Mtx> m;
-    std::vector<std::array<double, 3>> t;
+    std::vector<double> x, y, z;
     void Clear() {
         m.clear();
-        t.clear();
+        x.clear();
+        y.clear();
+        z.clear();
     }
     void Add(const Zp2Mtx& n, const std::array<double, 3>& at) {
         m.push_back(n);
-        t.push_back(at);
+        x.push_back(at[0]);
+        y.push_back(at[1]);
+        z.push_back(at[2]);
+    }
+    size_t size() const { return m.size(); }
+    double Dist2(size_t i, const std::array<double, 3>& at) const {
+        const double dx = at[0] - x[i], dy = at[1] - y[i], dz = at[2] - z[i];
+        return dx * dx + dy * dy + dz * dz;
+    }
+    // The least x difference from x0 among candidates from to to, two at a time.
+    double LeastDx(double x0, size_t from, size_t to) const {
+        const __m128d ax = _mm_set1_pd(x0), sign = _mm_set1_pd(-0.0);
+        __m128d least = _mm_set1_pd(HUGE_VAL);
+        size_t i = from;
+        for (; i + 2 <= to; i += 2) least = _mm_min_pd(least, _mm_andnot_pd(sign, _mm_sub_pd(ax, _mm_loadu_pd(&x[i]))));
+        double pair[2];
+        _mm_storeu_pd(pair, least);
+        double dx = std::min(pair[0], pair[1]);
+        if (i < to) dx = std::min(dx, std::fabs(x0 - x[i]));
+        return dx;
+    }
+    // The least squared distance from at, two candidates at a time, each
+    // computed as Dist2 does.
+    double Least(const std::array<double, 3>& at) const {
+        const __m128d ax = _mm_set1_pd(at[0]), ay = _mm_set1_pd(at[1]), az = _mm_set1_pd(at[2]);
+        __m128d least = _mm_set1_pd(HUGE_VAL);
+        const size_t n = size();
+        size_t i = 0;
+        for (; i + 2 <= n; i += 2) {
+            const __m128d dx = _mm_sub_pd(ax, _mm_loadu_pd(&x[i]));
+            const __m128d dy = _mm_sub_pd(ay, _mm_loadu_pd(&y[i]));
+            const __m128d dz = _mm_sub_pd(az, _mm_loadu_pd(&z[i]));
+            const __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+            least = _mm_min_pd(least, d2);
+        }
+        double pair[2];
+        _mm_storeu_pd(pair, least);
+        double result = std::min(pair[0], pair[1]);
+        if (i < n) result = std::min(result, Dist2(i, at));
+        return result;
+    }
+    // Whether a candidate other than the one at index skip lies at a squared
+    // distance under limit. The x difference squared is never more than the
+    // squared distance Dist2 gives, so it rules out most of them first.
+    bool AnyNear(const std::array<double, 3>& at, double limit, size_t skip) const {
+        const size_t n = size();
+        const double dx =
+            skip < n ? std::min(LeastDx(at[0], 0, skip), LeastDx(at[0], skip + 1, n)) : LeastDx(at[0], 0, n);
+        return dx * dx < limit && Least(at) < limit;
     }
 };
 
-std::unordered_map<uint32_t, MtxList> sPrev, sCur;
-std::unordered_map<IdKey, MtxList, IdHash> sPrevId, sCurId;
-std::unordered_map<uint64_t, VCopy> sVPrev, sVCur;
+// A key's (or an identity's) lists of the last two frames, by the frames'
+// parity, so that one look-up finds both.
+struct MtxLists {
+    MtxList frame[2];
+};
+std::unordered_map<uint32_t, MtxLists> sLists;
+std::unordered_map<IdKey, MtxLists, IdHash> sIdLists;
+std::unordered_map<uint64_t, VCopies> sVCopies;
+std::vector<Vtx16> sVStore[2];
 std::unordered_map<uint64_t, LCopy> sLPrev, sLCur;
 
 Slot sSlots[2];
@@ -146,23 +212,39 @@ void Recycle(Map& map, size_t used) {
 }
 
 Zp2Mtx ReadMatrix(const void* address) {
-    uint32_t words[16];
-    std::memcpy(words, address, sizeof words);
+    // The conversion reads its words unaligned and as plain bytes.
     Zp2Mtx m;
-    Zp2MtxL2F(words, m.mf);
+    Zp2MtxL2F(static_cast<const uint32_t*>(address), m.mf);
     return m;
 }
 
-double Dist2(const std::array<double, 3>& a, const std::array<double, 3>& b) {
-    const double x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
-    return x * x + y * y + z * z;
+// Which of a vertex's x, y, z differ by under 2,000 from another's and which
+// of its s, t by at most 1,023, as a byte mask of its words. The differences
+// saturate, so one past the 16-bit range still counts as past the limit.
+int NearMask(__m128i p, __m128i c) {
+    const __m128i d = _mm_subs_epi16(p, c);
+    const __m128i size = _mm_max_epi16(d, _mm_subs_epi16(_mm_setzero_si128(), d));
+    return _mm_movemask_epi8(_mm_cmplt_epi16(size, _mm_setr_epi16(2000, 2000, 2000, 0, 1024, 1024, 0, 0)));
+}
+constexpr int kPositionNear = 0x003F;
+constexpr int kTextureNear = 0x0F00;
+
+__m128i Load(const Vtx16& v) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&v)); }
+
+// A vertex's lanes: the first eight in one vector (its own words, with
+// colour bytes in place of the flag and the packed colour), the ninth apart.
+__m128i Lanes(__m128i v, int& last) {
+    const __m128i colour = _mm_unpackhi_epi8(v, _mm_setzero_si128());  // bytes 8 to 15 as words
+    last = _mm_extract_epi16(colour, 5);
+    const __m128i own = _mm_and_si128(v, _mm_setr_epi16(-1, -1, -1, 0, -1, -1, 0, 0));
+    const __m128i lanes = _mm_or_si128(own, _mm_and_si128(colour, _mm_setr_epi16(0, 0, 0, 0, 0, 0, -1, -1)));
+    return _mm_insert_epi16(lanes, _mm_extract_epi16(colour, 4), 3);
 }
 
-bool Near(int a, int b, int limit) { return std::abs(a - b) < limit; }
-bool Within(int a, int b, int limit) { return std::abs(a - b) <= limit; }
-
-bool PositionsNear(const Vtx16& p, const Vtx16& c) {
-    return Near(p.x, c.x, 2000) && Near(p.y, c.y, 2000) && Near(p.z, c.z, 2000);
+// A frame built front to back in its pool tags in address order already.
+template <typename Pair, typename Less>
+void SortByAddress(std::vector<Pair>& pairs, Less less) {
+    if (!std::is_sorted(pairs.begin(), pairs.end(), less)) std::sort(pairs.begin(), pairs.end(), less);
 }
 
 void PairLookats(Slot& slot) {
@@ -177,117 +259,156 @@ void PairLookats(Slot& slot) {
         const bool had = prev != sLPrev.end() && prev->second.frame + 1 == sFrame;
         slot.lookats.push_back({r.record, uint32_t(slot.lookats.size()), had ? prev->second.l : cur.l, cur.l});
     }
-    std::sort(slot.lookats.begin(), slot.lookats.end(), [](const LPair& a, const LPair& b) {
+    SortByAddress(slot.lookats, [](const LPair& a, const LPair& b) {
         return a.address != b.address ? std::less<const void*>()(a.address, b.address) : a.order < b.order;
     });
 }
 
 void PairVertices(Slot& slot) {
-    std::swap(sVPrev, sVCur);
-    Recycle(sVCur, sTaken.vertices.size());
+    const int now = int(sFrame & 1), before = now ^ 1;
+    // Tags the last frame did not draw are let go once they pile up.
+    if (sVCopies.size() > 2 * sTaken.vertices.size() + kSpareEntries)
+        std::erase_if(sVCopies, [before](const auto& entry) { return entry.second.frame[before].frame + 1 != sFrame; });
+    std::vector<Vtx16>& store = sVStore[now];
+    store.clear();
     slot.vertices.clear();
     slot.pool.clear();
     slot.lanes = 0;
     for (const VRec& r : sTaken.vertices) {
-        VCopy& cur = sVCur[r.tag];
-        cur.frame = sFrame;
+        VCopies& copies = sVCopies[r.tag];
         const auto* from = static_cast<const Vtx16*>(r.vertices);
-        cur.v.assign(from, from + std::max(r.count, 0));
-        auto found = sVPrev.find(r.tag);
-        if (found == sVPrev.end() || found->second.frame + 1 != sFrame) continue;
-        const std::vector<Vtx16>& prev = found->second.v;
-        const size_t n = cur.v.size();
-        if (!r.trail && prev.size() != n) continue;
+        const size_t n = size_t(std::max(r.count, 0));
+        copies.frame[now] = {sFrame, store.size(), n};
+        store.insert(store.end(), from, from + n);
+        const VCopy& last = copies.frame[before];
+        if (last.frame + 1 != sFrame) continue;
+        const size_t had = last.count;
+        if (!r.trail && had != n) continue;
+        const Vtx16* prev = sVStore[before].data() + last.at;
+        const Vtx16* cur = store.data() + copies.frame[now].at;
         // A trail grows and shrinks: its first vertices start where they
         // were, the new ones where they are.
-        const size_t m = std::min(prev.size(), n);
+        const size_t m = std::min(had, n);
         const size_t lanes = slot.lanes;
         if (slot.base.size() < lanes + kLanes * n) {
             slot.base.resize(2 * (lanes + kLanes * n));
             slot.change.resize(2 * (lanes + kLanes * n));
         }
-        // A block pairs only if every vertex it had stayed near: decided
-        // before any lane is written.
-        bool close = true;
-        for (size_t i = 0; i < m && close; ++i) {
-            const Vtx16& p = prev[i];
-            const Vtx16& b = cur.v[i];
-            close = PositionsNear(p, b) && (r.trail || (Within(p.s, b.s, 1023) && Within(p.t, b.t, 1023)));
-        }
-        if (!close) continue;
+        // A block pairs only if every vertex it had stayed near. Its lanes
+        // are written as it is checked; the lanes of a block that does not
+        // pair are left past the end, for the next block to overwrite.
+        const int needed = r.trail ? kPositionNear : kPositionNear | kTextureNear;
         int16_t* base = &slot.base[lanes];
         int16_t* change = &slot.change[lanes];
-        for (size_t i = 0; i < n; ++i, base += kLanes, change += kLanes) {
-            const Vtx16& b = cur.v[i];
-            const Vtx16& a = i < m ? prev[i] : b;  // where the vertex starts from
-            // A trail's texture that jumped takes its new place at once.
-            const bool texture = i < m && Within(a.s, b.s, 1023) && Within(a.t, b.t, 1023);
-            const int s0 = texture ? a.s : b.s, t0 = texture ? a.t : b.t;
-            const int start[kLanes] = {a.x, a.y, a.z, s0, t0, a.colour[0], a.colour[1], a.colour[2], a.colour[3]};
-            const int end[kLanes] = {b.x, b.y, b.z, b.s, b.t, b.colour[0], b.colour[1], b.colour[2], b.colour[3]};
-            for (size_t k = 0; k < kLanes; ++k) {
-                base[k] = int16_t(start[k]);
-                change[k] = int16_t(end[k] - start[k]);
+        bool close = true;
+        for (size_t i = 0; i < m; ++i, base += kLanes, change += kLanes) {
+            __m128i a = Load(prev[i]);
+            const __m128i b = Load(cur[i]);
+            const int near = NearMask(a, b);
+            if ((near & needed) != needed) {
+                close = false;
+                break;
             }
+            // A trail's texture that jumped takes its new place at once.
+            if ((near & kTextureNear) != kTextureNear) {
+                const __m128i st = _mm_setr_epi16(0, 0, 0, 0, -1, -1, 0, 0);
+                a = _mm_or_si128(_mm_andnot_si128(st, a), _mm_and_si128(st, b));
+            }
+            int startLast, endLast;
+            const __m128i start = Lanes(a, startLast), end = Lanes(b, endLast);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(base), start);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(change), _mm_sub_epi16(end, start));
+            base[8] = int16_t(startLast);
+            change[8] = int16_t(endLast - startLast);
+        }
+        if (!close) continue;
+        // A trail's new vertices stay where they are.
+        for (size_t i = m; i < n; ++i, base += kLanes, change += kLanes) {
+            int last;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(base), Lanes(Load(cur[i]), last));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(change), _mm_setzero_si128());
+            base[8] = int16_t(last);
+            change[8] = 0;
         }
         slot.lanes = lanes + kLanes * n;
         slot.vertices.push_back({r.vertices, uint32_t(n), slot.pool.size(), lanes});
-        slot.pool.insert(slot.pool.end(), cur.v.begin(), cur.v.end());
+        slot.pool.insert(slot.pool.end(), cur, cur + n);
     }
-    std::sort(slot.vertices.begin(), slot.vertices.end(), [](const VPair& a, const VPair& b) {
+    SortByAddress(slot.vertices, [](const VPair& a, const VPair& b) {
         return a.address != b.address ? std::less<const void*>()(a.address, b.address) : a.cur < b.cur;
     });
 }
 
+// Whether the rotation and scale (rows and columns 0 to 2) changed too much
+// against their size to be blended. The terms come two at a time; the sums
+// still run element by element in row order.
+bool Turned(const Zp2Mtx& n, const Zp2Mtx& p) {
+    const __m128d sign = _mm_set1_pd(-0.0);
+    double squares = 0, change = 0;
+    for (int i = 0; i < 3; ++i) {
+        const __m128 nr = _mm_loadu_ps(n.mf[i]), pr = _mm_loadu_ps(p.mf[i]);
+        const __m128d n01 = _mm_cvtps_pd(nr), n23 = _mm_cvtps_pd(_mm_movehl_ps(nr, nr));
+        const __m128d p01 = _mm_cvtps_pd(pr), p23 = _mm_cvtps_pd(_mm_movehl_ps(pr, pr));
+        double sq[4], d[4];
+        _mm_storeu_pd(sq, _mm_mul_pd(n01, n01));
+        _mm_storeu_pd(sq + 2, _mm_mul_pd(n23, n23));
+        _mm_storeu_pd(d, _mm_andnot_pd(sign, _mm_sub_pd(n01, p01)));
+        _mm_storeu_pd(d + 2, _mm_andnot_pd(sign, _mm_sub_pd(n23, p23)));
+        for (int j = 0; j < 3; ++j) {
+            squares += sq[j];
+            change += d[j];
+        }
+    }
+    const double s = std::sqrt(squares) / 3.0;
+    return s > 1e-6 && change / s > 3.0;
+}
+
 void PairMatrices(Slot& slot, bool logging) {
-    std::swap(sPrev, sCur);
-    for (auto& [key, list] : sCur) list.Clear();
-    std::swap(sPrevId, sCurId);
+    const int now = int(sFrame & 1), before = now ^ 1;
+    for (auto& [key, lists] : sLists) lists.frame[now].Clear();
     size_t withId = 0;
     for (const Rec& r : sTaken.matrices) withId += r.id != 0;
-    Recycle(sCurId, withId);
-    for (auto& [key, list] : sCurId) list.Clear();
+    for (auto& [key, lists] : sIdLists) lists.frame[now].Clear();
+    // Identities the last frame did not draw are let go once they pile up.
+    if (sIdLists.size() > 2 * withId + kSpareEntries)
+        std::erase_if(sIdLists, [before](const auto& entry) { return entry.second.frame[before].size() == 0; });
     slot.matrices.clear();
     for (const Rec& r : sTaken.matrices) {
         const Zp2Mtx n = ReadMatrix(r.matrix);
         const std::array<double, 3> at{double(n.mf[3][0]), double(n.mf[3][1]), double(n.mf[3][2])};
         const uint32_t key = TagKey(r.tag);
-        const MtxList* candidates = nullptr;
-        float radius = kDefaultFar;
-        if (r.id != 0) {
-            const IdKey k{r.id, r.view, key};
-            sCurId[k].Add(n, at);
-            auto found = sPrevId.find(k);
-            if (found != sPrevId.end()) candidates = &found->second;
-            radius = r.far;
-        } else {
-            sCur[key].Add(n, at);
-            auto found = sPrev.find(key);
-            if (found != sPrev.end()) candidates = &found->second;
-        }
-        if (!candidates || candidates->m.empty()) {
+        MtxLists& lists = r.id != 0 ? sIdLists[IdKey{r.id, r.view, key}] : sLists[key];
+        lists.frame[now].Add(n, at);
+        const MtxList* candidates = &lists.frame[before];
+        const float radius = r.id != 0 ? r.far : kDefaultFar;
+        if (candidates->size() == 0) {
             if (logging) sNew.Count(key);
             continue;
         }
         // Snap radius: the larger of 0.35 of the distance from the origin and R.
-        const double q = std::max(0.1225 * Dist2(at, {0, 0, 0}), double(radius) * double(radius));
+        const double radius2 = double(radius) * double(radius);
+        const double q = std::max(0.1225 * (at[0] * at[0] + at[1] * at[1] + at[2] * at[2]), radius2);
         // The same occurrence holds unless another lies at under half its distance.
         size_t chosen = SIZE_MAX;
         double bar = q;
         const uint32_t occurrence = TagOccurrence(r.tag);
-        if (occurrence < candidates->t.size()) {
-            const double d2 = Dist2(at, candidates->t[occurrence]);
+        if (occurrence < candidates->size()) {
+            const double d2 = candidates->Dist2(occurrence, at);
             if (d2 < q) {
                 chosen = occurrence;
                 bar = d2;
             }
         }
-        double best = bar;
-        for (size_t i = 0; i < candidates->t.size(); ++i) {
-            const double d2 = Dist2(at, candidates->t[i]);
-            if (d2 < bar / 2 && d2 < best / 2) {
-                chosen = i;
-                best = d2;
+        // Only a candidate under half the bar can take over, never the
+        // preferred one (at the bar or beyond); most often none is.
+        if (candidates->AnyNear(at, bar / 2, occurrence)) {
+            double best = bar;
+            for (size_t i = 0; i < candidates->size(); ++i) {
+                const double d2 = candidates->Dist2(i, at);
+                if (d2 < bar / 2 && d2 < best / 2) {
+                    chosen = i;
+                    best = d2;
+                }
             }
         }
         if (chosen == SIZE_MAX) {
@@ -295,14 +416,7 @@ void PairMatrices(Slot& slot, bool logging) {
             continue;
         }
         const Zp2Mtx& p = candidates->m[chosen];
-        double squares = 0, change = 0;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) {
-                squares += double(n.mf[i][j]) * double(n.mf[i][j]);
-                change += std::fabs(double(n.mf[i][j]) - double(p.mf[i][j]));
-            }
-        const double s = std::sqrt(squares) / 3.0;
-        const bool turned = s > 1e-6 && change / s > 3.0;
+        const bool turned = Turned(n, p);
         if (turned && logging) sTurned.Count(key);
         slot.matrices.push_back({r.matrix, p, n, turned});
     }
@@ -424,9 +538,9 @@ void Zp2InterpBlend(int slotNumber, float t, Zp2BlendTable& out) {
             v.x = int16_t(l[0]);
             v.y = int16_t(l[1]);
             v.z = int16_t(l[2]);
-            v.s = int16_t(l[3]);
-            v.t = int16_t(l[4]);
-            for (int k = 0; k < 4; ++k) v.colour[k] = uint8_t(l[5 + k]);
+            v.s = int16_t(l[4]);
+            v.t = int16_t(l[5]);
+            for (int k = 0; k < 4; ++k) v.colour[k] = uint8_t(l[kColourLane[k]]);
         }
         sVOut.push_back({p.address, p.count, at});
     }

@@ -148,6 +148,10 @@ TEST(InterpBlend, VerticesRoundHalvesAwayFromZeroAndKeepTheFlag) {
         {"t 1 gives the current", V(7, -7, 7, 1, 1, 9), V(9, -9, 9, 3, 3, 19), 1.0f, V(9, -9, 9, 3, 3, 19)},
         {"the current flag stays", V(0, 0, 0, 0, 0, 0, 0x1111), V(4, 0, 0, 0, 0, 0, 0x2222), 0.5f,
          V(2, 0, 0, 0, 0, 0, 0x2222)},
+        {"colour 255 to 0", V(0, 0, 0, 0, 0, 255), V(0, 0, 0, 0, 0, 0), 0.5f, V(0, 0, 0, 0, 0, 128)},
+        {"every field at the ends of the range", Vtx16{-32768, 32767, -32768, 0, 32767, -32768, {255, 0, 7, 0}},
+         Vtx16{-30769, 30768, -31767, 0, 31744, -31745, {0, 255, 9, 0}}, 0.5f,
+         Vtx16{-31769, 31768, -32268, 0, 32256, -32257, {128, 128, 8, 0}}},
         {"each colour byte on its own", Vtx16{0, 0, 0, 0, 0, 0, {10, 20, 30, 0}}, Vtx16{0, 0, 0, 0, 0, 0, {20, 40, 61, 0}},
          0.5f, Vtx16{0, 0, 0, 0, 0, 0, {15, 30, 46, 0}}},
     };
@@ -189,6 +193,12 @@ TEST(InterpBlend, OrdinaryBlockPairsOnlyWithTheSameCountAndNoJump) {
         {"s moved 1023", {V(0, 0, 0, 0, 0)}, {V(0, 0, 0, 1023, 0)}, true},
         {"s moved 1024", {V(0, 0, 0, 0, 0)}, {V(0, 0, 0, 1024, 0)}, false},
         {"t moved -1024", {V(0, 0, 0, 0, 0)}, {V(0, 0, 0, 0, -1024)}, false},
+        {"x across the whole range", {V(-32768, 0, 0)}, {V(32767, 0, 0)}, false},
+        {"z back across the whole range", {V(0, 0, 32767)}, {V(0, 0, -32768)}, false},
+        {"s across the whole range", {V(0, 0, 0, 32767, 0)}, {V(0, 0, 0, -32768, 0)}, false},
+        {"t across the whole range", {V(0, 0, 0, 0, -32768)}, {V(0, 0, 0, 0, 32767)}, false},
+        {"near moves at the ends of the range", {V(32767, -32768, 32000, 32767, -32768)},
+         {V(30768, -30769, 31000, 31744, -31745)}, true},
     };
     for (const BlockCase& c : cases) {
         Game g;
@@ -250,6 +260,17 @@ TEST(InterpBlend, TrailBlendsTextureCoordinatesThatMovedByUpTo1023) {
 
 TEST(InterpBlend, TrailWithAJumpInPositionIsNotBlended) {
     EXPECT_EQ(TrailAtHalf({V(0, 0, 0), V(0, 0, 0)}, {V(4, 0, 0), V(0, 0, -2000), V(9, 9, 9)}), nullptr);
+    EXPECT_EQ(TrailAtHalf({V(0, 0, 0), V(0, -32768, 0)}, {V(4, 0, 0), V(0, 32767, 0)}), nullptr);
+}
+
+TEST(InterpBlend, TrailTextureAcrossTheWholeRangeIsAJump) {
+    const Vtx16* v =
+        TrailAtHalf({V(0, 0, 0, -32768, 100), V(0, 0, 0, 0, 32767)}, {V(4, 0, 0, 31800, 100), V(4, 0, 0, 0, -31800)});
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v[0].s, 31800);
+    EXPECT_EQ(v[0].t, 100);
+    EXPECT_EQ(v[1].s, 0);
+    EXPECT_EQ(v[1].t, -31800);
 }
 
 TEST(InterpBlend, ManyBlocksOfDifferentCountsEachBlendOnTheirOwn) {
@@ -273,6 +294,62 @@ TEST(InterpBlend, ManyBlocksOfDifferentCountsEachBlendOnTheirOwn) {
             EXPECT_EQ(v[k].y, 2 * k) << i;
         }
     }
+}
+
+TEST(InterpBlend, BlocksTaggedOutOfAddressOrderAreEachFound) {
+    constexpr uint32_t kLater = 0x8005C000;
+    // Three blocks a frame, tagged from the last address to the first, and a
+    // fourth place two call sites both tag: the later tag's pair wins.
+    Vtx16 frames[2][4] = {};
+    Game g;
+    for (int f = 0; f < 2; ++f) {
+        Vtx16* v = frames[f];
+        for (int b = 2; b >= 0; --b) {
+            v[b] = V(int16_t(100 * b + 4 * f), 0, 0);
+            zp2_vtx_tag(&v[b], 1, kKey);
+        }
+        v[3] = V(int16_t(8 * f), 0, 0);
+        zp2_vtx_tag(&v[3], 1, kKey);
+        if (f == 0) {
+            Vtx16 later = V(40, 0, 0);
+            zp2_vtx_tag(&later, 1, kLater);
+            g.EndFrame(0);
+        } else {
+            zp2_vtx_tag(&v[3], 1, kLater);
+            g.EndFrame(1);
+        }
+    }
+    Blend(1, 0.5f);
+    for (int b = 0; b < 3; ++b) {
+        const auto* got = static_cast<const Vtx16*>(Zp2InterpVtx(&frames[1][b], 1));
+        ASSERT_NE(got, nullptr) << b;
+        EXPECT_EQ(got->x, 100 * b + 2) << b;
+    }
+    const auto* shared = static_cast<const Vtx16*>(Zp2InterpVtx(&frames[1][3], 1));
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->x, 24) << "from 40, the later tag's previous";
+}
+
+TEST(InterpBlend, ManyBlocksGoneFromOneFrameComeBackUnpaired) {
+    // Far more blocks in one frame than the next draws: a block of the frame
+    // just before still pairs, one only drawn earlier does not.
+    constexpr int kOthers = 400;
+    Game g;
+    g.Vertices(kKey, {V(0, 0, 0)});
+    for (int i = 1; i <= kOthers; ++i) g.Vertices(kKey + uint32_t(i), {V(int16_t(i), 0, 0)});
+    g.EndFrame(0);
+    const Vtx16* kept = g.Vertices(kKey, {V(4, 0, 0)});
+    g.EndFrame(1);
+    Blend(1, 0.5f);
+    EXPECT_NE(Zp2InterpVtx(kept, 1), nullptr);
+    const Vtx16* again = g.Vertices(kKey, {V(8, 0, 0)});
+    const Vtx16* back = g.Vertices(kKey + 1, {V(1, 0, 0)});
+    g.EndFrame(0);
+    Blend(0, 0.5f);
+    const auto* v = static_cast<const Vtx16*>(Zp2InterpVtx(again, 1));
+    ASSERT_NE(v, nullptr) << "drawn in both frames";
+    EXPECT_EQ(v->x, 6);
+    EXPECT_EQ(Zp2InterpVtx(back, 1), nullptr) << "drawn two frames ago only";
 }
 
 TEST(InterpBlend, BlockNewThisFrameHasNoPair) {

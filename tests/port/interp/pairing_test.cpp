@@ -71,6 +71,26 @@ TEST(InterpPairing, IdentityPairsByObjectNotByOrder) {
     EXPECT_EQ(Find(out, otherView), nullptr) << "a view of its own is new";
 }
 
+TEST(InterpPairing, ManyIdentitiesGoneFromOneFrameComeBackNew) {
+    // Far more identities in one frame than the next draws: those of the
+    // frame just before still pair, those only drawn earlier do not.
+    constexpr uint64_t kObject = 0x80300000;
+    constexpr int kOthers = 400;
+    Game g;
+    g.MtxWithId(kKey, At(0, 0, 0), kObject, 1, 450);
+    for (int i = 1; i <= kOthers; ++i) g.MtxWithId(kKey, At(float(i), 0, 0), kObject + 0x40 * uint64_t(i), 1, 450);
+    g.EndFrame(0);
+    const void* kept = g.MtxWithId(kKey, At(8, 0, 0), kObject, 1, 450);
+    g.EndFrame(1);
+    EXPECT_NE(Find(Blend(1, 0.5f), kept), nullptr);
+    const void* again = g.MtxWithId(kKey, At(16, 0, 0), kObject, 1, 450);
+    const void* back = g.MtxWithId(kKey, At(1, 0, 0), kObject + 0x40, 1, 450);
+    g.EndFrame(0);
+    const Zp2BlendTable out = Blend(0, 0.5f);
+    ExpectMatrix(Find(out, again), At(12, 0, 0), "drawn in both frames");
+    EXPECT_EQ(Find(out, back), nullptr) << "drawn two frames ago only";
+}
+
 // One matrix of the key in each frame; the current one at `cur`, the previous
 // at `prev`.
 struct RadiusCase {
@@ -87,6 +107,11 @@ TEST(InterpPairing, SnapRadiusDecidesWhatIsBlended) {
         {"450 from (1000, 0, 0)", {1000, 0, 0}, {1000, 450, 0}, 0, false},
         {"699 from (2000, 0, 0)", {2000, 0, 0}, {2000, 699, 0}, 0, true},
         {"700 from (2000, 0, 0)", {2000, 0, 0}, {2000, 700, 0}, 0, false},
+        {"699 from (0, 2000, 0)", {0, 2000, 0}, {699, 2000, 0}, 0, true},
+        {"700 from (0, 2000, 0)", {0, 2000, 0}, {700, 2000, 0}, 0, false},
+        {"699 from (0, 0, -2000)", {0, 0, -2000}, {0, 699, -2000}, 0, true},
+        {"700 from (1200, 1600, 0)", {1200, 1600, 0}, {1200, 1600, 700}, 0, false},
+        {"699 from (0, 1200, 1600)", {0, 1200, 1600}, {699, 1200, 1600}, 0, true},
         {"identity 1999 near the origin", {0, 0, 0}, {0, 1999, 0}, 2000, true},
         {"identity 2000 near the origin", {0, 0, 0}, {0, 2000, 0}, 2000, false},
         {"identity far 450", {0, 0, 0}, {0, 0, 449}, 450, true},
@@ -140,6 +165,13 @@ TEST(InterpPairing, SameOccurrenceHoldsUnlessAnotherIsUnderHalfItsSquaredDistanc
         {"preferred beyond the radius, other under half of it", {{460, 0, 0}, {300, 0, 0}}, 1},
         {"preferred beyond the radius, other not under half", {{460, 0, 0}, {320, 0, 0}}, -1},
         {"a single candidate just inside the radius", {{449, 0, 0}}, 0},
+        {"other at exactly half: not under it", {{10, 0, 0}, {5, 5, 0}}, 0},
+        {"two others at 40: the first of them", {{10, 0, 0}, {6, 2, 0}, {6, 2, 0}}, 1},
+        {"the one under half is the last of five", {{10, 0, 0}, {300, 0, 0}, {0, 300, 0}, {0, 0, 300}, {6, 2, 0}}, 4},
+        {"the one under half is the last of six", {{10, 0, 0}, {300, 0, 0}, {0, 300, 0}, {0, 0, 300}, {-300, 0, 0}, {6, 2, 0}},
+         5},
+        {"one under half among far ones, then a nearer one", {{10, 0, 0}, {400, 0, 0}, {6, 2, 0}, {400, 1, 0}, {0, 4, 0}},
+         4},
     };
     for (const CandidateCase& c : cases) {
         Game g;
@@ -174,6 +206,23 @@ TEST(InterpPairing, PreferredCandidateIsTheOneAtTheSameOccurrence) {
     ExpectMatrix(Find(out, second), At(3, 0, 0), "occurrence 1");
     // Occurrence 2 has none of its own: the nearest under half the radius.
     ExpectMatrix(Find(out, third), At(0, 0, 0), "occurrence 2");
+}
+
+TEST(InterpPairing, OtherCandidatesOnEitherSideOfThePreferredOneCount) {
+    Game g;
+    const Zp2Mtx prev[4] = {At(0, 0, 0), At(100, 0, 0), At(200, 0, 0), At(300, 0, 0)};
+    for (const Zp2Mtx& p : prev) g.Mtx(kKey, p);
+    g.EndFrame(0);
+    const void* first = g.Mtx(kKey, At(0, 0, 0));
+    const void* after = g.Mtx(kKey, At(200, 0, 0));   // its own at d² 10,000, the next at 0
+    const void* before = g.Mtx(kKey, At(4, 0, 0));    // its own at 196², the first at 16
+    const void* last = g.Mtx(kKey, At(302, 0, 0));    // its own, the last one, at 4
+    g.EndFrame(1);
+    const Zp2BlendTable out = Blend(1, 0.0f);
+    ExpectMatrix(Find(out, first), prev[0], "occurrence 0");
+    ExpectMatrix(Find(out, after), prev[2], "a later candidate");
+    ExpectMatrix(Find(out, before), prev[0], "an earlier candidate");
+    ExpectMatrix(Find(out, last), prev[3], "the last one its own");
 }
 
 struct TurnCase {
