@@ -209,6 +209,21 @@ TEST(AudioFrame, NothingBeforeTheFirstBuildThenTheRotation) {
     });
 }
 
+// The ROM gives the rotation counter; any value names one of the three buffers.
+TEST(AudioFrame, ANegativeRotationCounterStillNamesABuffer) {
+    InChild([] {
+        ChildChecks check;
+        StartUp();
+        D_800927E0 = -4;  // -4 mod 3 is 2
+        zp2test::ClearWatchedCalls();
+        func_8005C688();
+        CHILD_CHECK_EQ(check, D_801808E8, D_8017F438[2]);
+        func_8005C538(0);  // queues buffer (-5 mod 3) = 1
+        CHILD_CHECK(check, Args("func_80086848") == std::vector<int64_t>{D_8017F438[1]});
+        return check.Failures();
+    });
+}
+
 TEST(SampleCache, HitsMissesOrderAndAgeing) {
     InChild([] {
         ChildChecks check;
