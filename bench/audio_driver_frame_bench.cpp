@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audiolib/entry_points.h"
+#include "game/core/address.h"
 #include "game/core/core.h"
 #include "game/sound/sound.h"
 #include "port/assets/assets.h"

@@ -8,6 +8,7 @@
 #include "game/core/core.h"
 #include "game/sound/driver.h"
 #include "game/sound/sound.h"
+#include "port/romdata/romdata.h"
 #include "port/ultra/retrace.h"
 #include "tests/game/sound/audio_fixture.h"
 #include "tests/support/call_watch.h"
@@ -118,6 +119,21 @@ TEST(AudioStartUp, AnotherOutputRateSetsTheFrameSizes) {
     });
 }
 
+TEST(AudioStartUp, AMusicTableEndingAtTheRomsEndIsRead) {
+    InChild([] {
+        ChildChecks check;
+        zp2test::SyntheticRom rom = audiotest::AudioRom();
+        const u32 table = zp2test::kSyntheticRomSize - 24;
+        std::vector<uint8_t> t(24, 0);
+        t[3] = 1;
+        rom.PutRom(table, t);
+        rom.Put32(0x8004B680, table);
+        StartUp(rom);
+        CHILD_CHECK_EQ(check, gZp2SongRows, 1);
+        return check.Failures();
+    });
+}
+
 TEST(AudioStartUp, AMusicTablePastTheRomsEndIsNotRead) {
     InChild([] {
         ChildChecks check;
@@ -184,6 +200,10 @@ TEST(AudioFrame, NothingBeforeTheFirstBuildThenTheRotation) {
         const u32 task = D_80180884;
         CHILD_CHECK_EQ(check, task, D_8017F370[0]);
         CHILD_CHECK_EQ(check, GamePtr<u32>(task)[0], 2);
+        CHILD_CHECK_EQ(check, GamePtr<u32>(task)[1], 0);
+        const u32 microcode[6] = {GameWord(zp2_n64_to_pc(0x800777C8)), 0xD0, GameWord(zp2_n64_to_pc(0x800769A8)), 4096,
+                                  GameWord(zp2_n64_to_pc(0x80093F90)), 0x2C0};
+        for (int k = 0; k < 6; ++k) CHILD_CHECK_EQ(check, GamePtr<u32>(task)[2 + k], microcode[k]);
         CHILD_CHECK_EQ(check, GamePtr<u32>(task)[12], D_8017F434);
         CHILD_CHECK_EQ(check, GamePtr<u32>(task)[13], D_80180880 - D_8017F434);
         CHILD_CHECK(check, D_80180880 > D_8017F434);
@@ -277,6 +297,23 @@ TEST(SampleCache, HitsMissesOrderAndAgeing) {
         CHILD_CHECK_EQ(check, n, 94);
         D_801816A8 = 14;
         func_8005C010();
+        CHILD_CHECK_EQ(check, audiotest::UsedRoms().size(), 0);
+        return check.Failures();
+    });
+}
+
+// The audio frame ages the pieces: one read in frame 0 is gone after the
+// frame of counter 3.
+TEST(SampleCache, TheAudioFrameRetiresIdlePieces) {
+    InChild([] {
+        ChildChecks check;
+        StartUp();
+        func_8005C688();  // nothing sounds: no reads
+        CHILD_CHECK_EQ(check, audiotest::UsedRoms().size(), 0);
+        func_8005BDF0(0x8000, 16, 0);
+        for (int f = 0; f < 3; ++f) func_8005C538(0);
+        CHILD_CHECK_EQ(check, audiotest::UsedRoms().size(), 1);
+        func_8005C538(0);
         CHILD_CHECK_EQ(check, audiotest::UsedRoms().size(), 0);
         return check.Failures();
     });

@@ -123,6 +123,7 @@ TEST(Music, SilenceAskedDuringAFadeInFadesOutFromThere) {
         Frames(3);  // start, then two steps of 0x4000
         CHILD_CHECK_EQ(check, D_80092814, 0x8000);
         func_8005C8B8();
+        CHILD_CHECK_EQ(check, D_80092810, -1);
         Frames(1);
         CHILD_CHECK_EQ(check, D_80092814, 0x8000 - 546);
         CHILD_CHECK_EQ(check, D_80092800, 3);
@@ -131,6 +132,28 @@ TEST(Music, SilenceAskedDuringAFadeInFadesOutFromThere) {
         CHILD_CHECK_EQ(check, Stops(), 1);
         CHILD_CHECK_EQ(check, D_80092800, 0);
         CHILD_CHECK_EQ(check, Plays(), 1);
+        return check.Failures();
+    });
+}
+
+// A start fades in from nothing, whatever position was left; a fade that
+// lands on 0xFFFF is not yet full.
+TEST(Music, AFadeInStartsFromNothingAndEndsAboveFFFF) {
+    InChild([] {
+        ChildChecks check;
+        StartUp();
+        D_80092814 = 0x8000;
+        func_8005C8EC(120, 3);  // 21,845 a frame: three steps make 0xFFFF
+        func_8005C88C(0);
+        Frames(1);
+        CHILD_CHECK_EQ(check, D_80092814, 0);
+        CHILD_CHECK_EQ(check, LastVolume(), 0);
+        Frames(3);
+        CHILD_CHECK_EQ(check, D_80092814, 0xFFFF);
+        CHILD_CHECK_EQ(check, D_80092800, 1);
+        Frames(1);
+        CHILD_CHECK_EQ(check, D_80092814, 0x10000);
+        CHILD_CHECK_EQ(check, D_80092800, 2);
         return check.Failures();
     });
 }
