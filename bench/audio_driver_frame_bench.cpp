@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audiolib/entry_points.h"
+#include "audiolib/synth.h"
 #include "game/core/address.h"
 #include "game/core/core.h"
 #include "game/sound/sound.h"
@@ -48,6 +49,10 @@ void BM_AudioDriverFrame(benchmark::State& state) {
                 func_8005C538(0);
                 func_8005C688();
             }
+            int voices = 0;
+            const Synth& synth = GamePtr<SynthGlobals>(alGlobals)->drvr;
+            for (uint32_t n = synth.allocVoices.next; n; n = GamePtr<ListLink>(n)->next) ++voices;
+            state.counters["voices"] = voices;
             std::vector<double> us;
             for (auto _ : state) {
                 const auto t0 = std::chrono::steady_clock::now();

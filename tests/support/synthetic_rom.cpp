@@ -53,14 +53,14 @@ const uint8_t kLoopingNote[] = {
     0x0E, 0x04, 0xFF, 0x2F};
 
 // A bank file of one bank, one instrument and one sound: a looping raw wave
-// of kSyntheticToneLoop samples.
-BankFile OneSoundBank() {
+// of kSyntheticToneLoop samples, its envelope's decay that long (-1 holds).
+BankFile OneSoundBank(uint32_t decay) {
     BankFile f;
     f.At(0x00).U16(0x4231).U16(1).Off(0x10);
     f.At(0x10).U16(1).Bytes({0, 0}).U32(22050).Off(0).Off(0x20);
     f.At(0x20).Bytes({127, 64, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0}).U16(200).U16(1).Off(0x40);
     f.At(0x40).Off(0x60).Off(0x70).Off(0x80).Bytes({64, 127, 0, 0});
-    f.At(0x60).U32(0).U32(200000).U32(20000).Bytes({127, 110});
+    f.At(0x60).U32(0).U32(decay).U32(20000).Bytes({127, 110});
     f.At(0x70).Bytes({0, 127, 0, 127, 60, 0});
     f.At(0x80).SampleOff(0).U32(2 * kSyntheticToneLoop).Bytes({1, 0, 0, 0}).Off(0xA0).U32(0);
     f.At(0xA0).U32(0).U32(kSyntheticToneLoop).U32(0xFFFFFFFF);
@@ -183,10 +183,9 @@ std::vector<uint8_t> SyntheticRom::Build(const SyntheticRomHeader& header) const
 
 void ShapeForAudio(SyntheticRom& rom) {
     const uint32_t music = kSyntheticAudioRom, effects = kSyntheticAudioRom + 0x2000, table = kSyntheticMusicTableRom;
-    const BankFile bank = OneSoundBank();
-    rom.PutRom(music, bank.Rom(0xB0));
+    rom.PutRom(music, OneSoundBank(200000).Rom(0xB0));
     rom.PutRom(music + 0x1000, ToneSamples());
-    rom.PutRom(effects, bank.Rom(0xB0));
+    rom.PutRom(effects, OneSoundBank(0xFFFFFFFF).Rom(0xB0));
     rom.PutRom(effects + 0x1000, ToneSamples());
     const uint32_t words[] = {effects, 0xB0, effects + 0x1000, 0, music, 0xB0, music + 0x1000, 0, table};
     for (uint32_t i = 0; i < 9; ++i) rom.Put32(0x8004B660 + 4 * i, words[i]);

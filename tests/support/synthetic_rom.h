@@ -76,7 +76,7 @@ std::vector<uint8_t> SyntheticFiller(uint32_t size, uint32_t seed);
 
 // Shapes rom for the audio driver's start-up: a music and an effect bank file
 // (one instrument each, sounding a looping sine of kSyntheticTonePeriod
-// samples at key 60), a music table of one song (that key held and looped
+// samples at key 60; an effect holds until stopped), a music table of one song (that key held and looped
 // for ever), the words naming them, an empty file directory and tree file,
 // a one-echo reverb table, and the driver's and music control's words as an
 // idle start gives them.
