@@ -1,6 +1,7 @@
 #include "tests/support/synthetic_rom.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <fstream>
 
 #include "port/romdata/rom_intake.h"
+#include "tests/support/bank_file.h"
 #include "tests/support/be_bytes.h"
 #include "tests/support/lz_encoders.h"
 
@@ -37,6 +39,41 @@ struct Rng {
 [[noreturn]] void Die(const char* what, uint32_t a, uint32_t b) {
     std::fprintf(stderr, "synthetic ROM: %s (%08X, %u)\n", what, a, b);
     std::abort();
+}
+
+// One song: tempo, program 0, then key 60 at velocity 80 (at full music volume
+// a louder note wraps the player's volume product) held for a 96-tick loop
+// (a quarter note, 0.5 s) that repeats for ever.
+const uint8_t kLoopingNote[] = {
+    0x00, 0x00, 0x00, 0x44, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x60, 0x00, 0xFF, 0x51, 0x07, 0xA1, 0x20, 0x00, 0xC0,
+    0x00, 0x00, 0xFF, 0x2E, 0x00, 0xFF, 0x00, 0x90, 0x3C, 0x50, 0x60, 0x60, 0xFF, 0x2D, 0xFF, 0xFF, 0x00, 0x00, 0x00,
+    0x0E, 0x04, 0xFF, 0x2F};
+
+// A bank file of one bank, one instrument and one sound: a looping raw wave
+// of kSyntheticToneLoop samples, its envelope's decay that long (-1 holds).
+BankFile OneSoundBank(uint32_t decay) {
+    BankFile f;
+    f.At(0x00).U16(0x4231).U16(1).Off(0x10);
+    f.At(0x10).U16(1).Bytes({0, 0}).U32(22050).Off(0).Off(0x20);
+    f.At(0x20).Bytes({127, 64, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0}).U16(200).U16(1).Off(0x40);
+    f.At(0x40).Off(0x60).Off(0x70).Off(0x80).Bytes({64, 127, 0, 0});
+    f.At(0x60).U32(0).U32(decay).U32(20000).Bytes({127, 110});
+    f.At(0x70).Bytes({0, 127, 0, 127, 60, 0});
+    f.At(0x80).SampleOff(0).U32(2 * kSyntheticToneLoop).Bytes({1, 0, 0, 0}).Off(0xA0).U32(0);
+    f.At(0xA0).U32(0).U32(kSyntheticToneLoop).U32(0xFFFFFFFF);
+    return f;
+}
+
+std::vector<uint8_t> ToneSamples() {
+    std::vector<uint8_t> out(2 * kSyntheticToneLoop);
+    for (uint32_t i = 0; i < kSyntheticToneLoop; ++i) {
+        const double v = 12000.0 * std::sin(2 * M_PI * double(i) / double(kSyntheticTonePeriod));
+        PutBe16(&out[2 * i], uint16_t(int16_t(std::lround(v))));
+    }
+    return out;
 }
 
 }  // namespace
@@ -144,7 +181,46 @@ std::vector<uint8_t> SyntheticRom::Build(const SyntheticRomHeader& header) const
     return rom;
 }
 
+void ShapeForAudio(SyntheticRom& rom) {
+    const uint32_t music = kSyntheticAudioRom, effects = kSyntheticAudioRom + 0x2000, table = kSyntheticMusicTableRom;
+    rom.PutRom(music, OneSoundBank(200000).Rom(0xB0));
+    rom.PutRom(music + 0x1000, ToneSamples());
+    rom.PutRom(effects, OneSoundBank(0xFFFFFFFF).Rom(0xB0));
+    rom.PutRom(effects + 0x1000, ToneSamples());
+    const uint32_t words[] = {effects, 0xB0, effects + 0x1000, 0, music, 0xB0, music + 0x1000, 0, table};
+    for (uint32_t i = 0; i < 9; ++i) rom.Put32(0x8004B660 + 4 * i, words[i]);
+    std::vector<uint8_t> t(0x100 + sizeof kLoopingNote, 0);
+    PutBe32(&t[0], 1);
+    PutBe32(&t[8], 0x100);
+    PutBe32(&t[16], uint32_t(sizeof kLoopingNote));
+    std::copy(std::begin(kLoopingNote), std::end(kLoopingNote), t.begin() + 0x100);
+    rom.PutRom(table, t);
+    // The file directory's and the tree file's conversion rules reach as far
+    // as their words say: an empty directory and tree, so that filler words
+    // do not turn the audio files (a test giving its own sets them after).
+    rom.PutRom(kSyntheticAudioRom + 0x7000, std::vector<uint8_t>(8, 0));
+    rom.Put32(0x8004B658, kSyntheticAudioRom + 0x7000);
+    rom.Put32(0x8004B650, kSyntheticAudioRom + 0x7000);
+    rom.Put32(0x8004B654, 0);
+
+    // The driver's words: nothing built or queued, no song, and its players'
+    // records in free zero-filled memory.
+    rom.Zero(0x800927D0, 0x58);
+    rom.Put32(0x800927E4, kSyntheticSeqPlayer);
+    rom.Put32(0x800927E8, kSyntheticSequence);
+    rom.Put32(0x800927F0, kSyntheticSoundPlayer);
+    rom.Put32(0x80092804, 0x10000);
+    rom.Put32(0x80092808, 256);
+    rom.Put32(0x8009280C, 256);
+    rom.Put32(0x80092810, 0xFFFFFFFF);
+    // The reverb: one echo 640 samples late.
+    rom.Zero(0x80092AB0, 42 * 4);
+    const uint32_t fx[] = {1, 800, 0, 640, 0, 0, 0x3000, 0, 0, 0};
+    for (uint32_t i = 0; i < 10; ++i) rom.Put32(0x80092AB0 + 4 * i, fx[i]);
+}
+
 void ShapeForTheFrontEnd(SyntheticRom& rom) {
+    ShapeForAudio(rom);
     rom.Put32(0x80092CB8, 0);
     rom.Put32(0x80092CBC, 0xFFFFFFFB);
     rom.Put32(0x80092CC0, 0xFFFFFFFB);

@@ -74,7 +74,20 @@ private:
 // The compressible filler on its own: `size` bytes from `seed`.
 std::vector<uint8_t> SyntheticFiller(uint32_t size, uint32_t seed);
 
-// Shapes rom so the game runs on it up to its front end: the open-screen list
+// Shapes rom for the audio driver's start-up: a music and an effect bank file
+// (one instrument each, sounding a looping sine of kSyntheticTonePeriod
+// samples at key 60; an effect holds until stopped), a music table of one song (that key held and looped
+// for ever), the words naming them, an empty file directory and tree file,
+// a one-echo reverb table, and the driver's and music control's words as an
+// idle start gives them.
+constexpr uint32_t kSyntheticAudioRom = 0x00B40000;
+constexpr uint32_t kSyntheticMusicTableRom = 0x00B44000;
+constexpr uint32_t kSyntheticTonePeriod = 50;
+constexpr uint32_t kSyntheticToneLoop = 20 * kSyntheticTonePeriod;
+constexpr uint32_t kSyntheticSeqPlayer = 0x80187400, kSyntheticSequence = 0x80187480, kSyntheticSoundPlayer = 0x80180888;
+void ShapeForAudio(SyntheticRom& rom);
+
+// Shapes rom so the game runs on it up to its front end (audio included): the open-screen list
 // starts empty and the screens it opens first hold their callbacks.
 void ShapeForTheFrontEnd(SyntheticRom& rom);
 

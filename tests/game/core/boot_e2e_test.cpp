@@ -2,7 +2,8 @@
 // of a synthetic ROM holding the resource archive and the tree file, then
 // zp2_start_game as main calls it, unpaced with no input. The game core and
 // the port are real; the services of the later subsystems are recording
-// placeholders; a stand-in drawer takes every graphics task. Sends and
+// placeholders (the audio driver and music are real); a stand-in drawer
+// takes every graphics task. Sends and
 // receives between game threads are recorded as thread, queue and code.
 // The second run goes on from the hand-over into a demo race set up by the
 // test's front end, and back to the front end.
@@ -42,7 +43,7 @@ using zp2test::WatchedCall;
 namespace {
 
 constexpr s32 kGhostBase[12] = {172, 175, 190, 193, 196, 199, 178, 181, 184, 187, 202, 205};
-constexpr u32 kArchiveRom = 0x00A00000, kTreeRom = 0x00B00000, kMusicTableRom = 0x00B10000;
+constexpr u32 kArchiveRom = 0x00A00000, kTreeRom = 0x00B00000;
 constexpr u32 kGhostBytes = 5800;
 
 s32 GhostTime(s32 t, s32 l) { return 2000 + 100 * t + 10 * l; }
@@ -142,13 +143,10 @@ void func_80070C88(u32 context, u32 callback) {
 }
 }
 
-// ---- sound
-ZP2_FAKE(void, func_8005C0BC, (), ())
-ZP2_FAKE(void, func_8005C688, (), ())
-ZP2_FAKE(void, func_8005C88C, (s32 song), (song))
-ZP2_FAKE(void, func_8005C8B8, (), ())
-ZP2_FAKE(void, func_8005C8D4, (s32 volume), (volume))
-ZP2_FAKE(void, func_8005C8EC, (s32 outFrames, s32 inFrames), (outFrames, inFrames))
+// ---- sound: the real audio driver and music, watched; the effects recorded
+ZP2_WATCH(void, func_8005C0BC, (), ())
+ZP2_WATCH(void, func_8005C8D4, (s32 volume), (volume))
+ZP2_WATCH(void, func_8005C8EC, (s32 outFrames, s32 inFrames), (outFrames, inFrames))
 ZP2_FAKE(u32, func_8005CCE0, (s32 sound, s32 volume, s32 pan, s32 mix, f32 pitch), (sound, volume, pan, mix, pitch))
 ZP2_FAKE(void, func_8005CF84, (s32 volume), (volume))
 ZP2_FAKE(void, func_8005CF9C, (s32 volume), (volume))
@@ -318,9 +316,6 @@ zp2test::SyntheticRom BootRom() {
     rom.Put32(0x8004B658, kArchiveRom);
     rom.Put32(0x8004B650, kTreeRom);
     rom.Put32(0x8004B654, u32(tree.bytes.size()));
-    // An empty music table, so its conversion rule covers only its own words.
-    rom.PutRom(kMusicTableRom, std::vector<uint8_t>(8, 0));
-    rom.Put32(0x8004B680, kMusicTableRom);
     // No Start held and no text bank asked for before the menu input is built.
     rom.Zero(0x80092CD0, 4);
     rom.Put32(0x80092CD8, 0);
