@@ -86,7 +86,9 @@ Zp2TexSize Zp2UploadSize(const TileDescriptor& tile, const LoadedTexture& slot, 
     const bool band = area > 0 && natural > area && 8 * natural < 13 * area;
     r.width = r.tileWidth > 0 && ((tile.cms & 2) || band) ? std::min(r.width0, r.tileWidth) : r.width0;
     r.height = r.tileHeight > 0 && ((tile.cmt & 2) || band) ? std::min(r.height0, r.tileHeight) : r.height0;
-    uint32_t pitch = F != S ? F : L;
+    // Rows lie an image line apart where the load took part of each image row
+    // (a rectangle load); the size of the load equalling the image line tells nothing.
+    uint32_t pitch = F != N ? F : L;
     if (tile.siz == G_IM_SIZ_16b) pitch &= ~1u;
     else if (tile.siz == G_IM_SIZ_32b) pitch &= ~3u;
     r.pitch = pitch;
