@@ -136,6 +136,10 @@ TEST_F(TextureFixture, ANewPaletteReimportsAnEightBitPaletteTexture) {
     EXPECT_EQ(Texel(rec.uploads[1], 0, 0), (Bytes{0, 255, 0, 255}));
     // The palette hash was kept between the first two imports, made again after the load.
     EXPECT_TRUE(Fast::sZp2PalDirty);
+    // It is made once per palette load: TMEM changed behind the loads' back goes unseen.
+    in.mRdp.mState.palette_buffers[0][0] = 0xF8;
+    Import();
+    EXPECT_EQ(rec.uploads.size(), 2u);
 }
 
 TEST_F(TextureFixture, OnlyATextureWithATexelBelowFullAlphaHasAnAlphaRecord) {
