@@ -55,6 +55,7 @@ TEST_F(TextureFixture, EveryFormatDecodesToRgba) {
         {"CI16 reads as RGBA16", 2, 2, 0, {0xF8, 0x01}, {{255, 0, 0, 255}}},
         {"RGBA8 with a TLUT is CI", 0, 1, 0x8000, {200}, {{255, 0, 0, 255}}},
         {"RGBA8 without one is I", 0, 1, 0, {200}, {{200, 200, 200, 200}}},
+        {"RGBA8 with other mode bits but no TLUT is I", 0, 1, 0x3FFF, {200}, {{200, 200, 200, 200}}},
         {"RGBA4 with a TLUT is CI", 0, 0, 0x8000, {0x50}, {{49, 123, 49, 0}}},
         {"RGBA4 without one is I", 0, 0, 0, {0x9F}, {{153, 153, 153, 153}, {255, 255, 255, 255}}},
     };
