@@ -90,7 +90,7 @@ extern uint64_t sZp2PalHash;
 // Every byte the content hash has read, for tests and benchmarks.
 extern uint64_t sZp2TexHashedBytes;
 
-// The content hash, fed in pieces that hash as one stream.
+// The content hash, fed in chunks that hash as one stream.
 class Zp2TexHasher {
 public:
     static constexpr uint64_t kSeed = 0x9E3779B97F4A7C15ull;

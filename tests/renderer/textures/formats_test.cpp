@@ -129,12 +129,12 @@ TEST(TextureHash, KnownAnswers) {
     const uint8_t eleven[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     EXPECT_EQ(Fast::Zp2TexHash(eleven, 11), 0x48C2DAB347DA1CD9ull);
     EXPECT_EQ(Fast::Zp2TexHash(eleven, 3), 0xC90BC85AFAE5B5A2ull);
-    // Fed in pieces across word boundaries, the same stream.
-    Fast::Zp2TexHasher pieces;
-    pieces.Feed(eleven, 3);
-    pieces.Feed(eleven + 3, 6);
-    pieces.Feed(eleven + 9, 2);
-    EXPECT_EQ(pieces.Finish(), 0x48C2DAB347DA1CD9ull);
+    // Fed in chunks across word boundaries, the same stream.
+    Fast::Zp2TexHasher chunked;
+    chunked.Feed(eleven, 3);
+    chunked.Feed(eleven + 3, 6);
+    chunked.Feed(eleven + 9, 2);
+    EXPECT_EQ(chunked.Finish(), 0x48C2DAB347DA1CD9ull);
 }
 
 TEST_F(TextureFixture, PaletteTexturesHashTheirPaletteAndTlutType) {
