@@ -169,6 +169,7 @@ private:
         uint8_t tmem = 0;
         const uint8_t* addr = nullptr;
         uint32_t rows = 0;  // natural rows inside the address's memory
+        bool ci = false;    // a palette format: a resource's byte scale widens its line
     };
     TexSource mTexSource;
     std::unordered_set<const void*> mTexRefused;  // addresses told about once

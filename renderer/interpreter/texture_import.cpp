@@ -213,13 +213,13 @@ void Interpreter::DecodeTexels(int tile, const char* importer, bool ci, Texel te
 }
 
 void Interpreter::ImportTextureRgba16(int tile, bool) {
-    DecodeTexels(tile, "ImportTextureRgba16", false, [](const uint8_t* row, uint32_t x, uint8_t* out) {
+    DecodeTexels(tile, "ImportTextureRgba16", mTexSource.ci, [](const uint8_t* row, uint32_t x, uint8_t* out) {
         PutRgba16(uint16_t(row[x * 2] << 8 | row[x * 2 + 1]), out);
     });
 }
 
 void Interpreter::ImportTextureRgba32(int tile, bool) {
-    DecodeTexels(tile, "ImportTextureRgba32", false,
+    DecodeTexels(tile, "ImportTextureRgba32", mTexSource.ci,
                  [](const uint8_t* row, uint32_t x, uint8_t* out) { std::memcpy(out, row + x * 4, 4); });
 }
 
@@ -432,7 +432,7 @@ void Interpreter::ImportTexture(int unit, int tile, bool importReplacement) {
     }
 
     const Zp2TexSize size = Zp2UploadSize(td, slot, fmt == G_IM_FMT_CI);
-    mTexSource = {tmem, addr, RowsInMemory(addr, size.height0, size.line, size.pitch)};
+    mTexSource = {tmem, addr, RowsInMemory(addr, size.height0, size.line, size.pitch), fmt == G_IM_FMT_CI};
 
     uint64_t hash = 0;
     if (!importReplacement) {

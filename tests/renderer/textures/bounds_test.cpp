@@ -147,6 +147,15 @@ TEST_F(TextureFixture, AMaskUploadsItsCoverageAndATileWithoutALineUploadsNone) {
     EXPECT_EQ(in.mRenderingTextures[2]->second.alpha, nullptr);
     in.ImportTextureMask(2, 0);
     EXPECT_EQ(rec.uploads.size(), 1u);
+
+    // A name the map lacks, or an entry without a mask, has no mask to upload.
+    in.TextureCacheClear();
+    in.mRdp.mBlendedTextures["textures/flag"] = {nullptr, texels};
+    in.ImportTextureMask(2, 0);
+    in.mRdp.mBlendedTextures.clear();
+    in.ImportTextureMask(2, 0);
+    EXPECT_EQ(rec.uploads.size(), 1u);
+    EXPECT_EQ(in.mRenderingTextures[2], nullptr);
 }
 
 TEST_F(TextureFixture, ResourceTexturesDecodeFromTheirMetadata) {
@@ -215,6 +224,29 @@ TEST_F(TextureFixture, AReplacementImportsTheBlendedImageOnceAndAMissingOneHasNo
     EXPECT_EQ(rec.uploads.size(), 1u);
     EXPECT_NE(log->Text().find("ImportTextureRgba32: null texture address for tile 0"), std::string::npos)
         << log->Text();
+    // Likewise through the raw importer.
+    in.TextureCacheClear();
+    ResourceLoad(in.mRdp, 0, 3, own, 16, Fast::TEX_FLAG_LOAD_AS_RAW, res.Meta(2, 2), 1);
+    in.ImportTexture(4, 0, true);
+    EXPECT_EQ(rec.uploads.size(), 1u);
+    EXPECT_NE(log->Text().find("ImportTextureRaw: null texture address for tile 0"), std::string::npos) << log->Text();
+}
+
+TEST_F(TextureFixture, APaletteResourcesByteScaleWidensItsLine) {
+    ResourceShape res;
+    Fast::RawTexMetadata meta = res.Meta(8, 2);
+    meta.h_byte_scale = 2.0f;
+    const uint8_t texels[32] = {0xF8, 0x01};
+    // 16 bytes loaded become 32: two rows of 16 bytes, eight 16-bit texels each.
+    in.mRdp.GfxDpSetTextureImage(2, 2, 4, nullptr, 0, meta, texels);
+    in.mRdp.GfxDpSetTile(2, 2, 1, 0, 0, 0, 0, 5, 0, 0, 5, 0);
+    in.mRdp.GfxDpLoadBlock(0, 0, 0, 7, 0);
+    in.mRdp.GfxDpSetTileSize(0, 0, 0, 28, 4);
+    Import();
+    ASSERT_EQ(rec.uploads.size(), 1u);
+    EXPECT_EQ(rec.uploads[0].width, 8u);
+    EXPECT_EQ(rec.uploads[0].height, 2u);
+    EXPECT_EQ(Texel(rec.uploads[0], 0, 0), (Bytes{255, 0, 0, 255}));
 }
 
 }  // namespace
