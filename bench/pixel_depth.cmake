@@ -8,6 +8,7 @@ add_executable(bench_pixel_depth ${CMAKE_CURRENT_LIST_DIR}/pixel_depth_bench.cpp
   ${CMAKE_SOURCE_DIR}/renderer/gfx_opengl/gfx_opengl.cpp
   ${CMAKE_SOURCE_DIR}/renderer/gfx_opengl/program_text.cpp
   ${CMAKE_SOURCE_DIR}/renderer/interpreter/cc_features.cpp
+  ${CMAKE_SOURCE_DIR}/renderer/interpreter/combiner_formula.cpp
   ${CMAKE_SOURCE_DIR}/port/menu/settings_hooks.cpp
   ${CMAKE_SOURCE_DIR}/port/menu/settings_rules.cpp
   ${CMAKE_SOURCE_DIR}/portkit/core/globals.cpp
