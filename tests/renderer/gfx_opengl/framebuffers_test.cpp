@@ -486,3 +486,25 @@ TEST_F(BackEndFramebuffers, ClipParametersFollowTheCurrentFramebuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BackEndFramebuffers, DrawingToAFramebufferScalesTheNoiseUnlessTheScaleIsZero) {
+    const zp2test::GlProgram p =
+        Program(zp2test::CombineMode(zp2test::CombineCycle(7, 15, 4, 7, 7, 7, 7, 4)), 0);  // noise times shade
+    ASSERT_GE(p.program->noiseScaleLocation, 0);
+    auto noiseScale = [&] {
+        api->LoadShader(p.program);
+        GLfloat v = -1;
+        glGetUniformfv(p.program->openglProgramId, p.program->noiseScaleLocation, &v);
+        return v;
+    };
+    const int id = Buffer(8, 8);
+    api->StartDrawToFramebuffer(id, 4.0f);
+    EXPECT_FLOAT_EQ(noiseScale(), 0.25f);
+    api->StartDrawToFramebuffer(0, 0.0f);
+    EXPECT_FLOAT_EQ(noiseScale(), 0.25f);
+    EXPECT_EQ(GetInt(GL_FRAMEBUFFER_BINDING), 0);
+}
+
+}  // namespace
