@@ -11,8 +11,6 @@
 
 namespace {
 
-std::vector<std::string>* sTrace = nullptr;
-
 // Sizes the reader and the storage calls the tests count.
 bool IsStorage(const std::string& call) {
     return call == "glTexImage2D" || call == "glRenderbufferStorage" || call == "glRenderbufferStorageMultisample";
@@ -20,18 +18,6 @@ bool IsStorage(const std::string& call) {
 
 class BackEndFramebuffers : public zp2test::GlBackendTest {
 protected:
-    std::vector<std::string> trace;
-
-    template <typename Body>
-    std::vector<std::string> Calls(Body body) {
-        trace.clear();
-        sTrace = &trace;
-        Fast::gZp2GlTrace = [](const char* call) { sTrace->push_back(call); };
-        body();
-        Fast::gZp2GlTrace = nullptr;
-        sTrace = nullptr;
-        return trace;
-    }
     template <typename Body>
     int CountOf(const std::string& call, Body body) {
         const auto calls = Calls(body);
@@ -394,6 +380,13 @@ TEST_F(BackEndFramebuffers, OnePointOnASingleSampleBufferIsReadDirectly) {
     EXPECT_EQ(CountOf("glBlitFramebuffer", [&] { api->GetPixelDepth(single, {{1, 1}}); }), 0);
     EXPECT_EQ(CountOf("glBlitFramebuffer", [&] { api->GetPixelDepth(multi, {{1, 1}}); }), 1);
     EXPECT_EQ(CountOf("glBlitFramebuffer", [&] { api->GetPixelDepth(single, {{1, 1}, {2, 2}}); }), 2);
+}
+
+TEST_F(BackEndFramebuffers, AFirstReadOfOnePointOfAMultisampledBufferFitsTheReader) {
+    const int id = Buffer(16, 16, 4);
+    api->StartDrawToFramebuffer(id, 1.0f);
+    api->ClearDepthValue(0.25f);
+    EXPECT_EQ(api->GetPixelDepth(id, {{3, 3}}).at({3, 3}), 0x4000);
 }
 
 TEST_F(BackEndFramebuffers, TheDepthReaderOnlyGrows) {
