@@ -215,6 +215,12 @@ TEST_F(BackEndFramebuffers, ParametersBringSizesAndSamplesIntoRange) {
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
     EXPECT_EQ(w, 1);
     EXPECT_EQ(h, 5);
+    // Sampled as a texture, a frame buffer filters linearly.
+    GLint minFilter = 0, magFilter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+    EXPECT_EQ(minFilter, GL_LINEAR);
+    EXPECT_EQ(magFilter, GL_LINEAR);
 
     const int maxSamples = GetInt(GL_MAX_SAMPLES);
     const int ms = Buffer(32, 32, 64);
@@ -279,6 +285,8 @@ TEST_F(BackEndFramebuffers, ACopyBetweenOppositeInvertYLandsUpright) {
     api->StartDrawToFramebuffer(inverted, 1.0f);
     PaintColour(0, 0, 16, 8, 1, 0, 0);   // top half
     PaintColour(0, 8, 16, 8, 0, 0, 1);   // bottom half
+    api->SetScissor(0, 0, 4, 4);         // copies are not scissored
+    glEnable(GL_SCISSOR_TEST);
 
     api->CopyFramebuffer(upright, inverted, 0, 0, 16, 16, 0, 0, 16, 16);
     api->CopyFramebuffer(alsoInverted, inverted, 0, 0, 16, 16, 0, 0, 16, 16);
