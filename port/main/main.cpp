@@ -34,6 +34,8 @@
 #include "portkit/controls/default_mappings.h"
 #include "portkit/core/core.h"
 #include "portkit/fast/fast3d_window.h"
+#include "portkit/window/sdl_window_backend.h"
+#include "renderer/gfx_opengl/gfx_opengl.h"
 #include "renderer/zp2_hooks.h"
 
 namespace {
@@ -115,7 +117,10 @@ int main() {
     Zp2PrefetchRomData(Ship::Context::GetAppDirectoryPath(""), config->GetString("Game.ROM", ""));
     auto resources = std::make_shared<Ship::ResourceManager>(pool);
     children.Add(resources);
-    auto window = std::make_shared<Fast::Fast3dWindow>(config, cvars);
+    // Frames stay cleared ones until the interpreter runs them.
+    auto window = std::make_shared<Fast::Fast3dWindow>(
+        config, cvars, std::make_shared<Fast::GfxWindowBackendSDL2>(),
+        std::make_shared<Fast::GfxRenderingAPIOGL>(cvars, resources), std::make_shared<Fast::ClearingFrameRunner>());
     GfxSetFast3dWindow(window);
 
     Ship::DefaultKeyboardToButton keys;

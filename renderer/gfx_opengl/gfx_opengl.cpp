@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -436,45 +437,301 @@ void GfxRenderingAPIOGL::Init() {
     GL(glEnable, GLenum(GL_DEPTH_CLAMP));
     GL(glDepthFunc, GLenum(GL_LEQUAL));
     GL(glBlendFunc, GLenum(GL_SRC_ALPHA), GLenum(GL_ONE_MINUS_SRC_ALPHA));
-    mFramebuffers.assign(1, Framebuffer{});
+    mFramebuffers.assign(1, FramebufferOGL{});
     mCurrentFramebuffer = 0;
+
+    GL(glGenFramebuffers, 1, &mPixelDepthFbo);
+    GL(glGenRenderbuffers, 1, &mPixelDepthRenderbuffer);
+    GL(glBindRenderbuffer, GLenum(GL_RENDERBUFFER), mPixelDepthRenderbuffer);
+    GL(glRenderbufferStorage, GLenum(GL_RENDERBUFFER), GLenum(GL_DEPTH24_STENCIL8), 1, 1);
+    GL(glBindFramebuffer, GLenum(GL_FRAMEBUFFER), mPixelDepthFbo);
+    GL(glFramebufferRenderbuffer, GLenum(GL_FRAMEBUFFER), GLenum(GL_DEPTH_STENCIL_ATTACHMENT),
+       GLenum(GL_RENDERBUFFER), mPixelDepthRenderbuffer);
+    GL(glBindFramebuffer, GLenum(GL_FRAMEBUFFER), GLuint(0));
+    mPixelDepthWidth = 1;
+
     GLint samples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &samples);
     mMaxMsaa = samples > 0 ? samples : 1;
 }
 
+int GfxRenderingAPIOGL::GetMaxTextureSize() {
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    return size;
+}
+
 void GfxRenderingAPIOGL::EndFrame() { GL(glFlush); }
+
+// ---- frame buffers
+
+void GfxRenderingAPIOGL::BindCurrentFramebuffer() {
+    const GLuint fbo = IsRecord(mCurrentFramebuffer) ? mFramebuffers[size_t(mCurrentFramebuffer)].fbo : 0;
+    GL(glBindFramebuffer, GLenum(GL_FRAMEBUFFER), fbo);
+}
+
+void GfxRenderingAPIOGL::BindTextureHere(uint32_t texture) {
+    GL(glBindTexture, GLenum(GL_TEXTURE_2D), texture);
+    mBoundTexture[mActiveUnit == kUnset ? 0 : mActiveUnit] = texture;
+}
+
+void GfxRenderingAPIOGL::RestoreDepthWrites() {
+    // Back to what the depth cache says OpenGL holds, so the next draw's
+    // comparison with the requested state still holds.
+    GL(glDepthMask, GLboolean(mAppliedWrite == 0 ? GL_FALSE : GL_TRUE));
+}
+
+int GfxRenderingAPIOGL::CreateFramebuffer() {
+    FramebufferOGL fb;
+    GL(glGenTextures, 1, &fb.colourTexture);
+    BindTextureHere(fb.colourTexture);
+    GL(glTexImage2D, GLenum(GL_TEXTURE_2D), 0, GLint(GL_RGB8), 1, 1, 0, GLenum(GL_RGB), GLenum(GL_UNSIGNED_BYTE),
+       static_cast<const void*>(nullptr));
+    GL(glTexParameteri, GLenum(GL_TEXTURE_2D), GLenum(GL_TEXTURE_MIN_FILTER), GLint(GL_LINEAR));
+    GL(glTexParameteri, GLenum(GL_TEXTURE_2D), GLenum(GL_TEXTURE_MAG_FILTER), GLint(GL_LINEAR));
+    GL(glGenRenderbuffers, 1, &fb.colourRenderbuffer);
+    GL(glGenRenderbuffers, 1, &fb.depthRenderbuffer);
+    GL(glBindRenderbuffer, GLenum(GL_RENDERBUFFER), fb.depthRenderbuffer);
+    GL(glRenderbufferStorage, GLenum(GL_RENDERBUFFER), GLenum(GL_DEPTH24_STENCIL8), 1, 1);
+    GL(glGenFramebuffers, 1, &fb.fbo);
+    mFramebuffers.push_back(fb);
+    return int(mFramebuffers.size() - 1);
+}
 
 void GfxRenderingAPIOGL::UpdateFramebufferParameters(int id, uint32_t width, uint32_t height, uint32_t msaa,
                                                      bool invertY, bool, bool hasDepth, bool) {
-    if (id < 0 || size_t(id) >= mFramebuffers.size()) return;
-    // The window's record only notes what it is.
-    Framebuffer& fb = mFramebuffers[size_t(id)];
-    fb.width = width ? width : 1;
-    fb.height = height ? height : 1;
-    fb.msaa = msaa < uint32_t(mMaxMsaa) ? msaa : uint32_t(mMaxMsaa);
-    fb.invertY = invertY;
+    if (!IsRecord(id)) return;
+    FramebufferOGL& fb = mFramebuffers[size_t(id)];
+    width = width ? width : 1;
+    height = height ? height : 1;
+    msaa = msaa < uint32_t(mMaxMsaa) ? msaa : uint32_t(mMaxMsaa);
+    if (id != 0) {  // the window's record only notes what it is
+        GL(glBindFramebuffer, GLenum(GL_FRAMEBUFFER), fb.fbo);
+        const bool resized = width != fb.width || height != fb.height || msaa != fb.msaa;
+        const GLsizei w = GLsizei(width), h = GLsizei(height), samples = GLsizei(msaa);
+        if (resized) {
+            if (msaa > 1) {
+                GL(glBindRenderbuffer, GLenum(GL_RENDERBUFFER), fb.colourRenderbuffer);
+                GL(glRenderbufferStorageMultisample, GLenum(GL_RENDERBUFFER), samples, GLenum(GL_RGB8), w, h);
+                GL(glFramebufferRenderbuffer, GLenum(GL_FRAMEBUFFER), GLenum(GL_COLOR_ATTACHMENT0),
+                   GLenum(GL_RENDERBUFFER), fb.colourRenderbuffer);
+            } else {
+                BindTextureHere(fb.colourTexture);
+                GL(glTexImage2D, GLenum(GL_TEXTURE_2D), 0, GLint(GL_RGB8), w, h, 0, GLenum(GL_RGB),
+                   GLenum(GL_UNSIGNED_BYTE), static_cast<const void*>(nullptr));
+                GL(glFramebufferTexture2D, GLenum(GL_FRAMEBUFFER), GLenum(GL_COLOR_ATTACHMENT0),
+                   GLenum(GL_TEXTURE_2D), fb.colourTexture, 0);
+            }
+        }
+        if (hasDepth) {
+            if (resized || !fb.hasDepth) {
+                GL(glBindRenderbuffer, GLenum(GL_RENDERBUFFER), fb.depthRenderbuffer);
+                if (msaa > 1)
+                    GL(glRenderbufferStorageMultisample, GLenum(GL_RENDERBUFFER), samples,
+                       GLenum(GL_DEPTH24_STENCIL8), w, h);
+                else GL(glRenderbufferStorage, GLenum(GL_RENDERBUFFER), GLenum(GL_DEPTH24_STENCIL8), w, h);
+            }
+            if (!fb.hasDepth)
+                GL(glFramebufferRenderbuffer, GLenum(GL_FRAMEBUFFER), GLenum(GL_DEPTH_STENCIL_ATTACHMENT),
+                   GLenum(GL_RENDERBUFFER), fb.depthRenderbuffer);
+        } else if (fb.hasDepth) {
+            GL(glFramebufferRenderbuffer, GLenum(GL_FRAMEBUFFER), GLenum(GL_DEPTH_STENCIL_ATTACHMENT),
+               GLenum(GL_RENDERBUFFER), GLuint(0));
+        }
+        BindCurrentFramebuffer();
+    }
+    fb.width = width;
+    fb.height = height;
     fb.hasDepth = hasDepth;
+    fb.msaa = msaa;
+    fb.invertY = invertY;
 }
 
 void GfxRenderingAPIOGL::StartDrawToFramebuffer(int id, float scale) {
     if (scale != 0.0f) mNoiseScale = 1.0f / scale;
-    if (id < 0 || size_t(id) >= mFramebuffers.size()) return;
-    mClearOnly.StartDrawToFramebuffer(id, scale);
+    if (!IsRecord(id)) return;
     mCurrentFramebuffer = id;
+    BindCurrentFramebuffer();
+}
+
+void GfxRenderingAPIOGL::CopyFramebuffer(int destination, int source, int srcX0, int srcY0, int srcX1, int srcY1,
+                                         int dstX0, int dstY0, int dstX1, int dstY1) {
+    if (!IsRecord(destination) || !IsRecord(source)) return;
+    const FramebufferOGL* src = &mFramebuffers[size_t(source)];
+    const FramebufferOGL& dst = mFramebuffers[size_t(destination)];
+    if (!src->invertY) {
+        const int h = int(src->height), y0 = srcY0;
+        srcY0 = h - srcY1;
+        srcY1 = h - y0;
+    }
+    if (src->invertY != dst.invertY) std::swap(srcY0, srcY1);
+    SetScissorTest(false);
+
+    int from = source;
+    if (src->msaa > 1 && src->width != dst.width && src->height != dst.height) {
+        // A multisampled image scales only once resolved.
+        const FramebufferOGL& window = mFramebuffers[0];
+        const int resolve = window.width == src->width && window.height == src->height ? 0 : 2;
+        if (IsRecord(resolve)) {
+            const FramebufferOGL& target = mFramebuffers[size_t(resolve)];
+            GL(glBindFramebuffer, GLenum(GL_READ_FRAMEBUFFER), src->fbo);
+            GL(glReadBuffer, GLenum(GL_COLOR_ATTACHMENT0));
+            GL(glBindFramebuffer, GLenum(GL_DRAW_FRAMEBUFFER), target.fbo);
+            GL(glBlitFramebuffer, 0, 0, GLint(src->width), GLint(src->height), 0, 0, GLint(src->width),
+               GLint(src->height), GLbitfield(GL_COLOR_BUFFER_BIT), GLenum(GL_NEAREST));
+            from = resolve;
+            src = &target;
+        }
+    }
+    GL(glBindFramebuffer, GLenum(GL_READ_FRAMEBUFFER), src->fbo);
+    GL(glReadBuffer, GLenum(from == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0));
+    GL(glBindFramebuffer, GLenum(GL_DRAW_FRAMEBUFFER), dst.fbo);
+    GL(glBlitFramebuffer, srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, GLbitfield(GL_COLOR_BUFFER_BIT),
+       GLenum(GL_NEAREST));
+    BindCurrentFramebuffer();
+    // A frame-buffer object has no back buffer; its colour attachment is what it reads.
+    GL(glReadBuffer, GLenum(mCurrentFramebuffer == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0));
+    SetScissorTest(true);
 }
 
 void GfxRenderingAPIOGL::ClearFramebuffer(bool colour, bool depth) {
-    const bool scissor = mScissorTest == 1, colourWrites = mColourWrites != 0;
+    const bool colourWrites = mColourWrites != 0;
     SetScissorTest(false);
     SetColourWrites(true);  // an invisible program's draw leaves them off
     GL(glDepthMask, GLboolean(GL_TRUE));
     GL(glClearColor, 0.0f, 0.0f, 0.0f, 1.0f);
     GL(glClear, GLbitfield((colour ? GL_COLOR_BUFFER_BIT : 0) | (depth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0)));
-    // Back to what the depth cache says OpenGL holds.
-    GL(glDepthMask, GLboolean(mAppliedWrite == 0 ? GL_FALSE : GL_TRUE));
+    RestoreDepthWrites();
     SetColourWrites(colourWrites);
-    SetScissorTest(scissor);
+    SetScissorTest(true);
+}
+
+void GfxRenderingAPIOGL::ClearDepthRegion(int x, int y, int width, int height) {
+    // OpenGL refuses a negative side and would clear within the previous box.
+    if (width < 0 || height < 0) return;
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLint box[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    GL(glEnable, GLenum(GL_SCISSOR_TEST));
+    GL(glScissor, x, y, width, height);
+    GL(glDepthMask, GLboolean(GL_TRUE));
+    GL(glClear, GLbitfield(GL_DEPTH_BUFFER_BIT));
+    RestoreDepthWrites();
+    GL(glScissor, box[0], box[1], box[2], box[3]);
+    if (!scissor) GL(glDisable, GLenum(GL_SCISSOR_TEST));
+}
+
+void GfxRenderingAPIOGL::ClearDepthValue(float depth) {
+    SetScissorTest(false);
+    GL(glDepthMask, GLboolean(GL_TRUE));
+    GL(glClearDepth, GLdouble(depth));
+    GL(glClear, GLbitfield(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
+    GL(glClearDepth, 1.0);
+    RestoreDepthWrites();
+    SetScissorTest(true);
+}
+
+void GfxRenderingAPIOGL::ReadFramebufferToCPU(int id, uint32_t width, uint32_t height, uint16_t* pixels) {
+    if (!IsRecord(id) || !pixels) return;
+    const size_t count = size_t(width) * height;
+    std::vector<uint8_t> rgba(count * 4);
+    GL(glBindFramebuffer, GLenum(GL_FRAMEBUFFER), mFramebuffers[size_t(id)].fbo);
+    GL(glPixelStorei, GLenum(GL_PACK_ALIGNMENT), 1);
+    GL(glReadPixels, 0, 0, GLsizei(width), GLsizei(height), GLenum(GL_RGBA), GLenum(GL_UNSIGNED_BYTE),
+       static_cast<void*>(rgba.data()));
+    for (size_t i = 0; i < count; i++) {
+        const uint8_t* p = &rgba[i * 4];
+        pixels[i] = Rgba5551(p[0], p[1], p[2], p[3]);
+    }
+    BindCurrentFramebuffer();
+}
+
+void GfxRenderingAPIOGL::ResolveMSAAColorBuffer(int destination, int source) {
+    if (!IsRecord(destination) || !IsRecord(source)) return;
+    const FramebufferOGL& src = mFramebuffers[size_t(source)];
+    const FramebufferOGL& dst = mFramebuffers[size_t(destination)];
+    GL(glBindFramebuffer, GLenum(GL_DRAW_FRAMEBUFFER), dst.fbo);
+    GL(glBindFramebuffer, GLenum(GL_READ_FRAMEBUFFER), src.fbo);
+    SetScissorTest(false);
+    GL(glBlitFramebuffer, 0, 0, GLint(src.width), GLint(src.height), 0, 0, GLint(dst.width), GLint(dst.height),
+       GLbitfield(GL_COLOR_BUFFER_BIT), GLenum(GL_NEAREST));
+    BindCurrentFramebuffer();
+    SetScissorTest(true);
+}
+
+namespace {
+
+// A point's pixel index, kept clear of float-to-int overflow.
+int PixelIndex(float v) { return int(std::clamp(v, -16777216.0f, 16777216.0f)); }
+
+}  // namespace
+
+std::map<PixelPoint, uint16_t> GfxRenderingAPIOGL::GetPixelDepth(int id, const std::set<PixelPoint>& points) {
+    std::map<PixelPoint, uint16_t> out;
+    if (!IsRecord(id) || points.empty()) return out;
+    const FramebufferOGL& fb = mFramebuffers[size_t(id)];
+    // A point on the edge (a row of height - 0 on an inverted buffer) would
+    // read outside the buffer, where OpenGL returns nothing and the depth
+    // stays whatever was there before.
+    const int lastColumn = int(fb.width ? fb.width - 1 : 0), lastRow = int(fb.height ? fb.height - 1 : 0);
+    auto pixel = [&](const PixelPoint& p) {
+        const int x = PixelIndex(p.first), y = PixelIndex(p.second);
+        return std::pair{std::clamp(x, 0, lastColumn), std::clamp(fb.invertY ? int(fb.height) - y : y, 0, lastRow)};
+    };
+    auto depth = [](uint32_t depthStencil) { return uint16_t((depthStencil >> 18) << 2); };
+
+    if (points.size() == 1 && fb.msaa <= 1) {
+        const auto [x, y] = pixel(*points.begin());
+        uint32_t value = 0;
+        GL(glBindFramebuffer, GLenum(GL_FRAMEBUFFER), fb.fbo);
+        GL(glReadPixels, x, y, 1, 1, GLenum(GL_DEPTH_STENCIL), GLenum(GL_UNSIGNED_INT_24_8),
+           static_cast<void*>(&value));
+        out.emplace(*points.begin(), depth(value));
+    } else {
+        const GLsizei count = GLsizei(points.size());
+        if (mPixelDepthWidth < points.size()) {
+            GLuint grown = 0;
+            GL(glGenRenderbuffers, 1, &grown);
+            GL(glBindRenderbuffer, GLenum(GL_RENDERBUFFER), grown);
+            GL(glRenderbufferStorage, GLenum(GL_RENDERBUFFER), GLenum(GL_DEPTH24_STENCIL8), count, 1);
+            GL(glBindFramebuffer, GLenum(GL_FRAMEBUFFER), mPixelDepthFbo);
+            GL(glFramebufferRenderbuffer, GLenum(GL_FRAMEBUFFER), GLenum(GL_DEPTH_STENCIL_ATTACHMENT),
+               GLenum(GL_RENDERBUFFER), grown);
+            GL(glDeleteRenderbuffers, 1, &mPixelDepthRenderbuffer);
+            mPixelDepthRenderbuffer = grown;
+            mPixelDepthWidth = uint32_t(points.size());
+        }
+        GL(glBindFramebuffer, GLenum(GL_READ_FRAMEBUFFER), fb.fbo);
+        GL(glBindFramebuffer, GLenum(GL_DRAW_FRAMEBUFFER), mPixelDepthFbo);
+        // Left out of the scissor cache: the next switch through it restores the test.
+        GL(glDisable, GLenum(GL_SCISSOR_TEST));
+        GLint i = 0;
+        for (const PixelPoint& p : points) {
+            const auto [x, y] = pixel(p);
+            GL(glBlitFramebuffer, x, y, x + 1, y + 1, i, 0, i + 1, 1,
+               GLbitfield(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT), GLenum(GL_NEAREST));
+            i++;
+        }
+        std::vector<uint32_t> values(points.size());
+        GL(glBindFramebuffer, GLenum(GL_READ_FRAMEBUFFER), mPixelDepthFbo);
+        GL(glReadPixels, 0, 0, count, 1, GLenum(GL_DEPTH_STENCIL), GLenum(GL_UNSIGNED_INT_24_8),
+           static_cast<void*>(values.data()));
+        i = 0;
+        for (const PixelPoint& p : points) out.emplace(p, depth(values[size_t(i++)]));
+    }
+    BindCurrentFramebuffer();
+    return out;
+}
+
+uint32_t GfxRenderingAPIOGL::GetFramebufferTextureId(int id) {
+    return IsRecord(id) ? mFramebuffers[size_t(id)].colourTexture : 0;
+}
+
+void GfxRenderingAPIOGL::SelectTextureFb(int id) {
+    if (!IsRecord(id)) return;
+    const uint32_t texture = mFramebuffers[size_t(id)].colourTexture;
+    if (texture >= mTextures.size()) mTextures.resize(size_t(texture) + 1);
+    SelectTexture(0, texture);
 }
 
 }  // namespace Fast

@@ -1,12 +1,11 @@
 // The OpenGL rendering back end the display-list interpreter draws through:
 // one generated program per combiner and clamp bits, the depth, decal,
 // blend, texture-unit and scissor state behind caches, and the batches drawn
-// with the decal rules. Main thread only, with the window's context current.
-// Until the interpreter's frame buffers exist it keeps frame buffer 0 (the
-// window) only, and its frame-buffer operations are the clear-only ones.
+// with the decal rules, and the frame buffers the interpreter renders into
+// (record 0 is the window). Main thread only, with the window's context
+// current.
 #pragma once
 
-#include "portkit/fast/gfx_clear_gl.h"
 #include "portkit/fast/gfx_rendering_api.h"
 #include "renderer/gfx_opengl/program_text.h"
 
@@ -61,13 +60,19 @@ struct ShaderProgram {
 // error and ends the program.
 uint32_t CompileAndLinkProgram(const std::string& vertex, const std::string& fragment);
 
+// One read-back pixel as the game's 16-bit colour: five bits each of red,
+// green and blue, and one bit that is set when alpha is not 0.
+inline uint16_t Rgba5551(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    return uint16_t((r >> 3) << 11 | (g >> 3) << 6 | (b >> 3) << 1 | (a ? 1 : 0));
+}
+
 class GfxRenderingAPIOGL final : public GfxRenderingAPI {
 public:
     GfxRenderingAPIOGL(std::shared_ptr<Ship::ConsoleVariable> consoleVariables,
                        std::shared_ptr<Ship::ResourceManager> resourceManager);
 
     const char* GetName() override { return "OpenGL"; }
-    int GetMaxTextureSize() override { return mClearOnly.GetMaxTextureSize(); }
+    int GetMaxTextureSize() override;
     void GetClipParameters(bool& zeroToOneDepth, bool& invertY) override;
 
     void UnloadShader(ShaderProgram* program) override;
@@ -95,23 +100,20 @@ public:
     void EndFrame() override;
     void FinishRender() override {}
 
-    int CreateFramebuffer() override { return 0; }
+    int CreateFramebuffer() override;
     void UpdateFramebufferParameters(int id, uint32_t width, uint32_t height, uint32_t msaa, bool invertY,
                                      bool renderTarget, bool hasDepth, bool depthReadable) override;
     void StartDrawToFramebuffer(int id, float scale) override;
-    void CopyFramebuffer(int, int, int, int, int, int, int, int, int, int) override {}
+    void CopyFramebuffer(int destination, int source, int srcX0, int srcY0, int srcX1, int srcY1, int dstX0,
+                         int dstY0, int dstX1, int dstY1) override;
     void ClearFramebuffer(bool colour, bool depth) override;
-    void ClearDepthRegion(int, int, int, int) override {}
-    void ClearDepthValue(float) override {}
-    void ReadFramebufferToCPU(int id, uint32_t width, uint32_t height, uint16_t* pixels) override {
-        mClearOnly.ReadFramebufferToCPU(id, width, height, pixels);
-    }
-    void ResolveMSAAColorBuffer(int, int) override {}
-    std::map<PixelPoint, uint16_t> GetPixelDepth(int id, const std::set<PixelPoint>& points) override {
-        return mClearOnly.GetPixelDepth(id, points);
-    }
-    uint32_t GetFramebufferTextureId(int) override { return 0; }
-    void SelectTextureFb(int) override {}
+    void ClearDepthRegion(int x, int y, int width, int height) override;
+    void ClearDepthValue(float depth) override;
+    void ReadFramebufferToCPU(int id, uint32_t width, uint32_t height, uint16_t* pixels) override;
+    void ResolveMSAAColorBuffer(int destination, int source) override;
+    std::map<PixelPoint, uint16_t> GetPixelDepth(int id, const std::set<PixelPoint>& points) override;
+    uint32_t GetFramebufferTextureId(int id) override;
+    void SelectTextureFb(int id) override;
 
     void DeleteTexture(uint32_t texture) override;
     void SetTextureFilter(FilteringMode mode) override;
@@ -132,9 +134,12 @@ private:
         uint16_t width = 0, height = 0;
         uint16_t filtering = 0;  // 0: the texture asks for linear filtering
     };
-    struct Framebuffer {
-        uint32_t width = 0, height = 0, msaa = 1;
-        bool invertY = false, hasDepth = false;
+    struct FramebufferOGL {
+        uint32_t width = 0, height = 0;
+        bool hasDepth = false;
+        uint32_t msaa = 0;  // 1 or less: not multisampled
+        bool invertY = false;
+        uint32_t fbo = 0, colourTexture = 0, colourRenderbuffer = 0, depthRenderbuffer = 0;
     };
 
     void ApplyDepthState();
@@ -145,8 +150,11 @@ private:
     void SetColourWrites(bool on);
     void BindAttributes(ShaderProgram* program);
     uint32_t FramebufferHeight() const;
-
-    GfxRenderingAPIClearGL mClearOnly;  // the frame-buffer operations until there are more records
+    bool IsRecord(int id) const { return id >= 0 && size_t(id) < mFramebuffers.size(); }
+    void BindCurrentFramebuffer();
+    // Binds a texture on the active unit for setting it up, keeping the cache in step.
+    void BindTextureHere(uint32_t texture);
+    void RestoreDepthWrites();
 
     bool mDepthTest = false, mDepthWrite = false, mDecal = false;
     uint8_t mAppliedTest = kUnset, mAppliedWrite = kUnset, mAppliedDecal = kUnset, mAppliedDecalPrim = kUnset;
@@ -168,7 +176,8 @@ private:
     ShaderProgram* mEnabledProgram = nullptr;
 
     uint32_t mVbo = 0;
-    std::vector<Framebuffer> mFramebuffers;
+    std::vector<FramebufferOGL> mFramebuffers;
+    uint32_t mPixelDepthFbo = 0, mPixelDepthRenderbuffer = 0, mPixelDepthWidth = 1;
     int mCurrentFramebuffer = 0;
     float mNoiseScale = 1.0f;
     int mFrameCount = 0;

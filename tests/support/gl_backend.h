@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace zp2test {
@@ -81,6 +82,19 @@ class GlBackendTest : public RealWindowTest {
 public:  // for the tests' own helpers too
     std::unique_ptr<Fast::GfxRenderingAPIOGL> api;
     static constexpr int kWidth = 640, kHeight = 480;
+
+    // The OpenGL calls the body makes.
+    template <typename Body>
+    std::vector<std::string> Calls(Body body) {
+        static std::vector<std::string>* sink = nullptr;
+        std::vector<std::string> trace;
+        sink = &trace;
+        Fast::gZp2GlTrace = [](const char* call) { sink->push_back(call); };
+        body();
+        Fast::gZp2GlTrace = nullptr;
+        sink = nullptr;
+        return trace;
+    }
 
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");

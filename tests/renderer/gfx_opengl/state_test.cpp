@@ -10,7 +10,6 @@
 namespace {
 
 int sCacheClears = 0;
-std::vector<std::string>* sTrace = nullptr;
 
 }  // namespace
 
@@ -23,18 +22,6 @@ constexpr uint64_t kShadeOnly = zp2test::CombineMode(zp2test::CombineCycle(15, 1
 
 class BackEndState : public zp2test::GlBackendTest {
 protected:
-    std::vector<std::string> trace;
-    // The OpenGL calls the body makes.
-    template <typename Body>
-    std::vector<std::string> Calls(Body body) {
-        trace.clear();
-        sTrace = &trace;
-        Fast::gZp2GlTrace = [](const char* call) { sTrace->push_back(call); };
-        body();
-        Fast::gZp2GlTrace = nullptr;
-        sTrace = nullptr;
-        return trace;
-    }
     static int TexParameter(GLenum name) {
         GLint v = 0;
         glGetTexParameteriv(GL_TEXTURE_2D, name, &v);

@@ -10,6 +10,7 @@ zp2_plain_test(gfx_opengl_test
           ${CMAKE_CURRENT_LIST_DIR}/decal_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/state_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/programs_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/framebuffers_test.cpp
           ${CMAKE_SOURCE_DIR}/renderer/gfx_opengl/gfx_opengl.cpp
           ${CMAKE_SOURCE_DIR}/renderer/gfx_opengl/program_text.cpp
           ${CMAKE_SOURCE_DIR}/renderer/interpreter/cc_features.cpp
