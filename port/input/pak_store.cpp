@@ -95,7 +95,7 @@ void Prune() {
     for (std::filesystem::directory_iterator it(kPakBackups, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string n = it->path().filename().string();
         if (n.size() < 8 || n.compare(0, 4, "zp2-") != 0) continue;
-        if (n.size() >= 12 && n.compare(n.size() - 8, 8, ".mpk.tmp") == 0) {
+        if (n.compare(n.size() - 8, 8, ".mpk.tmp") == 0) {
             // A backup whose writer was killed: ours is already renamed, so
             // nothing else will finish or remove it.
             std::filesystem::remove(it->path(), ec);
