@@ -6,4 +6,5 @@ const void* (*gZp2VtxReplace)(const void*, uint32_t) = nullptr;
 const void* (*gZp2MemReplace)(const void*, uint32_t) = nullptr;
 int gZp2VtxSnap = 0;
 int gZp2Slot = 0;
+bool sZp2RecFull = false;
 }  // namespace Fast

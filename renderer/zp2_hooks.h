@@ -12,4 +12,6 @@ extern const void* (*gZp2MemReplace)(const void* data, uint32_t length);
 // 2 replay the slot blended.
 extern int gZp2VtxSnap;
 extern int gZp2Slot;
+// Set at start-up when ZP2_REC_FULL is: record runs draw like plain ones.
+extern bool sZp2RecFull;
 }  // namespace Fast

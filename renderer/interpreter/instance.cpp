@@ -19,3 +19,7 @@ void GfxSetInstance(std::shared_ptr<Interpreter> interpreter) {
 extern "C" void gfx_shader_cache_clear(void) {
     if (auto interpreter = Fast::sInstance.lock()) interpreter->mColorCombinerPool.Clear();
 }
+
+extern "C" void gfx_texture_cache_clear(void) {
+    if (auto interpreter = Fast::sInstance.lock()) interpreter->TextureCacheClear();
+}

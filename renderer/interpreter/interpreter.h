@@ -8,18 +8,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "portkit/fast/gfx_types.h"
 #include "renderer/interpreter/combiner.h"
 #include "renderer/interpreter/exec_stack.h"
 #include "renderer/interpreter/rdp_state.h"
 #include "renderer/interpreter/rsp_state.h"
+#include "renderer/interpreter/texture_cache.h"
 
 extern "C" {
 // The command being executed, for the crash report; any thread may read it.
 extern const void* g_zp2_last_cmd;
 // Empties the registered interpreter's combiners and program, then the back end's programs.
 void gfx_shader_cache_clear(void);
+// Forgets every texture the registered interpreter has cached.
+void gfx_texture_cache_clear(void);
 }
 
 namespace Fast {
@@ -125,6 +130,58 @@ public:
     bool mFbActive = false;  // a kit command redirected drawing to mActiveFrameBuffer
     const Zp2FrameBuffer* mActiveFrameBuffer = nullptr;
     uint32_t mInterpolationIndex = 0;
+
+    // Textures: the cache, the import into it and the upload buffer it decodes into.
+    // Makes the tile's texture current on rendering slot unit (0-5), importing
+    // and uploading it when the cache has no texture of these contents.
+    void ImportTexture(int unit, int tile, bool importReplacement);
+    // The mask of a blended resource texture, on slot unit.
+    void ImportTextureMask(int unit, int tile);
+    // Selects the key's texture on unit, making an entry when there is none;
+    // true when there was one.
+    bool TextureCacheLookup(int unit, const TextureCacheKey& key);
+    void TextureCacheDelete(const uint8_t* addr);
+    void TextureCacheClear();
+    // The importers, on the TMEM slot and address the import chose.
+    void ImportTextureRgba16(int tile, bool importReplacement);
+    void ImportTextureRgba32(int tile, bool importReplacement);
+    void ImportTextureIA4(int tile, bool importReplacement);
+    void ImportTextureIA8(int tile, bool importReplacement);
+    void ImportTextureIA16(int tile, bool importReplacement);
+    void ImportTextureI4(int tile, bool importReplacement);
+    void ImportTextureI8(int tile, bool importReplacement);
+    void ImportTextureCi4(int tile, bool importReplacement);
+    void ImportTextureCi8(int tile, bool importReplacement);
+    void ImportTextureImg(int tile, bool importReplacement);
+    void ImportTextureRaw(int tile, bool importReplacement);
+    // Draws the pending triangles.
+    void Flush();
+
+    GfxTextureCache mTextureCache;
+    TextureCacheNode* mRenderingTextures[kRenderingTextureSlots] = {};  // the entry last selected per slot
+    // Image addresses whose texture is a frame buffer, to the back end's frame buffer id.
+    std::unordered_map<const void*, int> mFbTextures;
+    uint8_t* mTexUploadBuffer = nullptr;  // side x side RGBA8 texels
+    uint32_t mTexUploadSide = 0;
+
+private:
+    struct TexSource {
+        uint8_t tmem = 0;
+        const uint8_t* addr = nullptr;
+        uint32_t rows = 0;  // natural rows inside the address's memory
+    };
+    TexSource mTexSource;
+    std::unordered_set<const void*> mTexRefused;  // addresses told about once
+
+    uint8_t* TexUploadBuffer();
+    // The upload size of the chosen slot, its height cut to the rows in memory.
+    Zp2TexSize ImportSize(int tile, bool ci) const;
+    // Decodes the chosen slot's texels into the upload buffer and uploads them;
+    // texel(row, x, out) writes texel x of the row as R, G, B, A.
+    template <typename Texel>
+    void DecodeTexels(int tile, const char* importer, bool ci, Texel texel);
+    // True the first time an import is refused for the address.
+    bool FirstRefusal(const void* addr) { return mTexRefused.insert(addr).second; }
 };
 
 // The interpreter the C-callable cache functions act on: the kit's shared

@@ -1,4 +1,4 @@
-// Stand-ins until the frame run and the viewport are written. Each is weak,
+// Stand-ins until the frame run, the viewport and the triangle batch are written. Each is weak,
 // so the real one replaces it as soon as its code is linked in.
 #include <map>
 #include <string>
@@ -15,4 +15,6 @@ extern "C" __attribute__((weak)) void zp2_audit_note(uint32_t use, const void* a
 
 namespace Fast {
 __attribute__((weak)) void Interpreter::CalcAndSetViewport(const F3DVp_t*) {}
+// Until triangles are batched there is nothing pending.
+__attribute__((weak)) void Interpreter::Flush() {}
 }  // namespace Fast

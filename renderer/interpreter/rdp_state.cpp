@@ -134,8 +134,7 @@ void Rdp::Fill(LoadedTexture& slot, const uint8_t* addr, uint32_t unscaledSize, 
 
 void Rdp::DetectMaskedAndBlended(LoadedTexture& slot) const {
     std::string_view name;
-    if (slot.raw_tex_metadata.resource) name = slot.raw_tex_metadata.resource->path;
-    if (name.starts_with("alt/")) name.remove_prefix(4);
+    if (slot.raw_tex_metadata.resource) name = GetBaseTexturePath(slot.raw_tex_metadata.resource->path);
     const auto it = mBlendedTextures.find(std::string(name));
     slot.masked = it != mBlendedTextures.end();
     slot.blended = slot.masked && it->second.replacement != nullptr;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace Ship {
@@ -120,6 +121,12 @@ struct BlendedTexture {
     const uint8_t* replacement = nullptr;
 };
 using BlendedTextureMap = std::unordered_map<std::string, BlendedTexture>;
+
+// A resource path as the blended-texture map names it: without a leading "alt/".
+inline std::string_view GetBaseTexturePath(std::string_view path) {
+    if (path.starts_with("alt/")) path.remove_prefix(4);
+    return path;
+}
 
 // Which half of the other-mode word a G_SETOTHERMODE command names.
 enum class OtherModeHalf { L, H };

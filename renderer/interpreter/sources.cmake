@@ -15,5 +15,7 @@ list(APPEND ZP2_RENDERER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/rsp_audit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rsp_matrix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rsp_vertex.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/step.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/step.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/texture_cache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/texture_import.cpp)
 list(APPEND ZP2_RENDERER_LIBS spdlog::spdlog)

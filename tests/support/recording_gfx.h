@@ -4,6 +4,8 @@
 // log, when given, lets a test see these lines between its own. Programs are
 // handles, one per shader identifier and low 32 bits of the options, that
 // answer ShaderGetInfo from the combiner features (link cc_features.cpp).
+// Every upload keeps its texels, with the texture bound on the unit last
+// selected or given sampler parameters (the unit an upload goes to).
 #pragma once
 
 #include "portkit/fast/gfx_rendering_api.h"
@@ -33,6 +35,14 @@ public:
     int nextTexture = 1;
     int nextFramebuffer = 1;
     Fast::FilteringMode filter = Fast::FILTER_THREE_POINT;
+    struct Upload {
+        uint32_t texture;
+        uint32_t width, height;
+        std::vector<uint8_t> rgba;
+    };
+    std::vector<Upload> uploads;
+    int activeUnit = 0;
+    std::map<int, uint32_t> bound;  // unit to texture
     uint16_t depthAnswer = 0xFFFC;
 
     const char* GetName() override { return "OpenGL"; }
@@ -69,9 +79,17 @@ public:
         if (used) used[0] = f.used_textures[0], used[1] = f.used_textures[1];
     }
     uint32_t NewTexture() override { return static_cast<uint32_t>(nextTexture++); }
-    void SelectTexture(int unit, uint32_t t) override { Note("SelectTexture " + S(unit) + " " + S(t)); }
-    void UploadTexture(const uint8_t*, uint32_t w, uint32_t h) override { Note("UploadTexture " + S(w) + " " + S(h)); }
+    void SelectTexture(int unit, uint32_t t) override {
+        Note("SelectTexture " + S(unit) + " " + S(t));
+        activeUnit = unit;
+        bound[unit] = t;
+    }
+    void UploadTexture(const uint8_t* rgba, uint32_t w, uint32_t h) override {
+        Note("UploadTexture " + S(w) + " " + S(h));
+        uploads.push_back({bound[activeUnit], w, h, std::vector<uint8_t>(rgba, rgba + size_t(w) * h * 4)});
+    }
     void SetSamplerParameters(int unit, bool linear, uint32_t s, uint32_t t) override {
+        activeUnit = unit;
         Note("SetSamplerParameters " + S(unit) + " " + S(linear) + " " + S(s) + " " + S(t));
     }
     void SetDepthTestAndMask(bool test, bool write) override { Note("SetDepthTestAndMask " + S(test) + " " + S(write)); }
