@@ -428,5 +428,50 @@ TEST_F(TriangleFixture, DrawingRunRecordsDepthWritersButNotDecals) {
     EXPECT_EQ(in.mBufTris, 1u);
 }
 
+struct InputCase {
+    const char* name;
+    uint32_t code;  // colour slot c of (prim - 0) * c
+    bool lodBit;
+    float rgb[3];  // 0..255
+};
+
+class InputSource : public TriangleFixture, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(InputSource, FeedsTheSecondInput) {
+    const InputCase& c = GetParam();
+    Fast::RdpState& rdp = in.mRdp.mState;
+    rdp.combine_mode = 3 | 8 << 4 | c.code << 8 | 7 << 13;
+    rdp.prim_color = {1, 2, 3, 40};
+    rdp.env_color = {4, 5, 6, 60};
+    rdp.prim_lod_fraction = 100;
+    rdp.key_scale = {7, 8, 9};
+    rdp.convert_k[5] = 0x1FE;
+    if (c.lodBit) rdp.other_mode_h = 1u << 16;
+    Vtx(0, 0, 0, 4500);
+    Vtx(1, 0.5f, 0);
+    Vtx(2, 0, 0.5f);
+    in.mRsp.loaded_vertices[0].color = {10, 20, 30, 80};
+    Tri();
+    in.Flush();
+    const std::vector<float> v = FirstVertex(rec);
+    ASSERT_EQ(v.size(), 4u + 3 + 3) << c.name;
+    EXPECT_EQ(std::vector<float>(v.begin() + 4, v.begin() + 7), (std::vector<float>{1 / 255.0f, 2 / 255.0f, 3 / 255.0f}));
+    EXPECT_EQ(std::vector<float>(v.begin() + 7, v.end()),
+              (std::vector<float>{c.rgb[0] / 255, c.rgb[1] / 255, c.rgb[2] / 255}))
+        << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InputSource,
+                         ::testing::Values(InputCase{"shade", 4, false, {10, 20, 30}},
+                                           InputCase{"environment", 5, false, {4, 5, 6}},
+                                           InputCase{"primitive alpha", 10, false, {40, 40, 40}},
+                                           InputCase{"shade alpha", 11, false, {80, 80, 80}},
+                                           InputCase{"environment alpha", 12, false, {60, 60, 60}},
+                                           InputCase{"LOD fraction off", 13, false, {255, 255, 255}},
+                                           InputCase{"LOD fraction from w", 13, true, {127, 127, 127}},
+                                           InputCase{"primitive LOD fraction", 14, false, {100, 100, 100}},
+                                           InputCase{"key scale", 6, false, {7, 8, 9}},
+                                           InputCase{"K5, low byte", 15, false, {0xFE, 0xFE, 0xFE}}));
+
 }  // namespace
 }  // namespace zp2test
