@@ -2,6 +2,8 @@
 #include <string>
 
 #include "renderer/depth_record.h"
+#include <ostream>
+
 #include "tests/renderer/triangles/triangle_fixture.h"
 
 namespace zp2test {
@@ -34,6 +36,7 @@ struct ViewportCase {
     int16_t vscale0;
     uint32_t width, height;  // rendered at
     const char* rect;
+    friend void PrintTo(const ViewportCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Viewport : public RectangleFixture, public ::testing::WithParamInterface<ViewportCase> {};
@@ -108,6 +111,7 @@ struct TexRectCase {
     float left, right;  // clip x of the corners
     float bottom;       // clip y of the lower corners
     float lrs;          // s of the lower-right corner, 1/32 texel
+    friend void PrintTo(const TexRectCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TextureRectangle : public RectangleFixture, public ::testing::WithParamInterface<TexRectCase> {};
@@ -183,6 +187,7 @@ struct ClearCase {
     const char* call;
     uint8_t kind;
     float depth;
+    friend void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DepthClear : public RectangleFixture, public ::testing::WithParamInterface<ClearCase> {};

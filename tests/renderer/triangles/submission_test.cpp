@@ -5,6 +5,8 @@
 
 #include "renderer/depth_record.h"
 #include "renderer/gfx_opengl/gfx_opengl.h"
+#include <ostream>
+
 #include "tests/renderer/triangles/triangle_fixture.h"
 
 namespace zp2test {
@@ -21,6 +23,7 @@ struct CullCase {
     int negativeW;    // vertices 0..n-1 behind the eye
     uint8_t clip[3];
     bool drawn;
+    friend void PrintTo(const CullCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Culling : public TriangleFixture, public ::testing::WithParamInterface<CullCase> {};
@@ -57,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         CullCase{"left, even when culling would keep it", Fast::ucode_f3dex2, kBack2, 0, false, 0, {1, 1, 1}, false},
         CullCase{"no culling", Fast::ucode_f3dex2, 0, 0, true, 0, {}, true},
         CullCase{"cull front drops back-facing", Fast::ucode_f3dex2, kFront2, 0, true, 0, {}, false},
+        CullCase{"cull front keeps front-facing", Fast::ucode_f3dex2, kFront2, 0, true, 1, {}, true},
         CullCase{"cull back keeps back-facing", Fast::ucode_f3dex2, kBack2, 0, true, 0, {}, true},
         CullCase{"cross 0 under cull back", Fast::ucode_f3dex2, kBack2, 0, false, 0, {}, false},
         CullCase{"cross 0 under cull front", Fast::ucode_f3dex2, kFront2, 0, false, 0, {}, false},
@@ -75,6 +79,7 @@ struct StateCase {
     const char* name;
     void (*change)(Fast::Interpreter&);
     const char* call;
+    friend void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StateChange : public TriangleFixture, public ::testing::WithParamInterface<StateCase> {};
@@ -241,6 +246,7 @@ struct TexCase {
     bool filter;
     float u;  // 1/32 texel
     float s;
+    friend void PrintTo(const TexCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TexCoord : public TriangleFixture, public ::testing::WithParamInterface<TexCase> {};
@@ -275,6 +281,7 @@ struct ClampCase {
     uint8_t cms;
     bool inShader;
     uint32_t samplerS;
+    friend void PrintTo(const ClampCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Clamp : public TriangleFixture, public ::testing::WithParamInterface<ClampCase> {};
@@ -313,6 +320,7 @@ struct SizeCase {
     const char* name;
     uint32_t width;
     uint32_t expectWidth;
+    friend void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UploadSize : public TriangleFixture, public ::testing::WithParamInterface<SizeCase> {};
@@ -433,6 +441,7 @@ struct InputCase {
     uint32_t code;  // colour slot c of (prim - 0) * c
     bool lodBit;
     float rgb[3];  // 0..255
+    friend void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class InputSource : public TriangleFixture, public ::testing::WithParamInterface<InputCase> {};
