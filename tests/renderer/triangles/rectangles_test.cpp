@@ -247,6 +247,17 @@ TEST_F(RectangleFixture, AColourFillInsideTheScreenKeepsItsCorners) {
     EXPECT_FLOAT_EQ(Corner(2).x, 636.0f / 640 - 1);
 }
 
+TEST_F(RectangleFixture, AnImageRectangleUploadsItsWholeImage) {
+    in.mRdp.mState.combine_mode = kTexel0Mode;
+    in.GfxDpImageRectangle(0, 64, 32, 0, 0, 0, 0, 256, 128, 64, 32);
+    in.Flush();
+    ASSERT_EQ(rec.batches.size(), 1u);
+    ASSERT_EQ(rec.batches[0].size(), 6u * 6);
+    // Corner 66, the second vertex of the second triangle: one byte a texel, 64 x 32.
+    EXPECT_FLOAT_EQ(rec.batches[0][4 * 6 + 4], 1);
+    EXPECT_FLOAT_EQ(rec.batches[0][4 * 6 + 5], 1);
+}
+
 TEST_F(RectangleFixture, HelpersScaleToTheRenderedSize) {
     RenderAt(1280, 720);
     EXPECT_FLOAT_EQ(in.AdjXForAspectRatio(1), 0.75f);

@@ -373,6 +373,8 @@ TEST_F(TriangleFixture, TextureEdgeWithUseAlphaBecomesAlphaThreshold) {
         {0x1000, Fast::SHADER_OPT_ALPHA | Fast::SHADER_OPT_TEXTURE_EDGE, Fast::SHADER_OPT_ALPHA_THRESHOLD},
         {0x1000 | 1, Fast::SHADER_OPT_TEXTURE_EDGE | Fast::SHADER_OPT_ALPHA_THRESHOLD, 0},
         {1, Fast::SHADER_OPT_ALPHA_THRESHOLD, Fast::SHADER_OPT_ALPHA | Fast::SHADER_OPT_TEXTURE_EDGE},
+        {0x3100000, Fast::SHADER_OPT_INVISIBLE, 0},
+        {0x3300000, 0, Fast::SHADER_OPT_INVISIBLE},
     };
     BackFacing();
     for (const Case& c : cases) {
