@@ -7,7 +7,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -26,6 +28,18 @@ void gfx_shader_cache_clear(void);
 // Forgets every texture the registered interpreter has cached.
 void gfx_texture_cache_clear(void);
 }
+
+// What the audit knows of one render state.
+struct Zp2AuditState {
+    uint64_t triangles = 0;
+    uint32_t tex0 = 0, tex1 = 0;  // N64 addresses of the TMEM slots' sources
+    uint32_t command = 0;         // N64 address of the first command drawn with it
+};
+// Diagnostics the frame run reads and resets: textures drawn this frame by
+// key, render states by text, and the triangle log (null: closed).
+extern std::map<uint32_t, uint32_t> g_zp2_watch_now;
+extern std::map<std::string, Zp2AuditState> g_zp2_audit_states;
+extern FILE* g_zp2_tri_log;
 
 namespace Fast {
 
@@ -113,6 +127,21 @@ public:
     void GfxSpMovewordF3d(uint8_t index, uint16_t offset, uintptr_t data);
     void GfxSpTexture(uint16_t sc, uint16_t tc, uint8_t level, uint8_t tile, uint8_t on);
     void CalcAndSetViewport(const F3DVp_t* viewport);
+    // Viewport, scissor and rectangles, in the N64's 10.2 screen units.
+    void GfxDpSetScissor(uint32_t mode, uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry);
+    // An N64 rectangle (y = its bottom edge) to a window one, y from the bottom.
+    void AdjustVIewportOrScissor(XYWidthHeight* area);
+    float AdjXForAspectRatio(float x) const;
+    void AdjustWidthHeightForScale(uint32_t& width, uint32_t& height, uint32_t nativeWidth,
+                                   uint32_t nativeHeight) const;
+    void GfxDrawRectangle(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry);
+    void GfxDpTextureRectangle(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint8_t tile, int16_t uls,
+                               int16_t ult, int16_t dsdx, int16_t dtdy, bool flip);
+    void GfxDpImageRectangle(int32_t tile, int32_t width, int32_t height, int32_t ulx, int32_t uly, int16_t uls,
+                             int16_t ult, int32_t lrx, int32_t lry, int16_t lrs, int16_t lrt);
+    void GfxDpFillRectangle(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry);
+    // Loaded-vertex indices; is_rect only for the two halves of a rectangle.
+    void GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRect);
     // The light's direction turned into object space by the top model-view matrix.
     void CalculateNormalDir(const F3DLight_t* light, float coeffs[3]);
 
@@ -122,11 +151,15 @@ public:
     GfxRenderingAPI* mRapi = nullptr;
     ShaderProgram* mShaderProgram = nullptr;  // the program the back end has loaded
     // The batch flush is handed in when the interpreter batches triangles.
-    ColorCombinerPool mColorCombinerPool{mRapi, mShaderProgram, nullptr};
+    ColorCombinerPool mColorCombinerPool{mRapi, mShaderProgram, [this] { Flush(); }};
     // Blended matrices for this run, by N64 matrix address; null for none.
     const MtxReplacements* mMtxReplacements = nullptr;
     Zp2Dimensions mCurDimensions;
     Zp2NativeDimensions mNativeDimensions;
+    XYWidthHeight mGameWindowViewport{0, 0, 320, 240};
+    uint32_t mWindowHeight = 240;
+    uint32_t mMsaaLevel = 1;
+    bool mRendersToFb = false;  // the game is drawn into its own frame buffer
     bool mFbActive = false;  // a kit command redirected drawing to mActiveFrameBuffer
     const Zp2FrameBuffer* mActiveFrameBuffer = nullptr;
     uint32_t mInterpolationIndex = 0;
@@ -156,6 +189,21 @@ public:
     void ImportTextureRaw(int tile, bool importReplacement);
     // Draws the pending triangles.
     void Flush();
+
+    // The pending batch; its own allocation, so that overrunning it is caught.
+    static constexpr size_t kBatchFloats = 24576;
+    static constexpr size_t kBatchTriangles = 256;
+    std::unique_ptr<float[]> mBuf{new float[kBatchFloats]};
+    size_t mBufLen = 0;
+    size_t mBufTris = 0;
+    // What the back end was last given.
+    struct Applied {
+        int depth = -1;  // write x 2 + test
+        int decal = -1;
+        int useAlpha = -1;
+        XYWidthHeight viewport{0, 0, 0, 0}, scissor{0, 0, 0, 0};
+        bool haveViewport = false, haveScissor = false;
+    } mApplied;
 
     GfxTextureCache mTextureCache;
     TextureCacheNode* mRenderingTextures[kRenderingTextureSlots] = {};  // the entry last selected per slot

@@ -1,5 +1,5 @@
-// Stand-ins until the frame run, the viewport and the triangle batch are written. Each is weak,
-// so the real one replaces it as soon as its code is linked in.
+// Stand-in until the frame run is written. It is weak, so the real one
+// replaces it as soon as its code is linked in.
 #include <map>
 #include <string>
 
@@ -13,8 +13,3 @@ extern "C" __attribute__((weak)) void zp2_audit_note(uint32_t use, const void* a
     notes.emplace(uint64_t(use) | at << 8, text);  // the first note wins
 }
 
-namespace Fast {
-__attribute__((weak)) void Interpreter::CalcAndSetViewport(const F3DVp_t*) {}
-// Until triangles are batched there is nothing pending.
-__attribute__((weak)) void Interpreter::Flush() {}
-}  // namespace Fast

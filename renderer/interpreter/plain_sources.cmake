@@ -8,4 +8,6 @@ set(ZP2_INTERPRETER_PLAIN_SOURCES
   ${_ip}/step.cpp ${_ip}/combiner_translate.cpp ${_ip}/combiner_formula.cpp ${_ip}/combiner_pool.cpp
   ${_ip}/cc_features.cpp ${CMAKE_SOURCE_DIR}/renderer/zp2_hooks.cpp
   ${CMAKE_SOURCE_DIR}/port/interp/not_yet_screen.cpp ${CMAKE_SOURCE_DIR}/port/log/log.cpp
-  ${CMAKE_SOURCE_DIR}/tests/support/no_game_memory.cpp)
+  ${CMAKE_SOURCE_DIR}/tests/support/no_game_memory.cpp
+  ${_ip}/triangles.cpp ${_ip}/viewport.cpp ${CMAKE_SOURCE_DIR}/renderer/depth_record.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/no_backend_state.cpp)

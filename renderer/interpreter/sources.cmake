@@ -17,5 +17,7 @@ list(APPEND ZP2_RENDERER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/rsp_vertex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/step.cpp
   ${CMAKE_CURRENT_LIST_DIR}/texture_cache.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/texture_import.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/texture_import.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/triangles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/viewport.cpp)
 list(APPEND ZP2_RENDERER_LIBS spdlog::spdlog)

@@ -5,7 +5,8 @@
 // handles, one per shader identifier and low 32 bits of the options, that
 // answer ShaderGetInfo from the combiner features (link cc_features.cpp).
 // Every upload keeps its texels, with the texture bound on the unit last
-// selected or given sampler parameters (the unit an upload goes to).
+// selected or given sampler parameters (the unit an upload goes to), and
+// every batch keeps its floats.
 #pragma once
 
 #include "portkit/fast/gfx_rendering_api.h"
@@ -44,12 +45,14 @@ public:
     int activeUnit = 0;
     std::map<int, uint32_t> bound;  // unit to texture
     uint16_t depthAnswer = 0xFFFC;
+    bool zeroToOneDepth = false, invertY = false;  // what GetClipParameters answers
+    std::vector<std::vector<float>> batches;        // the floats of each DrawTriangles
 
     const char* GetName() override { return "OpenGL"; }
     int GetMaxTextureSize() override { return 8192; }
     void GetClipParameters(bool& zeroToOne, bool& invertY) override {
-        zeroToOne = false;
-        invertY = false;
+        zeroToOne = zeroToOneDepth;
+        invertY = this->invertY;
     }
     void UnloadShader(Fast::ShaderProgram*) override { Note("UnloadShader"); }
     void LoadShader(Fast::ShaderProgram*) override { Note("LoadShader"); }
@@ -97,7 +100,10 @@ public:
     void SetViewport(int x, int y, int w, int h) override { Note("SetViewport " + Four(x, y, w, h)); }
     void SetScissor(int x, int y, int w, int h) override { Note("SetScissor " + Four(x, y, w, h)); }
     void SetUseAlpha(bool on) override { Note("SetUseAlpha " + S(on)); }
-    void DrawTriangles(float[], size_t floats, size_t tris) override { Note("DrawTriangles " + S(floats) + " " + S(tris)); }
+    void DrawTriangles(float buffer[], size_t floats, size_t tris) override {
+        Note("DrawTriangles " + S(floats) + " " + S(tris));
+        batches.emplace_back(buffer, buffer + floats);
+    }
     void Init() override { Note("Init"); }
     void OnResize() override { Note("OnResize"); }
     void StartFrame() override { Note("StartFrame"); }

@@ -10,6 +10,8 @@ zp2_plain_test(renderer_geometry_test
     ${_in}/cc_features.cpp ${CMAKE_SOURCE_DIR}/renderer/zp2_hooks.cpp
     ${CMAKE_SOURCE_DIR}/port/interp/not_yet_screen.cpp ${CMAKE_SOURCE_DIR}/port/log/log.cpp
     ${CMAKE_SOURCE_DIR}/tests/support/no_game_memory.cpp
+    ${_in}/triangles.cpp ${_in}/viewport.cpp ${_in}/texture_cache.cpp ${_in}/texture_import.cpp
+    ${CMAKE_SOURCE_DIR}/renderer/depth_record.cpp ${CMAKE_SOURCE_DIR}/tests/support/no_backend_state.cpp
   LIBS spdlog::spdlog)
 # The audit reads its switch once: each case runs in a child, on game memory.
 zp2_fixed_test(renderer_geometry_audit_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/audit_test.cpp WRAP zp2_audit_note)
