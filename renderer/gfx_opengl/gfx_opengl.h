@@ -7,6 +7,7 @@
 #pragma once
 
 #include "portkit/fast/gfx_rendering_api.h"
+#include "renderer/gfx_opengl/decal_prim.h"
 #include "renderer/gfx_opengl/program_text.h"
 
 #include <cstdint>
@@ -22,9 +23,6 @@ class ResourceManager;
 }  // namespace Ship
 
 extern "C" {
-// Set by triangle submission while the z mode is decal and the depth source
-// is the primitive depth; such decals draw in one pass with an equal test.
-extern bool g_zp2_decal_prim;
 // Empties the interpreter's texture cache.
 void gfx_texture_cache_clear(void);
 }

@@ -10,7 +10,7 @@
 #include "port/romdata/romdata.h"
 #include "portkit/fast/gfx_rendering_api.h"
 #include "renderer/depth_record.h"
-#include "renderer/gfx_opengl/gfx_opengl.h"
+#include "renderer/gfx_opengl/decal_prim.h"
 #include "renderer/interpreter/interpreter.h"
 
 std::map<uint32_t, uint32_t> g_zp2_watch_now;
