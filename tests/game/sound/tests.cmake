@@ -1,6 +1,6 @@
 # Game sound: the audio driver and music control on the synthetic ROM's audio.
 set(_sound ${CMAKE_SOURCE_DIR}/game/sound)
-set(_sound_game ${_sound}/audio_driver.cpp ${_sound}/music.cpp ${_sound}/not_yet.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+set(_sound_game ${_sound}/audio_driver.cpp ${_sound}/music.cpp ${_sound}/effects.cpp ${_sound}/speech.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
   ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp)
 set(_sound_seams func_800866E8 zp2_io_read32 func_8007E5D8 func_80082900 func_8008E518)
 zp2_game_test(game_audio_driver_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_driver_test.cpp
