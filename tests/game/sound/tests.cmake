@@ -11,3 +11,7 @@ zp2_game_test(game_music_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/music_test.cpp
   WRAP ${_sound_seams} func_8007EAA8 func_8007E5E8 func_8007EAE8)
 zp2_game_test(game_audio_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_e2e_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/audio_fixture.cpp GAME ${_sound_game} WRAP ${_sound_seams})
+zp2_game_test(game_sound_effects_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/effects_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/audio_fixture.cpp GAME ${_sound_game}
+  WRAP ${_sound_seams} func_80082418 func_800824B8 func_80082528 func_80082598 func_80082608 func_80082668
+  func_80082698 func_800826F8 func_80082758)
