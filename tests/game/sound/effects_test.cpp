@@ -420,4 +420,126 @@ TEST(SoundService, IdsPastTheBankAreDroppedWithOneLineEach) {
     });
 }
 
+// Speech: the queue on the game-logic side, the lines through the ring.
+void SpeechStartUp(s32 humans) {
+    StartUp();
+    func_8005CFC4();
+    D_80173C28 = humans;
+    D_80091E5C = 1;
+    for (auto& r : D_80170880) r.raceOver = 0;
+}
+s32 Queued() { return (D_8018157C - D_80181578 + 8) % 8; }
+
+TEST(SpeechQueue, QueueingRules) {
+    InChild([] {
+        ChildChecks check;
+        SpeechStartUp(2);
+        struct Case {
+            const char* name;
+            s32 speech, player, finished;  // finished: that racer's race is over
+            s32 queued;
+        } cases[] = {
+            {"a line for player 1 of two", 0x10000, 1, 0, 1}, {"no player", 0x10000, -1, 0, 1},
+            {"speech volume 0", 0, 0, 0, 0},                  {"speech volume below 0", -5, -1, 0, 0},
+            {"player 2 of two", 0x10000, 2, 0, 0},            {"a finished player", 0x10000, 0, 1, 0},
+        };
+        for (const Case& c : cases) {
+            check.Case(c.name);
+            func_8005CFC4();
+            D_80092834 = c.speech;
+            D_80170880[0].raceOver = c.finished;
+            func_8005CFE0(110, c.player);
+            CHILD_CHECK_EQ(check, Queued(), c.queued);
+        }
+        check.Case("the eighth line while seven wait is dropped");
+        func_8005CFC4();
+        D_80092834 = 0x10000;
+        D_80170880[0].raceOver = 0;
+        for (int i = 0; i < 8; ++i) func_8005CFE0(110 + i, -1);
+        CHILD_CHECK_EQ(check, Queued(), 7);
+        CHILD_CHECK_EQ(check, D_80181538[(D_8018157C + 7) % 8], 116);
+        check.Case("emptied");
+        func_8005CFC4();
+        CHILD_CHECK_EQ(check, D_80181578, 0);
+        CHILD_CHECK_EQ(check, D_8018157C, 0);
+        CHILD_CHECK_EQ(check, D_80181580, 0u);
+        return check.Failures();
+    });
+}
+
+TEST(SpeechQueue, PanTowardThePlayersView) {
+    InChild([] {
+        ChildChecks check;
+        SpeechStartUp(4);
+        const struct {
+            s8 entry;
+            s32 pan;
+        } cases[] = {{-21, 33}, {-1, 63}, {21, 95}, {0, 64}};  // toward zero: -1 gives 63, not 62
+        for (s32 view = 0; view < 4; ++view) {
+            check.Case("view " + std::to_string(view));
+            D_80092A94[1 * 4 + view] = cases[view].entry;
+            D_80092A94[0 * 4 + view] = 99;  // another layout's entry
+            func_8005CFC4();
+            func_8005CFE0(120, view);
+            CHILD_CHECK_EQ(check, D_80181558[0], cases[view].pan);
+        }
+        check.Case("a negative player is centred");
+        func_8005CFC4();
+        func_8005CFE0(120, -3);
+        CHILD_CHECK_EQ(check, D_80181558[0], 64);
+        return check.Failures();
+    });
+}
+
+TEST(SpeechQueue, LinesPlayOneAfterAnother) {
+    InChild([] {
+        ChildChecks check;
+        SpeechStartUp(1);
+        D_80092A94[4] = 21;
+        func_8005CFE0(110, 0);
+        func_8005CFE0(111, -1);
+        check.Case("the first starts at once, full volume, its pan, no mix, pitch 1");
+        func_8005D0C8();
+        const u32 first = D_80181580;
+        CHILD_CHECK(check, first != 0);
+        Frame();
+        CHILD_CHECK(check, SlotOf(first) && SlotOf(first)->sound == 110);
+        CHILD_CHECK_EQ(check, SlotOf(first)->volume, 0x10000);
+        CHILD_CHECK_EQ(check, SlotOf(first)->pan, 95);
+        CHILD_CHECK_EQ(check, SlotOf(first)->mix, 0);
+        CHILD_CHECK_EQ(check, SlotOf(first)->pitch, 1.0f);
+        check.Case("the second waits while the first plays");
+        for (int i = 0; i < 3; ++i) {
+            func_8005D0C8();
+            Frame();
+        }
+        CHILD_CHECK_EQ(check, D_80181580, first);
+        CHILD_CHECK_EQ(check, Queued(), 1);
+        check.Case("then starts once the first is gone");
+        func_8005CE14(first);
+        Frame();
+        Frame();
+        CHILD_CHECK(check, SlotOf(first) == nullptr);
+        func_8005D0C8();
+        CHILD_CHECK(check, D_80181580 != first && D_80181580 != 0);
+        CHILD_CHECK_EQ(check, Queued(), 0);
+        Frame();
+        CHILD_CHECK(check, SlotOf(D_80181580) && SlotOf(D_80181580)->sound == 111 && SlotOf(D_80181580)->pan == 64);
+        check.Case("nothing queued: nothing posted");
+        const s32 write = D_8009282C;
+        func_8005CE14(D_80181580);
+        Frame();
+        Frame();
+        func_8005D0C8();
+        CHILD_CHECK_EQ(check, D_8009282C, (write + 1) % 128);
+        check.Case("a line started into a full ring is consumed with handle 0");
+        for (int i = 0; i < 127; ++i) func_8005CCE0(1, 0, 64, 0, 1.0f);
+        func_8005CFE0(112, -1);
+        func_8005D0C8();
+        CHILD_CHECK_EQ(check, D_80181580, 0u);
+        CHILD_CHECK_EQ(check, Queued(), 0);
+        return check.Failures();
+    });
+}
+
 }  // namespace
