@@ -22,6 +22,7 @@
 #include "tests/support/game_thread.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/occurrences.h"
+#include "tests/support/recording_audio.h"
 #include "zp2_data.h"
 
 ZP2_WATCH(void, func_800824B8, (uint32_t player, int32_t index), (player, index))
@@ -538,6 +539,54 @@ TEST(SpeechQueue, LinesPlayOneAfterAnother) {
         func_8005D0C8();
         CHILD_CHECK_EQ(check, D_80181580, 0u);
         CHILD_CHECK_EQ(check, Queued(), 0);
+        return check.Failures();
+    });
+}
+
+// End to end on the synthetic ROM's own effect: posted, served, mixed and
+// handed to the output path; its stop silences it.
+TEST(SoundEndToEnd, AStartIsHeardAndItsStopSilencesIt) {
+    InChild([] {
+        ChildChecks check;
+        zp2test::RecordingAudioPlayer out;
+        audiotest::Install(audiotest::AudioRom());
+        D_80182EA8.effectsVolume = 0x10000;
+        func_8005C0BC();
+        D_800928DC[1] = 22050;
+        D_80092A00[1] = 255;
+        D_80092848[0] = 5;
+        double drained = 0;
+        auto Frames = [&](int n) {
+            for (int f = 0; f < n; ++f) {
+                drained += 367.5;
+                out.alsoQueued = 1100 - int32_t(drained);
+                Frame();
+            }
+        };
+        auto Peak = [&](size_t from) {
+            int peak = 0;
+            for (size_t b = from; b < out.buffers.size(); ++b)
+                for (int16_t v : out.buffers[b]) peak = std::max(peak, std::abs(int(v)));
+            return peak;
+        };
+        Frames(10);
+        check.Case("silence before the start");
+        CHILD_CHECK_EQ(check, Peak(0), 0);
+        const u32 h = func_8005CCE0(0, 0x10000, 64, 0, 1.0f);
+        CHILD_CHECK(check, h != 0);
+        size_t from = out.buffers.size();
+        Frames(30);
+        check.Case("the effect is heard");
+        CHILD_CHECK(check, Peak(from + 5) > 4);  // the kit's quiet tone, as the music's test has it
+        CHILD_CHECK_EQ(check, func_8005CE68(h, 0, 0, 0), h);
+        check.Case("its stop silences it");
+        func_8005CE14(h);
+        Frames(30);
+        from = out.buffers.size();
+        Frames(20);
+        CHILD_CHECK_EQ(check, Peak(from), 0);
+        CHILD_CHECK_EQ(check, func_8005CE68(h, 0, 0, 0), 0u);
+        CHILD_CHECK_EQ(check, D_80092844, 0);
         return check.Failures();
     });
 }
