@@ -9,12 +9,15 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "audiolib/entry_points.h"
 #include "game/core/core.h"
 #include "game/sound/driver.h"
 #include "game/sound/sound.h"
 #include "port/soundring/soundring.h"
+#include "port/ultra/ultra64.h"
+#include "port/ultra/ultra_link.h"
 #include "tests/game/sound/audio_fixture.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/child_process.h"
@@ -587,6 +590,61 @@ TEST(SoundEndToEnd, AStartIsHeardAndItsStopSilencesIt) {
         CHILD_CHECK_EQ(check, Peak(from), 0);
         CHILD_CHECK_EQ(check, func_8005CE68(h, 0, 0, 0), 0u);
         CHILD_CHECK_EQ(check, D_80092844, 0);
+        return check.Failures();
+    });
+}
+
+// A pre-emption between the fill and the advance: the timer readies a
+// higher-priority poster and asks to pre-empt the running one there.
+struct PreemptRig {
+    u32 block, wake, done, slots;
+    u32 handle = 0;
+};
+PreemptRig* sRig = nullptr;
+
+void HigherPoster(uint32_t) {
+    func_8007CD08(sRig->wake, 0, 1);
+    sRig->handle = func_8005CCE0(77, 0x10000, 64, 0, 1.0f);
+    func_8007CE48(sRig->done, 1, 0);
+}
+
+void TimerBetweenTheSteps() {
+    gZp2SoundPostHook = nullptr;
+    std::thread timer([] {
+        Zp2SendNoBlock(sRig->wake, 1);
+        Zp2TimerLock lock;
+        lock.Preempt();
+    });
+    timer.join();
+}
+
+TEST(SoundRing, APreemptionBetweenFillAndAdvanceLosesNothing) {
+    InChild([] {
+        ChildChecks check;
+        StartUp();
+        zp2test::LowArena arena(1u << 16);
+        sRig = arena.New<PreemptRig>();
+        sRig->block = zp2test::LowArena::Addr(arena.Take(432));
+        sRig->wake = zp2test::LowArena::Addr(arena.Take(32));
+        sRig->done = zp2test::LowArena::Addr(arena.Take(32));
+        sRig->slots = zp2test::LowArena::Addr(arena.Take(64));
+        func_8007BCD8(sRig->wake, sRig->slots, 4);
+        func_8007BCD8(sRig->done, sRig->slots + 32, 4);
+        func_8007BD08(sRig->block, 30, GameWord(reinterpret_cast<const void*>(&HigherPoster)), 0, 0, 20);
+        func_8007D0E8(sRig->block);  // runs at once and waits
+        const s32 write = D_8009282C;
+        gZp2SoundPostHook = TimerBetweenTheSteps;
+        const u32 mine = func_8005CCE0(76, 0x8000, 10, 0, 1.0f);
+        func_8007CD08(sRig->done, 0, 1);  // the poster has run by now
+        check.Case("both requests arrive, none overwritten");
+        CHILD_CHECK(check, mine != 0 && sRig->handle != 0 && mine != sRig->handle);
+        CHILD_CHECK_EQ(check, D_8009282C, (write + 2) % 128);
+        CHILD_CHECK_EQ(check, D_80180B38[write].handle, mine);
+        CHILD_CHECK_EQ(check, D_80180B38[write].sound, 76);
+        CHILD_CHECK_EQ(check, D_80180B38[(write + 1) % 128].handle, sRig->handle);
+        CHILD_CHECK_EQ(check, D_80180B38[(write + 1) % 128].sound, 77);
+        Frame();
+        CHILD_CHECK(check, SlotOf(mine) && SlotOf(sRig->handle));
         return check.Failures();
     });
 }
