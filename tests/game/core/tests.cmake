@@ -97,7 +97,6 @@ list(TRANSFORM ZP2_BOOT_E2E_CORE APPEND .cpp)
 zp2_game_test(game_boot_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/boot_e2e_test.cpp
   GAME ${ZP2_BOOT_E2E_CORE} ${CMAKE_SOURCE_DIR}/game/draw/not_yet.cpp
   ${CMAKE_SOURCE_DIR}/game/sound/audio_driver.cpp ${CMAKE_SOURCE_DIR}/game/sound/music.cpp
-  ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
   WRAP func_8007CE48 func_8007CD08 func_800701C8 zp2_rumble_frame func_8005C0BC func_8005C8D4 func_8005C8EC)
 # A pack, a copied-out model and a module through the loaders with the port's
 # own rules and converters.
