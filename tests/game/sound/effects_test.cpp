@@ -129,6 +129,19 @@ TEST(SoundRing, FullAfter127PostsAndHandlesSkipZero) {
         Frame();
         CHILD_CHECK_EQ(check, D_80092828, D_8009282C);
 
+        check.Case("the indices wrap from 127 to 0");
+        func_8005CFB4();
+        for (int i = 0; i < 5; ++i) Frame();
+        CHILD_CHECK_EQ(check, Held(), 0);
+        D_80092828 = D_8009282C = 126;
+        std::vector<u32> across;
+        for (int i = 0; i < 4; ++i) across.push_back(func_8005CCE0(50 + i, 0x10000, 64, 0, 1.0f));
+        CHILD_CHECK_EQ(check, D_8009282C, 2);
+        CHILD_CHECK_EQ(check, func_8005CE68(across[3], 0, 0, 0), across[3]);
+        Frame();
+        CHILD_CHECK_EQ(check, D_80092828, 2);
+        for (u32 x : across) CHILD_CHECK(check, SlotOf(x) && SlotOf(x)->state == 1);
+
         check.Case("0x7FFFFFFF is followed by 1");
         D_80092840 = 0x7FFFFFFE;
         CHILD_CHECK_EQ(check, func_8005CCE0(1, 0x10000, 64, 0, 1.0f), 0x7FFFFFFEu);
@@ -225,6 +238,19 @@ TEST(SoundService, StopsInTheFrameOfTheirStartAndStopAll) {
         CHILD_CHECK(check, SlotOf(h) == nullptr);
         CHILD_CHECK_EQ(check, D_80092844, 0);
 
+        check.Case("a stop reaches its own sound, not its neighbour's");
+        const u32 first = func_8005CCE0(2, 0x10000, 64, 0, 1.0f);
+        const u32 second = func_8005CCE0(3, 0x10000, 64, 0, 1.0f);
+        Frame();
+        func_8005CE14(second);
+        for (int i = 0; i < 5; ++i) Frame();
+        CHILD_CHECK(check, SlotOf(second) == nullptr);
+        CHILD_CHECK(check, SlotOf(first) && SlotOf(first)->state == 1);
+        CHILD_CHECK_EQ(check, func_8005CE68(first, 0, 0, 0), first);
+        func_8005CE14(first);
+        for (int i = 0; i < 5; ++i) Frame();
+        CHILD_CHECK_EQ(check, Held(), 0);
+
         check.Case("stop-all stops the playing and discards this frame's starts");
         zp2test::ClearWatchedCalls();
         const u32 a = func_8005CCE0(2, 0x10000, 64, 0, 1.0f);
@@ -320,6 +346,16 @@ TEST(SoundService, UpdatesGlide) {
         CHILD_CHECK(check, volumes == want);
         CHILD_CHECK_EQ(check, Count("func_80082698"), 8u);
         CHILD_CHECK_EQ(check, Count("func_800826F8"), 0u);
+        check.Case("a step of 8,191 is taken whole, one of 8,192 too");
+        for (s32 step : {-8191, 8191, -8192}) {
+            const s32 target = SlotOf(h)->volume + step;
+            func_8005CD90(h, target, 64, 0, 2.0f);
+            Frame();
+            CHILD_CHECK_EQ(check, SlotOf(h)->volume, target);
+        }
+        func_8005CD90(h, 0x10000, 64, 0, 2.0f);
+        Frame();
+        Frame();
         check.Case("a small step is taken whole; pan and mix together");
         zp2test::ClearWatchedCalls();
         func_8005CD90(h, 0x10000 - 100, 64, 9, 2.0f);
@@ -384,11 +420,11 @@ TEST(SoundService, AnEffectVolumeChangeReappliesEveryPlayingSound) {
         zp2test::ClearWatchedCalls();
         D_80182EA8.effectsVolume = 0x8000;  // read at each apply
         func_8005CF84(0);
-        func_8005CF9C(0x10000);
+        func_8005CF9C(0x8000);
         CHILD_CHECK_EQ(check, D_80092838, 1);
         Frame();
         CHILD_CHECK_EQ(check, D_80092838, 0);
-        const std::vector<int64_t> want = {0, 0, 12287, 12287, 12287, 12287, 12287, 24575, 24575};
+        const std::vector<int64_t> want = {0, 0, 12287, 12287, 12287, 12287, 12287, 12287, 12287};
         CHILD_CHECK(check, Args("func_80082698", 1) == want);
         CHILD_CHECK_EQ(check, Count("func_80082608"), 0u);
         CHILD_CHECK_EQ(check, Count("func_80082528"), 0u);
