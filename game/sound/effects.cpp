@@ -16,7 +16,7 @@
 namespace {
 
 constexpr s32 kSlots = 28;
-constexpr s32 kRing = 128;
+constexpr s32 kRing = s32(sizeof(D_80180B38) / sizeof(D_80180B38[0]));
 constexpr s32 kTableSounds = 140;  // the per-sound tables' length
 enum : u8 { kStart = 1, kPitch = 2, kVolume = 4, kPan = 8, kMix = 16 };
 
