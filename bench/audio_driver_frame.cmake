@@ -9,7 +9,7 @@ list(REMOVE_ITEM _runtime zp2_game)
 target_link_libraries(bench_audio_driver_frame PRIVATE ${_runtime})
 set(_g ${CMAKE_SOURCE_DIR}/game)
 zp2_objects(zp2_game_bench_audio_driver_frame SOURCES ${_g}/sound/audio_driver.cpp ${_g}/sound/music.cpp
-  ${_g}/sound/not_yet.cpp ${_g}/core/heap.cpp ${_g}/core/runtime.cpp ${_g}/core/rom_read.cpp)
+  ${_g}/sound/effects.cpp ${_g}/core/heap.cpp ${_g}/core/runtime.cpp ${_g}/core/rom_read.cpp)
 target_link_libraries(bench_audio_driver_frame PRIVATE zp2_game_bench_audio_driver_frame benchmark::benchmark
   Threads::Threads)
 target_include_directories(bench_audio_driver_frame PRIVATE ${CMAKE_SOURCE_DIR} ${ZP2_GENERATED_DIR})

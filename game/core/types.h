@@ -32,3 +32,36 @@ static_assert(sizeof(RomStream) == 24);
 static_assert(offsetof(RomStream, index) == 8);
 static_assert(offsetof(RomStream, available) == 16);
 static_assert(offsetof(RomStream, chunk) == 20);
+
+// One request of the sound-effect ring: start (1), update (2) or stop (3).
+struct SoundRequest {
+    u32 handle;
+    u16 command;
+    u16 sound;  // start only
+    f32 pitch;  // 1.0 the sound's own
+    s32 volume;  // 0x10000 full
+    u8 pan;      // 64 centre
+    u8 mix;
+    u8 pad[2];
+};
+static_assert(sizeof(SoundRequest) == 20);
+static_assert(offsetof(SoundRequest, command) == 4 && offsetof(SoundRequest, sound) == 6);
+static_assert(offsetof(SoundRequest, pitch) == 8 && offsetof(SoundRequest, volume) == 12);
+static_assert(offsetof(SoundRequest, pan) == 16 && offsetof(SoundRequest, mix) == 17);
+
+// A playing-sound slot: a request's layout, its state (0 free, 1 playing,
+// 3 stopping) where the command was, and the sound player's index.
+struct SoundSlot {
+    u32 handle;  // 0 free
+    u16 state;
+    u16 sound;
+    f32 pitch;
+    s32 volume;
+    u8 pan;
+    u8 mix;
+    s16 index;
+};
+static_assert(sizeof(SoundSlot) == 20);
+static_assert(offsetof(SoundSlot, state) == 4 && offsetof(SoundSlot, sound) == 6);
+static_assert(offsetof(SoundSlot, pitch) == 8 && offsetof(SoundSlot, volume) == 12);
+static_assert(offsetof(SoundSlot, pan) == 16 && offsetof(SoundSlot, mix) == 17 && offsetof(SoundSlot, index) == 18);

@@ -214,9 +214,9 @@ void func_8005C0BC() {
     func_8005C8EC(120, 0);
 
     // The sound slots: handle and state of each.
-    for (s32 i = 0; i < 28; ++i) {
-        D_80180908[5 * i] = 0;
-        *GamePtr<u16>(GameWord(&D_80180908[5 * i + 1])) = 0;
+    for (SoundSlot& slot : D_80180908) {
+        slot.handle = 0;
+        slot.state = 0;
     }
     D_80092830 = D_80182EA8.effectsVolume;
     D_80092834 = D_80182EA8.speechVolume;

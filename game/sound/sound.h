@@ -18,6 +18,11 @@ void func_8005C8EC(s32 outFrames, s32 inFrames);
 
 // Effects: queue one (answers its handle, 0 when full), volume, stop all.
 u32 func_8005CCE0(s32 sound, s32 volume, s32 pan, s32 mix, f32 pitch);
+// Update or stop the sound of a handle; look it up (non-zero while playing or
+// queued; the out words, each 0 for none, take its f32 pitch, s32 volume and s32 pan).
+void func_8005CD90(u32 handle, s32 volume, s32 pan, s32 mix, f32 pitch);
+void func_8005CE14(u32 handle);
+u32 func_8005CE68(u32 handle, u32 pitchOut, u32 volumeOut, u32 panOut);
 void func_8005CF84(s32 volume);
 void func_8005CFB4();
 // Speech: volume (0 disables it), empty the queue, queue a sample, start the next.

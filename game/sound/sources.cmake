@@ -1,5 +1,6 @@
-# Game sound: the audio driver, the music control, and a stand-in for the effect service.
+# Game sound: the audio driver, the music control, the effect requests and service, the speech queue.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/audio_driver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/music.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/not_yet.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/effects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speech.cpp)

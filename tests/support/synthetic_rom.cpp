@@ -213,6 +213,9 @@ void ShapeForAudio(SyntheticRom& rom) {
     rom.Put32(0x80092808, 256);
     rom.Put32(0x8009280C, 256);
     rom.Put32(0x80092810, 0xFFFFFFFF);
+    // The effect requests: an empty ring, handles from 1, no per-sound rates.
+    rom.Zero(0x80092828, 0x288);
+    rom.Put32(0x80092840, 1);
     // The reverb: one echo 640 samples late.
     rom.Zero(0x80092AB0, 42 * 4);
     const uint32_t fx[] = {1, 800, 0, 640, 0, 0, 0x3000, 0, 0, 0};

@@ -153,6 +153,7 @@ ZP2_FAKE(u32, func_8005CCE0, (s32 sound, s32 volume, s32 pan, s32 mix, f32 pitch
 ZP2_FAKE(void, func_8005CF84, (s32 volume), (volume))
 ZP2_FAKE(void, func_8005CF9C, (s32 volume), (volume))
 ZP2_FAKE(void, func_8005CFB4, (), ())
+ZP2_FAKE(void, func_8005D178, (), ())
 
 // ---- drawing, models and the track's services
 ZP2_FAKE(void, func_80063DF0, (), ())

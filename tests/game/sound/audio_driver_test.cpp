@@ -52,7 +52,7 @@ TEST(AudioStartUp, AllocatesConfiguresAndTakesTheSavedVolumes) {
     InChild([] {
         ChildChecks check;
         zp2test::ClearWatchedCalls();
-        for (u32& w : D_80180908) w = 0xFFFFFFFF;
+        std::memset(D_80180908, 0xFF, sizeof(D_80180908));
         StartUp();
         check.Case("allocations in order");
         std::vector<int64_t> want = {46080, 20000, 64, 64, 2048, 2048, 2048, 0xB0, 0xB0};
@@ -99,9 +99,10 @@ TEST(AudioStartUp, AllocatesConfiguresAndTakesTheSavedVolumes) {
         CHILD_CHECK_EQ(check, D_80092818, 546);
         CHILD_CHECK_EQ(check, D_8009281C, 0x10000);
         for (int i = 0; i < 28; ++i) {
-            CHILD_CHECK_EQ(check, D_80180908[5 * i], 0);
-            CHILD_CHECK_EQ(check, D_80180908[5 * i + 1], 0xFFFF0000u);  // only the state half
-            CHILD_CHECK_EQ(check, D_80180908[5 * i + 2], 0xFFFFFFFFu);
+            CHILD_CHECK_EQ(check, D_80180908[i].handle, 0u);
+            CHILD_CHECK_EQ(check, D_80180908[i].state, 0);
+            CHILD_CHECK_EQ(check, D_80180908[i].sound, 0xFFFF);  // only the state half
+            CHILD_CHECK_EQ(check, D_80180908[i].index, -1);
         }
         return check.Failures();
     });

@@ -1,6 +1,6 @@
 # Game sound: the audio driver and music control on the synthetic ROM's audio.
 set(_sound ${CMAKE_SOURCE_DIR}/game/sound)
-set(_sound_game ${_sound}/audio_driver.cpp ${_sound}/music.cpp ${_sound}/not_yet.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+set(_sound_game ${_sound}/audio_driver.cpp ${_sound}/music.cpp ${_sound}/effects.cpp ${_sound}/speech.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
   ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp)
 set(_sound_seams func_800866E8 zp2_io_read32 func_8007E5D8 func_80082900 func_8008E518)
 zp2_game_test(game_audio_driver_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_driver_test.cpp
@@ -11,3 +11,7 @@ zp2_game_test(game_music_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/music_test.cpp
   WRAP ${_sound_seams} func_8007EAA8 func_8007E5E8 func_8007EAE8)
 zp2_game_test(game_audio_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_e2e_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/audio_fixture.cpp GAME ${_sound_game} WRAP ${_sound_seams})
+zp2_game_test(game_sound_effects_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/effects_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/audio_fixture.cpp GAME ${_sound_game}
+  WRAP ${_sound_seams} func_80082418 func_800824B8 func_80082528 func_80082598 func_80082608 func_80082668
+  func_80082698 func_800826F8 func_80082758)
