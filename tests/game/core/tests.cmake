@@ -87,30 +87,20 @@ zp2_game_test(game_boot_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/boot_test.cpp
        ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
   WRAP func_8005B224 zp2_convert_asset)
 # From the game's start to the front end in one process, and on through one
-# demo race and back: the game core and the port real, the frame path through
-# its placeholders, the later subsystems' services recording fakes; messages
-# between game threads, screens opened and closed recorded.
+# demo race and back: the game core and the port real, the audio driver and
+# music real, the frame path through its placeholders, the later subsystems'
+# services recording fakes; messages between game threads, screens opened and
+# closed recorded.
 set(ZP2_BOOT_E2E_CORE boot fades heap logic lz_huffman maths menu_input modules packs race_init racer_place
     resources results_order rom_read rom_stream runtime scheduler screen_fill screen_list text_format threads transition video)
-list(TRANSFORM ZP2_BOOT_E2E_CORE PREPEND ${CMAKE_SOURCE_DIR}/game/core/)
-list(TRANSFORM ZP2_BOOT_E2E_CORE APPEND .cpp)
-zp2_game_test(game_boot_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/boot_e2e_test.cpp
-  GAME ${ZP2_BOOT_E2E_CORE} ${CMAKE_SOURCE_DIR}/game/draw/not_yet.cpp ${CMAKE_SOURCE_DIR}/game/sound/not_yet.cpp
-  WRAP func_8007CE48 func_8007CD08 func_800701C8 zp2_rumble_frame func_80061FB4 func_800620CC
-       func_801342B8 func_801343BC func_80134A44 func_80134C30)
-# From the game's start to the front end in one process: the game core and the
-# port real, the audio driver and music real, the frame path through its
-# placeholders, the later subsystems' services recording fakes; messages
-# between game threads recorded.
-set(ZP2_BOOT_E2E_CORE boot fades heap logic lz_huffman maths menu_input modules packs racer_place resources
-    results_order rom_read rom_stream runtime scheduler screen_fill screen_list text_format threads transition video)
 list(TRANSFORM ZP2_BOOT_E2E_CORE PREPEND ${CMAKE_SOURCE_DIR}/game/core/)
 list(TRANSFORM ZP2_BOOT_E2E_CORE APPEND .cpp)
 zp2_game_test(game_boot_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/boot_e2e_test.cpp
   GAME ${ZP2_BOOT_E2E_CORE} ${CMAKE_SOURCE_DIR}/game/draw/not_yet.cpp
   ${CMAKE_SOURCE_DIR}/game/sound/audio_driver.cpp ${CMAKE_SOURCE_DIR}/game/sound/music.cpp
   ${CMAKE_SOURCE_DIR}/game/sound/not_yet.cpp
-  WRAP func_8007CE48 func_8007CD08 func_800701C8 zp2_rumble_frame func_8005C0BC func_8005C8D4 func_8005C8EC)
+  WRAP func_8007CE48 func_8007CD08 func_800701C8 zp2_rumble_frame func_80061FB4 func_800620CC
+       func_801342B8 func_801343BC func_80134A44 func_80134C30 func_8005C0BC func_8005C8D4 func_8005C8EC)
 # A pack, a copied-out model and a module through the loaders with the port's
 # own rules and converters.
 zp2_fixed_test(game_core_conversion_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/conversion_e2e_test.cpp)
