@@ -147,6 +147,8 @@ void func_80070C88(u32 context, u32 callback) {
 ZP2_WATCH(void, func_8005C0BC, (), ())
 ZP2_WATCH(void, func_8005C8D4, (s32 volume), (volume))
 ZP2_WATCH(void, func_8005C8EC, (s32 outFrames, s32 inFrames), (outFrames, inFrames))
+ZP2_WATCH(void, func_8005C88C, (s32 song), (song))
+ZP2_WATCH(void, func_8005C8B8, (), ())
 ZP2_FAKE(u32, func_8005CCE0, (s32 sound, s32 volume, s32 pan, s32 mix, f32 pitch), (sound, volume, pan, mix, pitch))
 ZP2_FAKE(void, func_8005CF84, (s32 volume), (volume))
 ZP2_FAKE(void, func_8005CF9C, (s32 volume), (volume))
