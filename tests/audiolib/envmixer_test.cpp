@@ -272,6 +272,12 @@ TEST_F(MixerTest, ARampReachesThePanWeightedLevelOverItsLength) {
         for (int k = 0; k < 2; ++k, time += 160) Pull(160, time);
         EXPECT_EQ(state[8] >> 16, c.left);
         EXPECT_EQ(state[9] >> 16, c.right);
+        // A change after the ramp's end starts from the level itself, not an estimate.
+        At(time);
+        alSynSetPan(rig.synth, voice, c.pan);
+        Pull(160, time);
+        EXPECT_EQ(Mixer().currentLeft, c.left);
+        EXPECT_EQ(Mixer().currentRight, c.right);
     }
 }
 
