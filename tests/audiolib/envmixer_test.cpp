@@ -238,6 +238,49 @@ TEST_F(MixerTest, TheEnvelopeIsEstimatedWhereARampIsCutShort) {
     EXPECT_EQ(Named(commands, "SetVolume").at(0), "SetVolume left|volume volume=153");
 }
 
+// A ramp from silence, run frame by frame through the executor: each side
+// climbs to its pan-weighted level over the ramp (the coarse rate may stop
+// it a little short) and holds exactly there once a frame or two more pass.
+TEST_F(MixerTest, ARampReachesThePanWeightedLevelOverItsLength) {
+    struct Case {
+        int16_t volume;
+        uint8_t pan;
+        int32_t micros;
+        int32_t left, right;  // (volume * volume >> 15) * eqpower[pan] or [127 - pan] >> 15
+    };
+    const Case cases[] = {
+        {0x7FFF, 64, 7256, 23167, 23450},    // 160 samples
+        {0x7FFF, 0, 100000, 32765, 401},    // 2,192 samples, hard left
+        {29886, 64, 20000, 19272, 19507},   // 432 samples: the kit song's note
+        {25885, 64, 200000, 14457, 14633},  // 4,400 samples: its decayed level
+        {12000, 100, 3628, 1480, 4154},     // 80 samples, right of centre
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.micros);
+        alEnvmixerParam(&Mixer(), kFilterReset, 0);
+        Start(0, c.volume, c.pan, 0, c.micros);
+        const int32_t length = _timeToSamples(rig.synth, c.micros);
+        const auto* state = AudioPtr<int32_t>(Mixer().state);
+        int32_t time = 0;
+        for (; time < length; time += 160) Pull(160, time);
+        for (int s = 0; s < 2; ++s) {
+            const int32_t target = s == 0 ? c.left : c.right, level = state[8 + s] >> 16;
+            EXPECT_EQ(state[2 + s] >> 16, target) << s;
+            EXPECT_LE(level, target) << s;
+            EXPECT_GE(level, target - target / 10) << s;
+        }
+        for (int k = 0; k < 2; ++k, time += 160) Pull(160, time);
+        EXPECT_EQ(state[8] >> 16, c.left);
+        EXPECT_EQ(state[9] >> 16, c.right);
+        // A change after the ramp's end starts from the level itself, not an estimate.
+        At(time);
+        alSynSetPan(rig.synth, voice, c.pan);
+        Pull(160, time);
+        EXPECT_EQ(Mixer().currentLeft, c.left);
+        EXPECT_EQ(Mixer().currentRight, c.right);
+    }
+}
+
 TEST_F(MixerTest, AStopResetsTheChainAndTheVoiceAddsNothingAfter) {
     Start(0);
     At(80);

@@ -195,6 +195,11 @@ void ShapeForAudio(SyntheticRom& rom) {
     PutBe32(&t[16], uint32_t(sizeof kLoopingNote));
     std::copy(std::begin(kLoopingNote), std::end(kLoopingNote), t.begin() + 0x100);
     rom.PutRom(table, t);
+    // The game's pan and effect power table, which the mixer takes from the
+    // data image when it is there: left as filler it pans and mixes at random.
+    std::vector<uint8_t> power(256);
+    for (int i = 0; i < 128; ++i) PutBe16(&power[2 * size_t(i)], uint16_t(int16_t(std::cos(i * M_PI / 256) * 32767)));
+    rom.PutBytes(0x80095470, power);
     // The file directory's and the tree file's conversion rules reach as far
     // as their words say: an empty directory and tree, so that filler words
     // do not turn the audio files (a test giving its own sets them after).

@@ -78,7 +78,7 @@ std::vector<uint8_t> SyntheticFiller(uint32_t size, uint32_t seed);
 // (one instrument each, sounding a looping sine of kSyntheticTonePeriod
 // samples at key 60; an effect holds until stopped), a music table of one song (that key held and looped
 // for ever), the words naming them, an empty file directory and tree file,
-// a one-echo reverb table, and the driver's and music control's words as an
+// a one-echo reverb table, the game's pan and effect power table, and the driver's and music control's words as an
 // idle start gives them.
 constexpr uint32_t kSyntheticAudioRom = 0x00B40000;
 constexpr uint32_t kSyntheticMusicTableRom = 0x00B44000;

@@ -65,15 +65,28 @@ TEST(AudioEndToEnd, ASongPlaysItsNoteThenFadesToSilence) {
         check.Case("the note's tone");
         const double hz = ToneHz(out, 50, 250);
         CHILD_CHECK(check, std::abs(hz - 22050.0 / zp2test::kSyntheticTonePeriod) < 5.0);
-        int peak = 0;
-        for (size_t b = 50; b < 250; ++b)
-            for (int16_t v : out.buffers[b]) peak = std::max(peak, std::abs(int(v)));
-        CHILD_CHECK(check, peak > 4);
+        // The note: 12,000 × sin at velocity 80, decay level 110, music at full
+        // volume: voice volume 25,885, squared 20,447, centre pan weights
+        // 23,169 and 23,452, so gains 14,457 and 14,633 on the sine's top
+        // sample 11,976: 5,283 left and 5,348 right once decayed, and 7,043
+        // and 7,129 as each note starts. The echo adds a few tens at most.
+        check.Case("the note's level");
+        int peak = 0, settled[2] = {32767, 32767};
+        for (size_t b = 50; b < 250; ++b) {
+            int top[2] = {0, 0};
+            for (size_t k = 0; k < out.buffers[b].size(); ++k)
+                top[k % 2] = std::max(top[k % 2], std::abs(int(out.buffers[b][k])));
+            for (int s = 0; s < 2; ++s) settled[s] = std::min(settled[s], top[s]), peak = std::max(peak, top[s]);
+        }
+        CHILD_CHECK(check, settled[0] >= 5283 && settled[0] <= 5283 + 60);
+        CHILD_CHECK(check, settled[1] >= 5348 && settled[1] <= 5348 + 60);
+        CHILD_CHECK(check, peak >= 6900);  // a note's start, before its first blocks of decay
+        CHILD_CHECK(check, peak <= 2 * 7129 + 120);  // at most a released note under the next
         check.Case("after the stop and its fade, silence");
         CHILD_CHECK_EQ(check, D_80092800, 0);
         for (size_t b = kStop + 200; b < out.buffers.size(); ++b)
             for (int16_t v : out.buffers[b]) CHILD_CHECK_EQ(check, v, 0);
-        std::printf("tone %.1f Hz, peak %d\n", hz, peak);
+        std::printf("tone %.1f Hz, peak %d, settled %d %d\n", hz, peak, settled[0], settled[1]);
         return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
