@@ -36,7 +36,8 @@ struct Side {
 // Runs every side once per iteration, in turn (the order rotates, so none is
 // always first), and reports each side's median in "<name><unit>" and, for
 // each later side, "<first>/<name>" (the first side's median over that
-// side's). Returns the medians in the sides' order.
+// side's), with each side's smallest sample in "<name>_min<unit>". Returns
+// the medians in the sides' order.
 inline std::vector<double> Alternate(benchmark::State& state, const std::vector<Side>& sides,
                                      const std::string& unit = "_ms") {
     std::vector<std::vector<double>> samples(sides.size());
@@ -52,6 +53,8 @@ inline std::vector<double> Alternate(benchmark::State& state, const std::vector<
     for (size_t i = 0; i < sides.size(); ++i) {
         medians.push_back(Median(samples[i]));
         state.counters[sides[i].name + unit] = medians.back();
+        if (!samples[i].empty())
+            state.counters[sides[i].name + "_min" + unit] = *std::min_element(samples[i].begin(), samples[i].end());
     }
     for (size_t i = 1; i < sides.size(); ++i)
         if (medians[i] > 0) state.counters[sides[0].name + "/" + sides[i].name] = medians[0] / medians[i];

@@ -114,9 +114,9 @@ constexpr const char* kGameFrame = "first frame shown";  // also ends the choose
 
 double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
-double GameToFirstFrame(benchmark::State& state, const GameFolder& folder) {
+double GameToFirstFrame(benchmark::State& state, const GameFolder& folder, const char* exe = ZP2_GAME_EXE) {
     const auto t0 = Clock::now();
-    Child c = Start({ZP2_GAME_EXE}, folder.Env(), true);
+    Child c = Start({exe}, folder.Env(), true);
     const bool ok = c.WaitFor(kGameFrame);
     const double ms = MsSince(t0);
     c.End();
@@ -144,9 +144,13 @@ bool HaveDisplay(benchmark::State& state) {
 void BM_StartupToFirstFrame(benchmark::State& state) {
     if (!HaveDisplay(state)) return;
     const GameFolder folder(state.range(0) != 0);
-    // game/trivial is the aim: at most 1.15.
-    zp2bench::Alternate(state, {{"game", [&] { return GameToFirstFrame(state, folder); }},
-                                {"trivial", [&] { return TrivialToFirstFrame(state); }}});
+    // game/trivial is the aim: at most 1.15. ZP2_BENCH_GAME_BEFORE may name an
+    // earlier build of the game, to be timed in the same turns.
+    std::vector<zp2bench::Side> sides{{"game", [&] { return GameToFirstFrame(state, folder); }},
+                                      {"trivial", [&] { return TrivialToFirstFrame(state); }}};
+    const char* before = std::getenv("ZP2_BENCH_GAME_BEFORE");
+    if (before && *before) sides.push_back({"before", [&] { return GameToFirstFrame(state, folder, before); }});
+    zp2bench::Alternate(state, sides);
     state.SetLabel(state.range(0) ? "ROM in place" : "no ROM: chooser");
 }
 BENCHMARK(BM_StartupToFirstFrame)->Arg(0)->Arg(1)->Iterations(21)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 #include "port/interp/screen.h"
 #include "port/log/log.h"
 #include "port/main/frame_host.h"
+#include "port/main/gl_preload.h"
 #include "port/main/frame_loop.h"
 #include "port/main/previous_run.h"
 #include "port/main/rom_step.h"
@@ -72,6 +73,8 @@ bool IsNative16(const void* data) { return zp2_is_native16(data) != 0; }
 int main() {
     Zp2StartupStep("main");
     zp2_test_prestart();
+    // The OpenGL driver loads beside SDL's video start instead of after it.
+    Zp2PreloadGl();
     Zp2StartupStep("host threads");
     zp2_install_crash_handler();
     Zp2ChooseWorkingFolder(Zp2LauncherDataDir());
