@@ -9,7 +9,13 @@
 // preload loads (display: $DISPLAY, driver: $SDL_VIDEODRIVER, null = unset).
 bool Zp2GlPreloadWanted(const char* display, const char* videoDriver);
 
-// Starts the preload when wanted (once; later calls do nothing). Never blocks.
+// The preload's work, on the calling thread: opens a connection to display
+// (null: $DISPLAY), kept open, and has its screen's OpenGL driver loaded.
+// False with why not in `why` when that could not be done.
+bool Zp2LoadGlDriver(const char* display, std::string* why);
+
+// Starts the preload on a thread of its own when wanted (once; later calls
+// do nothing). Never blocks.
 void Zp2PreloadGl();
 
 // Waits for a started preload and tells whether the driver was loaded, with

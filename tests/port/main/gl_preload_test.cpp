@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,20 @@ protected:
         window.reset();
     }
 };
+
+TEST_F(GlPreloadWindow, TheDriverLoadsThroughADisplayThatAnswersAndNotOtherwise) {
+    int unused = 900;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
+    const std::string nobody = ":" + std::to_string(unused);
+    std::string why = "left over";
+    EXPECT_TRUE(Zp2LoadGlDriver(nullptr, &why)) << why;
+    EXPECT_EQ(why, "");
+    EXPECT_FALSE(Zp2LoadGlDriver(nobody.c_str(), &why));
+    EXPECT_EQ(why, "could not open the display");
+    EXPECT_TRUE(Zp2LoadGlDriver(std::getenv("DISPLAY"), &why)) << why;
+    EXPECT_EQ(why, "");
+    EXPECT_TRUE(Zp2LoadGlDriver(nullptr, nullptr));
+}
 
 uint16_t sCentre = 0;
 Fast::Fast3dWindow* sWindow = nullptr;
