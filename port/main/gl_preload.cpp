@@ -67,9 +67,9 @@ void Zp2PreloadGl() {
         if (!Zp2GlPreloadWanted(std::getenv("DISPLAY"), std::getenv("SDL_VIDEODRIVER"))) return;
         if (!ThreadSafeX11()) return;  // SDL's own start may use X first: no second thread then
         std::packaged_task<Outcome()> task([] {
-            Outcome o{false, {}};
-            o.loaded = Zp2LoadGlDriver(nullptr, &o.why);
-            return o;
+            std::string why;
+            const bool loaded = Zp2LoadGlDriver(nullptr, &why);
+            return Outcome{loaded, why};
         });
         sDone = task.get_future().share();
         std::thread(std::move(task)).detach();
