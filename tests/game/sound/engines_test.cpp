@@ -151,6 +151,15 @@ TEST(EngineSounds, LevelsFollowTheRacerTheCameraAndTheRace) {
     });
 }
 
+// View 0 moved to z behind racer 0.
+ViewRecord& Behind(float z) {
+    placed::Put(D_80090EA0[0].position, {0, 0, -z});
+    return D_80090EA0[0];
+}
+#define kHalf {17570, 9761, 9761, 65009}  // the full-scale volumes halved: 14,336 away, or wrecked at 128
+#define kNormal {0.9f, 1.48f, 1.4f, 1.75f}
+#define kFull {35140, 19522, 19522, 130019}
+
 TEST(EngineSounds, ScalePanAndPitchByTheRacersState) {
     placed::InChild([] {
         ChildChecks check;
@@ -162,20 +171,20 @@ TEST(EngineSounds, ScalePanAndPitchByTheRacersState) {
             int32_t pan, mix;
         } cases[] = {
             {"wrecked, counter 128", [] { D_80170880[0].state = 4; D_80170880[0].wreckTimer = 128; },
-             {17570, 9761, 9761, 65009}, {0.9f, 1.48f, 1.4f, 1.75f}, 64, 0},
-            {"out of the race", [] { D_80170880[0].state = 5; }, {0, 0, 0, 0}, {0.9f, 1.48f, 1.4f, 1.75f}, 64, 0},
+             kHalf, kNormal, 64, 0},
+            {"out of the race", [] { D_80170880[0].state = 5; }, {0, 0, 0, 0}, kNormal, 64, 0},
             {"the other tuning: past full scale", [] { D_80170880[0].engineTuning = 1; },
-             {35140, 19522, 46853, 173359}, {0.9f, 1.48f, 1.4f, 1.75f}, 64, 0},
+             {35140, 19522, 46853, 173359}, kNormal, 64, 0},
             {"arena pitches", [] { D_8017C958 = 1; }, {35140, 4880, 19522, 130019},
              {0.9f, 1.14f, 1.7f, 1.41111112f}, 64, 0},
             {"the Ships cheat: the fourth's pitch at 0.75", [] { D_80092B88 = 0x400; }, {0, 19522, 0, 97515},
              {0, 1.48f, 0, 1.3125f}, 64, 0},
             {"engine level 400: pitches at most 2.0", [] { D_80170880[0].engineLevel = 400.0f; },
              {10248, 19522, 19522, 140561}, {1.9625f, 2.0f, 2.0f, 2.0f}, 64, 0},
-            {"the pane's pan entry, at most 127", [] { D_80092A94[0] = 100; }, {35140, 19522, 19522, 130019},
-             {0.9f, 1.48f, 1.4f, 1.75f}, 127, 0},
-            {"the pane's pan entry, at least 0", [] { D_80092A94[0] = -100; }, {35140, 19522, 19522, 130019},
-             {0.9f, 1.48f, 1.4f, 1.75f}, 0, 0},
+            {"the pane's pan entry, at most 127", [] { D_80092A94[0] = 100; }, kFull,
+             kNormal, 127, 0},
+            {"the pane's pan entry, at least 0", [] { D_80092A94[0] = -100; }, kFull,
+             kNormal, 0, 0},
             // From the nearest view, 14,336 behind, closing at 192; its own view far off.
             {"race over: heard from the nearest view, with Doppler",
              [] {
@@ -189,33 +198,15 @@ TEST(EngineSounds, ScalePanAndPitchByTheRacersState) {
                  placed::Put(D_80090EA0[1].position, {0, 0, 100000});
                  D_80170880[0].camera = GameWord(&D_80090EA0[1]);
              },
-             {17570, 9761, 9761, 65009}, {1.35f, 2.22f, 2.1f, 2.625f}, 69, 30},
-            {"camera mode 2: heard from the view",
-             [] {
-                 D_80090EA0[0].cameraMode = 2;
-                 placed::Put(D_80090EA0[0].position, {0, 0, -14336});
-             },
-             {17570, 9761, 9761, 65009}, {0.9f, 1.48f, 1.4f, 1.75f}, 64, 0},
-            {"camera mode 4: heard from the view",
-             [] {
-                 D_80090EA0[0].cameraMode = 4;
-                 placed::Put(D_80090EA0[0].position, {0, 0, -14336});
-             },
-             {17570, 9761, 9761, 65009}, {0.9f, 1.48f, 1.4f, 1.75f}, 64, 0},
-            {"no view of its own: heard from the nearest",
-             [] {
-                 D_80170880[0].camera = 0;
-                 placed::Put(D_80090EA0[0].position, {0, 0, -14336});
-             },
-             {17570, 9761, 9761, 65009}, {0.9f, 1.48f, 1.4f, 1.75f}, 64, 0},
-            {"no view of its own, none in range: silent",
-             [] {
-                 D_80170880[0].camera = 0;
-                 placed::Put(D_80090EA0[0].position, {0, 0, -30000});
-             },
-             {0, 0, 0, 0}, {0.9f, 1.48f, 1.4f, 1.75f}, 64, 0},
+             kHalf, {1.35f, 2.22f, 2.1f, 2.625f}, 69, 30},
+            {"camera mode 2: heard from the view", [] { Behind(14336).cameraMode = 2; }, kHalf, kNormal, 64, 0},
+            {"camera mode 4: heard from the view", [] { Behind(14336).cameraMode = 4; }, kHalf, kNormal, 64, 0},
+            {"no view of its own: heard from the nearest", [] { Behind(14336), D_80170880[0].camera = 0; }, kHalf,
+             kNormal, 64, 0},
+            {"no view of its own, none in range: silent", [] { Behind(30000), D_80170880[0].camera = 0; },
+             {0, 0, 0, 0}, kNormal, 64, 0},
             {"its own view with echo 256: the mix stays 0", [] { D_80090EA0[0].echo = 256; },
-             {31945, 17747, 29283, 118199}, {0.9f, 1.48f, 1.4f, 1.75f}, 64, 0},
+             {31945, 17747, 29283, 118199}, kNormal, 64, 0},
         };
         for (const Case& c : cases) {
             check.Case(c.name);

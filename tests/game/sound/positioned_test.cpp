@@ -89,6 +89,15 @@ TEST(PositionedSound, VolumePanPitchAndMixFromOneView) {
         CHECK_FLOAT(check, Core(0, {0, 0, 7168}, {0, 0, 192}).pitch, 1.0f);
         placed::Put(D_80090EA0[0].velocity, {0, 0, 0});
 
+        check.Case("at the look-at point of the view given, without a racer: the listener's own");
+        const Heard own = Core(Word(D_80090EA0[0]), {0, 0, 1.005f}, {0, 0, -192}, 1.25f);
+        CHILD_CHECK_EQ(check, own.volume, 0x10000);
+        CHECK_FLOAT(check, own.pitch, 1.25f);
+        check.Case("the same from the nearest view: heard from its camera");
+        const Heard near = Core(0, {0, 0, 1.005f}, {0, 0, -192}, 1.25f);
+        CHILD_CHECK_EQ(check, near.volume, 65533);
+        CHECK_FLOAT(check, near.pitch, 1.875f);
+
         check.Case("the caller's volume and pan are the start");
         const Heard quiet = Core(0, {-14336, 0, 0}, {0, 0, 0}, 1.0f, 0x8000, 20);
         CHILD_CHECK_EQ(check, quiet.volume, 16384);
