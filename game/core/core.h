@@ -184,12 +184,14 @@ struct RacerState {
     f32 bodyDirection[3];
     f32 side[3];
     f32 bodyLength;
-    s32 w272;
+    f32 engineLevel;
     u32 bikeDefinition;
     u32 rec280[4];
     u8 pad296[40];
     u32 rec336[4];
-    u8 pad352[40];
+    u8 pad352[8];
+    s32 motionState;  // 0, 1 and 14 sound the first engine voice
+    u8 pad364[28];
     s32 w392;
     u8 pad396[4];
     u8 lightState[240];  // two light blocks, one per frame parity
@@ -222,7 +224,7 @@ struct RacerState {
     u8 pad852[60];
     u32 weaponHolder;
     u8 pad916[4];
-    f32 v920[3];
+    f32 v920[3];  // motion, as sounds hear it
     u8 pad932[12];
     u8 tracker[128];  // position tracker
     s32 lapProgress;  // 16.16 laps
@@ -268,9 +270,11 @@ struct RacerState {
     u8 pad1480[52];
     f32 up2[3];
     f32 up3[3];
-    s32 w1556[3];
+    s32 w1556;
+    s32 engineTuning;  // 0: the softer engine pair
+    s32 w1564;
     u8 pad1568[40];
-    s32 w1608;
+    f32 hush;  // 0 to 1, at very high speed: what the racer's view hears is quieter
     s32 variant;
     s32 w1616;
     u32 bucketLink;
@@ -295,10 +299,11 @@ static_assert(offsetof(RacerState, w232) == 232);
 static_assert(offsetof(RacerState, bodyDirection) == 244);
 static_assert(offsetof(RacerState, side) == 256);
 static_assert(offsetof(RacerState, bodyLength) == 268);
-static_assert(offsetof(RacerState, w272) == 272);
+static_assert(offsetof(RacerState, engineLevel) == 272);
 static_assert(offsetof(RacerState, bikeDefinition) == 276);
 static_assert(offsetof(RacerState, rec280) == 280);
 static_assert(offsetof(RacerState, rec336) == 336);
+static_assert(offsetof(RacerState, motionState) == 360);
 static_assert(offsetof(RacerState, w392) == 392);
 static_assert(offsetof(RacerState, lightState) == 400);
 static_assert(offsetof(RacerState, v664) == 664);
@@ -359,7 +364,9 @@ static_assert(offsetof(RacerState, w1448) == 1448);
 static_assert(offsetof(RacerState, up2) == 1532);
 static_assert(offsetof(RacerState, up3) == 1544);
 static_assert(offsetof(RacerState, w1556) == 1556);
-static_assert(offsetof(RacerState, w1608) == 1608);
+static_assert(offsetof(RacerState, engineTuning) == 1560);
+static_assert(offsetof(RacerState, w1564) == 1564);
+static_assert(offsetof(RacerState, hush) == 1608);
 static_assert(offsetof(RacerState, variant) == 1612);
 static_assert(offsetof(RacerState, w1616) == 1616);
 static_assert(offsetof(RacerState, bucketLink) == 1620);
@@ -367,28 +374,36 @@ static_assert(offsetof(RacerState, w1624) == 1624);
 
 // A camera and view record (552 bytes).
 struct ViewRecord {
-    f32 f0[6];
-    f32 f24[2];
-    s32 w32;
+    f32 position[3];  // the camera's
+    f32 lookAt[3];
+    f32 up[3];
     u8 pad36[140];
     f32 farDistance;
     f32 w180;
     s32 w184;
-    u8 pad188[20];
-    s32 w208;
-    u8 pad212[268];
+    u8 pad188[4];
+    f32 velocity[3];  // the camera's, per logic frame
+    u8 pad204[4];
+    u32 racer;  // followed racer, 0 none
+    u8 pad212[264];
+    s32 cameraMode;  // in 4 a racer's own sounds are heard from the camera
     s32 w480[2];
-    u8 pad488[64];
+    u8 pad488[48];
+    s32 echo;  // 0 to 256, rising while the camera is under cover
+    u8 pad540[12];
 };
 static_assert(sizeof(ViewRecord) == 552);
-static_assert(offsetof(ViewRecord, f0) == 0);
-static_assert(offsetof(ViewRecord, f24) == 24);
-static_assert(offsetof(ViewRecord, w32) == 32);
+static_assert(offsetof(ViewRecord, position) == 0);
+static_assert(offsetof(ViewRecord, lookAt) == 12);
+static_assert(offsetof(ViewRecord, up) == 24);
 static_assert(offsetof(ViewRecord, farDistance) == 176);
 static_assert(offsetof(ViewRecord, w180) == 180);
 static_assert(offsetof(ViewRecord, w184) == 184);
-static_assert(offsetof(ViewRecord, w208) == 208);
+static_assert(offsetof(ViewRecord, velocity) == 192);
+static_assert(offsetof(ViewRecord, racer) == 208);
+static_assert(offsetof(ViewRecord, cameraMode) == 476);
 static_assert(offsetof(ViewRecord, w480) == 480);
+static_assert(offsetof(ViewRecord, echo) == 536);
 
 // The race set-up at the tail of the saved record.
 struct RaceSetup {

@@ -83,14 +83,15 @@ void ChooseViews(s32 humans) {
 }
 
 void ResetView(ViewRecord& view) {
-    for (f32& f : view.f0) f = 4294967296.0f;
-    view.f24[0] = 0.0f;
-    view.f24[1] = 1.0f;
-    view.w32 = 0;
+    for (f32& f : view.position) f = 4294967296.0f;
+    for (f32& f : view.lookAt) f = 4294967296.0f;
+    view.up[0] = 0.0f;
+    view.up[1] = 1.0f;
+    view.up[2] = 0.0f;
     view.farDistance = 6000.0f;
     view.w180 = 920.0f;
     view.w184 = 1;
-    view.w208 = 0;
+    view.racer = 0;
     view.w480[0] = view.w480[1] = 0;
 }
 

@@ -35,7 +35,7 @@ void ResetFields(RacerState& r) {
     for (int i = 0; i < 3; ++i) r.w220[i] = r.w184[3 + i];
     for (s32& w : r.w232) w = 0;
     r.w216 = 0;
-    r.w272 = 0;
+    r.engineLevel = 0.0f;
     r.w392 = 0;
     r.w1096 = 0;
     r.startTime = -1;
@@ -78,8 +78,8 @@ void ResetFields(RacerState& r) {
     // +1448 to +1476: weapon timers and the computer driver's gun state.
     const s32 w1448[8] = {0, -1, -1, 0, 0, 0, 1020, 0};
     for (int i = 0; i < 8; ++i) r.w1448[i] = w1448[i];
-    for (s32& w : r.w1556) w = 0;
-    r.w1608 = 0;
+    r.w1556 = r.engineTuning = r.w1564 = 0;
+    r.hush = 0.0f;
     r.w1616 = 0;
     r.w1624 = 0;
     r.variant = D_8017C958 != 0 ? 1 : 0;

@@ -65,3 +65,12 @@ static_assert(sizeof(SoundSlot) == 20);
 static_assert(offsetof(SoundSlot, state) == 4 && offsetof(SoundSlot, sound) == 6);
 static_assert(offsetof(SoundSlot, pitch) == 8 && offsetof(SoundSlot, volume) == 12);
 static_assert(offsetof(SoundSlot, pan) == 16 && offsetof(SoundSlot, mix) == 17 && offsetof(SoundSlot, index) == 18);
+
+// A human player's four looping engine voices.
+struct EngineVoiceSet {
+    s32 level[4];  // 0x10000 is 1.0
+    u32 handle[4];  // 0 none
+    s32 sound[4];  // -1 no voice
+};
+static_assert(sizeof(EngineVoiceSet) == 48);
+static_assert(offsetof(EngineVoiceSet, handle) == 16 && offsetof(EngineVoiceSet, sound) == 32);

@@ -31,8 +31,30 @@ void func_8005CFC4();
 void func_8005CFE0(s32 sample, s32 player);
 void func_8005D0C8();
 
-// Racers' sounds: one at a racer's position; engine voices; engines of one step.
-void func_8005E04C(u32 racer, s32 sound, s32 volume, f32 pitch);
-void func_8005E5A4(s32 flag);
+// Positioned sounds. A point (position, motion) is the address word of three
+// f32; a view or racer is its record's address word (view 0: the nearest view).
+// The io words hold an f32 pitch, s32 volume, s32 pan; mix is an s32 out word.
+// The core: 1 when the source is heard from the view, else 0 (volume 0).
+s32 func_8005D9BC(u32 pitch, u32 volume, u32 pan, u32 mix, u32 view, u32 position, u32 motion);
+// One-shots: the handle, 0 when inaudible or not posted.
+u32 func_8005DF20(s32 sound, u32 view, s32 volume, u32 position, u32 motion, f32 pitch);
+u32 func_8005DED4(s32 sound, u32 view, u32 position, u32 motion);
+u32 func_8005E004(u32 racer, s32 sound);
+u32 func_8005E04C(u32 racer, s32 sound, s32 volume, f32 pitch);
+s32 func_8005DFAC(u32 racer, u32 pitch, u32 volume, u32 pan, u32 mix);
+u32 func_8005E544(s32 sound, s32 volume, u32 point);
+// Looping sounds kept in the caller's handle word (its address): started,
+// updated, or stopped and cleared as they come into and go out of range.
+void func_8005E09C(u32 racer, s32 sound, s32 volume, u32 handle, f32 pitch);
+void func_8005E1B4(u32 position, u32 motion, s32 sound, s32 volume, u32 handle, f32 pitch);
+void func_8005E2E4(u32 position, u32 motion, s32 sound, s32 volume, u32 handle, f32 pitch);
+// Level only, from the view looking nearest the point: 1 when there is one.
+s32 func_8005E45C(u32 volume, u32 mix, u32 point);
+
+// Engines: start the sets (1: the bike-selection preview), one logic frame,
+// stop the preview, the preview's four levels.
+void func_8005E5A4(s32 preview);
 void func_8005E8AC();
+void func_8005F528();
+void func_8005F5B0(s32 unused, s32 pan, f32 level0, f32 level1, f32 level2, f32 level3, f32 pitch);
 }

@@ -2,6 +2,7 @@
 // loader and service a recording fake that hands out test blocks.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -219,15 +220,15 @@ TEST(RaceInit, ChoosesViewsAndSplitByHumans) {
             CHILD_CHECK_EQ(check, Count("func_8004EFFC"), size_t(c.views == 1 ? 2 : c.views));
             for (int v = 0; v < c.views; ++v) {
                 const ViewRecord& r = D_80090EA0[v];
-                CHILD_CHECK_EQ(check, r.f0[0], 4294967296.0f);
-                CHILD_CHECK_EQ(check, r.f0[5], 4294967296.0f);
-                CHILD_CHECK_EQ(check, r.f24[0], 0.0f);
-                CHILD_CHECK_EQ(check, r.f24[1], 1.0f);
-                CHILD_CHECK_EQ(check, r.w32, 0);
+                CHILD_CHECK_EQ(check, r.position[0], 4294967296.0f);
+                CHILD_CHECK_EQ(check, r.lookAt[2], 4294967296.0f);
+                CHILD_CHECK_EQ(check, r.up[0], 0.0f);
+                CHILD_CHECK_EQ(check, r.up[1], 1.0f);
+                CHILD_CHECK_EQ(check, std::bit_cast<u32>(r.up[2]), 0u);
                 CHILD_CHECK_EQ(check, r.farDistance, 6000.0f);
                 CHILD_CHECK_EQ(check, r.w180, 920.0f);
                 CHILD_CHECK_EQ(check, r.w184, 1);
-                CHILD_CHECK_EQ(check, r.w208, 0);
+                CHILD_CHECK_EQ(check, r.racer, 0u);
                 CHILD_CHECK_EQ(check, r.w480[1], 0);
             }
             // Views not in use keep what they held.

@@ -15,3 +15,9 @@ zp2_game_test(game_sound_effects_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/effects_
   ${CMAKE_CURRENT_LIST_DIR}/audio_fixture.cpp GAME ${_sound_game}
   WRAP ${_sound_seams} func_80082418 func_800824B8 func_80082528 func_80082598 func_80082608 func_80082668
   func_80082698 func_800826F8 func_80082758)
+# Positioned and engine sounds: views and racers written into game memory, the
+# posts into the request ring watched.
+set(_placed_game ${_sound}/positioned.cpp ${_sound}/engines.cpp ${_sound}/effects.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
+zp2_game_test(game_placed_sound_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/positioned_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engines_test.cpp ${CMAKE_CURRENT_LIST_DIR}/placed_fixture.cpp GAME ${_placed_game}
+  WRAP func_8005CCE0 func_8005CD90 func_8005CE14)
