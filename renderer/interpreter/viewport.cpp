@@ -308,7 +308,7 @@ bool LoadBackground(Rdp& rdp, const F3DuObjBg& bg, bool copy) {
         // The bytes of a row from image x on, in whole TMEM words; a 32-bit
         // row takes 16-bit room in each TMEM half.
         const int32_t texels = int32_t(bg.imageW / 4) - int32_t(bg.imageX / 4);
-        const int32_t bytes = siz == 3 ? texels * 2 : texels * (1 << siz) / 2;
+        const int32_t bytes = siz == 0 ? texels / 2 : siz == 1 ? texels : texels * 2;
         t.line_size_bytes = uint32_t(bytes + 7) & ~7u;
     }
     t.cms = t.cmt = kClamp;

@@ -43,15 +43,22 @@ struct S2dexFixture : TriangleFixture {
 
 TEST_F(S2dexFixture, ACopyBackgroundCoversItsImageOneTexelAPixel) {
     in.mRdp.mState.other_mode_h = 2u << 20;  // copy
-    const Fast::F3DuObjBg bg = Bg(64, 32, 40, 80);
+    Fast::F3DuObjBg bg = Bg(64, 32, 40, 80, 3, 1);  // 16-bit whatever the record's size
+    bg.imagePal = 2;
     in.Gfxs2dexBgCopy(&bg);
     const Fast::RdpState& rdp = in.mRdp.mState;
+    EXPECT_EQ(rdp.texture_tile[7].fmt, 0);
+    EXPECT_EQ(rdp.texture_tile[7].siz, 2);
+    EXPECT_EQ(rdp.texture_tile[7].cms, 2);
     EXPECT_EQ(rdp.texture_to_load.addr, reinterpret_cast<const uint8_t*>(image.data()));
     EXPECT_EQ(rdp.texture_to_load.siz, 2);
     EXPECT_EQ(rdp.texture_to_load.width, 0u);
     EXPECT_EQ(rdp.loaded_texture[0].addr, rdp.texture_to_load.addr);
     EXPECT_EQ(rdp.loaded_texture[0].size_bytes, 64u * 32 * 2) << "the whole image, 16-bit";
     const Fast::TileDescriptor& t0 = rdp.texture_tile[0];
+    EXPECT_EQ(t0.fmt, 3);
+    EXPECT_EQ(t0.siz, 2);
+    EXPECT_EQ(t0.palette, 2);
     EXPECT_EQ(t0.line_size_bytes, 128u);
     EXPECT_EQ(t0.cms, 2);
     EXPECT_EQ(t0.cmt, 2);
