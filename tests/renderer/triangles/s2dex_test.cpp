@@ -134,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OneCycleCase{"16-bit RGBA", 0, 2, 0, 0, 64, 64 * 32 * 2, 128, 0, 64 * 32},
                       // 10.5 image x, read as the line's start at a quarter of it: (64 - 8) texels.
                       OneCycleCase{"8-bit from image x 32", 4, 1, 32, 0, 64, 64 * 32, 56, 256, 256 + 64 * 32},
+                      OneCycleCase{"8-bit from image x 128", 4, 1, 128, 0, 64, 64 * 32, 32, 1024, 1024 + 64 * 32},
                       // 56 texels: 28 bytes, rounded up to whole 8-byte words.
                       OneCycleCase{"4-bit, line rounded up", 4, 0, 32, 0, 64, 64 * 32 / 2, 32, 256, 256 + 64 * 32},
                       OneCycleCase{"32-bit, line in 16-bit room", 0, 3, 32, 0, 64, 64 * 32 * 4, 112, 256,
