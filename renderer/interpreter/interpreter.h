@@ -41,7 +41,19 @@ extern std::map<uint32_t, uint32_t> g_zp2_watch_now;
 extern std::map<std::string, Zp2AuditState> g_zp2_audit_states;
 extern FILE* g_zp2_tri_log;
 
+namespace Ship {
+class ResourceManager;
+}
+
 namespace Fast {
+
+// The kit's resource manager the handlers load resources through; null (the
+// start) means no address names a resource.
+void GfxSetResourceManager(std::shared_ptr<Ship::ResourceManager> manager);
+Ship::ResourceManager* GfxResourceManager();
+// True when p is a resource name: an even host address between 0x10000 and
+// 2^48 whose text the resource manager accepts.
+bool gfx_check_image_signature(const char* p);
 
 // The microcode families whose opcode tables the interpreter keeps. The game's
 // lists are F3DEX2; a G_LOAD_UCODE may store any 24-bit value.
@@ -140,6 +152,10 @@ public:
     void GfxDpImageRectangle(int32_t tile, int32_t width, int32_t height, int32_t ulx, int32_t uly, int16_t uls,
                              int16_t ult, int32_t lrx, int32_t lry, int16_t lrs, int16_t lrt);
     void GfxDpFillRectangle(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry);
+    // The S2DEX background (copy or one-cycle) and sprite rectangles.
+    void Gfxs2dexBgCopy(const F3DuObjBg* bg);
+    void Gfxs2dexBg1cyc(const F3DuObjBg* bg);
+    void Gfxs2dexRecyCopy(const F3DuObjSprite* sprite);
     // Loaded-vertex indices; is_rect only for the two halves of a rectangle.
     void GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRect);
     // The light's direction turned into object space by the top model-view matrix.

@@ -1,5 +1,6 @@
 # The geometry stage on test buffers: the interpreter without game memory.
 set(_in ${CMAKE_SOURCE_DIR}/renderer/interpreter)
+include(${CMAKE_SOURCE_DIR}/renderer/interpreter/plain_sources.cmake)  # its libraries
 zp2_plain_test(renderer_geometry_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/matrix_test.cpp ${CMAKE_CURRENT_LIST_DIR}/vertex_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/state_test.cpp ${CMAKE_CURRENT_LIST_DIR}/record_test.cpp
@@ -12,6 +13,8 @@ zp2_plain_test(renderer_geometry_test
     ${CMAKE_SOURCE_DIR}/tests/support/no_game_memory.cpp
     ${_in}/triangles.cpp ${_in}/viewport.cpp ${_in}/texture_cache.cpp ${_in}/texture_import.cpp
     ${CMAKE_SOURCE_DIR}/renderer/depth_record.cpp ${CMAKE_SOURCE_DIR}/tests/support/no_backend_state.cpp
-  LIBS spdlog::spdlog)
+    ${_in}/resources.cpp ${CMAKE_SOURCE_DIR}/portkit/core/resource_manager.cpp
+    ${CMAKE_SOURCE_DIR}/portkit/core/thread_pool.cpp ${CMAKE_SOURCE_DIR}/portkit/core/context.cpp
+  LIBS ${ZP2_INTERPRETER_PLAIN_LIBS})
 # The audit reads its switch once: each case runs in a child, on game memory.
 zp2_fixed_test(renderer_geometry_audit_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/audit_test.cpp WRAP zp2_audit_note)
