@@ -41,7 +41,19 @@ extern std::map<uint32_t, uint32_t> g_zp2_watch_now;
 extern std::map<std::string, Zp2AuditState> g_zp2_audit_states;
 extern FILE* g_zp2_tri_log;
 
+namespace Ship {
+class ResourceManager;
+}
+
 namespace Fast {
+
+// The kit's resource manager the handlers load resources through; null (the
+// start) means no address names a resource.
+void GfxSetResourceManager(std::shared_ptr<Ship::ResourceManager> manager);
+Ship::ResourceManager* GfxResourceManager();
+// True when p is a resource name: an even host address between 0x10000 and
+// 2^48 whose text the resource manager accepts.
+bool gfx_check_image_signature(const char* p);
 
 // The microcode families whose opcode tables the interpreter keeps. The game's
 // lists are F3DEX2; a G_LOAD_UCODE may store any 24-bit value.

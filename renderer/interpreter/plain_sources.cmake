@@ -1,5 +1,11 @@
 # The interpreter without game memory, for plain tests and benchmarks of its
-# texture import: ZP2_INTERPRETER_PLAIN_SOURCES, linked with spdlog.
+# texture import: ZP2_INTERPRETER_PLAIN_SOURCES, linked with ZP2_INTERPRETER_PLAIN_LIBS.
+find_package(nlohmann_json REQUIRED)
+find_package(spdlog REQUIRED)
+find_package(PkgConfig REQUIRED)
+if(NOT TARGET PkgConfig::ZP2_LIBZIP)
+  pkg_check_modules(ZP2_LIBZIP REQUIRED IMPORTED_TARGET GLOBAL libzip)
+endif()
 set(_ip ${CMAKE_SOURCE_DIR}/renderer/interpreter)
 set(ZP2_INTERPRETER_PLAIN_SOURCES
   ${_ip}/texture_cache.cpp ${_ip}/texture_import.cpp ${_ip}/instance.cpp
@@ -10,4 +16,7 @@ set(ZP2_INTERPRETER_PLAIN_SOURCES
   ${CMAKE_SOURCE_DIR}/port/interp/not_yet_screen.cpp ${CMAKE_SOURCE_DIR}/port/log/log.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/no_game_memory.cpp
   ${_ip}/triangles.cpp ${_ip}/viewport.cpp ${CMAKE_SOURCE_DIR}/renderer/depth_record.cpp
-  ${CMAKE_SOURCE_DIR}/tests/support/no_backend_state.cpp)
+  ${CMAKE_SOURCE_DIR}/tests/support/no_backend_state.cpp
+  ${_ip}/resources.cpp ${CMAKE_SOURCE_DIR}/portkit/core/resource_manager.cpp
+  ${CMAKE_SOURCE_DIR}/portkit/core/thread_pool.cpp ${CMAKE_SOURCE_DIR}/portkit/core/context.cpp)
+set(ZP2_INTERPRETER_PLAIN_LIBS spdlog::spdlog nlohmann_json::nlohmann_json PkgConfig::ZP2_LIBZIP)

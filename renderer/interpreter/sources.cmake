@@ -12,6 +12,7 @@ list(APPEND ZP2_RENDERER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/not_yet_rsp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/opcode_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rdp_state.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rsp_audit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rsp_matrix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rsp_vertex.cpp
