@@ -541,6 +541,26 @@ TEST_F(Commands, OtherFamiliesDecodeTheirOwnForms) {
     }
 }
 
+TEST_F(Commands, S2dexRectanglesDrawUnlessAMarkerIsSet) {
+    const Fast::F3DuObjSprite sprite{0, 1024, 16 << 5, 0, 0, 1024, 16 << 5};
+    const Placed image = zp2test::Place(kData + 0x200, std::vector<uint8_t>(32, 0));
+    Fast::F3DuObjBg bg{};
+    bg.imageW = bg.imageH = bg.frameW = bg.frameH = 16;
+    bg.imageSiz = 2;
+    bg.imagePtr = image.Ptr();
+    std::vector<uint8_t> bytes(sizeof sprite), bgBytes(sizeof bg);
+    std::memcpy(bytes.data(), &sprite, sizeof sprite);
+    std::memcpy(bgBytes.data(), &bg, sizeof bg);
+    const uint32_t s = zp2test::Place(kData, bytes).Host(), b = zp2test::Place(kData + 0x100, bgBytes).Host();
+    DisplayList l = List();
+    l.LoadUcode(5).Cmd(0x01000000, s).Cmd(0x0A000000, b).Cmd(0x09000000, b);
+    l.Cmd(0x0B000000, s).Cmd(0xDA000000, s).Cmd(0x01000000, 0);  // nothing
+    l.Marker(0xBAD).Cmd(0x01000000, s).Cmd(0x0A000000, b).Cmd(0x09000000, b).LoadUcode(4);
+    Run(l);
+    // Sprite, copy and one-cycle background, then the one-cycle background alone.
+    EXPECT_EQ(DrawnX().size(), 4 * 6u);
+}
+
 TEST_F(Commands, OtherFamiliesStateCommands) {
     const Placed m = Matrix();
     in.mRsp.geometry_mode = 0xF0;
