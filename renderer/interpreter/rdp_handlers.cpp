@@ -52,6 +52,12 @@ void SetTileSize(const F3DGfx* c) {
                                uint16_t(Field(c->w1, 0, 0xFFF)));
 }
 
+bool SetColor(F3DGfx** cmd, void (Rdp::*set)(uint8_t, uint8_t, uint8_t, uint8_t)) {
+    const RGBA c = Bytes((*cmd)->w1);
+    (In().mRdp.*set)(c.r, c.g, c.b, c.a);
+    return false;
+}
+
 }  // namespace
 
 bool GfxTexRectHandler(F3DGfx** cmd) { return TexRect(cmd, false); }
@@ -146,23 +152,9 @@ bool GfxSetFillColorHandler(F3DGfx** cmd) {
     return false;
 }
 
-bool GfxSetFogColorHandler(F3DGfx** cmd) {
-    const RGBA c = Bytes((*cmd)->w1);
-    In().mRdp.GfxDpSetFogColor(c.r, c.g, c.b, c.a);
-    return false;
-}
-
-bool GfxSetBlendColorHandler(F3DGfx** cmd) {
-    const RGBA c = Bytes((*cmd)->w1);
-    In().mRdp.GfxDpSetBlendColor(c.r, c.g, c.b, c.a);
-    return false;
-}
-
-bool GfxSetEnvColorHandler(F3DGfx** cmd) {
-    const RGBA c = Bytes((*cmd)->w1);
-    In().mRdp.GfxDpSetEnvColor(c.r, c.g, c.b, c.a);
-    return false;
-}
+bool GfxSetFogColorHandler(F3DGfx** cmd) { return SetColor(cmd, &Rdp::GfxDpSetFogColor); }
+bool GfxSetBlendColorHandler(F3DGfx** cmd) { return SetColor(cmd, &Rdp::GfxDpSetBlendColor); }
+bool GfxSetEnvColorHandler(F3DGfx** cmd) { return SetColor(cmd, &Rdp::GfxDpSetEnvColor); }
 
 bool GfxSetPrimColorHandler(F3DGfx** cmd) {
     const RGBA c = Bytes((*cmd)->w1);

@@ -61,6 +61,16 @@ protected:
         return zp2test::Place(kData + 0x100, zp2test::FixedMatrix(id));
     }
     Fast::RdpState& Rdp() { return in.mRdp.mState; }
+    // Runs the list fill builds over vertices 0 to 7 at tenths: the x of each vertex drawn.
+    std::vector<float> Drawn(const std::function<void(DisplayList&)>& fill) {
+        rec.calls->clear();
+        rec.batches.clear();
+        TenthVertices();
+        DisplayList l = List();
+        fill(l);
+        Run(l);
+        return DrawnX();
+    }
 };
 
 std::vector<float> Tenths(std::initializer_list<int> indices) {
@@ -319,15 +329,7 @@ TEST_F(Commands, TrianglesDrawTheirHalvedIndicesInOrder) {
         {"G_TRI1_OTR", [](DisplayList& l) { l.Tri1Otr(7, 6, 5); }, Tenths({7, 6, 5})},
         {"G_TRI1_WIDE", [](DisplayList& l) { l.Cmd(0x49000000 | 0x020406, 0); }, Tenths({1, 2, 3})},
     };
-    for (const Case& c : cases) {
-        rec.calls->clear();
-        rec.batches.clear();
-        TenthVertices();
-        DisplayList l = List();
-        c.list(l);
-        Run(l);
-        EXPECT_EQ(DrawnX(), c.drawn) << c.name;
-    }
+    for (const Case& c : cases) EXPECT_EQ(Drawn(c.list), c.drawn) << c.name;
 }
 
 TEST_F(Commands, MatrixPushBitIsInvertedInTheWord) {
@@ -527,14 +529,10 @@ TEST_F(Commands, OtherFamiliesDecodeTheirOwnForms) {
          {0, 100, 200, 0.3f, 0.4f, 0.5f}},
     };
     for (const Case& c : cases) {
-        rec.calls->clear();
-        rec.batches.clear();
-        TenthVertices();
-        DisplayList l = List();
-        c.list(l);
-        l.LoadUcode(4);
-        Run(l);
-        EXPECT_EQ(DrawnX(), c.drawn) << c.name;
+        EXPECT_EQ(Drawn([&](DisplayList& l) {
+                      c.list(l);
+                      l.LoadUcode(4);
+                  }), c.drawn) << c.name;
         std::vector<float> x;
         for (int i = 0; i < 6; ++i) x.push_back(in.mRsp.loaded_vertices[i].x);
         EXPECT_EQ(x, c.loaded) << c.name;
