@@ -561,19 +561,19 @@ TEST_F(Commands, S2dexRectanglesDrawUnlessAMarkerIsSet) {
 
 TEST_F(Commands, OtherFamiliesStateCommands) {
     const Placed m = Matrix();
-    in.mRsp.geometry_mode = 0xF0;
+    in.mRsp.geometry_mode = 0xF1;
     Run(List()
             .LoadUcode(0)
             .F3dMoveWord(6, 5 * 4, 0x80420000)  // stored as it stands
             .F3dMoveWord(9, 6 * 4, 0x80420000)  // beyond 8: ignored
             .Cmd(0xB6000000, 0x30)              // clear
-            .Cmd(0xB7000000, 0x01)              // set
+            .Cmd(0xB7000000, 0x02)              // set, clearing nothing
             .Cmd(0xBA140200, 0x00200000)        // H bits 20-21
             .F3dMtx(m.Host(), 0x4 | 0x2)        // push and load under F3D
             .LoadUcode(4));
     EXPECT_EQ(in.mSegmentPointers[5], 0x80420000u);
     EXPECT_EQ(in.mSegmentPointers[6], 0u);
-    EXPECT_EQ(in.mRsp.geometry_mode, 0xC1u);
+    EXPECT_EQ(in.mRsp.geometry_mode, 0xC3u);
     EXPECT_EQ((Rdp().other_mode_h >> 20) & 3, 2u);
     EXPECT_EQ(in.mRsp.modelview_matrix_stack_size, 2);
     Run(List().LoadUcode(0).Cmd(0xBD000000, 0).LoadUcode(4));  // pops one, whatever w1 holds
