@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "portkit/fast/gfx_types.h"
 #include "renderer/interpreter/combiner.h"
@@ -27,6 +28,8 @@ extern const void* g_zp2_last_cmd;
 void gfx_shader_cache_clear(void);
 // Forgets every texture the registered interpreter has cached.
 void gfx_texture_cache_clear(void);
+// The path of a custom shader id the lists pushed, or null.
+const char* gfx_get_shader(int16_t id);
 }
 
 // What the audit knows of one render state.
@@ -176,9 +179,24 @@ public:
     uint32_t mWindowHeight = 240;
     uint32_t mMsaaLevel = 1;
     bool mRendersToFb = false;  // the game is drawn into its own frame buffer
+    int mGameFb = 0;            // that frame buffer's back-end id
     bool mFbActive = false;  // a kit command redirected drawing to mActiveFrameBuffer
     const Zp2FrameBuffer* mActiveFrameBuffer = nullptr;
+    // Nothing sets the index: the lists' interpolation forms meant for the
+    // first frame (index 0) apply, the others are passed over.
     uint32_t mInterpolationIndex = 0;
+    uint32_t mInterpolationTarget = 0;
+
+    // State only the command handlers touch.
+    bool mMarkerOn = false;  // a kit marker: background and object rectangles draw nothing
+    std::vector<uint64_t> mShaderStack;  // custom shader ids, the top in use
+    std::map<uint64_t, std::string> mShaderRegistry;  // id to shader path
+    uint64_t mNextShaderId = 0;
+    std::vector<std::string> mCurrentDirectories;  // emptied at the end of every run
+    std::map<int, Zp2FrameBuffer> mFrameBuffers;  // by the back end's id
+    // A resource texture drawn through a mask, with an image blended over it when given.
+    void RegisterBlendedTexture(const std::string& name, const uint8_t* mask, const uint8_t* replacement);
+    void UnregisterBlendedTexture(const std::string& name);
 
     // Textures: the cache, the import into it and the upload buffer it decodes into.
     // Makes the tile's texture current on rendering slot unit (0-5), importing
