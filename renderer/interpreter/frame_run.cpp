@@ -49,6 +49,7 @@ void Interpreter::Init(GfxWindowBackend* window, GfxRenderingAPI* api, const cha
     mWapi = window;
     mRapi = api;
     mResourceManager = std::move(resources);
+    GfxSetResourceManager(mResourceManager);
     mConsoleVariables = std::move(consoleVariables);
     mWapi->Init(title, mRapi->GetName(), startFullscreen, width, height, posX, posY);
     mRapi->Init();
@@ -85,6 +86,7 @@ void Interpreter::Destroy() {
 }
 
 void Interpreter::SpReset() {
+    mShaderStack.clear();
     RspState& rsp = mRsp;
     rsp.modelview_matrix_stack_size = 1;
     rsp.current_num_lights = 2;
@@ -225,14 +227,16 @@ void Interpreter::Run(const F3DGfx* commands, const MtxReplacements& replacement
     if (drawing) {
         Flush();
         Zp2RunEndDiagnostics(*this);
+        mGameFbTexture = 0;
+        mCurrentDirectories.clear();
         EndDrawing();
     } else {
         rdp.textures_changed[0] = rdp.textures_changed[1] = true;
+        mCurrentDirectories.clear();
     }
 }
 
 void Interpreter::EndDrawing() {
-    mGameFbTexture = 0;
     if (mRendersToFb) {
         mRapi->StartDrawToFramebuffer(0, 1.0f);
         mRapi->ClearFramebuffer(true, true);
@@ -271,6 +275,7 @@ void Interpreter::RunGuiOnly() {
     rdp.viewport = {};
     rdp.scissor = {};
     Flush();
+    mGameFbTexture = 0;
     EndDrawing();
 }
 

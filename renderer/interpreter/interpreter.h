@@ -39,6 +39,8 @@ int gfx_create_framebuffer(uint32_t width, uint32_t height, uint32_t nativeWidth
                            uint8_t resize);
 void gfx_register_fb_texture(const void* image, int id);
 void gfx_unregister_fb_texture(const void* image);
+// The path of a custom shader id the lists pushed, or null.
+const char* gfx_get_shader(int16_t id);
 }
 
 // What the audit knows of one render state.
@@ -57,6 +59,10 @@ extern FILE* g_zp2_tri_log;
 extern std::map<uint64_t, std::string> g_zp2_audit_data;
 extern std::map<uint32_t, uint32_t> g_zp2_watch_hist;
 
+namespace Ship {
+class ResourceManager;
+}
+
 namespace Fast {
 
 class Fast3dWindow;
@@ -65,6 +71,14 @@ class Fast3dWindow;
 extern std::vector<F3DGfx> sZp2RecordedSlot[2];
 // Open while this run's display-list dump or watch ring file is written.
 extern FILE* sZp2DlDump;
+
+// The kit's resource manager the handlers load resources through; null (the
+// start) means no address names a resource.
+void GfxSetResourceManager(std::shared_ptr<Ship::ResourceManager> manager);
+Ship::ResourceManager* GfxResourceManager();
+// True when p is a resource name: an even host address between 0x10000 and
+// 2^48 whose text the resource manager accepts.
+bool gfx_check_image_signature(const char* p);
 
 // The microcode families whose opcode tables the interpreter keeps. The game's
 // lists are F3DEX2; a G_LOAD_UCODE may store any 24-bit value.
@@ -229,9 +243,24 @@ public:
     uint32_t mWindowHeight = 240;
     uint32_t mMsaaLevel = 1;
     bool mRendersToFb = false;  // the game is drawn into its own frame buffer
+    int mGameFb = 0;            // that frame buffer's back-end id
     bool mFbActive = false;  // a kit command redirected drawing to mActiveFrameBuffer
     const Zp2FrameBuffer* mActiveFrameBuffer = nullptr;
+    // Nothing sets the index: the lists' interpolation forms meant for the
+    // first frame (index 0) apply, the others are passed over.
     uint32_t mInterpolationIndex = 0;
+    uint32_t mInterpolationTarget = 0;
+
+    // State only the command handlers touch.
+    bool mMarkerOn = false;  // a kit marker: background and object rectangles draw nothing
+    std::vector<uint64_t> mShaderStack;  // custom shader ids, the top in use
+    std::map<uint64_t, std::string> mShaderRegistry;  // id to shader path
+    uint64_t mNextShaderId = 0;
+    std::vector<std::string> mCurrentDirectories;  // emptied at the end of every run
+    std::map<int, Zp2FrameBuffer> mFrameBuffers;  // by the back end's id
+    // A resource texture drawn through a mask, with an image blended over it when given.
+    void RegisterBlendedTexture(const std::string& name, const uint8_t* mask, const uint8_t* replacement);
+    void UnregisterBlendedTexture(const std::string& name);
 
     GfxWindowBackend* mWapi = nullptr;
     std::shared_ptr<Ship::ConsoleVariable> mConsoleVariables;
@@ -242,12 +271,10 @@ public:
     int32_t mWindowX = 0, mWindowY = 0;
     Zp2Dimensions mPrevDimensions;
     Zp2NativeDimensions mPrevNativeDimensions;
-    int mGameFb = 0;          // the game is drawn here when not straight into the window
     int mGameFbResolved = 0;  // receives the MSAA resolve
     uint32_t mGameFbTexture = 0;
     std::set<PixelPoint> mPendingDepth;
     std::map<PixelPoint, uint16_t> mDepthCache;
-    std::map<int, Zp2FrameBuffer> mFrameBuffers;
 
     // Textures: the cache, the import into it and the upload buffer it decodes into.
     // Makes the tile's texture current on rendering slot unit (0-5), importing
