@@ -123,6 +123,7 @@ int main() {
     auto window = std::make_shared<Fast::Fast3dWindow>(config, cvars, std::make_shared<Fast::GfxWindowBackendSDL2>(),
                                                        std::make_shared<Fast::GfxRenderingAPIOGL>(cvars, resources),
                                                        interpreter);
+    window->SetResourceManager(resources);
     Fast::GfxSetInstance(interpreter);
     interpreter->SetFast3dWindow(window);
     GfxSetFast3dWindow(window);

@@ -2,7 +2,6 @@
 
 #include "portkit/core/config.h"
 #include "portkit/core/console_variable.h"
-#include "portkit/core/resource_manager.h"
 #include "portkit/fast/gfx_clear_gl.h"
 #include "portkit/gui/gui.h"
 #include "portkit/window/sdl_window_backend.h"
@@ -58,7 +57,7 @@ void Fast3dWindow::OnInit(const nlohmann::json&) {
     const std::shared_ptr<Ship::Context> context = GetContext();
     const std::string title = context ? context->GetName() : "Brackenmoor";
     mRunner->Init(mWindowBackend.get(), mRenderingApi.get(), title.c_str(), fullscreen, static_cast<uint32_t>(width),
-                  static_cast<uint32_t>(height), x, y, mConsoleVariables, TryGetSharedComponent<Ship::ResourceManager>());
+                  static_cast<uint32_t>(height), x, y, mConsoleVariables, mResources);
     mOpen = true;
     mWindowBackend->SetTargetFps(60);
     ApplyVsync();

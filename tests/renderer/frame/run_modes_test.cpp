@@ -97,6 +97,16 @@ TEST_F(RunModes, RecordRunDrawsNothingAndKeepsTheFlatCommandsWithoutListStructur
     EXPECT_TRUE(rig.in.mRdp.mState.textures_changed[1]);
 }
 
+TEST_F(RunModes, RecordRunDrawsLikeAPlainOneUnderRecFull) {
+    const uint32_t frame = Frame();
+    const auto plain = FrameRig().Frame(frame, 0);
+    Fast::sZp2RecFull = true;
+    const auto recorded = FrameRig().Frame(frame, 1);
+    Fast::sZp2RecFull = false;
+    EXPECT_EQ(recorded, plain);
+    EXPECT_EQ(sZp2RecordedSlot[0].size(), 4 + called_.size() + 1) << "and it still records";
+}
+
 TEST_F(RunModes, ReplayRunsTheRecordingAsThePlainRunRanTheList) {
     const uint32_t frame = Frame();
     // Each run on a fresh interpreter and back end, so that neither skips state the other set.
