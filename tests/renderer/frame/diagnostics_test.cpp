@@ -121,7 +121,7 @@ public:
 
 TEST(ShotDiagnostic, WritesSizeThenEightBitRgbOfEachPixelAfterResolvingMsaa) {
     TempDir dir;
-    const ChildResult r = InChild(dir, {{"ZP2_SHOT", "0:1:1"}}, [] {
+    const ChildResult r = InChild(dir, {{"ZP2_SHOT", "0:2:1"}}, [] {
         auto calls = std::make_shared<std::vector<std::string>>();
         PatternApi api{calls};
         zp2test::SizedWindow window{calls};
@@ -134,6 +134,13 @@ TEST(ShotDiagnostic, WritesSizeThenEightBitRgbOfEachPixelAfterResolvingMsaa) {
         in.Run(reinterpret_cast<const Fast::F3DGfx*>(uintptr_t(Tagged(0))), {});
         const std::vector<std::string> want{"ResolveMSAAColorBuffer 2 1", "ReadFramebufferToCPU 2 4 6"};
         CHILD_EXPECT(std::search(calls->begin(), calls->end(), want.begin(), want.end()) != calls->end());
+        // Without MSAA the game frame buffer itself is read.
+        in.SetMsaaLevel(1);
+        in.StartFrame();
+        calls->clear();
+        in.Run(reinterpret_cast<const Fast::F3DGfx*>(uintptr_t(Tagged(1))), {});
+        CHILD_EXPECT(std::count(calls->begin(), calls->end(), "ReadFramebufferToCPU 1 4 6") == 1);
+        CHILD_EXPECT(std::count(calls->begin(), calls->end(), "ResolveMSAAColorBuffer 2 1") == 0);
         return 0;
     });
     ASSERT_EQ(r.exitCode, 0) << r.err;

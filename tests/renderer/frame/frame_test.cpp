@@ -118,6 +118,31 @@ TEST(FrameStart, AResizedWindowResizesOnlyFrameBuffersThatFollowIt) {
     rig.window.height = 601;
     rig.in.StartFrame();
     EXPECT_EQ(*rig.calls, (Lines{"UpdateFramebufferParameters 3 800 601 1 1 1 1 1"}));
+    EXPECT_EQ(rig.in.mFrameBuffers.at(follows).current_width, 800u);
+    EXPECT_EQ(rig.in.mFrameBuffers.at(follows).current_height, 601u);
+    EXPECT_EQ(rig.in.mFrameBuffers.at(fixed).current_width, 64u);
+}
+
+TEST(FrameBuffers, DrawingIsRedirectedUntilResetOrTheRunEnds) {
+    FrameRig rig(640, 480);
+    const int id = rig.in.CreateFrameBuffer(160, 120, 320, 240, 1);
+    rig.calls->clear();
+    rig.in.SetFrameBuffer(id, 1.0f);
+    EXPECT_EQ(*rig.calls, (Lines{"StartDrawToFramebuffer 3 2.000000", "ClearFramebuffer 0 1"}));
+    EXPECT_TRUE(rig.in.mFbActive);
+    EXPECT_EQ(rig.in.mActiveFrameBuffer, &rig.in.mFrameBuffers.at(id));
+    rig.calls->clear();
+    rig.in.ResetFrameBuffer();
+    EXPECT_EQ(*rig.calls, (Lines{"StartDrawToFramebuffer 0 2.000000"}));
+    EXPECT_FALSE(rig.in.mFbActive);
+    // A kit command left drawing redirected: the run's end goes back to the window.
+    DisplayList l(kHostOrder);
+    rig.in.StartFrame();
+    Fast::gZp2VtxSnap = 0;
+    rig.in.mFbActive = true;
+    rig.calls->clear();
+    rig.in.Run(reinterpret_cast<const Fast::F3DGfx*>(uintptr_t(l.End().Place(kList).Host())), {});
+    EXPECT_FALSE(rig.in.mFbActive);
 }
 
 TEST(FrameEnd, PresentsThroughBothBackEndsInOrder) {
@@ -135,6 +160,12 @@ TEST(FrameEnd, GuiOnlyFrameClearsAndShowsTheGameFrameBuffer) {
                                  "StartDrawToFramebuffer 1 6.000000", "ClearFramebuffer 1 1",
                                  "StartDrawToFramebuffer 0 1.000000", "ClearFramebuffer 1 1"}));
     EXPECT_EQ(rig.in.GameFramebufferTexture(), 101u);
+    FrameRig straight(1280, 720);
+    straight.in.StartFrame();
+    straight.in.RunGuiOnly();
+    EXPECT_EQ(*straight.calls, (Lines{"UpdateFramebufferParameters 0 1280 720 1 0 1 1 1", "StartFrame",
+                                      "StartDrawToFramebuffer 0 3.000000", "ClearFramebuffer 1 1"}));
+    EXPECT_EQ(straight.in.GameFramebufferTexture(), 0u);
 }
 
 TEST(PixelDepth, PreparedPointsCostOneReadAndACachedPointNone) {
@@ -154,6 +185,10 @@ TEST(PixelDepth, PreparedPointsCostOneReadAndACachedPointNone) {
     rig.calls->clear();
     rig.in.GetPixelDepth(10, 10);
     EXPECT_EQ(*rig.calls, (Lines{"GetPixelDepth 0 1"})) << "the cache is emptied at the next run";
+    rig.in.RunGuiOnly();
+    rig.calls->clear();
+    rig.in.GetPixelDepth(10, 10);
+    EXPECT_EQ(*rig.calls, (Lines{"GetPixelDepth 0 1"})) << "and at a frame with the GUI only";
 }
 
 TEST(PixelDepth, ReadsTheGameFrameBufferWhenTheGameIsDrawnThere) {
@@ -215,10 +250,12 @@ TEST(Lifecycle, SpResetPutsTheLightsAndLookAtsBack) {
     rsp.current_num_lights = 7;
     rsp.lights_changed = false;
     rsp.lookat[0].dir[0] = 5;
+    rig.in.mShaderStack = {7, 8};
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) rsp.modelview_matrix_stack[0][r][c] = r == c ? 1.0f : 0.0f;
     rig.in.SpReset();
     EXPECT_EQ(rsp.modelview_matrix_stack_size, 1);
+    EXPECT_TRUE(rig.in.mShaderStack.empty());
     EXPECT_EQ(rsp.current_num_lights, 2);
     EXPECT_TRUE(rsp.lights_changed);
     EXPECT_EQ(rsp.lookat[0].dir[0], 0);
@@ -250,6 +287,23 @@ TEST(Lifecycle, InitOpensTheWindowAndReadsResolutionAndMsaaSettings) {
     in.Destroy();
     EXPECT_EQ(*calls, (Lines{"window Destroy"}));
     EXPECT_EQ(in.mTexUploadBuffer, nullptr);
+}
+
+TEST(Lifecycle, RunLoadsTheReplacementOfAMatrixItWasGiven) {
+    FrameRig rig;
+    const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const zp2test::Placed m = zp2test::Place(0x80410000u, zp2test::FixedMatrix(identity));
+    Fast::MtxReplacements replacements;
+    Fast::MtxF doubled{};
+    for (int i = 0; i < 4; ++i) doubled.mf[i][i] = 2;
+    replacements[m.Ptr<Fast::MtxS>()] = doubled;
+    DisplayList l(kHostOrder);
+    const auto* list = reinterpret_cast<const Fast::F3DGfx*>(uintptr_t(l.Mtx(m.n64, 2).End().Place(kList).Host()));
+    rig.in.StartFrame();
+    rig.in.Run(list, replacements);
+    EXPECT_EQ(Fast::ModelViewTop(rig.in.mRsp)[0][0], 2.0f);
+    rig.in.Run(list, {});
+    EXPECT_EQ(Fast::ModelViewTop(rig.in.mRsp)[0][0], 1.0f);
 }
 
 TEST(Window, AfterRunHookRunsOncePerRecordedRun) {
