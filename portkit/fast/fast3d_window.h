@@ -63,6 +63,9 @@ public:
 
     void SaveWindowToConfig() override;
 
+    // The resource manager the frame runner is given when the window opens.
+    void SetResourceManager(std::shared_ptr<Ship::ResourceManager> resources) { mResources = std::move(resources); }
+
     std::shared_ptr<GfxWindowBackend> GetWindowBackendObject() const { return mWindowBackend; }
     std::shared_ptr<GfxRenderingAPI> GetRenderingAPI() const { return mRenderingApi; }
 
@@ -82,6 +85,7 @@ private:
     std::shared_ptr<GfxWindowBackend> mWindowBackend;
     std::shared_ptr<GfxRenderingAPI> mRenderingApi;
     std::shared_ptr<FrameRunner> mRunner;
+    std::shared_ptr<Ship::ResourceManager> mResources;
     bool mOpen = false;
     uint64_t mEventCount = 0;
 };

@@ -11,7 +11,8 @@ list(APPEND ZP2_RENDERER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/interpreter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kit_handlers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/list_handlers.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/not_yet_rsp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_run.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/diagnostics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/opcode_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rdp_handlers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rdp_state.cpp

@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "renderer/interpreter/frame_run.h"
 #include "renderer/interpreter/interpreter.h"
 
 extern "C" {
@@ -62,6 +63,7 @@ void gfx_step_one() {
     F3DGfx*& cmd = g_exec_stack.currCmd();
     // The crash report reads it from whichever thread crashed.
     __atomic_store_n(&g_zp2_last_cmd, static_cast<const void*>(cmd), __ATOMIC_RELAXED);
+    if (sZp2DlDump) Zp2DumpCommand(cmd, g_exec_stack.commands().size());
     const uint8_t opcode = uint8_t(cmd->w0 >> 24);
     if (opcode == 0xDD) {
         ucode_handler_index = UcodeHandlers(cmd->w0 & 0xFFFFFF);
