@@ -54,11 +54,11 @@ public:
         : calls(log ? std::move(log) : std::make_shared<std::vector<std::string>>()) {}
     explicit RecordingRenderingAPI(CountingMode) : calls(std::make_shared<std::vector<std::string>>()), counting(true) {}
 
-    // Counting mode: the calls counted so far (lines, uploads and batches stay empty).
-    GfxCallCounts counts;
-    const bool counting = false;
-
     std::shared_ptr<std::vector<std::string>> calls;
+    // The calls so far by kind, in either mode; in the counting mode lines,
+    // uploads and batches stay empty.
+    const bool counting = false;
+    GfxCallCounts counts;
     // What a program handle points at.
     struct Program {
         uint64_t items, options;
