@@ -36,6 +36,7 @@
 #include "portkit/fast/fast3d_window.h"
 #include "portkit/window/sdl_window_backend.h"
 #include "renderer/gfx_opengl/gfx_opengl.h"
+#include "renderer/interpreter/interpreter.h"
 #include "renderer/zp2_hooks.h"
 
 namespace {
@@ -117,10 +118,13 @@ int main() {
     Zp2PrefetchRomData(Ship::Context::GetAppDirectoryPath(""), config->GetString("Game.ROM", ""));
     auto resources = std::make_shared<Ship::ResourceManager>(pool);
     children.Add(resources);
-    // Frames stay cleared ones until the interpreter runs them.
-    auto window = std::make_shared<Fast::Fast3dWindow>(
-        config, cvars, std::make_shared<Fast::GfxWindowBackendSDL2>(),
-        std::make_shared<Fast::GfxRenderingAPIOGL>(cvars, resources), std::make_shared<Fast::ClearingFrameRunner>());
+    // The display-list interpreter runs the window's frames.
+    auto interpreter = std::make_shared<Fast::Interpreter>();
+    auto window = std::make_shared<Fast::Fast3dWindow>(config, cvars, std::make_shared<Fast::GfxWindowBackendSDL2>(),
+                                                       std::make_shared<Fast::GfxRenderingAPIOGL>(cvars, resources),
+                                                       interpreter);
+    Fast::GfxSetInstance(interpreter);
+    interpreter->SetFast3dWindow(window);
     GfxSetFast3dWindow(window);
 
     Ship::DefaultKeyboardToButton keys;

@@ -199,4 +199,8 @@ bool ResourceManager::OtrSignatureCheck(const char* name) const {
     return true;
 }
 
+std::shared_ptr<IResource> ResourceManager::LoadResource(uint64_t) const { return nullptr; }
+
+std::shared_ptr<IResource> ResourceManager::LoadResource(const std::string&) const { return nullptr; }
+
 }  // namespace Ship

@@ -24,6 +24,13 @@ struct File {
     std::vector<char> buffer;
 };
 
+// A renderer resource (texture, vertices, matrix, display list, data) that a
+// display list names by 64-bit hash or by path.
+class IResource {
+  public:
+    virtual ~IResource() = default;
+};
+
 class ResourceManager : public Component {
   public:
     explicit ResourceManager(std::shared_ptr<ThreadPool> pool);
@@ -41,6 +48,12 @@ class ResourceManager : public Component {
     // where the game's 32-bit pointers lead) never holds a kit resource, so
     // such an address is answered "no" without being read.
     bool OtrSignatureCheck(const char* name) const;
+
+    // The renderer resource with this hash or path (a resource name's path is
+    // what follows its prefix); nothing when there is none. The kit's
+    // archives hold none, so nothing is ever found.
+    std::shared_ptr<IResource> LoadResource(uint64_t hash) const;
+    std::shared_ptr<IResource> LoadResource(const std::string& path) const;
 
     const std::shared_ptr<ThreadPool>& GetThreadPool() const { return mPool; }
 

@@ -2,6 +2,7 @@
 
 #include "portkit/core/config.h"
 #include "portkit/core/console_variable.h"
+#include "portkit/core/resource_manager.h"
 #include "portkit/fast/gfx_clear_gl.h"
 #include "portkit/gui/gui.h"
 #include "portkit/window/sdl_window_backend.h"
@@ -57,7 +58,7 @@ void Fast3dWindow::OnInit(const nlohmann::json&) {
     const std::shared_ptr<Ship::Context> context = GetContext();
     const std::string title = context ? context->GetName() : "Brackenmoor";
     mRunner->Init(mWindowBackend.get(), mRenderingApi.get(), title.c_str(), fullscreen, static_cast<uint32_t>(width),
-                  static_cast<uint32_t>(height), x, y);
+                  static_cast<uint32_t>(height), x, y, mConsoleVariables, TryGetSharedComponent<Ship::ResourceManager>());
     mOpen = true;
     mWindowBackend->SetTargetFps(60);
     ApplyVsync();
@@ -87,6 +88,8 @@ bool Fast3dWindow::PresentFrame(Draw draw) {
     mGui->StartDraw();
     mRunner->StartFrame();
     draw();
+    // A picture drawn off-screen is shown over the whole window, under the GUI.
+    if (const uint32_t texture = mRunner->GameFramebufferTexture()) mGui->DrawGameTexture(mRenderingApi->GetTextureById(int(texture)));
     mGui->EndDraw();
     mRunner->EndFrame();
     return true;

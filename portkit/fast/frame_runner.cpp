@@ -3,7 +3,8 @@
 namespace Fast {
 
 void ClearingFrameRunner::Init(GfxWindowBackend* window, GfxRenderingAPI* api, const char* title,
-                               bool startFullscreen, uint32_t width, uint32_t height, int32_t posX, int32_t posY) {
+                               bool startFullscreen, uint32_t width, uint32_t height, int32_t posX, int32_t posY,
+                               std::shared_ptr<Ship::ConsoleVariable>, std::shared_ptr<Ship::ResourceManager>) {
     window_ = window;
     api_ = api;
     window_->Init(title, api_->GetName(), startFullscreen, width, height, posX, posY);

@@ -132,6 +132,13 @@ void Gui::StartDraw() {
     }
 }
 
+void Gui::DrawGameTexture(ImTextureID texture) {
+    ImGui::SetCurrentContext(mImGui);
+    if (!mFrameStarted) return;
+    // Our GUI gives the game no window of its own: the picture is the whole drawable.
+    ImGui::GetBackgroundDrawList()->AddImage(texture, ImVec2(0, 0), ImGui::GetIO().DisplaySize);
+}
+
 void Gui::EndDraw() {
     ImGui::SetCurrentContext(mImGui);
     if (!mFrameStarted) return;

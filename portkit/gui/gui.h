@@ -44,6 +44,9 @@ public:
     void StartDraw();
     // Renders the GUI over what was drawn; the OpenGL state is restored after.
     void EndDraw();
+    // Shows the game picture (a texture drawn top row first) over the whole
+    // window, behind every GUI window; between StartDraw and EndDraw.
+    void DrawGameTexture(ImTextureID texture);
 
     void AddGuiWindow(const std::shared_ptr<GuiWindow>& window);
     std::shared_ptr<GuiWindow> GetGuiWindow(const std::string& name) const;

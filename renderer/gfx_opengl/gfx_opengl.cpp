@@ -734,4 +734,7 @@ void GfxRenderingAPIOGL::SelectTextureFb(int id) {
     SelectTexture(0, texture);
 }
 
+bool Zp2ShadersBegin(const std::string&, const std::vector<std::string>&) { return false; }
+int Zp2ShadersLeft() { return 0; }
+
 }  // namespace Fast

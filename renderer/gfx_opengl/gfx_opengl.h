@@ -58,6 +58,11 @@ struct ShaderProgram {
 // error and ends the program.
 uint32_t CompileAndLinkProgram(const std::string& vertex, const std::string& fragment);
 
+// Shader warm-up: this back end builds every program on first use, so it
+// never starts one (false) and has none left to build.
+bool Zp2ShadersBegin(const std::string& cachePath, const std::vector<std::string>& listPaths);
+int Zp2ShadersLeft();
+
 // One read-back pixel as the game's 16-bit colour: five bits each of red,
 // green and blue, and one bit that is set when alpha is not 0.
 inline uint16_t Rgba5551(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {

@@ -11,8 +11,12 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <set>
 #include <unordered_set>
+#include <vector>
 
+#include "portkit/fast/frame_runner.h"
+#include "portkit/fast/gfx_debugger.h"
 #include "portkit/fast/gfx_types.h"
 #include "renderer/interpreter/combiner.h"
 #include "renderer/interpreter/exec_stack.h"
@@ -27,6 +31,16 @@ extern const void* g_zp2_last_cmd;
 void gfx_shader_cache_clear(void);
 // Forgets every texture the registered interpreter has cached.
 void gfx_texture_cache_clear(void);
+// Writes the display-list call stack, innermost first, for the crash report:
+// write(2) only, words read only where readable.
+void zp2_print_gfx_stack(void);
+// Off-screen frame buffers of the registered interpreter.
+int gfx_create_framebuffer(uint32_t width, uint32_t height, uint32_t nativeWidth, uint32_t nativeHeight,
+                           uint8_t resize);
+void gfx_register_fb_texture(const void* image, int id);
+void gfx_unregister_fb_texture(const void* image);
+// The path of a custom shader id the lists pushed, or null.
+const char* gfx_get_shader(int16_t id);
 }
 
 // What the audit knows of one render state.
@@ -40,8 +54,31 @@ struct Zp2AuditState {
 extern std::map<uint32_t, uint32_t> g_zp2_watch_now;
 extern std::map<std::string, Zp2AuditState> g_zp2_audit_states;
 extern FILE* g_zp2_tri_log;
+// The audit's notes by key (use | address << 8), and the watch's history per
+// key, bit 0 the latest drawing run.
+extern std::map<uint64_t, std::string> g_zp2_audit_data;
+extern std::map<uint32_t, uint32_t> g_zp2_watch_hist;
+
+namespace Ship {
+class ResourceManager;
+}
 
 namespace Fast {
+
+class Fast3dWindow;
+
+// The frame run's recordings, one flat list of commands per slot.
+extern std::vector<F3DGfx> sZp2RecordedSlot[2];
+// Open while this run's display-list dump or watch ring file is written.
+extern FILE* sZp2DlDump;
+
+// The kit's resource manager the handlers load resources through; null (the
+// start) means no address names a resource.
+void GfxSetResourceManager(std::shared_ptr<Ship::ResourceManager> manager);
+Ship::ResourceManager* GfxResourceManager();
+// True when p is a resource name: an even host address between 0x10000 and
+// 2^48 whose text the resource manager accepts.
+bool gfx_check_image_signature(const char* p);
 
 // The microcode families whose opcode tables the interpreter keeps. The game's
 // lists are F3DEX2; a G_LOAD_UCODE may store any 24-bit value.
@@ -99,14 +136,60 @@ void gfx_step_one();
 // null, with a critical kit log line, when none has it.
 const char* GfxGetOpcodeName(int8_t opcode);
 
-class Interpreter {
+class Interpreter final : public FrameRunner {
 public:
     // The newest interpreter is the one the handlers act on.
     Interpreter();
-    ~Interpreter();
+    ~Interpreter() override;
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
     static Interpreter* Current();
+
+    // The frame around the display-list step.
+    void Init(GfxWindowBackend* window, GfxRenderingAPI* api, const char* title, bool startFullscreen, uint32_t width,
+              uint32_t height, int32_t posX, int32_t posY, std::shared_ptr<Ship::ConsoleVariable> consoleVariables,
+              std::shared_ptr<Ship::ResourceManager> resources) override;
+    void Destroy() override;
+    void SpReset();
+    void StartFrame() override;
+    // Plain, record or replay by gZp2VtxSnap, on slot gZp2Slot.
+    void Run(const F3DGfx* commands, const MtxReplacements& replacements) override;
+    void EndFrame() override;
+    void RunGuiOnly() override;
+    uint32_t GameFramebufferTexture() const override { return mGameFbTexture; }
+
+    void GetDimensions(uint32_t* width, uint32_t* height, int32_t* posX, int32_t* posY);
+    void HandleWindowEvents();
+    bool IsFrameReady();
+    int GetTargetFps();
+    void SetTargetFps(int fps);
+    void SetMaxFrameLatency(int frames);
+    bool ViewportMatchesRendererResolution() const;
+    GfxRenderingAPI* GetCurrentRenderingAPI() const { return mRapi; }
+    void SetGfxDebugger(std::shared_ptr<GfxDebugger> debugger) { mDebugger = std::move(debugger); }
+    std::shared_ptr<GfxDebugger> GetGfxDebugger() const { return mDebugger; }
+    void SetFast3dWindow(std::weak_ptr<Fast3dWindow> window) { mWindow = std::move(window); }
+    // The registered interpreter's window; none when either has gone.
+    static std::shared_ptr<Fast3dWindow> GetCurrentWindow();
+    void SetNativeDimensions(float width, float height);
+    void SetResolutionMultiplier(float multiplier) override;
+    void SetMsaaLevel(uint32_t level) { mMsaaLevel = level; }
+    void GetCurDimensions(uint32_t* width, uint32_t* height) const;
+
+    // Off-screen frame buffers the kit's commands draw into.
+    int CreateFrameBuffer(uint32_t width, uint32_t height, uint32_t nativeWidth, uint32_t nativeHeight, uint8_t resize,
+                          bool filter = false);
+    void SetFrameBuffer(int id, float noiseScale);
+    void ResetFrameBuffer();
+    void CopyFrameBuffer(int destination, int source, bool copyOnce, bool* copied);
+    void RegisterFbTexture(const void* image, int id) { mFbTextures[image] = id; }
+    void UnregisterFbTexture(const void* image) { mFbTextures.erase(image); }
+
+    // Depth queries, in N64 screen pixels: prepare every point first, and the
+    // first query of the run reads them all at once.
+    void GetPixelDepthPrepare(float x, float y);
+    uint16_t GetPixelDepth(float x, float y);
+    void AdjustPixelDepthCoordinates(float& x, float& y) const;
 
     // A command's address as a host pointer: segmented (1 to 0x0FFFFFFF),
     // N64 direct-mapped (0x80000000 to 0x807FFFFF) or already a host address.
@@ -160,9 +243,38 @@ public:
     uint32_t mWindowHeight = 240;
     uint32_t mMsaaLevel = 1;
     bool mRendersToFb = false;  // the game is drawn into its own frame buffer
+    int mGameFb = 0;            // that frame buffer's back-end id
     bool mFbActive = false;  // a kit command redirected drawing to mActiveFrameBuffer
     const Zp2FrameBuffer* mActiveFrameBuffer = nullptr;
+    // Nothing sets the index: the lists' interpolation forms meant for the
+    // first frame (index 0) apply, the others are passed over.
     uint32_t mInterpolationIndex = 0;
+    uint32_t mInterpolationTarget = 0;
+
+    // State only the command handlers touch.
+    bool mMarkerOn = false;  // a kit marker: background and object rectangles draw nothing
+    std::vector<uint64_t> mShaderStack;  // custom shader ids, the top in use
+    std::map<uint64_t, std::string> mShaderRegistry;  // id to shader path
+    uint64_t mNextShaderId = 0;
+    std::vector<std::string> mCurrentDirectories;  // emptied at the end of every run
+    std::map<int, Zp2FrameBuffer> mFrameBuffers;  // by the back end's id
+    // A resource texture drawn through a mask, with an image blended over it when given.
+    void RegisterBlendedTexture(const std::string& name, const uint8_t* mask, const uint8_t* replacement);
+    void UnregisterBlendedTexture(const std::string& name);
+
+    GfxWindowBackend* mWapi = nullptr;
+    std::shared_ptr<Ship::ConsoleVariable> mConsoleVariables;
+    std::shared_ptr<Ship::ResourceManager> mResourceManager;
+    std::shared_ptr<GfxDebugger> mDebugger;
+    std::weak_ptr<Fast3dWindow> mWindow;
+    uint32_t mWindowWidth = 320;
+    int32_t mWindowX = 0, mWindowY = 0;
+    Zp2Dimensions mPrevDimensions;
+    Zp2NativeDimensions mPrevNativeDimensions;
+    int mGameFbResolved = 0;  // receives the MSAA resolve
+    uint32_t mGameFbTexture = 0;
+    std::set<PixelPoint> mPendingDepth;
+    std::map<PixelPoint, uint16_t> mDepthCache;
 
     // Textures: the cache, the import into it and the upload buffer it decodes into.
     // Makes the tile's texture current on rendering slot unit (0-5), importing
@@ -213,6 +325,13 @@ public:
     uint32_t mTexUploadSide = 0;
 
 private:
+    // The game picture's part of the window (the whole drawable: our GUI gives
+    // the game no window of its own) and the size it is rendered at.
+    void CalculateGameViewport();
+    // Step 10 of a drawing run: back to the window, showing or resolving the game frame buffer.
+    void EndDrawing();
+    void SetFramebufferParameters(int id, uint32_t width, uint32_t height, uint32_t msaa, bool invertY);
+
     struct TexSource {
         uint8_t tmem = 0;
         const uint8_t* addr = nullptr;

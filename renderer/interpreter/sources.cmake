@@ -6,12 +6,17 @@ list(APPEND ZP2_RENDERER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/combiner_pool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/combiner_translate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exec_stack.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/geometry_handlers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interpreter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kit_handlers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/list_handlers.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/not_yet_rsp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_run.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/diagnostics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/opcode_tables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rdp_handlers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rdp_state.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rsp_audit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rsp_matrix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rsp_vertex.cpp

@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "renderer/interpreter/frame_run.h"
 #include "renderer/interpreter/interpreter.h"
 
 extern "C" {
@@ -38,15 +39,18 @@ const GfxOpcodeEntry* Find(uint8_t opcode) {
     return e.name ? &e : nullptr;
 }
 
-// The extension opcodes whose w1 names a string: a small w1 is a stray word of
-// converted data, never a string.
+// The extension opcodes whose w1 names a string. Converted game data can
+// hold any word there, and every 32-bit w1 points into game memory or the
+// executable, where no name lies: reading on to a zero byte could run off
+// mapped memory. So the text is read only when the kit's name check accepts
+// the address (it reads nothing below 4 GB).
 bool StrayString(uint8_t opcode, uint32_t w1) {
     switch (opcode) {
         case 0x24:
         case 0x25:
         case 0x27:
         case 0x28:
-        case 0x29: return w1 <= 0xFFFF;
+        case 0x29: return !gfx_check_image_signature(reinterpret_cast<const char*>(uintptr_t(w1)));
         default: return false;
     }
 }
@@ -59,6 +63,7 @@ void gfx_step_one() {
     F3DGfx*& cmd = g_exec_stack.currCmd();
     // The crash report reads it from whichever thread crashed.
     __atomic_store_n(&g_zp2_last_cmd, static_cast<const void*>(cmd), __ATOMIC_RELAXED);
+    if (sZp2DlDump) Zp2DumpCommand(cmd, g_exec_stack.commands().size());
     const uint8_t opcode = uint8_t(cmd->w0 >> 24);
     if (opcode == 0xDD) {
         ucode_handler_index = UcodeHandlers(cmd->w0 & 0xFFFFFF);

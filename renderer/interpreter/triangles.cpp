@@ -252,7 +252,8 @@ void Interpreter::GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRec
     if (slots[0].blended) options |= SHADER_OPT_BLEND0;
     if (slots[1].blended) options |= SHADER_OPT_BLEND1;
     if (L & 0x4) options |= SHADER_OPT_PRIM_DEPTH;
-    options |= ~uint64_t(0) << kShaderOptCustomShift;  // no custom shader pushed
+    // The pushed custom shader; all ones when none is.
+    options |= (mShaderStack.empty() ? ~uint64_t(0) : mShaderStack.back()) << kShaderOptCustomShift;
     ColorCombiner* comb = mColorCombinerPool.LookupOrCreateColorCombiner({rdp.combine_mode, options});
     if (comb->needs_alpha && !useAlpha) {
         options |= SHADER_OPT_ALPHA;

@@ -85,4 +85,18 @@ TEST(ResourceManager, NameCheckNeverReadsGameMemory) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
+// Files are no renderer resources: a path that names one is still not found.
+TEST(ResourceManager, FindsNoRendererResources) {
+    zp2test::TempDir dir;
+    std::filesystem::create_directories(dir.File("assets/textures"));
+    dir.Write("assets/textures/x", "texels");
+    Ship::ResourceManager resources(nullptr);
+    resources.Init({{"archivePaths", {dir.File("assets")}}});
+    ASSERT_NE(resources.LoadFile("textures/x"), nullptr);
+    EXPECT_EQ(resources.LoadResource("textures/x"), nullptr);
+    EXPECT_EQ(resources.LoadResource(std::string(Ship::kResourceSignature) + "textures/x"), nullptr);
+    EXPECT_EQ(resources.LoadResource(uint64_t{0}), nullptr);
+    EXPECT_EQ(resources.LoadResource(~uint64_t{0}), nullptr);
+}
+
 }  // namespace

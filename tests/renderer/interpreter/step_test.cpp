@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "portkit/core/resource_manager.h"
 #include "renderer/interpreter/interpreter.h"
 #include "tests/portkit/core/log_capture.h"
 #include "tests/renderer/interpreter/interpreter_fixture.h"
@@ -91,24 +92,31 @@ TEST(Step, InvalidUcodeSkipsEveryMicrocodeOpcodeWithItsMessage) {
     EXPECT_EQ(zp2test::Occurrences(r.out, "Unhandled"), 3u) << r.out;
 }
 
-TEST(Step, StringPointerOpcodesWithASmallWordAreSkippedUnread) {
+// A 32-bit w1 always points into game memory or the executable, where no
+// resource name lies: the string opcodes are skipped unread whatever the word,
+// even when the memory there holds a resource name's text.
+TEST(Step, StringPointerOpcodesOfGameWordsAreSkippedUnread) {
     struct Case {
         uint8_t opcode;
         uint32_t w1;
         bool handled;
     };
+    const Placed name = zp2test::Place(0x80430000, {'_', '_', 'O', 'T', 'R', '_', '_', 'a', '/', 'b', 0});
     const Case cases[] = {
         {0x27, 0x1234, false}, {0x24, 0xFFFF, false},  {0x25, 0, false},      {0x28, 0xFFFF, false},
-        {0x29, 0x10, false},   {0x27, 0x10000, true},  {0x28, 0x80420000, true},
+        {0x29, 0x10, false},   {0x27, 0x10000, false}, {0x28, 0x80420000, false},
+        {0x28, name.Host(), false}, {0x25, name.Host(), false},
         // Extension opcodes without a string take any word.
         {0x26, 0x1234, true},  {0x39, 0, true},
     };
     Interpreter interp;
+    Fast::GfxSetResourceManager(std::make_shared<Ship::ResourceManager>(nullptr));
     for (const Case& c : cases) {
         RowSpy spy{Fast::otrHandlers, c.opcode};
         EXPECT_EQ(StepOver(uint32_t(c.opcode) << 24, c.w1), 1) << int(c.opcode) << " " << c.w1;
         EXPECT_EQ(RowSpy::Calls().size(), c.handled ? 1u : 0u) << int(c.opcode) << " " << c.w1;
     }
+    Fast::GfxSetResourceManager(nullptr);
 }
 
 TEST(Step, UnknownOpcodeIsToldOncePerOpcodeAndMicrocodeAndSkipped) {

@@ -4,8 +4,8 @@ zp2_plain_test(texture_cache_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/formats_test.cpp ${CMAKE_CURRENT_LIST_DIR}/cache_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/bounds_test.cpp ${CMAKE_CURRENT_LIST_DIR}/texture_fixture.cpp
     ${ZP2_INTERPRETER_PLAIN_SOURCES}
-  LIBS spdlog::spdlog)
+  LIBS ${ZP2_INTERPRETER_PLAIN_LIBS})
 # The diagnostic switches, read once per process.
 zp2_plain_test(texture_diagnostics_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/diagnostics_test.cpp ${ZP2_INTERPRETER_PLAIN_SOURCES}
-  LIBS spdlog::spdlog)
+  LIBS ${ZP2_INTERPRETER_PLAIN_LIBS})

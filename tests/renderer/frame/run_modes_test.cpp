@@ -1,0 +1,165 @@
+// Plain, record and replay runs: what a recording holds, what a replay runs,
+// the two slots, the depth record, and the graphics debugger's break points.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "renderer/depth_record.h"
+#include "tests/renderer/frame/frame_fixture.h"
+#include "tests/renderer/interpreter/interpreter_fixture.h"
+#include "tests/support/display_lists.h"
+
+namespace {
+
+using Fast::F3DGfx;
+using Fast::sZp2RecordedSlot;
+using zp2test::DisplayList;
+using zp2test::FrameRig;
+using zp2test::kHostOrder;
+using zp2test::Placed;
+using zp2test::RowSpy;
+using Tags = std::vector<uint32_t>;
+using Words = std::vector<std::pair<uint32_t, uint32_t>>;
+
+constexpr uint32_t kA = 0x80400000, kB = 0x80401000, kC = 0x80402000;
+
+DisplayList List() { return DisplayList(kHostOrder); }
+DisplayList& Tag(DisplayList& l, uint32_t tag) { return l.Noop(0, 0, tag); }
+
+// A command of three words, as a texture rectangle with its two halves is.
+bool ThreeWords(F3DGfx** cmd) {
+    *cmd += 2;
+    return false;
+}
+
+Words Recorded(int slot) {
+    Words out;
+    for (const F3DGfx& c : sZp2RecordedSlot[slot]) out.emplace_back(c.w0, c.w1);
+    return out;
+}
+
+class RunModes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sZp2RecordedSlot[0].clear();
+        sZp2RecordedSlot[1].clear();
+        savedRect_ = Fast::rdpHandlers[0xE4];
+        Fast::rdpHandlers[0xE4].handler = ThreeWords;
+    }
+    void TearDown() override { Fast::rdpHandlers[0xE4] = savedRect_; }
+
+    // a: tag 1, a three-word command, a call of b, tag 4; b: tags 2 and 3.
+    uint32_t Frame() {
+        DisplayList b = List();
+        Tag(Tag(b, 2), 3).End().Place(kB);
+        DisplayList a = List();
+        Tag(a, 1).Cmd(0xE4000000u, 0x11).Cmd(0xE1000000u, 0x22).Cmd(0xF1000000u, 0x33).Dl(kB);
+        return Tag(a, 4).End().Place(kA).Host();
+    }
+
+    FrameRig rig;
+    RowSpy tags{Fast::f3dex2Handlers, 0x00};
+    Fast::GfxOpcodeEntry savedRect_{};
+};
+
+TEST_F(RunModes, RecordRunDrawsNothingAndKeepsTheFlatCommandsWithoutListStructure) {
+    rig.in.mRdp.mState.textures_changed[0] = rig.in.mRdp.mState.textures_changed[1] = false;
+    const auto calls = rig.Frame(Frame(), 1);
+    EXPECT_EQ(calls, std::vector<std::string>{}) << "nothing is drawn, cleared or presented";
+    EXPECT_EQ(RowSpy::Tags(), (Tags{1, 2, 3, 4}));
+    EXPECT_EQ(Recorded(0), (Words{{0, 1}, {0xE4000000u, 0x11}, {0xE1000000u, 0x22}, {0xF1000000u, 0x33}, {0, 2},
+                                  {0, 3}, {0, 4}}));
+    EXPECT_TRUE(rig.in.mRdp.mState.textures_changed[0]);
+    EXPECT_TRUE(rig.in.mRdp.mState.textures_changed[1]);
+}
+
+TEST_F(RunModes, ReplayRunsTheRecordingAsThePlainRunRanTheList) {
+    const uint32_t frame = Frame();
+    const auto plain = rig.Frame(frame, 0);
+    const Tags plainTags = RowSpy::Tags();
+    rig.Frame(frame, 1);
+    // The list in memory changes: the replay must not read it.
+    DisplayList other = List();
+    Tag(other, 99).End().Place(kA);
+    RowSpy::Calls().clear();
+    const auto replay = rig.Frame(frame, 2);
+    EXPECT_EQ(replay, plain);
+    EXPECT_EQ(RowSpy::Tags(), plainTags);
+}
+
+TEST_F(RunModes, ReplayEndsARecordingWithExactlyOneEndOfList) {
+    sZp2RecordedSlot[0] = {{0, 7}};
+    rig.Frame(0u, 2);
+    EXPECT_EQ(RowSpy::Tags(), (Tags{7}));
+    EXPECT_EQ(Recorded(0), (Words{{0, 7}, {0xDF000000u, 0}}));
+    rig.Frame(0u, 2);
+    EXPECT_EQ(Recorded(0), (Words{{0, 7}, {0xDF000000u, 0}})) << "one that has its end gets none";
+}
+
+TEST_F(RunModes, ReplayOfAnEmptySlotRunsTheGivenList) {
+    rig.Frame(Frame(), 2, 1);
+    EXPECT_EQ(RowSpy::Tags(), (Tags{1, 2, 3, 4}));
+    EXPECT_TRUE(sZp2RecordedSlot[1].empty());
+}
+
+TEST_F(RunModes, TheTwoSlotsStayApart) {
+    DisplayList x = List();
+    const uint32_t first = Tag(x, 10).End().Place(kB).Host();
+    DisplayList y = List();
+    const uint32_t second = Tag(y, 20).End().Place(kC).Host();
+    rig.Frame(first, 1, 0);
+    rig.Frame(second, 1, 1);
+    RowSpy::Calls().clear();
+    rig.Frame(0u, 2, 0);
+    rig.Frame(0u, 2, 1);
+    rig.Frame(0u, 2, 0);
+    EXPECT_EQ(RowSpy::Tags(), (Tags{10, 20, 10}));
+}
+
+TEST_F(RunModes, OnlyReplaysKeepTheDepthRecord) {
+    const uint32_t frame = Frame();
+    struct Case {
+        int mode;
+        bool kept;
+    };
+    for (const Case c : {Case{2, true}, Case{0, false}, Case{1, false}}) {
+        Fast::sZp2Depth.assign(1, Fast::Zp2DepthTri{});
+        rig.Frame(frame, c.mode);
+        EXPECT_EQ(Fast::sZp2Depth.size(), c.kept ? 1u : 0u) << "mode " << c.mode;
+    }
+}
+
+TEST_F(RunModes, RecordRunEmptiesItsSlotsCopiesAndReplaysStartTheirCursorsAtZero) {
+    Fast::sZp2VtxPoolSlot[1].resize(3);
+    Fast::sZp2MtxCopiesSlot[1].resize(2);
+    Fast::sZp2VtxLoadsSlot[1].resize(1);
+    Fast::sZp2VtxPoolSlot[0].resize(4);
+    Fast::sZp2VtxNext = Fast::sZp2MtxNext = 9;
+    rig.Frame(Frame(), 1, 1);
+    EXPECT_TRUE(Fast::sZp2VtxPoolSlot[1].empty());
+    EXPECT_TRUE(Fast::sZp2MtxCopiesSlot[1].empty());
+    EXPECT_TRUE(Fast::sZp2VtxLoadsSlot[1].empty());
+    EXPECT_EQ(Fast::sZp2VtxPoolSlot[0].size(), 4u) << "the other slot is left alone";
+    EXPECT_EQ(Fast::sZp2VtxNext, 0u);
+    EXPECT_EQ(Fast::sZp2MtxNext, 0u);
+}
+
+TEST_F(RunModes, ABreakPointEndsTheRunBeforeItsCommand) {
+    const uint32_t frame = Frame();
+    auto debugger = std::make_shared<Fast::GfxDebugger>();
+    rig.in.SetGfxDebugger(debugger);
+    // Tag 3 in b, reached through the call at a + 32.
+    auto* a = reinterpret_cast<F3DGfx*>(uintptr_t(frame));
+    auto* b = reinterpret_cast<F3DGfx*>(zp2_n64_to_pc(kB));
+    debugger->SetBreakPoint({a + 4, b + 1});
+    rig.Frame(frame);
+    EXPECT_EQ(RowSpy::Tags(), (Tags{1, 2, 3, 4})) << "not debugging: no break";
+    debugger->SetDebugging(true);
+    RowSpy::Calls().clear();
+    rig.Frame(frame);
+    EXPECT_EQ(RowSpy::Tags(), (Tags{1, 2}));
+    EXPECT_TRUE(Fast::g_exec_stack.empty());
+}
+
+}  // namespace
