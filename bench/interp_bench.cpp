@@ -21,22 +21,8 @@
 #include "port/interp/interp.h"
 #include "port/interp/tags.h"
 #include "port/ultra/mtx.h"
+#include "tests/support/counting_new.h"
 #include "tests/support/heavy_frame.h"
-
-namespace {
-long sAllocations;
-}
-
-void* operator new(size_t n) {
-    ++sAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace zp2interp {
 int32_t DrawnView() { return 0; }
@@ -143,11 +129,11 @@ void BM_InterpNewFrame(benchmark::State& state) {
     long allocations = 0, frames = 0;
     for (auto _ : state) {
         scene.BuildFrame(frame);
-        const long before = sAllocations;
+        const long before = zp2test::sNewCalls;
         const double start = CpuSeconds();
         Zp2InterpNewFrame(frame & 1);
         state.SetIterationTime(CpuSeconds() - start);
-        allocations += sAllocations - before;
+        allocations += zp2test::sNewCalls - before;
         ++frames;
         ++frame;
     }
@@ -166,9 +152,9 @@ void BM_InterpBlend(benchmark::State& state) {
     long allocations = 0, frames = 0;
     float t = 0.0f;
     for (auto _ : state) {
-        const long before = sAllocations;
+        const long before = zp2test::sNewCalls;
         Zp2InterpBlend(1, t, table);
-        allocations += sAllocations - before;
+        allocations += zp2test::sNewCalls - before;
         ++frames;
         t = t >= 1.0f ? 0.0f : t + 0.125f;
         benchmark::DoNotOptimize(table);

@@ -1,39 +1,15 @@
 // The heavy frame placed in game memory and run by an interpreter on the
 // counting back end, in a 1280 x 960 window: one frame start and run per
-// call, the back end's calls of that run returned. Also counts every global
-// operator new of the binary that includes it, for the allocation checks
-// (include it in one source file of a binary only).
+// call, the back end's calls of that run returned. It counts the binary's
+// operator new calls (tests/support/counting_new.h): include it in one
+// source file of a binary only.
 #pragma once
-
-#include <cstdlib>
-#include <new>
 
 #include "renderer/interpreter/interpreter.h"
 #include "tests/renderer/frame/frame_fixture.h"
+#include "tests/support/counting_new.h"
 #include "tests/support/heavy_frame.h"
 #include "tests/support/recording_gfx.h"
-
-namespace zp2test {
-inline long sHeavyAllocations = 0;
-}  // namespace zp2test
-
-void* operator new(size_t n) {
-    ++zp2test::sHeavyAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t n) {
-    ++zp2test::sHeavyAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace zp2test {
 
@@ -66,7 +42,7 @@ struct HeavyRig {
         d.triangles = api.counts.triangles - before.triangles;
         return d;
     }
-    static long Allocations() { return sHeavyAllocations; }
+    static long Allocations() { return sNewCalls; }
 
 private:
     const Fast::MtxReplacements replacements_{};
