@@ -53,8 +53,9 @@ Timing Time(benchmark::State& state, Fn fn) {
         const auto w0 = std::chrono::steady_clock::now();
         t.calls = fn();
         const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
-        t.cpu.push_back(CpuMs() - c0);
-        t.allocations += HeavyRig::Allocations() - before;
+        const double cpu = CpuMs() - c0;
+        t.allocations += HeavyRig::Allocations() - before;  // before the samples' own storage grows
+        t.cpu.push_back(cpu);
         state.SetIterationTime(wall / 1e3);
         t.wall.push_back(wall);
         ++t.frames;
