@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "portkit/fast/gfx_types.h"
+
 namespace Fast {
 
 class Interpreter;
@@ -13,6 +15,6 @@ void Zp2RunStartDiagnostics();
 // Shots, audit files and the watch, after a drawing run's flush.
 void Zp2RunEndDiagnostics(Interpreter& interpreter);
 // The dump lines of the command about to execute, while a dump is open.
-void Zp2DumpCommand(const struct F3DGfx* cmd, size_t depth);
+void Zp2DumpCommand(const F3DGfx* cmd, size_t depth);
 
 }  // namespace Fast

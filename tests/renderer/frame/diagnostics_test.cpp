@@ -5,6 +5,8 @@
 
 #include <sys/mman.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,7 +18,6 @@
 #include "port/crash/crash.h"
 #include "renderer/interpreter/diagnostics.h"
 #include "tests/renderer/frame/frame_fixture.h"
-#include "tests/renderer/interpreter/interpreter_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/display_lists.h"
 
@@ -186,7 +187,7 @@ TEST(DumpDiagnostic, EveryRunFormIsOnDiskWhileTheRunGoesOn) {
 
 TEST(DumpDiagnostic, VerticesMatricesImagesAndMisalignedCallsShowWhatTheyPointAt) {
     TempDir dir;
-    const ChildResult r = InChild(dir, {{"ZP2_DUMP_DL", "1"}, {"ZP2_DUMP_TEX", "80410040"}}, [&] {
+    const ChildResult r = InChild(dir, {{"ZP2_DUMP_DL", "1"}, {"ZP2_DUMP_TEX", "80410100"}}, [&] {
         // Two vertices, a matrix, and an image of 4,096 counting bytes.
         int16_t* v = static_cast<int16_t*>(zp2_n64_to_pc(kData));
         const int16_t vertices[16] = {1, -2, 3, 0x0102, -32, 64, 0x1122, 0x3344, 4, 5, 6, 7, 8, 9, 0, 0};
@@ -195,7 +196,7 @@ TEST(DumpDiagnostic, VerticesMatricesImagesAndMisalignedCallsShowWhatTheyPointAt
         std::memset(m, 0, 64);
         m[0] = 0x0001FFFFu;  // 1 and -1
         m[8] = 0x80004000u;  // + 0.5 and + 0.25
-        auto* image = static_cast<uint8_t*>(zp2_n64_to_pc(kData + 0x40));
+        auto* image = static_cast<uint8_t*>(zp2_n64_to_pc(kData + 0x100));
         for (int i = 0; i < 4096; ++i) image[i] = uint8_t(i);
         // A call whose target, misaligned, lies 12 bytes before unmapped memory.
         auto* pages = static_cast<uint8_t*>(
@@ -208,7 +209,7 @@ TEST(DumpDiagnostic, VerticesMatricesImagesAndMisalignedCallsShowWhatTheyPointAt
         FrameRig rig;
         rig.in.mSegmentPointers[6] = uintptr_t(pages);
         DisplayList l(kHostOrder);
-        l.Vtx(kData, 2).Mtx(kData + 0x20).SetTImg(0, 2, 32, kData + 0x40).Dl(0x06000FF4u).Vtx(0, 1);
+        l.Vtx(kData, 2).Mtx(kData + 0x20).SetTImg(0, 2, 32, kData + 0x100).Dl(0x06000FF4u).Vtx(0, 1);
         const auto* list = reinterpret_cast<const Fast::F3DGfx*>(uintptr_t(l.End().Place(kList).Host()));
         rig.Frame(list);
         rig.Frame(list);  // closes the dump
@@ -225,8 +226,8 @@ TEST(DumpDiagnostic, VerticesMatricesImagesAndMisalignedCallsShowWhatTheyPointAt
         for (int i = 2; i < 16; ++i) mtx += " 0.000";
         const std::string want = cmd(0, 2) + "        vtx @N64 80410000\n" +
                                  "        vtx 1 -2 3 f0102 st -32 64 rgba 22114433\n" +
-                                 "        vtx 4 5 6 f0007 st 8 9 rgba 00000000\n" + cmd(1, 2) + mtx + "\n" + cmd(2, 2) +
-                                 "        img @N64 80410040:" + Hex(image, 16) + "\n" + cmd(3, 2) + rowHead(4096 - 48) +
+                                 "        vtx 4 5 6 f0007 st 8 9 rgba 00000000\n" + cmd(1, 2) + mtx + "\n" +
+                                 "        MTX AS-IS modelview\n" + cmd(2, 2) + "        img @N64 80410100:" + Hex(image, 16) + "\n" + cmd(3, 2) + rowHead(4096 - 48) +
                                  rowHead(4096 - 32) + rowHead(4096 - 16) + "    DF000000 00000000\n" + cmd(4, 2) +
                                  "        vtx @N64 00000000\n" + cmd(5, 2);
         const std::string got = dir.Read("dl_dump.txt");
@@ -330,10 +331,7 @@ TEST(WatchDiagnostic, WritesAtMostFortyEventsAndWaitsForItsDelay) {
 TEST(CrashPrint, NamesEveryLevelOfTheCallStack) {
     const ChildResult r = zp2test::RunInChild([] {
         zp2_install_crash_handler();
-        static auto crash = [](Fast::F3DGfx**) -> bool {
-            volatile int* nowhere = nullptr;
-            return *nowhere;
-        };
+        static auto crash = [](Fast::F3DGfx**) -> bool { return std::raise(SIGSEGV) != 0; };
         Fast::rdpHandlers[0xE7].handler = crash;
         DisplayList c(kHostOrder);
         c.Noop().PipeSync().End().Place(0x80402000u);

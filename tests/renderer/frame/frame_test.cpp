@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "portkit/core/config.h"
+#include "portkit/core/console_variable.h"
 #include "portkit/fast/fast3d_window.h"
 #include "tests/renderer/frame/frame_fixture.h"
 #include "tests/support/child_process.h"

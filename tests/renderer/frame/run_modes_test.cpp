@@ -2,6 +2,8 @@
 // the two slots, the depth record, and the graphics debugger's break points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,18 @@ bool ThreeWords(F3DGfx** cmd) {
     return false;
 }
 
+// The commands of a host-order list.
+Words Commands(const DisplayList& l) {
+    Words out;
+    const std::vector<uint8_t>& b = l.bytes();
+    for (size_t i = 0; i + 8 <= b.size(); i += 8) {
+        uint32_t w[2];
+        std::memcpy(w, b.data() + i, 8);
+        out.emplace_back(w[0], w[1]);
+    }
+    return out;
+}
+
 Words Recorded(int slot) {
     Words out;
     for (const F3DGfx& c : sZp2RecordedSlot[slot]) out.emplace_back(c.w0, c.w1);
@@ -49,10 +63,16 @@ protected:
     }
     void TearDown() override { Fast::rdpHandlers[0xE4] = savedRect_; }
 
-    // a: tag 1, a three-word command, a call of b, tag 4; b: tags 2 and 3.
+    // a: tag 1, a three-word command, a call of b, tag 4; b: tag 2, a fill
+    // rectangle drawn through the back end, tag 3.
     uint32_t Frame() {
         DisplayList b = List();
-        Tag(Tag(b, 2), 3).End().Place(kB);
+        // The colour image is not the depth image: a colour fill, not a depth clear.
+        Tag(b, 2).SetScissor(0, 0, 0, 320 << 2, 240 << 2).SetCImg(0, 2, 320, 0x80500000u).SetZImg(0x80600000u);
+        b.RdpSetOtherMode(3u << 20, 0).SetFillColor(0xF801F801u).FillRect(0, 0, 40 << 2, 30 << 2);
+        Tag(b, 3);
+        called_ = Commands(b);
+        b.End().Place(kB);
         DisplayList a = List();
         Tag(a, 1).Cmd(0xE4000000u, 0x11).Cmd(0xE1000000u, 0x22).Cmd(0xF1000000u, 0x33).Dl(kB);
         return Tag(a, 4).End().Place(kA).Host();
@@ -60,6 +80,7 @@ protected:
 
     FrameRig rig;
     RowSpy tags{Fast::f3dex2Handlers, 0x00};
+    Words called_;  // b without its end
     Fast::GfxOpcodeEntry savedRect_{};
 };
 
@@ -68,22 +89,29 @@ TEST_F(RunModes, RecordRunDrawsNothingAndKeepsTheFlatCommandsWithoutListStructur
     const auto calls = rig.Frame(Frame(), 1);
     EXPECT_EQ(calls, std::vector<std::string>{}) << "nothing is drawn, cleared or presented";
     EXPECT_EQ(RowSpy::Tags(), (Tags{1, 2, 3, 4}));
-    EXPECT_EQ(Recorded(0), (Words{{0, 1}, {0xE4000000u, 0x11}, {0xE1000000u, 0x22}, {0xF1000000u, 0x33}, {0, 2},
-                                  {0, 3}, {0, 4}}));
+    Words want{{0, 1}, {0xE4000000u, 0x11}, {0xE1000000u, 0x22}, {0xF1000000u, 0x33}};
+    want.insert(want.end(), called_.begin(), called_.end());
+    want.emplace_back(0, 4);
+    EXPECT_EQ(Recorded(0), want);
     EXPECT_TRUE(rig.in.mRdp.mState.textures_changed[0]);
     EXPECT_TRUE(rig.in.mRdp.mState.textures_changed[1]);
 }
 
 TEST_F(RunModes, ReplayRunsTheRecordingAsThePlainRunRanTheList) {
     const uint32_t frame = Frame();
-    const auto plain = rig.Frame(frame, 0);
+    // Each run on a fresh interpreter and back end, so that neither skips state the other set.
+    const auto plain = FrameRig().Frame(frame, 0);
     const Tags plainTags = RowSpy::Tags();
-    rig.Frame(frame, 1);
+    FrameRig replaying;
+    replaying.Frame(frame, 1);
     // The list in memory changes: the replay must not read it.
     DisplayList other = List();
     Tag(other, 99).End().Place(kA);
     RowSpy::Calls().clear();
-    const auto replay = rig.Frame(frame, 2);
+    const auto replay = replaying.Frame(frame, 2);
+    EXPECT_NE(std::find_if(plain.begin(), plain.end(), [](const std::string& l) { return l.rfind("DrawTriangles", 0) == 0; }),
+              plain.end())
+        << "the rectangle is drawn";
     EXPECT_EQ(replay, plain);
     EXPECT_EQ(RowSpy::Tags(), plainTags);
 }
@@ -118,7 +146,8 @@ TEST_F(RunModes, TheTwoSlotsStayApart) {
 }
 
 TEST_F(RunModes, OnlyReplaysKeepTheDepthRecord) {
-    const uint32_t frame = Frame();
+    DisplayList l = List();
+    const uint32_t frame = Tag(l, 1).End().Place(kC).Host();
     struct Case {
         int mode;
         bool kept;
