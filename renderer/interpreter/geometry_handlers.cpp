@@ -201,4 +201,24 @@ bool GfxTri1F3dexHandler(F3DGfx** cmd) {
     return false;
 }
 
+// --- S2DEX: w1 is a host pointer to the record, as it stands ---
+
+bool GfxObjRectangleHandler(F3DGfx** cmd) {
+    const auto* sprite = reinterpret_cast<const F3DuObjSprite*>(uintptr_t((*cmd)->w1));
+    if (sprite && !In().mMarkerOn) In().Gfxs2dexRecyCopy(sprite);
+    return false;
+}
+
+bool GfxBgCopyHandler(F3DGfx** cmd) {
+    const auto* bg = reinterpret_cast<const F3DuObjBg*>(uintptr_t((*cmd)->w1));
+    if (bg && !In().mMarkerOn) In().Gfxs2dexBgCopy(bg);
+    return false;
+}
+
+bool GfxBg1cycHandler(F3DGfx** cmd) {
+    const auto* bg = reinterpret_cast<const F3DuObjBg*>(uintptr_t((*cmd)->w1));
+    if (bg) In().Gfxs2dexBg1cyc(bg);
+    return false;
+}
+
 }  // namespace Fast

@@ -223,6 +223,10 @@ public:
     void GfxDpImageRectangle(int32_t tile, int32_t width, int32_t height, int32_t ulx, int32_t uly, int16_t uls,
                              int16_t ult, int32_t lrx, int32_t lry, int16_t lrs, int16_t lrt);
     void GfxDpFillRectangle(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry);
+    // The S2DEX background (copy or one-cycle) and sprite rectangles.
+    void Gfxs2dexBgCopy(const F3DuObjBg* bg);
+    void Gfxs2dexBg1cyc(const F3DuObjBg* bg);
+    void Gfxs2dexRecyCopy(const F3DuObjSprite* sprite);
     // Loaded-vertex indices; is_rect only for the two halves of a rectangle.
     void GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRect);
     // The light's direction turned into object space by the top model-view matrix.

@@ -50,6 +50,11 @@ bool GfxPopMtxF3dHandler(F3DGfx** cmd);
 bool GfxTri1F3dHandler(F3DGfx** cmd);
 bool GfxTri1F3dexHandler(F3DGfx** cmd);
 
+// S2DEX; while the marker flag is set the copy forms draw nothing.
+bool GfxObjRectangleHandler(F3DGfx** cmd);
+bool GfxBgCopyHandler(F3DGfx** cmd);
+bool GfxBg1cycHandler(F3DGfx** cmd);
+
 // The RDP; the rectangles consume the two commands after them.
 bool GfxTexRectHandler(F3DGfx** cmd);
 bool GfxTexRectFlipHandler(F3DGfx** cmd);

@@ -149,9 +149,9 @@ GfxOpcodeTable f3dHandlers = Table(std::span<const Row>(kF3dFamily), {
 });
 
 GfxOpcodeTable s2dexHandlers = Table({
-    {0x01, "G_OBJ_RECTANGLE", GfxNothingHandler},
-    {0x09, "G_BG_1CYC", GfxNothingHandler},
-    {0x0A, "G_BG_COPY", GfxNothingHandler},
+    {0x01, "G_OBJ_RECTANGLE", GfxObjRectangleHandler},
+    {0x09, "G_BG_1CYC", GfxBg1cycHandler},
+    {0x0A, "G_BG_COPY", GfxBgCopyHandler},
     {0x0B, "G_OBJ_RENDERMODE", GfxNothingHandler},
     {0xDA, "G_OBJ_RECTANGLE_R", GfxNothingHandler},
     {0xDE, "G_DL", GfxDlHandler},

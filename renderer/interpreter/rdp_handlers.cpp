@@ -1,8 +1,10 @@
 // The RDP's commands: rectangles, scissor, tiles and loads, other modes,
 // combine mode, colours and image addresses.
 #include <cstring>
+#include <string>
 
 #include "port/interp/screen.h"
+#include "portkit/core/resource_manager.h"
 #include "renderer/interpreter/interpreter.h"
 #include "renderer/interpreter/list_handlers.h"
 
@@ -183,6 +185,15 @@ bool GfxSetCombineHandler(F3DGfx** cmd) {
 bool GfxSetTImgHandler(F3DGfx** cmd) {
     const F3DGfx* c = *cmd;
     const void* addr = In().SegAddr(c->w1);
+    if (gfx_check_image_signature(static_cast<const char*>(addr))) {
+        // The kit's archives hold no textures, so a resource name never
+        // loads: the load the next command makes is passed over with it.
+        const Ship::ResourceManager* rm = GfxResourceManager();
+        if (!rm || !rm->LoadResource(std::string(static_cast<const char*>(addr) + 7))) {
+            *cmd += 1;
+            return false;
+        }
+    }
     // Game memory and the executable lie above this floor; lower words are
     // stray data.
     if (reinterpret_cast<uintptr_t>(addr) < 0x10000000) return false;

@@ -83,6 +83,34 @@ struct F3DVp_t {
 };
 static_assert(sizeof(F3DVp_t) == 16);
 
+// The S2DEX background and sprite records, read in host memory as they are;
+// the fields after these are not read.
+struct F3DuObjBg {
+    uint16_t imageX;  // 10.5
+    uint16_t imageW;  // 10.2
+    int16_t frameX;   // 10.2
+    uint16_t frameW;  // 10.2
+    uint16_t imageY;  // 10.5
+    uint16_t imageH;  // 10.2
+    int16_t frameY;   // 10.2
+    uint16_t frameH;  // 10.2
+    const void* imagePtr;
+    uint16_t imageLoad;
+    uint8_t imageFmt;
+    uint8_t imageSiz;
+    uint16_t imagePal;
+    uint16_t imageFlip;
+};
+struct F3DuObjSprite {
+    int16_t objX;     // 10.2
+    uint16_t scaleW;  // 5.10
+    uint16_t imageW;  // 10.5
+    uint16_t paddingX;
+    int16_t objY;     // 10.2
+    uint16_t scaleH;  // 5.10
+    uint16_t imageH;  // 10.5
+};
+
 struct LoadedVertex {
     float x, y, z, w;  // clip space
     float u, v;        // 1/32 texel

@@ -273,4 +273,83 @@ void Interpreter::GfxDpFillRectangle(int32_t ulx, int32_t uly, int32_t lrx, int3
         Zp2DepthAddClear(kZp2DepthRectClear, 1.0f, ulx / 4.0f, uly / 4.0f, (lrx + 4) / 4.0f, (lry + 4) / 4.0f);
 }
 
+namespace {
+constexpr uint8_t kClamp = 2;
+
+// Loads a background's whole image through tile 7 and describes it as tile 0
+// for the rectangle. False for an image named as a kit resource: the kit's
+// archives hold no textures, so it never loads and the name itself must not
+// be read as texels.
+bool LoadBackground(Rdp& rdp, const F3DuObjBg& bg, bool copy) {
+    if (gfx_check_image_signature(static_cast<const char*>(bg.imagePtr))) return false;
+    RdpState& st = rdp.mState;
+    const uint8_t siz = copy ? 2 : bg.imageSiz;
+    st.texture_to_load = TextureToLoad{};
+    st.texture_to_load.addr = static_cast<const uint8_t*>(bg.imagePtr);
+    st.texture_to_load.siz = siz;
+    st.texture_to_load.width = copy ? 0 : bg.imageW / 4u;
+    TileDescriptor& load = st.texture_tile[7];
+    load.fmt = copy ? 0 : bg.imageFmt;
+    load.siz = siz;
+    load.cms = load.cmt = kClamp;
+    load.shifts = load.shiftt = 0;
+    load.line_size_bytes = 0;
+    load.tmem = 0;
+    load.tmem_index = 0;
+    st.textures_changed[0] = st.textures_changed[1] = true;
+    rdp.GfxDpLoadBlock(7, 0, 0, uint32_t(bg.imageH) * bg.imageW / 16 - 1, 0);
+    TileDescriptor& t = st.texture_tile[0];
+    t.palette = uint8_t(bg.imagePal);
+    t.fmt = bg.imageFmt;
+    t.siz = siz;
+    if (copy) {
+        t.line_size_bytes = uint32_t(bg.imageW / 16) * 8;
+    } else {
+        // The bytes of a row from image x on, in whole TMEM words; a 32-bit
+        // row takes 16-bit room in each TMEM half.
+        const int32_t texels = int32_t(bg.imageW / 4) - int32_t(bg.imageX / 4);
+        const int32_t bytes = siz == 3 ? texels * 2 : texels * (1 << siz) / 2;
+        t.line_size_bytes = uint32_t(bytes + 7) & ~7u;
+    }
+    t.cms = t.cmt = kClamp;
+    t.shifts = t.shiftt = 0;
+    t.masks = t.maskt = 0;
+    t.tmem = 0;
+    t.tmem_index = 0;
+    t.uls = t.ult = 0;
+    t.lrs = bg.imageW;
+    t.lrt = bg.imageH;
+    st.textures_changed[0] = st.textures_changed[1] = true;
+    return true;
+}
+
+// The first s of a background row: from its right end when mirrored.
+int16_t BackgroundS(const F3DuObjBg& bg) {
+    return int16_t(8 * (bg.imageFlip == 1 ? bg.imageW - bg.imageX : bg.imageX));
+}
+}  // namespace
+
+void Interpreter::Gfxs2dexBgCopy(const F3DuObjBg* bg) {
+    if (!LoadBackground(mRdp, *bg, true)) return;
+    GfxDpTextureRectangle(bg->frameX, bg->frameY, bg->frameX + bg->imageW - 4, bg->frameY + bg->imageH - 4, 0,
+                          BackgroundS(*bg), int16_t(8 * bg->imageY), bg->imageFlip == 1 ? -4096 : 4096, 1024, false);
+}
+
+void Interpreter::Gfxs2dexBg1cyc(const F3DuObjBg* bg) {
+    if (!LoadBackground(mRdp, *bg, false)) return;
+    // The frame's size stands where the lower-right corner belongs: right for a frame at the origin.
+    GfxDpTextureRectangle(bg->frameX, bg->frameY, bg->frameW, bg->frameH, 0, BackgroundS(*bg),
+                          int16_t(8 * bg->imageY), bg->imageFlip == 1 ? -1024 : 1024, 1024, false);
+}
+
+void Interpreter::Gfxs2dexRecyCopy(const F3DuObjSprite* sprite) {
+    // A zero scale would make the rectangle endless.
+    if (sprite->scaleW == 0 || sprite->scaleH == 0) return;
+    const TileDescriptor& t0 = mRdp.mState.texture_tile[0];
+    const int32_t lrx = int32_t((sprite->imageW >> 5) / (sprite->scaleW / 1024.0f) + (sprite->objX >> 2)) * 4;
+    const int32_t lry = int32_t((sprite->imageH >> 5) / (sprite->scaleH / 1024.0f) + (sprite->objY >> 2)) * 4;
+    GfxDpTextureRectangle(sprite->objX & ~3, sprite->objY & ~3, lrx, lry, 0, int16_t(int32_t(t0.uls) * 8),
+                          int16_t(int32_t(t0.ult) * 8), int16_t(sprite->scaleW), int16_t(sprite->scaleH), false);
+}
+
 }  // namespace Fast

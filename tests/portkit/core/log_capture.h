@@ -10,10 +10,11 @@
 
 class KitLogCapture {
   public:
-    KitLogCapture() : mPrevious(spdlog::default_logger()) {
+    // pattern: spdlog's, "%l %v" to see each line's level.
+    explicit KitLogCapture(const char* pattern = "%v") : mPrevious(spdlog::default_logger()) {
         auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(mText);
         auto logger = std::make_shared<spdlog::logger>("capture", sink);
-        logger->set_pattern("%v");
+        logger->set_pattern(pattern);
         spdlog::set_default_logger(logger);
     }
     ~KitLogCapture() { spdlog::set_default_logger(mPrevious); }
