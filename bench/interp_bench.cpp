@@ -1,9 +1,10 @@
-// Frame interpolation's cost per game frame and per shown frame, on a game
-// frame of its own: 1,200 matrices from 48 call sites (a third of them with
-// an object identity), 600 vertex blocks (a sixth of them light trails) and
-// four look-ats, moving a little from one game frame to the next and built
-// in two pools that alternate as the game's do. The counters give the heap
-// allocations per call once the stores have settled.
+// Frame interpolation's cost per game frame and per shown frame, on the
+// seeded heavy frame's motion: its 1,200 model matrices built through the
+// game's tagged builder from 48 call sites (a third of them with an object
+// identity), its 600 vertex blocks (a sixth of them light trails) and four
+// look-ats, one per view, moving a little from one game frame to the next
+// and built in two pools that alternate as the game's do. The counters give
+// the heap allocations per call once the stores have settled.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -12,7 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
-#include <random>
+#include <utility>
 #include <vector>
 
 #include "port/interp/blend.h"
@@ -20,21 +21,8 @@
 #include "port/interp/interp.h"
 #include "port/interp/tags.h"
 #include "port/ultra/mtx.h"
-
-namespace {
-long sAllocations;
-}
-
-void* operator new(size_t n) {
-    ++sAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "tests/support/counting_new.h"
+#include "tests/support/heavy_frame.h"
 
 namespace zp2interp {
 int32_t DrawnView() { return 0; }
@@ -44,60 +32,46 @@ namespace {
 
 using zp2interp::LookAt32;
 using zp2interp::Vtx16;
+using zp2test::HeavyMotion;
 
-constexpr int kMatrices = 1200;
-constexpr int kSites = 48;
-constexpr int kBlocks = 600;
-constexpr int kLookAts = 4;
-
-struct Object {
-    float x, y, z, vx, vy, vz, heading, turn;
-    uint32_t site;
-    uint64_t id;
-};
-
-struct Block {
-    uint32_t key;
-    bool trail;
-    int count;
-    int16_t x, y, z;
-};
+// The builder called from call site K: each site its own return address,
+// so that its matrices carry their own key.
+volatile int sSite;
+template <int K>
+__attribute__((noinline)) void BuildAt(void* m, const HeavyMotion& o, int frame) {
+    sSite = K;  // keeps the sites' code apart
+    func_8007BA28(m, o.roll, o.pitch, o.HeadingAt(frame), o.scale, o.XAt(frame), o.YAt(frame), o.ZAt(frame));
+    asm volatile("" ::: "memory");  // no tail call: the key is this site
+}
+using Builder = void (*)(void*, const HeavyMotion&, int);
+template <size_t... K>
+constexpr std::array<Builder, sizeof...(K)> Sites(std::index_sequence<K...>) {
+    return {&BuildAt<int(K)>...};
+}
+constexpr std::array<Builder, zp2test::kHeavySites> kSites = Sites(std::make_index_sequence<zp2test::kHeavySites>());
 
 class Scene {
 public:
-    explicit Scene(uint32_t seed) {
-        std::mt19937 rng(seed);
-        std::uniform_real_distribution<float> pos(-20000.0f, 20000.0f), vel(-12.0f, 12.0f), turn(-2.0f, 2.0f);
-        for (int i = 0; i < kMatrices; ++i) {
-            const uint32_t site = 0x80050000u + uint32_t(i % kSites) * 0x40;
-            const uint64_t id = i % 3 == 0 ? 0x80200000u + uint64_t(i) * 0x40 : 0;
-            objects_.push_back({pos(rng), pos(rng) / 10, pos(rng), vel(rng), vel(rng), vel(rng), 0, turn(rng), site, id});
+    explicit Scene(const zp2test::HeavyFrame& f) : objects_(f.matrices), views_(f.counts.views) {
+        for (size_t i = 0; i < f.vertexLoadSizes.size(); ++i) {
+            const zp2test::HeavyMotion& o = objects_[i % objects_.size()];
+            blocks_.push_back({0x800A0000u + uint32_t(i % 40) * 0x10, i % 6 == 0, int(f.vertexLoadSizes[i]),
+                               int16_t(o.x / 4), int16_t(o.y / 4), int16_t(o.z / 4)});
         }
-        std::uniform_int_distribution<int> count(4, 16);
-        for (int i = 0; i < kBlocks; ++i)
-            blocks_.push_back({0x800A0000u + uint32_t(i % 40) * 0x10, i % 6 == 0, count(rng), int16_t(pos(rng) / 4),
-                               int16_t(pos(rng) / 40), int16_t(pos(rng) / 4)});
         for (auto& p : pools_) {
-            p.matrices.resize(kMatrices);
-            p.vertices.resize(size_t(kBlocks) * 18);
-            p.lookats.resize(kLookAts);
+            p.matrices.resize(objects_.size() + size_t(views_));
+            p.vertices.resize(f.vertexLoadSizes.size() * 34);
+            p.lookats.resize(size_t(views_));
         }
     }
 
     // Builds and tags game frame `frame` in its pool and hands it over.
     void BuildFrame(int frame) {
         Pool& p = pools_[frame & 1];
-        for (int i = 0; i < kMatrices; ++i) {
-            const Object& o = objects_[size_t(i)];
-            const float f = float(frame);
-            const float a = (o.heading + o.turn * f) * 0.017453292f;
-            float mf[4][4] = {{std::cos(a), 0, -std::sin(a), 0},
-                              {0, 1, 0, 0},
-                              {std::sin(a), 0, std::cos(a), 0},
-                              {o.x + o.vx * f, o.y + o.vy * f, o.z + o.vz * f, 1}};
-            Zp2MtxF2L(mf, p.matrices[size_t(i)].data());
-            if (o.id) zp2_mtx_id(o.id, 1, i % 2 ? 450 : 2000);
-            zp2_mtx_tag(p.matrices[size_t(i)].data(), o.site);
+        for (size_t i = 0; i < objects_.size(); ++i) {
+            const HeavyMotion& o = objects_[i];
+            if (i % 3 == 0) zp2_mtx_id(0x80200000u + uint64_t(i) * 0x40, 1, i % 2 ? 450 : 2000);
+            kSites[o.site % kSites.size()](p.matrices[i].data(), o, frame);
         }
         size_t at = 0;
         for (const Block& b : blocks_) {
@@ -110,24 +84,29 @@ public:
             else zp2_vtx_tag(v, n, b.key);
             at += size_t(n);
         }
-        for (int i = 0; i < kLookAts; ++i) {
-            LookAt32& l = p.lookats[size_t(i)];
-            l = LookAt32{};
-            l.bytes[8] = uint8_t(int8_t(100 - frame % 20));
-            l.bytes[9] = uint8_t(int8_t(20 + frame % 20));
-            l.bytes[26] = 120;
-            zp2_lookat_tag(&l, 0x8007A700u);
+        // Each view's camera: a look-at with its lighting record.
+        for (int i = 0; i < views_; ++i) {
+            const float a = 0.01f * float(frame) + float(i);
+            func_8007A6D8(p.matrices[objects_.size() + size_t(i)].data(), &p.lookats[size_t(i)], 0, 200, 0,
+                          1000 * std::sin(a), 150, -1000 * std::cos(a), 0, 1, 0);
         }
         zp2_interp_submit();
     }
 
 private:
+    struct Block {
+        uint32_t key;
+        bool trail;
+        int count;
+        int16_t x, y, z;
+    };
     struct Pool {
         std::vector<std::array<uint32_t, 16>> matrices;
         std::vector<Vtx16> vertices;
         std::vector<LookAt32> lookats;
     };
-    std::vector<Object> objects_;
+    std::vector<HeavyMotion> objects_;
+    int views_;
     std::vector<Block> blocks_;
     Pool pools_[2];
 };
@@ -141,7 +120,7 @@ double CpuSeconds() {
 }
 
 void BM_InterpNewFrame(benchmark::State& state) {
-    Scene scene(47);
+    Scene scene(zp2test::GenerateHeavyFrame({}));
     int frame = 0;
     for (; frame < 8; ++frame) {
         scene.BuildFrame(frame);
@@ -150,11 +129,11 @@ void BM_InterpNewFrame(benchmark::State& state) {
     long allocations = 0, frames = 0;
     for (auto _ : state) {
         scene.BuildFrame(frame);
-        const long before = sAllocations;
+        const long before = zp2test::sNewCalls;
         const double start = CpuSeconds();
         Zp2InterpNewFrame(frame & 1);
         state.SetIterationTime(CpuSeconds() - start);
-        allocations += sAllocations - before;
+        allocations += zp2test::sNewCalls - before;
         ++frames;
         ++frame;
     }
@@ -163,7 +142,7 @@ void BM_InterpNewFrame(benchmark::State& state) {
 BENCHMARK(BM_InterpNewFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_InterpBlend(benchmark::State& state) {
-    Scene scene(47);
+    Scene scene(zp2test::GenerateHeavyFrame({}));
     for (int frame = 0; frame < 8; ++frame) {
         scene.BuildFrame(frame);
         Zp2InterpNewFrame(frame & 1);
@@ -173,9 +152,9 @@ void BM_InterpBlend(benchmark::State& state) {
     long allocations = 0, frames = 0;
     float t = 0.0f;
     for (auto _ : state) {
-        const long before = sAllocations;
+        const long before = zp2test::sNewCalls;
         Zp2InterpBlend(1, t, table);
-        allocations += sAllocations - before;
+        allocations += zp2test::sNewCalls - before;
         ++frames;
         t = t >= 1.0f ? 0.0f : t + 0.125f;
         benchmark::DoNotOptimize(table);

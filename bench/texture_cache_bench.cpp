@@ -1,64 +1,36 @@
-// What one frame's texture imports cost: a seeded set of 60 textures (RGBA16,
-// CI8, IA8 and I4, 16 x 16 to 64 x 32), each loaded and imported as a
-// triangle would. Replayed frames find every hash in the memo, recorded ones
-// hash each texture once and lend the cached alpha records, plain ones hash
-// at every import. The counters say how many bytes each frame hashed.
+// What one frame's texture imports cost: the seeded heavy frame's set of 60
+// textures (RGBA16, RGBA32, CI4, CI8, IA8, IA16, I4 and I8, 16 x 16 to
+// 64 x 32, each palette format with its own palette), each loaded and
+// imported as a triangle would. Replayed frames find every hash in the memo,
+// recorded ones hash each texture once and lend the cached alpha records,
+// plain ones hash at every import. The counters say how many bytes each
+// frame hashed.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "renderer/interpreter/interpreter.h"
+#include "tests/support/heavy_frame.h"
 #include "tests/support/recording_gfx.h"
 
 namespace {
 
-struct Texture {
-    uint8_t fmt, siz;
-    uint32_t width, height;
-    std::vector<uint8_t> bytes;
-};
+using zp2test::HeavyTexture;
 
-constexpr int kTextures = 60;
-
-uint32_t Bytes(uint8_t siz, uint32_t texels) { return siz == 0 ? texels / 2 : siz == 1 ? texels : texels * 2; }
-
-std::vector<Texture> Set(uint32_t seed) {
-    std::mt19937 rng(seed);
-    const uint8_t kinds[4][2] = {{0, 2}, {2, 1}, {3, 1}, {4, 0}};  // RGBA16, CI8, IA8, I4
-    const uint32_t sizes[3][2] = {{16, 16}, {32, 32}, {64, 32}};
-    std::vector<Texture> set;
-    for (int i = 0; i < kTextures; i++) {
-        Texture t;
-        t.fmt = kinds[i % 4][0];
-        t.siz = kinds[i % 4][1];
-        const uint32_t* s = sizes[rng() % 3];
-        t.width = s[0];
-        t.height = s[1];
-        t.bytes.resize(Bytes(t.siz, t.width * t.height));
-        for (uint8_t& b : t.bytes) b = uint8_t(rng());
-        set.push_back(std::move(t));
-    }
-    return set;
+uint32_t Bytes(uint32_t siz, uint32_t texels) {
+    return siz == 0 ? texels / 2 : siz == 1 ? texels : siz == 2 ? texels * 2 : texels * 4;
 }
 
 struct Frame {
     zp2test::RecordingRenderingAPI rec;
     Fast::Interpreter in;
-    std::vector<Texture> set = Set(41);
-    uint8_t palette[512];
+    std::vector<HeavyTexture> set = zp2test::GenerateHeavyFrame({}).textures;
 
     Frame() {
         in.mRapi = &rec;
-        std::mt19937 rng(7);
-        for (uint8_t& b : palette) b = uint8_t(rng());
-        Fast::Rdp& rdp = in.mRdp;
-        rdp.GfxDpSetOtherMode(0x8000, 0);
-        rdp.GfxDpSetTextureImage(0, 2, 1, nullptr, 0, {}, palette);
-        rdp.GfxDpSetTile(0, 0, 0, 256, 7, 0, 0, 0, 0, 0, 0, 0);
-        rdp.GfxDpLoadTlut(7, 255);
-        Fast::sZp2PalDirty = false;
         Mode(0);
         Run();  // the cache holds every texture
     }
@@ -68,12 +40,20 @@ struct Frame {
         Fast::gZp2VtxSnap = snap;
         Fast::gZp2Slot = 0;
     }
-    // Each texture loaded in one block and imported on unit 0.
+    // Each texture loaded in one block (after its palette) and imported on unit 0.
     void Run() {
         Fast::Rdp& rdp = in.mRdp;
-        for (const Texture& t : set) {
-            rdp.GfxDpSetTextureImage(t.fmt, t.siz, t.width, nullptr, 0, {}, t.bytes.data());
-            rdp.GfxDpSetTile(t.fmt, t.siz, Bytes(t.siz, t.width) / 8, 0, 0, 0, 0, 5, 0, 0, 5, 0);
+        for (const HeavyTexture& t : set) {
+            const bool ci = t.fmt == 2;
+            rdp.GfxDpSetOtherMode(ci ? 0x8000 : 0, 0);
+            if (ci) {
+                rdp.GfxDpSetTextureImage(0, 2, 1, nullptr, 0, {}, t.palette.data());
+                rdp.GfxDpSetTile(0, 0, 0, 256, 7, 0, 0, 0, 0, 0, 0, 0);
+                rdp.GfxDpLoadTlut(7, uint32_t(t.palette.size() / 2 - 1));
+            }
+            const uint32_t line = Bytes(t.siz, t.width) / (t.siz == 3 ? 16 : 8);
+            rdp.GfxDpSetTextureImage(t.fmt, t.siz, t.width, nullptr, 0, {}, t.texels.data());
+            rdp.GfxDpSetTile(uint8_t(t.fmt), t.siz, line, 0, 0, 0, 0, 5, 0, 0, 5, 0);
             rdp.GfxDpLoadBlock(0, 0, 0, t.width * t.height - 1, 0);
             rdp.GfxDpSetTileSize(0, 0, 0, uint16_t((t.width - 1) * 4), uint16_t((t.height - 1) * 4));
             in.ImportTexture(0, 0, false);
@@ -131,23 +111,24 @@ void BM_HashRate(benchmark::State& state) {
 }
 BENCHMARK(BM_HashRate)->Arg(2048)->Arg(65536);
 
-// A record-only import with nothing cached decodes every texel for its alpha.
+// A record-only import with nothing cached decodes every texel for its
+// alpha; the set's first eight textures are one of each kind.
 void BM_DecodeRate(benchmark::State& state) {
     Frame f;
     f.in.TextureCacheClear();
-    std::vector<Texture> one;
-    for (const Texture& t : f.set)
-        if (t.fmt == state.range(0) && t.width == 32 && t.height == 32) one.push_back(t);
-    f.set.assign(one.begin(), one.begin() + 1);
+    f.set.assign(f.set.begin() + state.range(0), f.set.begin() + state.range(0) + 1);
+    const HeavyTexture& t = f.set.front();
     Frame::Mode(1);
     for (auto _ : state) {
         Fast::sZp2HashMemo[0].clear();
         f.Run();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * 32 * 32);
-    state.SetLabel(state.range(0) == 0 ? "RGBA16" : state.range(0) == 2 ? "CI8" : state.range(0) == 3 ? "IA8" : "I4");
+    state.SetItemsProcessed(int64_t(state.iterations()) * t.width * t.height);
+    const char* formats[] = {"RGBA", "YUV", "CI", "IA", "I"};
+    state.SetLabel(std::string(formats[t.fmt]) + std::to_string(4 << t.siz) + " " + std::to_string(t.width) + "x" +
+                   std::to_string(t.height));
 }
-BENCHMARK(BM_DecodeRate)->Arg(0)->Arg(2)->Arg(3)->Arg(4);
+BENCHMARK(BM_DecodeRate)->DenseRange(0, 7);
 
 }  // namespace
 

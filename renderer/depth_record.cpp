@@ -161,14 +161,21 @@ void Zp2DepthReset() {
 void Zp2DepthAddTri(const float corners[3][kZp2CornerValues], float tx, float ty, float sx, float sy, bool depthTest,
                     bool primitiveDepth, float primitiveZ, const Zp2DepthCut* cutTemplate, uint8_t kind,
                     uint32_t flags) {
-    Polygon a, b;
-    a.n = 3;
-    std::memcpy(a.v, corners, sizeof(float) * 3 * kZp2CornerValues);
+    Polygon polygons[2];
+    Polygon* in = &polygons[0];
+    Polygon* out = &polygons[1];
+    in->n = 3;
+    std::memcpy(in->v, corners, sizeof(float) * 3 * kZp2CornerValues);
     for (int plane = 0; plane < 5; ++plane) {
-        ClipAgainst(plane, a, b);
-        if (b.n < 3) return;
-        std::swap(a, b);
+        // A plane every corner lies inside would give the same polygon back.
+        bool inside = true;
+        for (int i = 0; i < in->n && inside; ++i) inside = PlaneDistance(plane, in->v[i]) >= 0;
+        if (inside) continue;
+        ClipAgainst(plane, *in, *out);
+        if (out->n < 3) return;
+        std::swap(in, out);
     }
+    const Polygon& a = *in;
 
     float px[kMaxCorners], py[kMaxCorners], pz[kMaxCorners];
     for (int i = 0; i < a.n; ++i) {

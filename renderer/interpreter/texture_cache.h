@@ -4,6 +4,7 @@
 // records the CPU depth cut-outs read. Main thread only.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -76,10 +77,67 @@ struct Zp2HashMemoHash {
         return reinterpret_cast<uintptr_t>(key.addr) ^ uint32_t(key.size * 0x9E3779B1u);
     }
 };
-using Zp2HashMemo = std::unordered_map<Zp2HashMemoKey, uint64_t, Zp2HashMemoHash>;
+// Content hashes by {address, size}, in open-addressed storage that clear()
+// keeps: a record run empties its slot's memo every game frame, and once the
+// storage has grown to a frame's textures no run allocates for it again.
+class Zp2HashMemo {
+public:
+    using value_type = std::pair<Zp2HashMemoKey, uint64_t>;
+    using iterator = value_type*;
 
-// Content hashes by interpolation slot: a record run empties its slot's map
-// (clear() keeps the buckets), and the replays of that slot find its hashes.
+    iterator end() { return nullptr; }
+    iterator find(const Zp2HashMemoKey& key) {
+        if (size_ == 0) return end();
+        for (size_t i = Start(key);; i = (i + 1) & (slots_.size() - 1)) {
+            if (marks_[i] != generation_) return end();
+            if (slots_[i].first == key) return &slots_[i];
+        }
+    }
+    // Like the map's: a key already present keeps its hash.
+    std::pair<iterator, bool> emplace(const Zp2HashMemoKey& key, uint64_t hash) {
+        if (iterator known = find(key)) return {known, false};
+        if ((size_ + 1) * 2 > slots_.size()) Grow();
+        size_t i = Start(key);
+        while (marks_[i] == generation_) i = (i + 1) & (slots_.size() - 1);
+        marks_[i] = generation_;
+        slots_[i] = {key, hash};
+        ++size_;
+        return {&slots_[i], true};
+    }
+    void clear() {
+        size_ = 0;
+        if (++generation_ == 0) {  // the marks wrapped: none may look current
+            std::fill(marks_.begin(), marks_.end(), 0);
+            generation_ = 1;
+        }
+    }
+    size_t size() const { return size_; }
+
+private:
+    size_t Start(const Zp2HashMemoKey& key) const {
+        return size_t((uint64_t(Zp2HashMemoHash{}(key)) * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+    }
+    void Grow() {
+        std::vector<value_type> old;
+        std::vector<uint32_t> oldMarks;
+        old.swap(slots_);
+        oldMarks.swap(marks_);
+        const uint32_t was = generation_;
+        slots_.assign(std::max<size_t>(64, old.size() * 2), {});
+        marks_.assign(slots_.size(), 0);
+        generation_ = 1;
+        size_ = 0;
+        for (size_t i = 0; i < old.size(); ++i)
+            if (oldMarks[i] == was) emplace(old[i].first, old[i].second);
+    }
+    std::vector<value_type> slots_;
+    std::vector<uint32_t> marks_;  // a slot is in use when its mark is the generation
+    uint32_t generation_ = 1;
+    size_t size_ = 0;
+};
+
+// Content hashes by interpolation slot: a record run empties its slot's memo,
+// and the replays of that slot find its hashes.
 extern Zp2HashMemo sZp2HashMemo[2];
 // Per texture unit: the alpha record a record-only import found or made.
 extern std::shared_ptr<const Zp2TexAlpha> sZp2RecAlpha[2];

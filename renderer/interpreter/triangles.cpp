@@ -265,7 +265,7 @@ void Interpreter::GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRec
     uint32_t clampBits = 0;
     uint32_t texWidth[2] = {1, 1}, texHeight[2] = {1, 1}, tileW[2] = {}, tileH[2] = {};
     uint8_t tiles[2] = {};
-    Zp2CutTexture cutTex[2];
+    Zp2CutTexture cutTex[2]{};  // a texture the program declares but the combiner does not read stays empty
     for (int t = 0; t < 2; ++t) {
         if (!comb->used_textures[t]) continue;
         const int tile = (rdp.first_tile_index + (t == 1 && rdp.first_tile_index < 2 ? 1 : 0)) & 7;

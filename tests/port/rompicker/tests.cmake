@@ -25,6 +25,7 @@ zp2_plain_test(rompicker_window_test
           ${_pk}/core/atomic_file.cpp ${_pk}/core/config.cpp ${_pk}/core/console_variable.cpp
           ${_pk}/core/context.cpp ${_pk}/core/globals.cpp
           ${_pk}/fast/fast3d_window.cpp ${_pk}/fast/frame_runner.cpp ${_pk}/fast/gfx_clear_gl.cpp
+          ${_pk}/core/resource_manager.cpp ${_pk}/core/thread_pool.cpp
           ${_pk}/gui/gl_state.cpp ${_pk}/gui/gui.cpp ${_pk}/gui/gui_window.cpp ${_pk}/gui/imgui_ex.cpp
           ${_pk}/gui/sdl_input.cpp
           ${_pk}/platform/dialog.cpp

@@ -16,6 +16,7 @@ zp2_plain_test(window_test
           ${CMAKE_SOURCE_DIR}/portkit/core/console_variable.cpp
           ${CMAKE_SOURCE_DIR}/portkit/core/context.cpp
           ${CMAKE_SOURCE_DIR}/portkit/fast/fast3d_window.cpp
+          ${CMAKE_SOURCE_DIR}/portkit/core/resource_manager.cpp ${CMAKE_SOURCE_DIR}/portkit/core/thread_pool.cpp
           ${CMAKE_SOURCE_DIR}/portkit/fast/frame_runner.cpp
           ${CMAKE_SOURCE_DIR}/portkit/fast/gfx_clear_gl.cpp
           ${CMAKE_SOURCE_DIR}/portkit/gui/gl_state.cpp
@@ -27,6 +28,6 @@ zp2_plain_test(window_test
           ${CMAKE_SOURCE_DIR}/portkit/window/sdl_window_backend.cpp
           ${CMAKE_SOURCE_DIR}/portkit/window/window.cpp
           ${CMAKE_SOURCE_DIR}/renderer/interpreter/cc_features.cpp
-  LIBS zp2_imgui SDL2::SDL2 OpenGL::GL spdlog::spdlog nlohmann_json::nlohmann_json
+  LIBS zp2_imgui SDL2::SDL2 OpenGL::GL spdlog::spdlog nlohmann_json::nlohmann_json PkgConfig::ZP2_LIBZIP
   # Mesa and the X libraries keep caches for the process's life.
   ENV ASAN_OPTIONS=detect_leaks=0)

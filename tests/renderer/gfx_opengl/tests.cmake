@@ -20,6 +20,6 @@ zp2_plain_test(gfx_opengl_test
           ${CMAKE_SOURCE_DIR}/port/menu/settings_rules.cpp
           ${CMAKE_SOURCE_DIR}/portkit/core/globals.cpp
           ${ZP2_REAL_WINDOW_SOURCES}
-  LIBS zp2_imgui SDL2::SDL2 OpenGL::GL spdlog::spdlog nlohmann_json::nlohmann_json
+  LIBS zp2_imgui SDL2::SDL2 OpenGL::GL spdlog::spdlog nlohmann_json::nlohmann_json PkgConfig::ZP2_LIBZIP
   # Mesa and the X libraries keep caches for the process's life.
   ENV ASAN_OPTIONS=detect_leaks=0)
