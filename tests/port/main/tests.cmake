@@ -19,6 +19,6 @@ find_package(spdlog REQUIRED)
 zp2_plain_test(gl_preload_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gl_preload_test.cpp ${CMAKE_SOURCE_DIR}/port/main/gl_preload.cpp
           ${ZP2_REAL_WINDOW_SOURCES} ${CMAKE_SOURCE_DIR}/renderer/interpreter/cc_features.cpp
-  LIBS zp2_imgui SDL2::SDL2 OpenGL::GL spdlog::spdlog nlohmann_json::nlohmann_json
+  LIBS zp2_imgui SDL2::SDL2 OpenGL::GL spdlog::spdlog nlohmann_json::nlohmann_json PkgConfig::ZP2_LIBZIP
   # Mesa and the X libraries keep caches for the process's life.
   ENV ASAN_OPTIONS=detect_leaks=0)
