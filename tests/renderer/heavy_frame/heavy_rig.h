@@ -15,12 +15,14 @@ namespace zp2test {
 
 struct HeavyRig {
     CallLog log = std::make_shared<std::vector<std::string>>();
-    RecordingRenderingAPI api{kCounting};
+    RecordingRenderingAPI api;
     SizedWindow window{log};
     Fast::Interpreter in;
     HeavyFrame frame;
 
-    explicit HeavyRig(const HeavyFrameParams& params = {}) : frame(GenerateHeavyFrame(params)) {
+    // counting false: the back end keeps every call line, upload and batch.
+    explicit HeavyRig(const HeavyFrameParams& params = {}, bool counting = true)
+        : api(counting ? RecordingRenderingAPI(kCounting) : RecordingRenderingAPI()), frame(GenerateHeavyFrame(params)) {
         PlaceHeavyFrame(frame);
         in.Init(&window, &api, "heavy", false, 1280, 960, 0, 0, nullptr, nullptr);
     }
