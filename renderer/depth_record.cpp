@@ -43,17 +43,18 @@ float PlaneDistance(int plane, const float* c) {
     }
 }
 
-void ClipAgainst(int plane, const Polygon& in, Polygon& out) {
+// values: how many of a corner's values are carried (4 when no cut-out needs the rest).
+void ClipAgainst(int plane, const Polygon& in, Polygon& out, int values) {
     out.n = 0;
     for (int i = 0; i < in.n; ++i) {
         const float* p = in.v[i];
         const float* q = in.v[(i + 1) % in.n];
         const float dp = PlaneDistance(plane, p), dq = PlaneDistance(plane, q);
-        if (dp >= 0 && out.n < kMaxCorners) std::memcpy(out.v[out.n++], p, sizeof in.v[0]);
+        if (dp >= 0 && out.n < kMaxCorners) std::memcpy(out.v[out.n++], p, sizeof(float) * size_t(values));
         if ((dp >= 0) != (dq >= 0) && out.n < kMaxCorners) {
             const float t = dp / (dp - dq);
             float* r = out.v[out.n++];
-            for (int k = 0; k < kZp2CornerValues; ++k) r[k] = p[k] + (q[k] - p[k]) * t;
+            for (int k = 0; k < values; ++k) r[k] = p[k] + (q[k] - p[k]) * t;
         }
     }
 }
@@ -161,25 +162,37 @@ void Zp2DepthReset() {
 void Zp2DepthAddTri(const float corners[3][kZp2CornerValues], float tx, float ty, float sx, float sy, bool depthTest,
                     bool primitiveDepth, float primitiveZ, const Zp2DepthCut* cutTemplate, uint8_t kind,
                     uint32_t flags) {
-    Polygon polygons[2];
-    Polygon* in = &polygons[0];
-    Polygon* out = &polygons[1];
-    in->n = 3;
-    std::memcpy(in->v, corners, sizeof(float) * 3 * kZp2CornerValues);
-    for (int plane = 0; plane < 5; ++plane) {
-        // A plane every corner lies inside would give the same polygon back.
-        bool inside = true;
-        for (int i = 0; i < in->n && inside; ++i) inside = PlaneDistance(plane, in->v[i]) >= 0;
-        if (inside) continue;
-        ClipAgainst(plane, *in, *out);
-        if (out->n < 3) return;
-        std::swap(in, out);
+    // Most triangles lie wholly inside every plane and are recorded as given.
+    bool inside = true;
+    for (int i = 0; i < 3 && inside; ++i) {
+        const float x = corners[i][0], y = corners[i][1], w = corners[i][3];
+        inside = w - kNearW >= 0 && w - x >= 0 && x + w >= 0 && w - y >= 0 && y + w >= 0;
     }
-    const Polygon& a = *in;
+    Polygon polygons[2];
+    const float(*v)[kZp2CornerValues] = corners;
+    int n = 3;
+    if (!inside) {
+        const int values = cutTemplate ? kZp2CornerValues : 4;
+        Polygon* in = &polygons[0];
+        Polygon* out = &polygons[1];
+        in->n = 3;
+        for (int i = 0; i < 3; ++i) std::memcpy(in->v[i], corners[i], sizeof(float) * size_t(values));
+        for (int plane = 0; plane < 5; ++plane) {
+            // A plane every corner lies inside would give the same polygon back.
+            bool planeInside = true;
+            for (int i = 0; i < in->n && planeInside; ++i) planeInside = PlaneDistance(plane, in->v[i]) >= 0;
+            if (planeInside) continue;
+            ClipAgainst(plane, *in, *out, values);
+            if (out->n < 3) return;
+            std::swap(in, out);
+        }
+        v = in->v;
+        n = in->n;
+    }
 
     float px[kMaxCorners], py[kMaxCorners], pz[kMaxCorners];
-    for (int i = 0; i < a.n; ++i) {
-        const float* c = a.v[i];
+    for (int i = 0; i < n; ++i) {
+        const float* c = v[i];
         px[i] = tx + (c[0] / c[3]) * sx;
         py[i] = ty - (c[1] / c[3]) * sy;
         pz[i] = primitiveDepth ? primitiveZ : (c[2] / c[3]) * 0.5f + 0.5f;
@@ -188,19 +201,18 @@ void Zp2DepthAddTri(const float corners[3][kZp2CornerValues], float tx, float ty
                            std::min(sZp2Scissor[2], tx + std::fabs(sx)), std::min(sZp2Scissor[3], ty + std::fabs(sy))};
     const uint32_t command = gZp2DepthDiag ? zp2_pc_to_n64(__atomic_load_n(&g_zp2_last_cmd, __ATOMIC_RELAXED)) : 0;
 
-    for (int i = 1; i + 1 < a.n; ++i) {
+    for (int i = 1; i + 1 < n; ++i) {
         const int idx[3] = {0, i, i + 1};
-        Zp2DepthTri t{};
+        Zp2DepthTri& t = sZp2Depth.emplace_back();
         t.cut = -1;
         if (cutTemplate) {
-            Zp2DepthCut cut = *cutTemplate;
+            t.cut = int32_t(sZp2DepthCuts.size());
+            Zp2DepthCut& cut = sZp2DepthCuts.emplace_back(*cutTemplate);
             for (int k = 0; k < 3; ++k) {
-                const float* c = a.v[idx[k]];
+                const float* c = v[idx[k]];
                 for (int j = 0; j < kZp2CutValues; ++j) cut.values[k][j] = c[4 + j] / c[3];
                 cut.invW[k] = 1.0f / c[3];
             }
-            t.cut = int32_t(sZp2DepthCuts.size());
-            sZp2DepthCuts.push_back(std::move(cut));
         }
         for (int k = 0; k < 3; ++k) {
             t.x[k] = px[idx[k]];
@@ -217,7 +229,6 @@ void Zp2DepthAddTri(const float corners[3][kZp2CornerValues], float tx, float ty
         t.flags = flags;
         t.command = command;
         t.otherMode = sZp2Oml;
-        sZp2Depth.push_back(t);
     }
 }
 

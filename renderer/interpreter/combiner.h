@@ -50,6 +50,16 @@ struct ColorCombiner {
     uint8_t shader_input_mapping[2][kMaxCombinerInputs] = {};
     // The second cycle's colour multiplier reads the first cycle's alpha.
     bool needs_alpha = false;
+    // The features of the program for each clamp-bit set, worked out once.
+    const CCFeatures& Features(uint32_t clampBits, uint64_t programOptions) {
+        if (!have_features[clampBits]) {
+            gfx_cc_get_features(shader_id0, programOptions, &features[clampBits]);
+            have_features[clampBits] = true;
+        }
+        return features[clampBits];
+    }
+    bool have_features[16] = {};
+    CCFeatures features[16] = {};
 };
 
 // Fills a zeroed combiner from the key's combine mode and options.

@@ -108,6 +108,7 @@ void Interpreter::CalculateGameViewport() {
 }
 
 void Interpreter::StartFrame() {
+    MarkTriangleStateStale();
     CalculateGameViewport();
     if (mCurDimensions.height == 0) mCurDimensions.height = 1;
     mCurDimensions.aspect = float(mCurDimensions.width) / float(mCurDimensions.height);
@@ -151,6 +152,7 @@ void Interpreter::StartFrame() {
 void Interpreter::Run(const F3DGfx* commands, const MtxReplacements& replacements) {
     const int s = RecordSlot();
     const bool record = gZp2VtxSnap == 1, replay = gZp2VtxSnap == 2, drawing = DrawingRun();
+    MarkTriangleStateStale();
     SpReset();
     sZp2VtxNext = 0;
     sZp2MtxNext = 0;
@@ -324,6 +326,7 @@ void Interpreter::SetFrameBuffer(int id, float) {
     mRapi->StartDrawToFramebuffer(id, float(found->second.current_height) / float(found->second.requested_height));
     mRapi->ClearFramebuffer(false, true);
     mFbActive = true;
+    MarkTriangleStateStale();
     mActiveFrameBuffer = &found->second;
 }
 
@@ -333,6 +336,7 @@ void Interpreter::ResetFrameBuffer() {
                                   float(mCurDimensions.height) / float(mNativeDimensions.height));
     mFbActive = false;
     mActiveFrameBuffer = nullptr;
+    MarkTriangleStateStale();
 }
 
 void Interpreter::CopyFrameBuffer(int destination, int source, bool copyOnce, bool* copied) {

@@ -18,7 +18,10 @@ void GfxSetInstance(std::shared_ptr<Interpreter> interpreter) {
 }  // namespace Fast
 
 extern "C" void gfx_shader_cache_clear(void) {
-    if (auto interpreter = Fast::sInstance.lock()) interpreter->mColorCombinerPool.Clear();
+    if (auto interpreter = Fast::sInstance.lock()) {
+        interpreter->mColorCombinerPool.Clear();
+        interpreter->MarkTriangleStateStale();
+    }
 }
 
 extern "C" void gfx_texture_cache_clear(void) {

@@ -22,6 +22,7 @@
 #include "renderer/interpreter/exec_stack.h"
 #include "renderer/interpreter/rdp_state.h"
 #include "renderer/interpreter/rsp_state.h"
+#include "renderer/depth_record.h"
 #include "renderer/interpreter/texture_cache.h"
 
 extern "C" {
@@ -99,6 +100,9 @@ using GfxOpcodeHandler = bool (*)(F3DGfx** cmd);
 struct GfxOpcodeEntry {
     const char* name;  // null: no entry
     GfxOpcodeHandler handler;
+    // The command leaves every render state the triangles keep between them
+    // alone (vertices, matrices, lists, colours): the step need not mark it.
+    bool keepsTriangleState = false;
 };
 using GfxOpcodeTable = std::array<GfxOpcodeEntry, 256>;
 
@@ -305,6 +309,44 @@ public:
     void ImportTextureRaw(int tile, bool importReplacement);
     // Draws the pending triangles.
     void Flush();
+
+    // What consecutive triangles under one render state share, worked out by
+    // the first of them; any command that may change that state, a run's
+    // start and the caches' clearing mark it stale.
+    struct TriTexture {
+        uint8_t tile = 0;
+        uint32_t width = 1, height = 1, tileWidth = 0, tileHeight = 0;
+        uint8_t cms = 0, cmt = 0;  // the sampler's modes once clamping is emulated
+        float sScale = 1, tScale = 1;  // the tile shifts with the 1/32 of the coordinates
+        float ulsq = 0, ultq = 0;      // the tile's upper-left corner in texels
+        float sClamp = 0, tClamp = 0;  // the clamp extents the program receives
+    };
+    struct TriState {
+        bool recordOnly = false;
+        bool write = false, decal = false, test = false, recorded = false, decalPrim = false;
+        int depth = 0;      // write x 2 + test
+        bool drawn = false;  // the combiner, textures and program below are worked out
+        bool useAlpha = false, linear = false, zeroToOne = false, invertY = false;
+        uint64_t options = 0, programOptions = 0;
+        uint32_t clampBits = 0;
+        ColorCombiner* comb = nullptr;
+        ShaderProgram* program = nullptr;
+        uint8_t inputs = 0;
+        bool usedTextures[2] = {};
+        bool readTextures[2] = {};  // the combiner reads them: their sizes and samplers
+        TriTexture tex[2];
+        bool haveCut = false;
+        Zp2DepthCut cut{};
+    };
+    bool mTriDirty = true;
+    TriState mTri;
+    void MarkTriangleStateStale() { mTriDirty = true; }
+    void RefreshDepthState(bool recordOnly);
+    // The combiner, textures (imported when changed) and program, with the
+    // back end's state for them, in the order a triangle applies them.
+    void RefreshDrawState(bool recordOnly);
+    void ApplyViewportAndScissor();
+    void ApplySampler(int t);
 
     // The pending batch; its own allocation, so that overrunning it is caught.
     static constexpr size_t kBatchFloats = 24576;

@@ -16,10 +16,23 @@ struct Row {
     GfxOpcodeHandler handler;
 };
 
+// The commands that touch only vertices, matrices, lights, segments, lists and
+// the colours triangles read afresh: they keep what triangles share.
+constexpr bool KeepsTriangleState(GfxOpcodeHandler h) {
+    for (GfxOpcodeHandler k :
+         {GfxNothingHandler, GfxNoopHandler, GfxVtxHandler, GfxVtxF3dHandler, GfxVtxF3dexHandler, GfxModifyVtxHandler,
+          GfxTri1Handler, GfxTri2Handler, GfxTri1F3dHandler, GfxTri1F3dexHandler, GfxQuadF3dexHandler, GfxMtxHandler,
+          GfxMtxF3dHandler, GfxPopMtxHandler, GfxPopMtxF3dHandler, GfxMoveWordHandler, GfxMoveWordF3dHandler,
+          GfxMoveMemHandler, GfxMoveMemF3dHandler, GfxDlHandler, GfxEndDlHandler, GfxSetPrimColorHandler,
+          GfxSetEnvColorHandler, GfxSetFogColorHandler, GfxSetBlendColorHandler})
+        if (h == k) return true;
+    return false;
+}
+
 constexpr GfxOpcodeTable Table(std::span<const Row> shared, std::initializer_list<Row> own) {
     GfxOpcodeTable t{};
-    for (const Row& r : shared) t[r.opcode] = {r.name, r.handler};
-    for (const Row& r : own) t[r.opcode] = {r.name, r.handler};
+    for (const Row& r : shared) t[r.opcode] = {r.name, r.handler, KeepsTriangleState(r.handler)};
+    for (const Row& r : own) t[r.opcode] = {r.name, r.handler, KeepsTriangleState(r.handler)};
     return t;
 }
 constexpr GfxOpcodeTable Table(std::initializer_list<Row> rows) { return Table({}, rows); }

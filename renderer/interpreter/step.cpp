@@ -85,7 +85,15 @@ void gfx_step_one() {
         ++cmd;
         return;
     }
+    if (entry->keepsTriangleState) {
+        if (!entry->handler(&cmd)) ++cmd;
+        return;
+    }
+    // A rectangle changes the state for its own triangles and puts it back.
+    Interpreter* in = Interpreter::Current();
+    if (in) in->MarkTriangleStateStale();
     if (!entry->handler(&cmd)) ++cmd;
+    if (in) in->MarkTriangleStateStale();
 }
 
 const char* GfxGetOpcodeName(int8_t opcode) {

@@ -133,6 +133,7 @@ bool Interpreter::TextureCacheLookup(int unit, const TextureCacheKey& key) {
 }
 
 void Interpreter::TextureCacheDelete(const uint8_t* addr) {
+    MarkTriangleStateStale();
     GfxTextureCache& cache = mTextureCache;
     for (auto it = cache.map.begin(); it != cache.map.end();) {
         if (it->first.texture_addr != addr) {
@@ -149,6 +150,7 @@ void Interpreter::TextureCacheDelete(const uint8_t* addr) {
 }
 
 void Interpreter::TextureCacheClear() {
+    MarkTriangleStateStale();
     GfxTextureCache& cache = mTextureCache;
     for (const TextureCacheNode& node : cache.map) cache.free_texture_ids.push_back(node.second.texture_id);
     cache.map.clear();

@@ -184,51 +184,209 @@ void Interpreter::GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRec
         }
     }
 
-    // 8-9: depth and the back end's state.
+    // 8: depth decisions, shared by every triangle until the state changes.
+    if (mTriDirty || mTri.recordOnly != R) RefreshDepthState(R);
+    const TriState& s = mTri;
+    if (R && !s.recorded) return;
+
+    // 9: the back end's depth and screen state.
     const uint32_t L = rdp.other_mode_l;
-    const bool write = L & 0x20;
-    const bool decal = (L & 0xC00) == 0xC00;
-    const bool test = ((mRsp.geometry_mode & G_ZBUFFER) || (L & 0x4)) && (L & 0x10);
-    const bool recorded = write && gZp2VtxSnap != 2 && ((!decal && !mFbActive) || gZp2DepthDiag);
-    if (R && !recorded) return;
     if (!R) {
-        const int depth = (write ? 2 : 0) + (test ? 1 : 0);
-        if (depth != mApplied.depth) {
+        if (s.depth != mApplied.depth) {
             Flush();
-            mRapi->SetDepthTestAndMask(test, write);
-            mApplied.depth = depth;
+            mRapi->SetDepthTestAndMask(s.test, s.write);
+            mApplied.depth = s.depth;
         }
-        if (int(decal) != mApplied.decal) {
+        if (int(s.decal) != mApplied.decal) {
             Flush();
-            mRapi->SetZmodeDecal(decal);
-            mApplied.decal = decal;
+            mRapi->SetZmodeDecal(s.decal);
+            mApplied.decal = s.decal;
         }
-        const bool decalPrim = (L & 0xC04) == 0xC04;
-        if (decalPrim != g_zp2_decal_prim) {
+        if (s.decalPrim != g_zp2_decal_prim) {
             Flush();
-            g_zp2_decal_prim = decalPrim;
+            g_zp2_decal_prim = s.decalPrim;
         }
-        if (rdp.viewport_or_scissor_changed) {
-            auto same = [](const XYWidthHeight& a, const XYWidthHeight& b) {
-                return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-            };
-            if (!mApplied.haveViewport || !same(rdp.viewport, mApplied.viewport)) {
-                Flush();
-                const XYWidthHeight& r = rdp.viewport;
-                mRapi->SetViewport(r.x, r.y, int(r.width), int(r.height));
-                mApplied.viewport = r;
-                mApplied.haveViewport = true;
-            }
-            if (!mApplied.haveScissor || !same(rdp.scissor, mApplied.scissor)) {
-                Flush();
-                const XYWidthHeight& r = rdp.scissor;
-                mRapi->SetScissor(r.x, r.y, int(r.width), int(r.height));
-                mApplied.scissor = r;
-                mApplied.haveScissor = true;
-            }
-            rdp.viewport_or_scissor_changed = false;
+        if (rdp.viewport_or_scissor_changed) ApplyViewportAndScissor();
+    }
+
+    // 10-13: combiner, textures and program.
+    if (!s.drawn) {
+        RefreshDrawState(R);
+    } else if (!R) {
+        for (int t = 0; t < 2; ++t)
+            if (s.readTextures[t]) ApplySampler(t);
+        if (s.program != mShaderProgram) {
+            Flush();
+            mRapi->UnloadShader(mShaderProgram);
+            mRapi->LoadShader(s.program);
+            mShaderProgram = s.program;
+        }
+        if (int(s.useAlpha) != mApplied.useAlpha) {
+            Flush();
+            mRapi->SetUseAlpha(s.useAlpha);
+            mApplied.useAlpha = s.useAlpha;
         }
     }
+
+    // The colours the combiner's inputs read that do not vary by vertex.
+    const ColorCombiner* comb = s.comb;
+    const float lod = Lod(rdp, v[0]->w);
+    const int inputs = s.inputs;
+    const int alphas = s.recorded && s.haveCut ? kMaxCombinerInputs : 0;
+    float constColor[kMaxCombinerInputs][3];
+    float constAlpha[kMaxCombinerInputs];
+    for (int n = 0; n < std::max(inputs, alphas); ++n) {
+        const uint8_t cc = comb->shader_input_mapping[0][n], ac = comb->shader_input_mapping[1][n];
+        if (cc != 4 && cc != 11) {
+            InputColor(rdp, *v[0], cc, lod, constColor[n]);
+            for (float& c : constColor[n]) c /= 255.0f;
+        }
+        if (ac != 4) constAlpha[n] = InputAlpha(rdp, *v[0], ac, lod) / 255.0f;
+    }
+    const bool vertexFog = L >= 0xC0000000u;
+    float fog[4] = {};
+    if (s.options & SHADER_OPT_FOG) {
+        const RGBA& c = vertexFog ? rdp.fog_color : rdp.blend_color;
+        fog[0] = c.r / 255.0f, fog[1] = c.g / 255.0f, fog[2] = c.b / 255.0f, fog[3] = rdp.fog_color.a / 255.0f;
+    }
+    float gray[4] = {};
+    if (s.options & SHADER_OPT_GRAYSCALE) {
+        const RGBA& c = rdp.grayscale_color;
+        gray[0] = c.r / 255.0f, gray[1] = c.g / 255.0f, gray[2] = c.b / 255.0f, gray[3] = c.a / 255.0f;
+    }
+
+    // 14: the vertices; a record-only run keeps only what the depth record takes.
+    const bool half = s.linear && !isRect;
+    float corners[3][kZp2CornerValues];
+    if (!R && mBufLen + 3 * 48 > kBatchFloats) Flush();  // the widest layout would not fit
+    float* buf = mBuf.get();
+    for (int i = 0; i < 3; ++i) {
+        const LoadedVertex& p = *v[i];
+        float* c = corners[i];
+        c[0] = p.x, c[1] = p.y, c[2] = p.z, c[3] = p.w;
+        if (!R) {
+            buf[mBufLen++] = p.x;
+            buf[mBufLen++] = s.invertY ? -p.y : p.y;
+            buf[mBufLen++] = s.zeroToOne ? (p.z + p.w) / 2.0f : p.z;
+            buf[mBufLen++] = p.w;
+        }
+        if (R && !alphas) continue;
+        c[4] = c[5] = c[6] = c[7] = 0;
+        for (int t = 0; t < 2; ++t) {
+            if (!s.usedTextures[t]) continue;
+            const TriTexture& tx = s.tex[t];
+            const float sc = (p.u * tx.sScale - tx.ulsq + (half ? 0.5f : 0.0f)) / float(tx.width);
+            const float tc = (p.v * tx.tScale - tx.ultq + (half ? 0.5f : 0.0f)) / float(tx.height);
+            c[4 + 2 * t] = sc, c[5 + 2 * t] = tc;
+            if (R) continue;
+            buf[mBufLen++] = sc;
+            buf[mBufLen++] = tc;
+            if (s.clampBits & (1u << (2 * t))) buf[mBufLen++] = tx.sClamp;
+            if (s.clampBits & (2u << (2 * t))) buf[mBufLen++] = tx.tClamp;
+        }
+        for (int n = 0; n < alphas; ++n)
+            c[8 + n] = comb->shader_input_mapping[1][n] == 4 ? InputAlpha(rdp, p, 4, lod) / 255.0f : constAlpha[n];
+        if (R) continue;
+        if (s.options & SHADER_OPT_FOG) {
+            buf[mBufLen++] = fog[0];
+            buf[mBufLen++] = fog[1];
+            buf[mBufLen++] = fog[2];
+            buf[mBufLen++] = vertexFog ? p.color.a / 255.0f : fog[3];
+        }
+        if (s.options & SHADER_OPT_GRAYSCALE) {
+            for (float g : gray) buf[mBufLen++] = g;
+        }
+        for (int n = 0; n < inputs; ++n) {
+            const uint8_t cc = comb->shader_input_mapping[0][n];
+            if (cc == 4) {
+                buf[mBufLen++] = p.color.r / 255.0f;
+                buf[mBufLen++] = p.color.g / 255.0f;
+                buf[mBufLen++] = p.color.b / 255.0f;
+            } else if (cc == 11) {
+                const float a = p.color.a / 255.0f;
+                buf[mBufLen++] = a;
+                buf[mBufLen++] = a;
+                buf[mBufLen++] = a;
+            } else {
+                buf[mBufLen++] = constColor[n][0];
+                buf[mBufLen++] = constColor[n][1];
+                buf[mBufLen++] = constColor[n][2];
+            }
+            if (s.options & SHADER_OPT_ALPHA)
+                buf[mBufLen++] = comb->shader_input_mapping[1][n] == 4 ? InputAlpha(rdp, p, 4, lod) / 255.0f
+                                                                        : constAlpha[n];
+        }
+    }
+
+    // 15: the depth record.
+    if (s.recorded) {
+        sZp2Oml = L;
+        Zp2DepthAddTri(corners, tx, ty, sx, sy, s.test, L & 0x4, float(rdp.prim_depth) / 32767.0f,
+                       s.haveCut ? &s.cut : nullptr, s.decal || mFbActive ? kZp2DepthLeftOut : kZp2DepthTriangle,
+                       (s.decal ? uint32_t(kZp2DepthDecal) : 0u) | (mFbActive ? uint32_t(kZp2DepthOtherFramebuffer) : 0u));
+    }
+
+    // 16: end.
+    if (R) return;
+    if (++mBufTris == kBatchTriangles) Flush();
+}
+
+void Interpreter::RefreshDepthState(bool R) {
+    const RdpState& rdp = mRdp.mState;
+    TriState& s = mTri;
+    const uint32_t L = rdp.other_mode_l;
+    s.recordOnly = R;
+    s.write = L & 0x20;
+    s.decal = (L & 0xC00) == 0xC00;
+    s.test = ((mRsp.geometry_mode & G_ZBUFFER) || (L & 0x4)) && (L & 0x10);
+    s.recorded = s.write && gZp2VtxSnap != 2 && ((!s.decal && !mFbActive) || gZp2DepthDiag);
+    s.depth = (s.write ? 2 : 0) + (s.test ? 1 : 0);
+    s.decalPrim = (L & 0xC04) == 0xC04;
+    s.drawn = false;
+    mTriDirty = false;
+}
+
+void Interpreter::ApplyViewportAndScissor() {
+    RdpState& rdp = mRdp.mState;
+    auto same = [](const XYWidthHeight& a, const XYWidthHeight& b) {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    };
+    if (!mApplied.haveViewport || !same(rdp.viewport, mApplied.viewport)) {
+        Flush();
+        const XYWidthHeight& r = rdp.viewport;
+        mRapi->SetViewport(r.x, r.y, int(r.width), int(r.height));
+        mApplied.viewport = r;
+        mApplied.haveViewport = true;
+    }
+    if (!mApplied.haveScissor || !same(rdp.scissor, mApplied.scissor)) {
+        Flush();
+        const XYWidthHeight& r = rdp.scissor;
+        mRapi->SetScissor(r.x, r.y, int(r.width), int(r.height));
+        mApplied.scissor = r;
+        mApplied.haveScissor = true;
+    }
+    rdp.viewport_or_scissor_changed = false;
+}
+
+void Interpreter::ApplySampler(int t) {
+    TextureCacheNode* entry = mRenderingTextures[t];
+    if (!entry) return;
+    const TriTexture& tx = mTri.tex[t];
+    TextureCacheValue& value = entry->second;
+    if (value.linear_filter == mTri.linear && value.cms == tx.cms && value.cmt == tx.cmt) return;
+    Flush();
+    if (mRdp.mState.loaded_texture[t].blended) mRapi->SetSamplerParameters(t + 4, mTri.linear, tx.cms, tx.cmt);
+    mRapi->SetSamplerParameters(t, mTri.linear, tx.cms, tx.cmt);
+    value.linear_filter = mTri.linear;
+    value.cms = tx.cms;
+    value.cmt = tx.cmt;
+}
+
+void Interpreter::RefreshDrawState(bool R) {
+    RdpState& rdp = mRdp.mState;
+    TriState& s = mTri;
+    const LoadedTexture* slots = rdp.loaded_texture;
+    const uint32_t L = rdp.other_mode_l;
 
     // 10: options and the combiner.
     bool useAlpha = (L & 0x330000) == 0x100000 || (((L >> 22) & 3) == 1 && (L & 0xC0000) == 0);
@@ -259,17 +417,30 @@ void Interpreter::GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRec
         options |= SHADER_OPT_ALPHA;
         comb = mColorCombinerPool.LookupOrCreateColorCombiner({rdp.combine_mode, options});
     }
+    s.useAlpha = useAlpha;
+    s.options = options;
+    s.comb = comb;
 
     // 11: textures.
     const bool linear = (rdp.other_mode_h & 0x3000) != 0;
+    s.linear = linear;
     uint32_t clampBits = 0;
-    uint32_t texWidth[2] = {1, 1}, texHeight[2] = {1, 1}, tileW[2] = {}, tileH[2] = {};
-    uint8_t tiles[2] = {};
     Zp2CutTexture cutTex[2]{};  // a texture the program declares but the combiner does not read stays empty
     for (int t = 0; t < 2; ++t) {
-        if (!comb->used_textures[t]) continue;
+        TriTexture& tx = s.tex[t];
+        tx = TriTexture{};
+        s.readTextures[t] = comb->used_textures[t];
+        if (!comb->used_textures[t]) {
+            // Coordinates the program declares but never samples: tile 0's over a unit size.
+            const TileDescriptor& td0 = rdp.texture_tile[0];
+            tx.sScale = Shifted(1.0f / 32.0f, td0.shifts);
+            tx.tScale = Shifted(1.0f / 32.0f, td0.shiftt);
+            tx.ulsq = td0.uls / 4.0f;
+            tx.ultq = td0.ult / 4.0f;
+            continue;
+        }
         const int tile = (rdp.first_tile_index + (t == 1 && rdp.first_tile_index < 2 ? 1 : 0)) & 7;
-        tiles[t] = uint8_t(tile);
+        tx.tile = uint8_t(tile);
         const TileDescriptor& td = rdp.texture_tile[tile];
         if (rdp.textures_changed[t]) {
             Flush();
@@ -282,10 +453,10 @@ void Interpreter::GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRec
                                                   (rdp.other_mode_h & 0xC000));
         const Zp2TexSize size = Zp2UploadSize(td, slots[td.tmem_index & 1], ci);
         const uint32_t width = std::max(size.width, 1u), height = std::max(size.height, 1u);
-        texWidth[t] = width;
-        texHeight[t] = height;
-        tileW[t] = size.tileWidth;
-        tileH[t] = size.tileHeight;
+        tx.width = width;
+        tx.height = height;
+        tx.tileWidth = size.tileWidth;
+        tx.tileHeight = size.tileHeight;
         if (g_zp2_tri_log && !R)
             std::fprintf(g_zp2_tri_log, "        texsize %d tile %u: %u x %u (tile %u x %u)\n", t, unsigned(tile),
                          width, height, size.tileWidth, size.tileHeight);
@@ -298,18 +469,16 @@ void Interpreter::GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRec
             clampBits |= 2u << (2 * t);
             cmt &= ~2u;
         }
+        tx.cms = uint8_t(cms);
+        tx.cmt = uint8_t(cmt);
+        tx.sScale = Shifted(1.0f / 32.0f, td.shifts);
+        tx.tScale = Shifted(1.0f / 32.0f, td.shiftt);
+        tx.ulsq = td.uls / 4.0f;
+        tx.ultq = td.ult / 4.0f;
+        tx.sClamp = (float(size.tileWidth) - 0.5f) / float(width);
+        tx.tClamp = (float(size.tileHeight) - 0.5f) / float(height);
+        if (!R) ApplySampler(t);
         TextureCacheNode* entry = mRenderingTextures[t];
-        if (!R && entry) {
-            TextureCacheValue& value = entry->second;
-            if (value.linear_filter != linear || value.cms != cms || value.cmt != cmt) {
-                Flush();
-                if (slots[t].blended) mRapi->SetSamplerParameters(t + 4, linear, cms, cmt);
-                mRapi->SetSamplerParameters(t, linear, cms, cmt);
-                value.linear_filter = linear;
-                value.cms = uint8_t(cms);
-                value.cmt = uint8_t(cmt);
-            }
-        }
         Zp2CutTexture& ct = cutTex[t];
         ct.alpha = R ? sZp2RecAlpha[t] : entry ? entry->second.alpha : nullptr;
         ct.fromFramebuffer = sZp2TexFromFb[t];
@@ -321,11 +490,12 @@ void Interpreter::GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRec
         ct.address = N64(slots[td.tmem_index & 1].addr);
         ct.format = uint32_t(td.fmt) << 4 | td.siz;
     }
+    s.clampBits = clampBits;
 
     // 12-13: program, use-alpha, clip parameters.
     const uint64_t programOptions = uint64_t(clampBits) * 256 | options;
-    uint8_t inputs = 0;
-    bool usedTextures[2] = {};
+    s.programOptions = programOptions;
+    const CCFeatures& f = comb->Features(clampBits, programOptions);
     if (!R) {
         ShaderProgram*& program = comb->prg[clampBits];
         if (!program) program = mColorCombinerPool.LookupOrCreateShaderProgram(comb->shader_id0, programOptions);
@@ -340,100 +510,33 @@ void Interpreter::GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRec
             mRapi->SetUseAlpha(useAlpha);
             mApplied.useAlpha = useAlpha;
         }
-        mRapi->ShaderGetInfo(program, &inputs, usedTextures);
+        s.program = program;
+        mRapi->ShaderGetInfo(program, &s.inputs, s.usedTextures);
     } else {
-        CCFeatures f{};
-        gfx_cc_get_features(comb->shader_id0, programOptions, &f);
-        inputs = uint8_t(f.num_inputs);
-        usedTextures[0] = f.used_textures[0];
-        usedTextures[1] = f.used_textures[1];
+        s.program = nullptr;
+        s.inputs = uint8_t(f.num_inputs);
+        s.usedTextures[0] = f.used_textures[0];
+        s.usedTextures[1] = f.used_textures[1];
     }
-    bool zeroToOne = false, invertY = false;
-    mRapi->GetClipParameters(zeroToOne, invertY);
+    mRapi->GetClipParameters(s.zeroToOne, s.invertY);
 
-    // 14: the vertices.
-    if (mBufLen + 3 * 48 > kBatchFloats) Flush();  // the widest layout would not fit
-    const size_t start = mBufLen;
-    float* buf = mBuf.get();
-    const float lod = Lod(rdp, v[0]->w);
-    float corners[3][kZp2CornerValues] = {};
-    for (int i = 0; i < 3; ++i) {
-        const LoadedVertex& p = *v[i];
-        buf[mBufLen++] = p.x;
-        buf[mBufLen++] = invertY ? -p.y : p.y;
-        buf[mBufLen++] = zeroToOne ? (p.z + p.w) / 2.0f : p.z;
-        buf[mBufLen++] = p.w;
-        corners[i][0] = p.x, corners[i][1] = p.y, corners[i][2] = p.z, corners[i][3] = p.w;
-        for (int t = 0; t < 2; ++t) {
-            if (!usedTextures[t]) continue;
-            const TileDescriptor& td = rdp.texture_tile[tiles[t]];
-            const float half = linear && !isRect ? 0.5f : 0.0f;
-            const float s = (Shifted(p.u / 32.0f, td.shifts) - td.uls / 4.0f + half) / float(texWidth[t]);
-            const float tt = (Shifted(p.v / 32.0f, td.shiftt) - td.ult / 4.0f + half) / float(texHeight[t]);
-            buf[mBufLen++] = s;
-            buf[mBufLen++] = tt;
-            corners[i][4 + 2 * t] = s, corners[i][5 + 2 * t] = tt;
-            if (clampBits & (1u << (2 * t))) buf[mBufLen++] = (float(tileW[t]) - 0.5f) / float(texWidth[t]);
-            if (clampBits & (2u << (2 * t))) buf[mBufLen++] = (float(tileH[t]) - 0.5f) / float(texHeight[t]);
-        }
-        if (options & SHADER_OPT_FOG) {
-            const bool vertexFog = L >= 0xC0000000u;
-            const RGBA& c = vertexFog ? rdp.fog_color : rdp.blend_color;
-            buf[mBufLen++] = c.r / 255.0f;
-            buf[mBufLen++] = c.g / 255.0f;
-            buf[mBufLen++] = c.b / 255.0f;
-            buf[mBufLen++] = (vertexFog ? p.color.a : rdp.fog_color.a) / 255.0f;
-        }
-        if (options & SHADER_OPT_GRAYSCALE) {
-            const RGBA& c = rdp.grayscale_color;
-            buf[mBufLen++] = c.r / 255.0f;
-            buf[mBufLen++] = c.g / 255.0f;
-            buf[mBufLen++] = c.b / 255.0f;
-            buf[mBufLen++] = c.a / 255.0f;
-        }
-        for (int n = 0; n < kMaxCombinerInputs; ++n) {
-            const float alpha = InputAlpha(rdp, p, comb->shader_input_mapping[1][n], lod) / 255.0f;
-            corners[i][8 + n] = alpha;
-            if (n >= inputs) continue;
-            float color[3];
-            InputColor(rdp, p, comb->shader_input_mapping[0][n], lod, color);
-            for (float c : color) buf[mBufLen++] = c / 255.0f;
-            if (options & SHADER_OPT_ALPHA) buf[mBufLen++] = alpha;
-        }
+    // The cut-out template of the depth record.
+    s.haveCut = false;
+    if (s.recorded && f.opt_alpha && (f.opt_texture_edge || f.opt_alpha_threshold)) {
+        Zp2CutCombiner cc{};
+        for (int a = 0; a < 2; ++a)
+            for (int b = 0; b < 2; ++b)
+                for (int k = 0; k < 4; ++k) cc.c[a][b][k] = uint8_t(f.c[a][b][k]);
+        cc.alpha = f.opt_alpha, cc.textureEdge = f.opt_texture_edge, cc.alphaThreshold = f.opt_alpha_threshold;
+        cc.twoCycle = f.opt_2cyc;
+        std::memcpy(cc.usedTextures, f.used_textures, sizeof cc.usedTextures);
+        std::memcpy(cc.doSingle, f.do_single, sizeof cc.doSingle);
+        std::memcpy(cc.doMultiply, f.do_multiply, sizeof cc.doMultiply);
+        std::memcpy(cc.doMix, f.do_mix, sizeof cc.doMix);
+        std::memcpy(cc.colorAlphaSame, f.color_alpha_same, sizeof cc.colorAlphaSame);
+        s.haveCut = Zp2DepthCutTemplate(cc, linear, cutTex, &s.cut);
     }
-
-    // 15: the depth record.
-    if (recorded) {
-        CCFeatures f{};
-        gfx_cc_get_features(comb->shader_id0, programOptions, &f);
-        Zp2DepthCut cut{};
-        bool haveCut = false;
-        if (f.opt_alpha && (f.opt_texture_edge || f.opt_alpha_threshold)) {
-            Zp2CutCombiner cc{};
-            for (int a = 0; a < 2; ++a)
-                for (int b = 0; b < 2; ++b)
-                    for (int k = 0; k < 4; ++k) cc.c[a][b][k] = uint8_t(f.c[a][b][k]);
-            cc.alpha = f.opt_alpha, cc.textureEdge = f.opt_texture_edge, cc.alphaThreshold = f.opt_alpha_threshold;
-            cc.twoCycle = f.opt_2cyc;
-            std::memcpy(cc.usedTextures, f.used_textures, sizeof cc.usedTextures);
-            std::memcpy(cc.doSingle, f.do_single, sizeof cc.doSingle);
-            std::memcpy(cc.doMultiply, f.do_multiply, sizeof cc.doMultiply);
-            std::memcpy(cc.doMix, f.do_mix, sizeof cc.doMix);
-            std::memcpy(cc.colorAlphaSame, f.color_alpha_same, sizeof cc.colorAlphaSame);
-            haveCut = Zp2DepthCutTemplate(cc, linear, cutTex, &cut);
-        }
-        sZp2Oml = L;
-        Zp2DepthAddTri(corners, tx, ty, sx, sy, test, L & 0x4, float(rdp.prim_depth) / 32767.0f,
-                       haveCut ? &cut : nullptr, decal || mFbActive ? kZp2DepthLeftOut : kZp2DepthTriangle,
-                       (decal ? uint32_t(kZp2DepthDecal) : 0u) | (mFbActive ? uint32_t(kZp2DepthOtherFramebuffer) : 0u));
-    }
-
-    // 16: end.
-    if (R) {
-        mBufLen = start;
-        return;
-    }
-    if (++mBufTris == kBatchTriangles) Flush();
+    s.drawn = true;
 }
 
 }  // namespace Fast
