@@ -320,6 +320,8 @@ public:
         float sScale = 1, tScale = 1;  // the tile shifts with the 1/32 of the coordinates
         float ulsq = 0, ultq = 0;      // the tile's upper-left corner in texels
         float sClamp = 0, tClamp = 0;  // the clamp extents the program receives
+        bool sExact = true, tExact = true;  // the size is a power of two
+        float sRecip = 1, tRecip = 1;
     };
     struct TriState {
         bool recordOnly = false;

@@ -70,6 +70,20 @@ void InputColor(const RdpState& rdp, const LoadedVertex& v, uint8_t code, float 
     }
 }
 
+// n / 255 for every byte, so that colours cost a load, not a division.
+const struct ByteUnits {
+    float v[256];
+    ByteUnits() {
+        for (int i = 0; i < 256; ++i) v[i] = float(i) / 255.0f;
+    }
+    float operator[](uint8_t i) const { return v[i]; }
+} kUnit;
+
+// The shade alpha an input reads, 0..1: 1 when the vertex alpha carries fog.
+float VertexAlpha(uint32_t otherModeL, const LoadedVertex& v) {
+    return otherModeL >= 0xC0000000u ? 1.0f : kUnit[v.color.a];
+}
+
 float InputAlpha(const RdpState& rdp, const LoadedVertex& v, uint8_t code, float lod) {
     switch (code) {
         case 3: return rdp.prim_color.a;
@@ -247,12 +261,12 @@ void Interpreter::GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRec
     float fog[4] = {};
     if (s.options & SHADER_OPT_FOG) {
         const RGBA& c = vertexFog ? rdp.fog_color : rdp.blend_color;
-        fog[0] = c.r / 255.0f, fog[1] = c.g / 255.0f, fog[2] = c.b / 255.0f, fog[3] = rdp.fog_color.a / 255.0f;
+        fog[0] = kUnit[c.r], fog[1] = kUnit[c.g], fog[2] = kUnit[c.b], fog[3] = kUnit[rdp.fog_color.a];
     }
     float gray[4] = {};
     if (s.options & SHADER_OPT_GRAYSCALE) {
         const RGBA& c = rdp.grayscale_color;
-        gray[0] = c.r / 255.0f, gray[1] = c.g / 255.0f, gray[2] = c.b / 255.0f, gray[3] = c.a / 255.0f;
+        gray[0] = kUnit[c.r], gray[1] = kUnit[c.g], gray[2] = kUnit[c.b], gray[3] = kUnit[c.a];
     }
 
     // 14: the vertices; a record-only run keeps only what the depth record takes.
@@ -275,8 +289,11 @@ void Interpreter::GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRec
         for (int t = 0; t < 2; ++t) {
             if (!s.usedTextures[t]) continue;
             const TriTexture& tx = s.tex[t];
-            const float sc = (p.u * tx.sScale - tx.ulsq + (half ? 0.5f : 0.0f)) / float(tx.width);
-            const float tc = (p.v * tx.tScale - tx.ultq + (half ? 0.5f : 0.0f)) / float(tx.height);
+            const float su = p.u * tx.sScale - tx.ulsq + (half ? 0.5f : 0.0f);
+            const float tv = p.v * tx.tScale - tx.ultq + (half ? 0.5f : 0.0f);
+            // Over a power of two the reciprocal gives the quotient exactly.
+            const float sc = tx.sExact ? su * tx.sRecip : su / float(tx.width);
+            const float tc = tx.tExact ? tv * tx.tRecip : tv / float(tx.height);
             c[4 + 2 * t] = sc, c[5 + 2 * t] = tc;
             if (R) continue;
             buf[mBufLen++] = sc;
@@ -285,13 +302,13 @@ void Interpreter::GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRec
             if (s.clampBits & (2u << (2 * t))) buf[mBufLen++] = tx.tClamp;
         }
         for (int n = 0; n < alphas; ++n)
-            c[8 + n] = comb->shader_input_mapping[1][n] == 4 ? InputAlpha(rdp, p, 4, lod) / 255.0f : constAlpha[n];
+            c[8 + n] = comb->shader_input_mapping[1][n] == 4 ? VertexAlpha(L, p) : constAlpha[n];
         if (R) continue;
         if (s.options & SHADER_OPT_FOG) {
             buf[mBufLen++] = fog[0];
             buf[mBufLen++] = fog[1];
             buf[mBufLen++] = fog[2];
-            buf[mBufLen++] = vertexFog ? p.color.a / 255.0f : fog[3];
+            buf[mBufLen++] = vertexFog ? kUnit[p.color.a] : fog[3];
         }
         if (s.options & SHADER_OPT_GRAYSCALE) {
             for (float g : gray) buf[mBufLen++] = g;
@@ -299,11 +316,11 @@ void Interpreter::GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRec
         for (int n = 0; n < inputs; ++n) {
             const uint8_t cc = comb->shader_input_mapping[0][n];
             if (cc == 4) {
-                buf[mBufLen++] = p.color.r / 255.0f;
-                buf[mBufLen++] = p.color.g / 255.0f;
-                buf[mBufLen++] = p.color.b / 255.0f;
+                buf[mBufLen++] = kUnit[p.color.r];
+                buf[mBufLen++] = kUnit[p.color.g];
+                buf[mBufLen++] = kUnit[p.color.b];
             } else if (cc == 11) {
-                const float a = p.color.a / 255.0f;
+                const float a = kUnit[p.color.a];
                 buf[mBufLen++] = a;
                 buf[mBufLen++] = a;
                 buf[mBufLen++] = a;
@@ -313,8 +330,7 @@ void Interpreter::GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRec
                 buf[mBufLen++] = constColor[n][2];
             }
             if (s.options & SHADER_OPT_ALPHA)
-                buf[mBufLen++] = comb->shader_input_mapping[1][n] == 4 ? InputAlpha(rdp, p, 4, lod) / 255.0f
-                                                                        : constAlpha[n];
+                buf[mBufLen++] = comb->shader_input_mapping[1][n] == 4 ? VertexAlpha(L, p) : constAlpha[n];
         }
     }
 
@@ -475,6 +491,8 @@ void Interpreter::RefreshDrawState(bool R) {
         tx.tScale = Shifted(1.0f / 32.0f, td.shiftt);
         tx.ulsq = td.uls / 4.0f;
         tx.ultq = td.ult / 4.0f;
+        tx.sExact = (width & (width - 1)) == 0, tx.tExact = (height & (height - 1)) == 0;
+        tx.sRecip = 1.0f / float(width), tx.tRecip = 1.0f / float(height);
         tx.sClamp = (float(size.tileWidth) - 0.5f) / float(width);
         tx.tClamp = (float(size.tileHeight) - 0.5f) / float(height);
         if (!R) ApplySampler(t);
