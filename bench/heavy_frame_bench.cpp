@@ -7,7 +7,7 @@
 //           cache, as each new game frame above 30 frames per second;
 //   Replay  a replay of that slot without blending, as each shown frame;
 //   Flare   the 128 CPU depth queries the lens flares may make after a plain
-//           run (linear in the depth records).
+//           run, the screen grid they go through built anew each time.
 // The counters: the median time per frame (wall clock and the thread's own
 // processor time), commands executed, the back end's draw calls beside the
 // floor of triangles / 256, state changes by kind, and operator new calls
@@ -129,6 +129,9 @@ void BM_HeavyFlareQueries(benchmark::State& state) {
         for (int x = 0; x < 16; ++x) spots.push_back({float(x) * 20 + 10.5f, float(y) * 30 + 15.5f});
     float sum = 0;
     const Timing t = Time(state, [&] {
+        // A clear far off the screen changes no answer but makes the queries
+        // start over, as the first queries after a run do.
+        Fast::Zp2DepthAddClear(Fast::kZp2DepthRectClear, 1.0f, 5000, 5000, 5001, 5001);
         for (const Fast::Zp2DepthSpot& s : spots) sum += Fast::Zp2DepthAt(s.x, s.y);
         return GfxCallCounts{};
     });

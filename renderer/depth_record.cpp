@@ -23,6 +23,10 @@ float sZp2Scissor[4] = {0.0f, 0.0f, 320.0f, 240.0f};
 uint32_t sZp2Oml = 0;
 
 namespace {
+uint64_t sDepthGeneration = 0;  // moved on by every change the record functions make
+}
+
+namespace {
 
 constexpr float kNearW = 0.00001f;
 constexpr int kMaxCorners = 8;  // a triangle cut by five planes
@@ -155,6 +159,7 @@ void ExplainCut(FILE* out, const Zp2DepthCut& cut, const CutPoint& p) {
 }  // namespace
 
 void Zp2DepthReset() {
+    ++sDepthGeneration;
     sZp2Depth.clear();
     sZp2DepthCuts.clear();
 }
@@ -162,6 +167,7 @@ void Zp2DepthReset() {
 void Zp2DepthAddTri(const float corners[3][kZp2CornerValues], float tx, float ty, float sx, float sy, bool depthTest,
                     bool primitiveDepth, float primitiveZ, const Zp2DepthCut* cutTemplate, uint8_t kind,
                     uint32_t flags) {
+    ++sDepthGeneration;
     // Most triangles lie wholly inside every plane and are recorded as given.
     bool inside = true;
     for (int i = 0; i < 3 && inside; ++i) {
@@ -233,6 +239,7 @@ void Zp2DepthAddTri(const float corners[3][kZp2CornerValues], float tx, float ty
 }
 
 void Zp2DepthAddClear(int kind, float depth, float x0, float y0, float x1, float y1) {
+    ++sDepthGeneration;
     Zp2DepthTri t{};
     t.z[0] = depth;
     t.box[0] = x0;
@@ -244,52 +251,153 @@ void Zp2DepthAddClear(int kind, float depth, float x0, float y0, float x1, float
     sZp2Depth.push_back(t);
 }
 
+namespace {
+
+// One record applied to the depth so far at (px, py), as the list order has it.
+inline void Apply(const Zp2DepthTri& t, float px, float py, FILE* explain, float& result) {
+    if (t.kind == kZp2DepthFullClear ||
+        (t.kind == kZp2DepthRectClear && t.box[0] <= px && px < t.box[2] && t.box[1] <= py && py < t.box[3])) {
+        result = t.z[0];
+        if (explain) std::fprintf(explain, "    clear %d to %.5f\n", t.kind, t.z[0]);
+        return;
+    }
+    if (t.kind == kZp2DepthRectClear) return;
+    if (t.kind == kZp2DepthLeftOut && !explain) return;
+    if (px < t.box[0] || px > t.box[2] || py < t.box[1] || py > t.box[3]) return;
+    if (!(t.clip[0] <= px && px < t.clip[2] && t.clip[1] <= py && py < t.clip[3])) {
+        if (explain) std::fprintf(explain, "    outside the viewport or scissor, cmd %08X\n", t.command);
+        return;
+    }
+    const float v = (t.y[2] - t.y[0]) * (t.x[1] - t.x[0]) - (t.x[2] - t.x[0]) * (t.y[1] - t.y[0]);
+    if (v == 0) return;
+    const float b0 = (py - t.y[1]) * (t.x[2] - t.x[1]) - (px - t.x[1]) * (t.y[2] - t.y[1]);
+    const float b1 = (py - t.y[2]) * (t.x[0] - t.x[2]) - (px - t.x[2]) * (t.y[0] - t.y[2]);
+    const float b2 = (t.x[1] - t.x[0]) * (py - t.y[0]) - (t.y[1] - t.y[0]) * (px - t.x[0]);
+    const bool inside = v > 0 ? (b0 >= 0 && b1 >= 0 && b2 >= 0) : (b0 <= 0 && b1 <= 0 && b2 <= 0);
+    if (!inside) return;
+    const float z = std::clamp((b0 * t.z[0] + b1 * t.z[1] + b2 * t.z[2]) / v, 0.0f, 1.0f);
+    float alpha = 1.0f;
+    bool seeThrough = false;
+    CutPoint point{};
+    const Zp2DepthCut* cut = t.cut >= 0 ? &sZp2DepthCuts[size_t(t.cut)] : nullptr;
+    if (cut) {
+        point = Attributes(*cut, b0, b1, b2, v);
+        seeThrough = CutOutAt(*cut, point, &alpha);
+    }
+    if (explain) {
+        const char* why = t.kind != kZp2DepthLeftOut ? ""
+                          : (t.flags & kZp2DepthDecal) ? " (decal)"
+                                                       : " (other framebuffer)";
+        std::fprintf(explain, "    %s z %.5f test %d alpha %.3f%s cmd %08X oml %08X%s\n",
+                     t.kind == kZp2DepthLeftOut ? "left out" : "triangle", z, t.depthTest, alpha,
+                     seeThrough ? " (thrown away)" : "", t.command, t.otherMode, why);
+        std::fprintf(explain, "      corners (%.2f %.2f) (%.2f %.2f) (%.2f %.2f) clip %.2f %.2f .. %.2f %.2f\n",
+                     t.x[0], t.y[0], t.x[1], t.y[1], t.x[2], t.y[2], t.clip[0], t.clip[1], t.clip[2], t.clip[3]);
+        if (cut) ExplainCut(explain, *cut, point);
+    }
+    if (seeThrough || t.kind != kZp2DepthTriangle) return;
+    result = t.depthTest ? std::min(result, z) : z;
+}
+
+// The records over each 16-pixel cell of the screen, in list order, built
+// when the first query after a change finds the list changed: a query then
+// visits only the records that can touch its point. Points off the grid, and
+// explained queries, walk the whole list.
+struct DepthGrid {
+    static constexpr float kCell = 16.0f;
+    static constexpr int kColumns = 64, kRows = 64;  // 1024 x 1024 pixels
+    size_t builtFor = SIZE_MAX;
+    const Zp2DepthTri* builtData = nullptr;
+    uint64_t builtGeneration = 0;
+    Zp2DepthTri builtLast{};          // a list rewritten in place shows here
+    size_t lastFullClear = SIZE_MAX;  // nothing before it reaches any point
+    std::vector<uint32_t> start;      // per cell, into entries; one more at the end
+    std::vector<uint32_t> entries;
+    std::vector<uint32_t> count;
+    std::vector<uint32_t> ranges;
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+    // The cells a record can touch, or false for none.
+    static bool Cells(const Zp2DepthTri& t, int& x0, int& y0, int& x1, int& y1) {
+        float l = t.box[0], u = t.box[1], r = t.box[2], d = t.box[3];
+        if (t.kind == kZp2DepthTriangle) {
+            l = std::max(l, t.clip[0]), u = std::max(u, t.clip[1]);
+            r = std::min(r, t.clip[2]), d = std::min(d, t.clip[3]);
+        } else if (t.kind != kZp2DepthRectClear) {
+            return false;  // full clears are taken apart; kind 3 never counts without an explanation
+        }
+        if (!(l <= r && u <= d)) return false;  // empty or NaN: never holds a point
+        if (r < 0 || d < 0 || l >= kColumns * kCell || u >= kRows * kCell) return false;
+        x0 = l < 0 ? 0 : int(l / kCell), y0 = u < 0 ? 0 : int(u / kCell);
+        x1 = r >= kColumns * kCell ? kColumns - 1 : int(r / kCell);
+        y1 = d >= kRows * kCell ? kRows - 1 : int(d / kCell);
+        return true;
+    }
+
+    void Build() {
+        const size_t n = sZp2Depth.size();
+        // One pass for every record's cells (packed x0, y0, x1, y1; all ones for
+        // none) and the last full clear, then a count and a fill by cell.
+        ranges.resize(n);
+        lastFullClear = SIZE_MAX;
+        int x0, y0, x1, y1;
+        for (size_t i = 0; i < n; ++i) {
+            const Zp2DepthTri& t = sZp2Depth[i];
+            if (t.kind == kZp2DepthFullClear) lastFullClear = i;
+            ranges[i] = Cells(t, x0, y0, x1, y1) ? uint32_t(x0) | uint32_t(y0) << 8 | uint32_t(x1) << 16 | uint32_t(y1) << 24
+                                                 : kNone;
+        }
+        const size_t first = lastFullClear == SIZE_MAX ? 0 : lastFullClear + 1;
+        count.assign(size_t(kColumns) * kRows, 0);
+        for (size_t i = first; i < n; ++i) {
+            const uint32_t r = ranges[i];
+            if (r == kNone) continue;
+            for (uint32_t y = (r >> 8) & 0xFF; y <= r >> 24; ++y)
+                for (uint32_t x = r & 0xFF; x <= ((r >> 16) & 0xFF); ++x) ++count[y * kColumns + x];
+        }
+        start.resize(count.size() + 1);
+        uint32_t total = 0;
+        for (size_t c = 0; c < count.size(); ++c) {
+            start[c] = total;
+            total += count[c];
+            count[c] = start[c];
+        }
+        start[count.size()] = total;
+        entries.resize(total);
+        for (size_t i = first; i < n; ++i) {
+            const uint32_t r = ranges[i];
+            if (r == kNone) continue;
+            for (uint32_t y = (r >> 8) & 0xFF; y <= r >> 24; ++y)
+                for (uint32_t x = r & 0xFF; x <= ((r >> 16) & 0xFF); ++x) entries[count[y * kColumns + x]++] = uint32_t(i);
+        }
+        builtFor = n;
+        builtData = sZp2Depth.data();
+        std::memcpy(&builtLast, &sZp2Depth[n - 1], sizeof(Zp2DepthTri));
+    }
+};
+
+DepthGrid sGrid;
+
+}  // namespace
+
 float Zp2DepthAt(float px, float py, FILE* explain) {
     float result = 1.0f;
-    for (const Zp2DepthTri& t : sZp2Depth) {
-        if (t.kind == kZp2DepthFullClear ||
-            (t.kind == kZp2DepthRectClear && t.box[0] <= px && px < t.box[2] && t.box[1] <= py && py < t.box[3])) {
-            result = t.z[0];
-            if (explain) std::fprintf(explain, "    clear %d to %.5f\n", t.kind, t.z[0]);
-            continue;
-        }
-        if (t.kind == kZp2DepthRectClear) continue;
-        if (t.kind == kZp2DepthLeftOut && !explain) continue;
-        if (px < t.box[0] || px > t.box[2] || py < t.box[1] || py > t.box[3]) continue;
-        if (!(t.clip[0] <= px && px < t.clip[2] && t.clip[1] <= py && py < t.clip[3])) {
-            if (explain) std::fprintf(explain, "    outside the viewport or scissor, cmd %08X\n", t.command);
-            continue;
-        }
-        const float v = (t.y[2] - t.y[0]) * (t.x[1] - t.x[0]) - (t.x[2] - t.x[0]) * (t.y[1] - t.y[0]);
-        if (v == 0) continue;
-        const float b0 = (py - t.y[1]) * (t.x[2] - t.x[1]) - (px - t.x[1]) * (t.y[2] - t.y[1]);
-        const float b1 = (py - t.y[2]) * (t.x[0] - t.x[2]) - (px - t.x[2]) * (t.y[0] - t.y[2]);
-        const float b2 = (t.x[1] - t.x[0]) * (py - t.y[0]) - (t.y[1] - t.y[0]) * (px - t.x[0]);
-        const bool inside = v > 0 ? (b0 >= 0 && b1 >= 0 && b2 >= 0) : (b0 <= 0 && b1 <= 0 && b2 <= 0);
-        if (!inside) continue;
-        const float z = std::clamp((b0 * t.z[0] + b1 * t.z[1] + b2 * t.z[2]) / v, 0.0f, 1.0f);
-        float alpha = 1.0f;
-        bool seeThrough = false;
-        CutPoint point{};
-        const Zp2DepthCut* cut = t.cut >= 0 ? &sZp2DepthCuts[size_t(t.cut)] : nullptr;
-        if (cut) {
-            point = Attributes(*cut, b0, b1, b2, v);
-            seeThrough = CutOutAt(*cut, point, &alpha);
-        }
-        if (explain) {
-            const char* why = t.kind != kZp2DepthLeftOut ? ""
-                              : (t.flags & kZp2DepthDecal) ? " (decal)"
-                                                           : " (other framebuffer)";
-            std::fprintf(explain, "    %s z %.5f test %d alpha %.3f%s cmd %08X oml %08X%s\n",
-                         t.kind == kZp2DepthLeftOut ? "left out" : "triangle", z, t.depthTest, alpha,
-                         seeThrough ? " (thrown away)" : "", t.command, t.otherMode, why);
-            std::fprintf(explain, "      corners (%.2f %.2f) (%.2f %.2f) (%.2f %.2f) clip %.2f %.2f .. %.2f %.2f\n",
-                         t.x[0], t.y[0], t.x[1], t.y[1], t.x[2], t.y[2], t.clip[0], t.clip[1], t.clip[2], t.clip[3]);
-            if (cut) ExplainCut(explain, *cut, point);
-        }
-        if (seeThrough || t.kind != kZp2DepthTriangle) continue;
-        result = t.depthTest ? std::min(result, z) : z;
+    const size_t n = sZp2Depth.size();
+    const bool onGrid = px >= 0 && py >= 0 && px < DepthGrid::kColumns * DepthGrid::kCell &&
+                        py < DepthGrid::kRows * DepthGrid::kCell;
+    if (explain || !onGrid || n < 64) {
+        for (const Zp2DepthTri& t : sZp2Depth) Apply(t, px, py, explain, result);
+        return result;
     }
+    if (sGrid.builtFor != n || sGrid.builtData != sZp2Depth.data() || sGrid.builtGeneration != sDepthGeneration ||
+        std::memcmp(&sGrid.builtLast, &sZp2Depth[n - 1], sizeof(Zp2DepthTri)) != 0) {
+        sGrid.Build();
+        sGrid.builtGeneration = sDepthGeneration;
+    }
+    if (sGrid.lastFullClear != SIZE_MAX) Apply(sZp2Depth[sGrid.lastFullClear], px, py, nullptr, result);
+    const size_t cell = size_t(int(py / DepthGrid::kCell)) * DepthGrid::kColumns + size_t(int(px / DepthGrid::kCell));
+    for (uint32_t e = sGrid.start[cell]; e < sGrid.start[cell + 1]; ++e)
+        Apply(sZp2Depth[sGrid.entries[e]], px, py, nullptr, result);
     return result;
 }
 
