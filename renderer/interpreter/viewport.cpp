@@ -259,7 +259,7 @@ void Interpreter::GfxDpFillRectangle(int32_t ulx, int32_t uly, int32_t lrx, int3
             Flush();
             mRapi->ClearDepthValue(d);
         }
-        if (!mFbActive) Zp2DepthAddClear(kZp2DepthFullClear, d, 0, 0, 0, 0);
+        if (!mFbActive && gZp2VtxSnap != 2) Zp2DepthAddClear(kZp2DepthFullClear, d, 0, 0, 0, 0);
         return;
     }
     if (drawing) {
@@ -269,7 +269,8 @@ void Interpreter::GfxDpFillRectangle(int32_t ulx, int32_t uly, int32_t lrx, int3
         AdjustVIewportOrScissor(&r);
         mRapi->ClearDepthRegion(r.x, r.y, int(r.width), int(r.height));
     }
-    if (!mFbActive)
+    // A replay keeps the recorded frame's depth record: its clears are in it already.
+    if (!mFbActive && gZp2VtxSnap != 2)
         Zp2DepthAddClear(kZp2DepthRectClear, 1.0f, ulx / 4.0f, uly / 4.0f, (lrx + 4) / 4.0f, (lry + 4) / 4.0f);
 }
 

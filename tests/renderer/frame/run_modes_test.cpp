@@ -169,6 +169,30 @@ TEST_F(RunModes, OnlyReplaysKeepTheDepthRecord) {
     }
 }
 
+// A replay answers with the record run's depth record: its depth clears are
+// not added again behind the recorded triangles.
+TEST_F(RunModes, AReplayAddsNothingToTheDepthRecordItKeeps) {
+    DisplayList l = List();
+    const uint32_t depthImage = 0x80300000;
+    const uint32_t frame = l.SetZImg(depthImage)
+                               .SetCImg(0, 2, 320, depthImage)
+                               .SetFillColor(0xFFFCFFFC)
+                               .FillRect(40, 40, 200, 200)
+                               .End()
+                               .Place(kC)
+                               .Host();
+    rig.Frame(frame, 1);
+    ASSERT_EQ(Fast::sZp2Depth.size(), 1u) << "the record run notes its clear";
+    Fast::sZp2Depth.push_back(Fast::sZp2Depth[0]);
+    Fast::sZp2Depth[1].kind = Fast::kZp2DepthFullClear;
+    Fast::sZp2Depth[1].z[0] = 0.25f;  // as a nearer recorded triangle would answer
+    for (int replay = 0; replay < 2; ++replay) {
+        rig.Frame(frame, 2);
+        EXPECT_EQ(Fast::sZp2Depth.size(), 2u) << "replay " << replay;
+        EXPECT_EQ(Fast::Zp2DepthAt(20.5f, 20.5f), 0.25f) << "replay " << replay;
+    }
+}
+
 TEST_F(RunModes, RecordRunEmptiesItsSlotsCopiesAndReplaysStartTheirCursorsAtZero) {
     Fast::sZp2VtxPoolSlot[1].resize(3);
     Fast::sZp2MtxCopiesSlot[1].resize(2);

@@ -1,9 +1,11 @@
 // The heavy frame's output as one digest per run: every back-end call line,
 // every batch's floats, every upload's texels and the whole CPU depth record.
 // The digests below were taken from the interpreter before its triangle path
-// kept per-state work between triangles; any change in what reaches the back
-// end or the depth record changes them. ZP2_PRINT_DIGESTS=1 prints the
-// table this run makes.
+// kept per-state work between triangles (a replay's depth record then gained
+// the frame's depth clears again; now it is the record run's, unchanged); any
+// change in what reaches the back end or the depth record changes them.
+// ZP2_PRINT_DIGESTS=1 prints the table this run makes; ZP2_DUMP_CALLS=<file>
+// appends what each run hashes, to compare two builds line by line.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -70,6 +72,18 @@ RunDigest RunOnce(HeavyRig& rig, int mode) {
     rig.api.uploads.clear();
     rig.Frame(mode);
     Digest d;
+    if (const char* dump = std::getenv("ZP2_DUMP_CALLS")) {
+        FILE* f = std::fopen(dump, "a");
+        for (const std::string& line : *rig.api.calls) std::fprintf(f, "%s\n", line.c_str());
+        for (const std::vector<float>& batch : rig.api.batches) {
+            std::fprintf(f, "batch %zu\n", batch.size());
+            for (float x : batch) std::fprintf(f, "%a\n", x);
+        }
+        for (const Fast::Zp2DepthTri& r : Fast::sZp2Depth)
+            std::fprintf(f, "depth %a %a %a %a %a %a %d %d\n", r.x[0], r.y[0], r.z[0], r.x[1], r.box[2], r.clip[0],
+                         r.cut, r.kind);
+        std::fclose(f);
+    }
     for (const std::string& line : *rig.api.calls) d.Bytes(line.data(), line.size() + 1);
     for (const std::vector<float>& batch : rig.api.batches) {
         d.Value(batch.size());
@@ -111,12 +125,12 @@ HeavyFrameParams Small(uint32_t seed) {
 
 // clang-format off
 const Case kCases[] = {
-    {"seed1", Seed(1), Case::kPlain, {{0xA9884836AA011C9B, 0xE9C099E46D8F0445}, {0x4DC1B9ABD9ED1161, 0xE9C099E46D8F0445}, {0x14650FB0739D0383, 0xE9C099E46D8F0445}, {0x4DC1B9ABD9ED1161, 0x1118A6263EC3CE81}}},
-    {"seed2", Seed(2), Case::kPlain, {{0xCC948147F20EF367, 0x03802AABE830D66B}, {0x1C9352BE92CF6EC2, 0x03802AABE830D66B}, {0x14650FB0739D0383, 0x03802AABE830D66B}, {0x1C9352BE92CF6EC2, 0xAD5080A30AF1BC4F}}},
-    {"seed3_small", Small(3), Case::kPlain, {{0x823F3E4BAD4F3428, 0x75BB25D7F3F5CA5C}, {0xF1C63BB155908B10, 0x75BB25D7F3F5CA5C}, {0x14650FB0739D0383, 0x75BB25D7F3F5CA5C}, {0xF1C63BB155908B10, 0xE669B64778CF5B23}}},
-    {"seed4_spots", Seed(4), Case::kSpots, {{0x690F027AC7F827B7, 0x53468370A763C293}, {0x4CBC8B34EB17F5C1, 0x53468370A763C293}, {0x14650FB0739D0383, 0x1FF05007FA8107B5}, {0x4CBC8B34EB17F5C1, 0xDDF5014237EBD1A1}}},
-    {"seed5_diagnostics", Small(5), Case::kDiagnostics, {{0xD09A247DDAFB8CB7, 0xEC1235F2F3719163}, {0xBE1AC64E8E231C6E, 0xEC1235F2F3719163}, {0x14650FB0739D0383, 0xEC1235F2F3719163}, {0xBE1AC64E8E231C6E, 0xB3D9FB3312A4995C}}},
-    {"seed6_clip_flipped", Small(6), Case::kClipFlipped, {{0x54D001B35857643E, 0x85AC9DBD30600E60}, {0x3351235FC432117E, 0x85AC9DBD30600E60}, {0x14650FB0739D0383, 0x85AC9DBD30600E60}, {0x3351235FC432117E, 0x0826238D2C396CE1}}},
+    {"seed1", Seed(1), Case::kPlain, {{0xA9884836AA011C9B, 0xE9C099E46D8F0445}, {0x4DC1B9ABD9ED1161, 0xE9C099E46D8F0445}, {0x14650FB0739D0383, 0xE9C099E46D8F0445}, {0x4DC1B9ABD9ED1161, 0xE9C099E46D8F0445}}},
+    {"seed2", Seed(2), Case::kPlain, {{0xCC948147F20EF367, 0x03802AABE830D66B}, {0x1C9352BE92CF6EC2, 0x03802AABE830D66B}, {0x14650FB0739D0383, 0x03802AABE830D66B}, {0x1C9352BE92CF6EC2, 0x03802AABE830D66B}}},
+    {"seed3_small", Small(3), Case::kPlain, {{0x823F3E4BAD4F3428, 0x75BB25D7F3F5CA5C}, {0xF1C63BB155908B10, 0x75BB25D7F3F5CA5C}, {0x14650FB0739D0383, 0x75BB25D7F3F5CA5C}, {0xF1C63BB155908B10, 0x75BB25D7F3F5CA5C}}},
+    {"seed4_spots", Seed(4), Case::kSpots, {{0x690F027AC7F827B7, 0x53468370A763C293}, {0x4CBC8B34EB17F5C1, 0x53468370A763C293}, {0x14650FB0739D0383, 0x1FF05007FA8107B5}, {0x4CBC8B34EB17F5C1, 0x1FF05007FA8107B5}}},
+    {"seed5_diagnostics", Small(5), Case::kDiagnostics, {{0xD09A247DDAFB8CB7, 0xEC1235F2F3719163}, {0xBE1AC64E8E231C6E, 0xEC1235F2F3719163}, {0x14650FB0739D0383, 0xEC1235F2F3719163}, {0xBE1AC64E8E231C6E, 0xEC1235F2F3719163}}},
+    {"seed6_clip_flipped", Small(6), Case::kClipFlipped, {{0x54D001B35857643E, 0x85AC9DBD30600E60}, {0x3351235FC432117E, 0x85AC9DBD30600E60}, {0x14650FB0739D0383, 0x85AC9DBD30600E60}, {0x3351235FC432117E, 0x85AC9DBD30600E60}}},
 };
 // clang-format on
 
