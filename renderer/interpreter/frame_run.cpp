@@ -153,6 +153,7 @@ void Interpreter::Run(const F3DGfx* commands, const MtxReplacements& replacement
     const int s = RecordSlot();
     const bool record = gZp2VtxSnap == 1, replay = gZp2VtxSnap == 2, drawing = DrawingRun();
     MarkTriangleStateStale();
+    mApplied.havePrimDepth = false;
     SpReset();
     sZp2VtxNext = 0;
     sZp2MtxNext = 0;

@@ -363,6 +363,8 @@ public:
         int useAlpha = -1;
         XYWidthHeight viewport{0, 0, 0, 0}, scissor{0, 0, 0, 0};
         bool haveViewport = false, haveScissor = false;
+        float primDepth = 0;
+        bool havePrimDepth = false;  // sent again by each run's first draw
     } mApplied;
 
     GfxTextureCache mTextureCache;

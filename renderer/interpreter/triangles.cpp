@@ -105,7 +105,13 @@ float Shifted(float c, uint8_t shift) {
 
 void Interpreter::Flush() {
     if (mBufLen == 0) return;
-    mRapi->SetCurrentPrimDepth(float(mRdp.mState.prim_depth) / 32767.0f);
+    // The back end hands its kept depth to every draw: it needs it only when it changes.
+    const float primDepth = float(mRdp.mState.prim_depth) / 32767.0f;
+    if (!mApplied.havePrimDepth || primDepth != mApplied.primDepth) {
+        mRapi->SetCurrentPrimDepth(primDepth);
+        mApplied.primDepth = primDepth;
+        mApplied.havePrimDepth = true;
+    }
     mRapi->DrawTriangles(mBuf.get(), mBufLen, mBufTris);
     mBufLen = 0;
     mBufTris = 0;

@@ -1,9 +1,11 @@
 // The heavy frame's output as one digest per run: every back-end call line,
 // every batch's floats, every upload's texels and the whole CPU depth record.
 // The digests below were taken from the interpreter before its triangle path
-// kept per-state work between triangles (a replay's depth record then gained
-// the frame's depth clears again; now it is the record run's, unchanged); any
-// change in what reaches the back end or the depth record changes them.
+// kept per-state work between triangles, less two intended changes (checked
+// line by line): the primitive depth goes to the back end when it changes,
+// not before every draw, and a replay's depth record no longer gains the
+// frame's depth clears again. Any other change in what reaches the back end
+// or the depth record changes them.
 // ZP2_PRINT_DIGESTS=1 prints the table this run makes; ZP2_DUMP_CALLS=<file>
 // appends what each run hashes, to compare two builds line by line.
 #include <gtest/gtest.h>
@@ -125,12 +127,12 @@ HeavyFrameParams Small(uint32_t seed) {
 
 // clang-format off
 const Case kCases[] = {
-    {"seed1", Seed(1), Case::kPlain, {{0xA9884836AA011C9B, 0xE9C099E46D8F0445}, {0x4DC1B9ABD9ED1161, 0xE9C099E46D8F0445}, {0x14650FB0739D0383, 0xE9C099E46D8F0445}, {0x4DC1B9ABD9ED1161, 0xE9C099E46D8F0445}}},
-    {"seed2", Seed(2), Case::kPlain, {{0xCC948147F20EF367, 0x03802AABE830D66B}, {0x1C9352BE92CF6EC2, 0x03802AABE830D66B}, {0x14650FB0739D0383, 0x03802AABE830D66B}, {0x1C9352BE92CF6EC2, 0x03802AABE830D66B}}},
-    {"seed3_small", Small(3), Case::kPlain, {{0x823F3E4BAD4F3428, 0x75BB25D7F3F5CA5C}, {0xF1C63BB155908B10, 0x75BB25D7F3F5CA5C}, {0x14650FB0739D0383, 0x75BB25D7F3F5CA5C}, {0xF1C63BB155908B10, 0x75BB25D7F3F5CA5C}}},
-    {"seed4_spots", Seed(4), Case::kSpots, {{0x690F027AC7F827B7, 0x53468370A763C293}, {0x4CBC8B34EB17F5C1, 0x53468370A763C293}, {0x14650FB0739D0383, 0x1FF05007FA8107B5}, {0x4CBC8B34EB17F5C1, 0x1FF05007FA8107B5}}},
-    {"seed5_diagnostics", Small(5), Case::kDiagnostics, {{0xD09A247DDAFB8CB7, 0xEC1235F2F3719163}, {0xBE1AC64E8E231C6E, 0xEC1235F2F3719163}, {0x14650FB0739D0383, 0xEC1235F2F3719163}, {0xBE1AC64E8E231C6E, 0xEC1235F2F3719163}}},
-    {"seed6_clip_flipped", Small(6), Case::kClipFlipped, {{0x54D001B35857643E, 0x85AC9DBD30600E60}, {0x3351235FC432117E, 0x85AC9DBD30600E60}, {0x14650FB0739D0383, 0x85AC9DBD30600E60}, {0x3351235FC432117E, 0x85AC9DBD30600E60}}},
+    {"seed1", Seed(1), Case::kPlain, {{0x6C969E036F58651B, 0xE9C099E46D8F0445}, {0x471A1CC385562FCB, 0xE9C099E46D8F0445}, {0x14650FB0739D0383, 0xE9C099E46D8F0445}, {0x471A1CC385562FCB, 0xE9C099E46D8F0445}}},
+    {"seed2", Seed(2), Case::kPlain, {{0x50363506FFEA7F1D, 0x03802AABE830D66B}, {0xEAC35E1F4A753C90, 0x03802AABE830D66B}, {0x14650FB0739D0383, 0x03802AABE830D66B}, {0xEAC35E1F4A753C90, 0x03802AABE830D66B}}},
+    {"seed3_small", Small(3), Case::kPlain, {{0xD61D2CA8C2F09EBA, 0x75BB25D7F3F5CA5C}, {0x3CE577F0C8A1BA0C, 0x75BB25D7F3F5CA5C}, {0x14650FB0739D0383, 0x75BB25D7F3F5CA5C}, {0x3CE577F0C8A1BA0C, 0x75BB25D7F3F5CA5C}}},
+    {"seed4_spots", Seed(4), Case::kSpots, {{0x26E393CC7EDC4E7B, 0x53468370A763C293}, {0x62E4E1CB8D4067C7, 0x53468370A763C293}, {0x14650FB0739D0383, 0x1FF05007FA8107B5}, {0x62E4E1CB8D4067C7, 0x1FF05007FA8107B5}}},
+    {"seed5_diagnostics", Small(5), Case::kDiagnostics, {{0x589F92E4E6C2437B, 0xEC1235F2F3719163}, {0x8A721539ADFC94D4, 0xEC1235F2F3719163}, {0x14650FB0739D0383, 0xEC1235F2F3719163}, {0x8A721539ADFC94D4, 0xEC1235F2F3719163}}},
+    {"seed6_clip_flipped", Small(6), Case::kClipFlipped, {{0x71C376D31D133EA2, 0x85AC9DBD30600E60}, {0xA957BB024061CC48, 0x85AC9DBD30600E60}, {0x14650FB0739D0383, 0x85AC9DBD30600E60}, {0xA957BB024061CC48, 0x85AC9DBD30600E60}}},
 };
 // clang-format on
 

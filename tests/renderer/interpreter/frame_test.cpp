@@ -91,11 +91,9 @@ TEST_F(Frame, ViewportMatricesStripFillAndTextureRectangle) {
               "DrawTriangles 36 2\n"
               "UnloadShader\n"
               "CreateAndLoadNewShader 268439552 18446744073709420544\n"
-              "SetCurrentPrimDepth 0.000000\n"
-              "DrawTriangles 42 2\n"
+              "DrawTriangles 42 2\n"  // the primitive depth the back end keeps is unchanged
               "UnloadShader\n"
               "LoadShader\n"
-              "SetCurrentPrimDepth 0.000000\n"
               "DrawTriangles 36 2\n");
     ASSERT_EQ(x.size(), 18u);
     // The strip through the scaled model view, corners 0 1 2 and 0 2 3.

@@ -36,7 +36,10 @@ struct Scene {
         in.mRdp.mState.loaded_texture[slot].addr = static_cast<const uint8_t*>(zp2_n64_to_pc(n64));
         in.mRdp.mState.loaded_texture[slot].size_bytes = 64;
     }
-    void Tri() { in.GfxSpTri1(0, 1, 2, false); }
+    void Tri() {
+        in.MarkTriangleStateStale();  // the state is set directly, not by commands
+        in.GfxSpTri1(0, 1, 2, false);
+    }
     zp2test::RecordingRenderingAPI rec;
     Fast::Interpreter in;
 };

@@ -24,7 +24,12 @@ struct TriangleFixture : ::testing::Test {
     void Vtx(int i, float x, float y, float w = 1, float u = 0, float v = 0, uint8_t clip = 0, float z = 0);
     // Vertices 0, 1, 2 wound so that culling front drops them, culling back keeps them.
     void BackFacing();
-    void Tri() { in.GfxSpTri1(0, 1, 2, false); }
+    // The tests set the state directly, where a command would mark what
+    // triangles keep between them as stale.
+    void Tri() {
+        in.MarkTriangleStateStale();
+        in.GfxSpTri1(0, 1, 2, false);
+    }
     size_t Count(const std::string& prefix) const;
     // Index of the first call line starting with prefix at or after from; -1 for none.
     long Find(const std::string& prefix, size_t from = 0) const;
