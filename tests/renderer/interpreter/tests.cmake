@@ -6,6 +6,7 @@ zp2_fixed_test(renderer_interpreter_test
 zp2_fixed_test(renderer_handlers_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/handlers_test.cpp ${CMAKE_CURRENT_LIST_DIR}/kit_commands_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/frame_test.cpp ${CMAKE_CURRENT_LIST_DIR}/handlers_fixture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tri_state_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/interpreter_fixture.cpp
   WRAP zp2_audit_use)
 # The builder those lists come from.
