@@ -6,6 +6,8 @@
 //   Record  a record-only run into slot 0 after plain runs filled the texture
 //           cache, as each new game frame above 30 frames per second;
 //   Replay  a replay of that slot without blending, as each shown frame;
+//   Floor   a bare walk of the same frame: decode, matrices, vertex transforms
+//           and three vertices appended per triangle, the least any run does;
 //   Flare   the 128 CPU depth queries the lens flares may make after a plain
 //           run, the screen grid they go through built anew each time.
 // The counters: the median time per frame (wall clock and the thread's own
@@ -17,6 +19,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 #include "bench/alternate.h"
@@ -144,6 +147,142 @@ void BM_HeavyFlareQueries(benchmark::State& state) {
     state.counters["cut_outs"] = double(Fast::sZp2DepthCuts.size());
 }
 BENCHMARK(BM_HeavyFlareQueries)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The floor: the least any interpreter of this frame must do. It decodes
+// every command, follows the lists, builds the matrices, transforms every
+// loaded vertex and appends three vertices (clip position, texture
+// coordinates, colour) per triangle to a batch; nothing else.
+struct FloorWalk {
+    float stack[32][4][4];
+    int depth = 1;
+    float proj[4][4], mp[4][4];
+    struct Vertex {
+        float x, y, z, w, u, v;
+        uint8_t rgba[4];
+    } loaded[64];
+    uintptr_t segments[16] = {};
+    std::vector<float> batch = std::vector<float>(24576);
+    size_t used = 0;
+    size_t triangles = 0, batches = 0;
+
+    const void* Addr(uint32_t a) const {
+        if (a < 0x10000000u) return reinterpret_cast<const void*>(segments[a >> 24] + (a & 0xFFFFFF));
+        return zp2_n64_to_pc(a);
+    }
+    static void Mul(float out[4][4], const float a[4][4], const float b[4][4]) {
+        float t[4][4];
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                t[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j] + a[i][3] * b[3][j];
+        std::memcpy(out, t, sizeof t);
+    }
+    void Matrix(uint32_t params, const uint32_t* words) {
+        float m[4][4];
+        for (int k = 0; k < 16; ++k) {
+            const int shift = k % 2 ? 0 : 16;
+            const uint32_t whole = (words[k / 2] >> shift) & 0xFFFF, fraction = (words[8 + k / 2] >> shift) & 0xFFFF;
+            m[k / 4][k % 4] = float(int32_t(whole << 16 | fraction)) / 65536.0f;
+        }
+        if (params & 4) {
+            if (params & 2) std::memcpy(proj, m, sizeof m);
+            else Mul(proj, m, proj);
+        } else {
+            if ((params & 1) && depth < 32) {
+                std::memcpy(stack[depth], stack[depth - 1], sizeof m);
+                ++depth;
+            }
+            if (params & 2) std::memcpy(stack[depth - 1], m, sizeof m);
+            else Mul(stack[depth - 1], m, stack[depth - 1]);
+        }
+        Mul(mp, stack[depth - 1], proj);
+    }
+    void Vertices(uint32_t n, uint32_t dest, const Fast::F3DVtx* in) {
+        for (uint32_t i = 0; i < n && dest + i < 64; ++i) {
+            const float x = in[i].ob[0], y = in[i].ob[1], z = in[i].ob[2];
+            Vertex& o = loaded[dest + i];
+            o.x = x * mp[0][0] + y * mp[1][0] + z * mp[2][0] + mp[3][0];
+            o.y = x * mp[0][1] + y * mp[1][1] + z * mp[2][1] + mp[3][1];
+            o.z = x * mp[0][2] + y * mp[1][2] + z * mp[2][2] + mp[3][2];
+            o.w = x * mp[0][3] + y * mp[1][3] + z * mp[2][3] + mp[3][3];
+            o.u = in[i].tc[0], o.v = in[i].tc[1];
+            std::memcpy(o.rgba, in[i].cn, 4);
+        }
+    }
+    void Tri(uint32_t a, uint32_t b, uint32_t c) {
+        if (used + 30 > batch.size()) {
+            benchmark::DoNotOptimize(batch.data());
+            used = 0;
+            ++batches;
+        }
+        for (uint32_t i : {a, b, c}) {
+            const Vertex& v = loaded[i & 63];
+            float* o = &batch[used];
+            o[0] = v.x, o[1] = v.y, o[2] = v.z, o[3] = v.w, o[4] = v.u, o[5] = v.v;
+            o[6] = v.rgba[0], o[7] = v.rgba[1], o[8] = v.rgba[2], o[9] = v.rgba[3];
+            used += 10;
+        }
+        ++triangles;
+    }
+    void Run(const uint32_t* list) {
+        const uint32_t* returns[16];
+        int nest = 0;
+        depth = 1;
+        std::memset(stack[0], 0, sizeof stack[0]);
+        for (int i = 0; i < 4; ++i) stack[0][i][i] = 1;
+        std::memcpy(proj, stack[0], sizeof proj);
+        std::memcpy(mp, stack[0], sizeof mp);
+        for (const uint32_t* cmd = list;; cmd += 2) {
+            const uint32_t w0 = cmd[0], w1 = cmd[1];
+            switch (w0 >> 24) {
+                case 0x01: {
+                    const uint32_t n = (w0 >> 12) & 0xFF;
+                    Vertices(n, ((w0 >> 1) & 0x7F) - n, static_cast<const Fast::F3DVtx*>(Addr(w1)));
+                    break;
+                }
+                case 0x05: Tri((w0 >> 17) & 0x7F, (w0 >> 9) & 0x7F, (w0 >> 1) & 0x7F); break;
+                case 0x06:
+                    Tri((w0 >> 17) & 0x7F, (w0 >> 9) & 0x7F, (w0 >> 1) & 0x7F);
+                    Tri((w1 >> 17) & 0x7F, (w1 >> 9) & 0x7F, (w1 >> 1) & 0x7F);
+                    break;
+                case 0xDA: Matrix((w0 & 0xFF) ^ 1, static_cast<const uint32_t*>(Addr(w1))); break;
+                case 0xD8:
+                    for (uint32_t k = 0; k < w1 / 64 && depth > 1; ++k) --depth;
+                    Mul(mp, stack[depth - 1], proj);
+                    break;
+                case 0xDB:
+                    if (((w0 >> 16) & 0xFF) == 6) segments[((w0 & 0xFFFF) / 4) & 15] = uintptr_t(Addr(w1));
+                    break;
+                case 0xDE:
+                    if (((w0 >> 16) & 0xFF) == 0 && nest < 16) returns[nest++] = cmd;
+                    cmd = static_cast<const uint32_t*>(Addr(w1)) - 2;
+                    break;
+                case 0xDF:
+                    if (nest == 0) return;
+                    cmd = returns[--nest];
+                    break;
+                case 0xE4:
+                case 0xE5: cmd += 4; break;  // a rectangle's two halves follow it
+                default: break;
+            }
+        }
+    }
+};
+
+void BM_HeavyFloor(benchmark::State& state) {
+    HeavyRig rig;  // the same frame, placed the same way
+    FloorWalk walk;
+    const auto* list = static_cast<const uint32_t*>(rig.frame.TopList());
+    walk.Run(list);
+    const Timing t = Time(state, [&] {
+        walk.triangles = 0;
+        walk.Run(list);
+        return GfxCallCounts{};
+    });
+    state.counters["median_ms"] = zp2bench::Median(t.wall);
+    state.counters["median_cpu_ms"] = zp2bench::Median(t.cpu);
+    state.counters["triangles"] = double(walk.triangles);
+}
+BENCHMARK(BM_HeavyFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
