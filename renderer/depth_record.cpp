@@ -216,7 +216,9 @@ void Zp2DepthAddTri(const float corners[3][kZp2CornerValues], float tx, float ty
             Zp2DepthCut& cut = sZp2DepthCuts.emplace_back(*cutTemplate);
             for (int k = 0; k < 3; ++k) {
                 const float* c = v[idx[k]];
-                for (int j = 0; j < kZp2CutValues; ++j) cut.values[k][j] = c[4 + j] / c[3];
+                // 0 over a positive w is that same 0: most of the unused values are.
+                const float w = c[3];
+                for (int j = 0; j < kZp2CutValues; ++j) cut.values[k][j] = c[4 + j] == 0 && w > 0 ? c[4 + j] : c[4 + j] / w;
                 cut.invW[k] = 1.0f / c[3];
             }
         }
