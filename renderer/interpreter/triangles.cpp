@@ -276,69 +276,83 @@ void Interpreter::GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRec
     }
 
     // 14: the vertices; a record-only run keeps only what the depth record takes.
-    const bool half = s.linear && !isRect;
+    // What the loop reads is copied into locals first: the batch's floats could
+    // otherwise alias the kept state, and every store would reload it.
+    const float halfTexel = s.linear && !isRect ? 0.5f : 0.0f;
+    const bool invertY = s.invertY, zeroToOne = s.zeroToOne, withFog = s.options & SHADER_OPT_FOG,
+               withGray = s.options & SHADER_OPT_GRAYSCALE, withAlpha = s.options & SHADER_OPT_ALPHA;
+    const bool used[2] = {s.usedTextures[0], s.usedTextures[1]};
+    const TriTexture tex[2] = {s.tex[0], s.tex[1]};
+    const bool clampS[2] = {(s.clampBits & 1u) != 0, (s.clampBits & 4u) != 0};
+    const bool clampT[2] = {(s.clampBits & 2u) != 0, (s.clampBits & 8u) != 0};
+    // Per input: 0 a colour of the state, 1 the shade colour, 2 the shade alpha in all three.
+    uint8_t source[kMaxCombinerInputs], alphaFromShade[kMaxCombinerInputs];
+    for (int n = 0; n < std::max(inputs, alphas); ++n) {
+        const uint8_t cc = comb->shader_input_mapping[0][n];
+        source[n] = cc == 4 ? 1 : cc == 11 ? 2 : 0;
+        alphaFromShade[n] = comb->shader_input_mapping[1][n] == 4;
+    }
     float corners[3][kZp2CornerValues];
     if (!R && mBufLen + 3 * 48 > kBatchFloats) Flush();  // the widest layout would not fit
-    float* buf = mBuf.get();
+    float* out = mBuf.get() + mBufLen;
     for (int i = 0; i < 3; ++i) {
         const LoadedVertex& p = *v[i];
         float* c = corners[i];
         c[0] = p.x, c[1] = p.y, c[2] = p.z, c[3] = p.w;
         if (!R) {
-            buf[mBufLen++] = p.x;
-            buf[mBufLen++] = s.invertY ? -p.y : p.y;
-            buf[mBufLen++] = s.zeroToOne ? (p.z + p.w) / 2.0f : p.z;
-            buf[mBufLen++] = p.w;
+            *out++ = p.x;
+            *out++ = invertY ? -p.y : p.y;
+            *out++ = zeroToOne ? (p.z + p.w) / 2.0f : p.z;
+            *out++ = p.w;
         }
         if (R && !alphas) continue;
         c[4] = c[5] = c[6] = c[7] = 0;
         for (int t = 0; t < 2; ++t) {
-            if (!s.usedTextures[t]) continue;
-            const TriTexture& tx = s.tex[t];
-            const float su = p.u * tx.sScale - tx.ulsq + (half ? 0.5f : 0.0f);
-            const float tv = p.v * tx.tScale - tx.ultq + (half ? 0.5f : 0.0f);
+            if (!used[t]) continue;
+            const TriTexture& tx = tex[t];
+            const float su = p.u * tx.sScale - tx.ulsq + halfTexel;
+            const float tv = p.v * tx.tScale - tx.ultq + halfTexel;
             // Over a power of two the reciprocal gives the quotient exactly.
             const float sc = tx.sExact ? su * tx.sRecip : su / float(tx.width);
             const float tc = tx.tExact ? tv * tx.tRecip : tv / float(tx.height);
             c[4 + 2 * t] = sc, c[5 + 2 * t] = tc;
             if (R) continue;
-            buf[mBufLen++] = sc;
-            buf[mBufLen++] = tc;
-            if (s.clampBits & (1u << (2 * t))) buf[mBufLen++] = tx.sClamp;
-            if (s.clampBits & (2u << (2 * t))) buf[mBufLen++] = tx.tClamp;
+            *out++ = sc;
+            *out++ = tc;
+            if (clampS[t]) *out++ = tx.sClamp;
+            if (clampT[t]) *out++ = tx.tClamp;
         }
-        for (int n = 0; n < alphas; ++n)
-            c[8 + n] = comb->shader_input_mapping[1][n] == 4 ? VertexAlpha(L, p) : constAlpha[n];
+        const float shadeAlpha = VertexAlpha(L, p);
+        for (int n = 0; n < alphas; ++n) c[8 + n] = alphaFromShade[n] ? shadeAlpha : constAlpha[n];
         if (R) continue;
-        if (s.options & SHADER_OPT_FOG) {
-            buf[mBufLen++] = fog[0];
-            buf[mBufLen++] = fog[1];
-            buf[mBufLen++] = fog[2];
-            buf[mBufLen++] = vertexFog ? kUnit[p.color.a] : fog[3];
+        if (withFog) {
+            *out++ = fog[0];
+            *out++ = fog[1];
+            *out++ = fog[2];
+            *out++ = vertexFog ? kUnit[p.color.a] : fog[3];
         }
-        if (s.options & SHADER_OPT_GRAYSCALE) {
-            for (float g : gray) buf[mBufLen++] = g;
+        if (withGray) {
+            for (float g : gray) *out++ = g;
         }
         for (int n = 0; n < inputs; ++n) {
-            const uint8_t cc = comb->shader_input_mapping[0][n];
-            if (cc == 4) {
-                buf[mBufLen++] = kUnit[p.color.r];
-                buf[mBufLen++] = kUnit[p.color.g];
-                buf[mBufLen++] = kUnit[p.color.b];
-            } else if (cc == 11) {
+            if (source[n] == 1) {
+                *out++ = kUnit[p.color.r];
+                *out++ = kUnit[p.color.g];
+                *out++ = kUnit[p.color.b];
+            } else if (source[n] == 2) {
                 const float a = kUnit[p.color.a];
-                buf[mBufLen++] = a;
-                buf[mBufLen++] = a;
-                buf[mBufLen++] = a;
+                *out++ = a;
+                *out++ = a;
+                *out++ = a;
             } else {
-                buf[mBufLen++] = constColor[n][0];
-                buf[mBufLen++] = constColor[n][1];
-                buf[mBufLen++] = constColor[n][2];
+                *out++ = constColor[n][0];
+                *out++ = constColor[n][1];
+                *out++ = constColor[n][2];
             }
-            if (s.options & SHADER_OPT_ALPHA)
-                buf[mBufLen++] = comb->shader_input_mapping[1][n] == 4 ? VertexAlpha(L, p) : constAlpha[n];
+            if (withAlpha) *out++ = alphaFromShade[n] ? shadeAlpha : constAlpha[n];
         }
     }
+    if (!R) mBufLen = size_t(out - mBuf.get());
 
     // 15: the depth record.
     if (s.recorded) {
