@@ -276,13 +276,13 @@ void Interpreter::GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRec
     }
 
     // 14: the vertices; a record-only run keeps only what the depth record takes.
-    // What the loop reads is copied into locals first: the batch's floats could
-    // otherwise alias the kept state, and every store would reload it.
+    // The batch is written through a pointer that aliases nothing else, so the
+    // kept state is not read again after every store.
     const float halfTexel = s.linear && !isRect ? 0.5f : 0.0f;
     const bool invertY = s.invertY, zeroToOne = s.zeroToOne, withFog = s.options & SHADER_OPT_FOG,
                withGray = s.options & SHADER_OPT_GRAYSCALE, withAlpha = s.options & SHADER_OPT_ALPHA;
     const bool used[2] = {s.usedTextures[0], s.usedTextures[1]};
-    const TriTexture tex[2] = {s.tex[0], s.tex[1]};
+    const TriTexture* tex = s.tex;
     const bool clampS[2] = {(s.clampBits & 1u) != 0, (s.clampBits & 4u) != 0};
     const bool clampT[2] = {(s.clampBits & 2u) != 0, (s.clampBits & 8u) != 0};
     // Per input: 0 a colour of the state, 1 the shade colour, 2 the shade alpha in all three.
@@ -294,7 +294,7 @@ void Interpreter::GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRec
     }
     float corners[3][kZp2CornerValues];
     if (!R && mBufLen + 3 * 48 > kBatchFloats) Flush();  // the widest layout would not fit
-    float* out = mBuf.get() + mBufLen;
+    float* __restrict out = mBuf.get() + mBufLen;
     for (int i = 0; i < 3; ++i) {
         const LoadedVertex& p = *v[i];
         float* c = corners[i];
@@ -306,7 +306,7 @@ void Interpreter::GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRec
             *out++ = p.w;
         }
         if (R && !alphas) continue;
-        c[4] = c[5] = c[6] = c[7] = 0;
+        if (alphas) c[4] = c[5] = c[6] = c[7] = 0;
         for (int t = 0; t < 2; ++t) {
             if (!used[t]) continue;
             const TriTexture& tx = tex[t];
@@ -315,7 +315,7 @@ void Interpreter::GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRec
             // Over a power of two the reciprocal gives the quotient exactly.
             const float sc = tx.sExact ? su * tx.sRecip : su / float(tx.width);
             const float tc = tx.tExact ? tv * tx.tRecip : tv / float(tx.height);
-            c[4 + 2 * t] = sc, c[5 + 2 * t] = tc;
+            if (alphas) c[4 + 2 * t] = sc, c[5 + 2 * t] = tc;
             if (R) continue;
             *out++ = sc;
             *out++ = tc;
