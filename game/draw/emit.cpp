@@ -13,7 +13,14 @@ namespace {
 enum Kind : u32 { kList, kData, kPool, kLookAt };
 constexpr const char* kKindName[] = {"display list", "dynamic data", "matrix pool", "look-at records"};
 
+// The first offset in the list part at which a command no longer fits before
+// the kept closing room; up to the part's end (included) commands are refused.
+constexpr u32 kListFull = kFrameListRoom - kFrameCloseBytes - 8 + 1;
+constexpr u32 kListFullSpan = kFramePartBytes - kListFull + 1;
+
 u32 sListPart = 0;
+u32 sListFull = 0;  // the part's kListFull; 0 with a span of 0 before any frame
+u32 sListFullSpan = 0;
 u32 sDataPart = 0;
 u32 sFrame = 0;
 u32 sRefused = 0;  // a bit per kind that refused this frame
@@ -38,6 +45,8 @@ inline void Put(u32 at, u32 w0, u32 w1) {
 
 void EmitFrameStarted(u32 listPart, u32 dataPart) {
     sListPart = listPart;
+    sListFull = listPart + kListFull;
+    sListFullSpan = listPart != 0 ? kListFullSpan : 0;
     sDataPart = dataPart;
     sFrame += 1;
     sRefused = 0;
@@ -55,7 +64,7 @@ extern "C" {
 bool EmitCommand(u32 w0, u32 w1) {
     const u32 at = D_80173CC0;
     if (at == 0) return false;
-    if (InPart(at, sListPart) && at - sListPart + 8 > kFrameListRoom - kFrameCloseBytes) {
+    if (at - sListFull < sListFullSpan) {  // one compare on the hot path
         Refuse(kList);
         return false;
     }
