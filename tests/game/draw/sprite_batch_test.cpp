@@ -94,6 +94,21 @@ TEST(SpriteBatch, TheEighthQuadFlushesAndANinthStartsANewBlock) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+TEST(SpriteBatch, ABatchOpensAtVertexZeroWhateverCountWasLeft) {
+    auto r = zp2test::RunInChild([] {
+        Batch b;
+        D_80092B6C = 12;  // left by whatever ran before; no batch is open
+        Quad(0);
+        CHILD_EXPECT_EQ(D_80092B68, b.data);
+        CHILD_EXPECT_EQ(D_80092B6C, 4);
+        CHILD_EXPECT_EQ(b.Entry(0).vertex[0], 3);
+        func_8006114C(Batch::Main());
+        CHILD_EXPECT(SameText(b.Trace(), TraceLine(0, 0x01004008, b.data) + QuadTris(0) + TraceLine(0, 0xE7000000, 0)));
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(SpriteBatch, AQuadsVerticesHoldItsCornersCoordinatesAndColours) {
     auto r = zp2test::RunInChild([] {
         Batch b;
