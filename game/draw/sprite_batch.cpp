@@ -39,14 +39,18 @@ QuadTexture* Table() {
     return nullptr;
 }
 
-bool Append(u32 list, u32 w0, u32 w1) {
-    if (list == GameWord(&D_80173CC0)) return EmitCommand(w0, w1);
+// Once the main list refuses a command it refuses every later one, so a
+// refused quad never draws part of itself.
+void Append(u32 list, u32 w0, u32 w1) {
+    if (list == GameWord(&D_80173CC0)) {
+        EmitCommand(w0, w1);
+        return;
+    }
     u32& at = *GamePtr<u32>(list);
     u32* cmd = GamePtr<u32>(at);
     cmd[0] = w0;
     cmd[1] = w1;
     at += 8;
-    return true;
 }
 
 u32 Tri(u32 a, u32 b, u32 c) { return (a * 2 & 0xFF) << 16 | (b * 2 & 0xFF) << 8 | (c * 2 & 0xFF); }

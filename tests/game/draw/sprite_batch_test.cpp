@@ -190,6 +190,24 @@ TEST(SpriteBatch, OneTextureThenTwoQuadsLoadItOnce) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+TEST(SpriteBatch, AfterAFlushAQuadWithoutASetTextureLoadsNothing) {
+    auto r = zp2test::RunInChild([] {
+        Batch b;
+        const u32 image = zp2test::TestWord(0x390000);
+        func_800608C8(Batch::Main(), image, 16, 0, 16, 8, 0);
+        Quad(0);
+        func_8006114C(Batch::Main());
+        // The entry keeps its size and format; only its image word went.
+        const u32 second = D_80173CC0;
+        Quad(1);
+        func_8006114C(Batch::Main());
+        CHILD_EXPECT(SameText(zp2test::TraceList(second).Text(), TraceLine(0, 0x01004008, b.data + 64) + QuadTris(0) +
+                                                                   TraceLine(0, 0xE7000000, 0)));
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(SpriteBatch, BlockLoadsFollowTheTexelSize) {
     struct Case {
         const char* name;
@@ -205,6 +223,8 @@ TEST(SpriteBatch, BlockLoadsFollowTheTexelSize) {
         {"64 x 64, 16-bit: the load is cut at 2,048", 16, 0, 64, 64, 0, 0, 2, 2047, 128, 16},
         {"8 x 8, 4-bit: no whole word a line", 4, 0, 8, 8, 0, 2, 0, 15, 2048, 1},
         {"odd texel count, 8-bit", 8, 0, 16, 3, 0, 2, 1, 23, 1024, 2},
+        {"2,047 texels, 16-bit: just under the cut", 16, 0, 89, 23, 0, 0, 2, 2046, 94, 23},
+        {"2,048 texels, 16-bit: the whole load", 16, 0, 64, 32, 0, 0, 2, 2047, 128, 16},
     };
     for (const Case& c : cases) {
         auto r = zp2test::RunInChild([c] {
