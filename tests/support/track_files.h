@@ -10,6 +10,7 @@
 //   zp2test::TrackFilesRom rom({b});
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -151,8 +152,9 @@ struct TrackBlockFile {
     }
 };
 
-// Block files one after another in a ROM image of `size` bytes from `first`
-// on (each at a multiple of 64 plus `misalign`), chained in order.
+// Block files one after another in a ROM image of `size` bytes (more when
+// they need it) from `first` on (the others each at a multiple of 64 plus
+// `misalign`), chained in order.
 class TrackFilesRom {
 public:
     explicit TrackFilesRom(const std::vector<TrackBlockFile>& blocks, uint32_t first = 0x100000,
@@ -165,7 +167,7 @@ public:
             at_.push_back(at);
             at = (at + uint32_t(files.back().size()) + 63) / 64 * 64 + misalign;
         }
-        rom_.resize(size);
+        rom_.resize(std::max<size_t>(size, at));
         for (size_t i = 0; i < blocks.size(); ++i) {
             const uint32_t next =
                 blocks[i].next ? *blocks[i].next : (i + 1 < blocks.size() ? at_[i + 1] - at_[0] : 0);
