@@ -3,14 +3,11 @@
 // the LZ-Huffman decode of the same stream alone.
 #include <benchmark/benchmark.h>
 
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
+#include "bench/game_jobs.h"
 #include "game/core/core.h"
 #include "game/track/track.h"
 #include "game/track/track_stream.h"
@@ -52,30 +49,7 @@ std::vector<uint8_t> Stream() {
     return ops.bytes();
 }
 
-// Game code runs on one game thread that serves the benchmarks' jobs.
-std::mutex sM;
-std::condition_variable sCv;
-const std::function<void()>* sJob = nullptr;
-bool sJobDone = false;
-
-int Serve() {
-    for (;;) {
-        std::unique_lock<std::mutex> l(sM);
-        sCv.wait(l, [] { return sJob != nullptr; });
-        (*sJob)();
-        sJob = nullptr;
-        sJobDone = true;
-        sCv.notify_all();
-    }
-}
-
-void OnGameThread(const std::function<void()>& fn) {
-    std::unique_lock<std::mutex> l(sM);
-    sJob = &fn;
-    sJobDone = false;
-    sCv.notify_all();
-    sCv.wait(l, [] { return sJobDone; });
-}
+using zp2bench::OnGameThread;
 
 void BM_TrackStreamDecode(benchmark::State& state) {
     OnGameThread([&] {
@@ -136,7 +110,7 @@ int main(int argc, char** argv) {
     zp2test::PackedRom rom(2u << 20);
     in.at = rom.Add(zp2test::EncodeLzhuf(in.stream));
     static zp2test::GameCore core(rom.Take());
-    std::thread([] { zp2test::CallOnGameThread(Serve); }).detach();
+    zp2bench::StartGameJobs();
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
