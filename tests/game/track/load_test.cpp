@@ -32,6 +32,7 @@ uint32_t sLookBits = 0;
 extern "C" uint32_t zp2_look_bits(void) { return sLookBits; }
 ZP2_FAKE(void, func_8004F4AC, (u32 data, u32 chunk), (data, chunk))
 ZP2_FAKE(void, func_80050260, (u32 data), (data))
+ZP2_WATCH(void, zp2_heap_kind, (void* address, uint32_t length, uint32_t kind), (address, length, kind))
 
 namespace {
 
@@ -386,6 +387,55 @@ TEST(TrackLoad, PiecesAndVerticesOnAMirroredLayout) {
             return 0;
         });
     }
+}
+
+TEST(TrackLoad, BuffersItTurnsItselfAreToldToTheConversionLayer) {
+    TrackBlockFile b = OnePiece(TrackOps().End());
+    b.textures = {{8, 8, 3, 0, 0}, {8, 8, 3, 0, 0}};
+    b.texels.resize(200);
+    b.coords = {{1, 2}, {3, 4}, {5, 6}};
+    b.renderVertices = 20;
+    b.collisionVertices = 7;
+    TrackFilesRom files({b});
+    OnTrack(files, {}, [&] {
+        func_800521BC(kTrack);
+        const auto calls = zp2test::WatchedCalls("zp2_heap_kind");
+        CHILD_EXPECT_EQ(calls.size(), 5);
+        const uint64_t want[5][2] = {{24, 4}, {200, 1}, {12, 2}, {16 * (20 + 8), 3}, {6 * 7, 2}};
+        for (int i = 0; i < 5; ++i) {
+            CHILD_EXPECT_EQ(calls[size_t(i)].args[1], want[i][0]);
+            CHILD_EXPECT_EQ(calls[size_t(i)].args[2], want[i][1]);
+        }
+        CHILD_EXPECT_EQ(calls[3].args[0], D_80173C80);
+        CHILD_EXPECT(calls[4].args[0] != 0 && calls[4].args[0] != calls[2].args[0]);
+        return 0;
+    });
+}
+
+TEST(TrackLoad, ListsGoWhereTheFreeAddressIsInTheSecondPool) {
+    TrackFilesRom files({OnePiece(TrackOps().Prim(4, 5, 6).End())});
+    OnTrack(files, {}, [&] {
+        const uint32_t pool = zp2test::TestWord(0x20000);
+        D_80090D08 = pool;
+        D_80090D0C = 0x80000;
+        const uint32_t took = func_800521BC(kTrack);
+        CHILD_EXPECT_EQ(D_801786A8, pool);
+        CHILD_EXPECT_EQ(D_80090CF8, zp2test::GameCore::HeapBase());  // the main heap untouched
+        CHILD_EXPECT_EQ(took, D_80090D08 - pool);
+        const TrackPiece& p = GamePtr<TrackPiece>(Header(D_8017CCB8).pieces)[0];
+        CHILD_EXPECT(p.list > pool && p.list < D_80090D08);
+        CHILD_EXPECT_EQ(GamePtr<uint32_t>(p.list)[5], 0x04050680);
+        return 0;
+    });
+    // A pool too small for the lists stops the load rather than write past it.
+    auto r = InChild(files.Rom(), files.First(), {}, [&] {
+        D_80090D08 = zp2test::TestWord(0x20000);
+        D_80090D0C = 100;
+        func_800521BC(kTrack);
+        return 0;
+    });
+    EXPECT_EQ(r.signal, SIGABRT) << r.err;
+    EXPECT_NE(r.err.find("[zp2] track blocks: the heap cannot hold track 2\n"), std::string::npos) << r.err;
 }
 
 TEST(TrackLoad, TrackTableComesFromTheRomFill) {

@@ -148,8 +148,12 @@ TEST(TrackStream, BatchesFollowOneAnotherInStreamOrder) {
     EXPECT_EQ(rig.groups[2].vertices, kCollisionWord + 6);
     // The second piece's box comes after the first piece's one vertex.
     EXPECT_EQ(rig.groups[3].vertices, (kRenderWord + 16 * (8 + 1 + 8)) & 0x7FFFFFFF);
-    EXPECT_EQ(rig.groups[3].origin[0], 4);
-    EXPECT_EQ(rig.groups[2].origin[2], 3);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(rig.groups[0].origin[k], k + 1) << k;
+        EXPECT_EQ(rig.groups[1].origin[k], k + 1) << k;
+        EXPECT_EQ(rig.groups[2].origin[k], k + 1) << k;
+        EXPECT_EQ(rig.groups[3].origin[k], k + 4) << k;
+    }
     EXPECT_EQ(rig.collision[0].x, -5);
     EXPECT_EQ(rig.collision[1].x, 8);
     EXPECT_EQ(rig.collision[1].y, 9);
@@ -373,6 +377,20 @@ TEST(TrackStream, BatchBeyondTheHeaderCountsIsReadAndDropped) {
         // Nothing was written past the arrays' rooms.
         EXPECT_EQ(rig.Made().renderVertices <= c.render && rig.Made().collisionVertices <= c.collision, true) << c.name;
     }
+}
+
+TEST(TrackStream, BatchPastTheRenderArrayIsDroppedWhateverItsShare) {
+    // An array smaller than the share it was given: its own size bounds it.
+    zp2test::LogCapture log;
+    StreamRig rig(64, 8, 8, 1);
+    rig.render.resize(8 + 2);
+    rig.coords = {{0, 0}};
+    ASSERT_TRUE(rig.Run(Ops(TrackOps().Vertices({{1, 1, 1, 0, 0, 0, 0}, {2, 2, 2, 0, 0, 0, 0}, {3, 3, 3, 0, 0, 0, 0}})
+                                .Vertices({{4, 4, 4, 0, 0, 0, 0}, {5, 5, 5, 0, 0, 0, 0}})
+                                .End())));
+    EXPECT_EQ(rig.Made().groupVertices, std::vector<uint8_t>{2});
+    EXPECT_EQ(rig.render[8].x, 4);
+    EXPECT_EQ(log.Text(), "[zp2] track blocks: block 3 holds more vertices than its header gives\n");
 }
 
 TEST(TrackStream, UnknownTexturesDrawNothingAndCoordinatesPastTheTableAreZero) {
