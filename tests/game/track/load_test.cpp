@@ -138,6 +138,20 @@ TEST(TrackLoad, OneBlockChain) {
     });
 }
 
+TEST(TrackLoad, RecordEndingAtItsChunksEndLoads) {
+    TrackBlockFile b = OnePiece(TrackOps().End());
+    b.chunk = zp2test::TrackBlock(0x40 + 376, 0x40).bytes();
+    b.recordOffset = 0x40;
+    TrackFilesRom files({b});
+    OnTrack(files, {}, [&] {
+        func_800521BC(kTrack);
+        const auto relocations = zp2test::WatchedCalls("func_8004F4AC");
+        CHILD_EXPECT_EQ(relocations.size(), 1);
+        CHILD_EXPECT_EQ(relocations[0].args[0], relocations[0].args[1] + 0x40);
+        return 0;
+    });
+}
+
 TEST(TrackLoad, ThreeBlockChainFollowsNextFromTheFirstFile) {
     std::vector<TrackBlockFile> blocks;
     for (int i = 0; i < 3; ++i) {
