@@ -21,6 +21,7 @@
 #include "tests/support/pack_files.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/track_block.h"
+#include "tests/support/track_files.h"
 #include "tests/support/wav_files.h"
 
 namespace {
@@ -222,6 +223,33 @@ void TrackBlockSeeds() {
     seed("every-table", std::move(all), 0);
 }
 
+// Track streams: the eight count bytes, each texture's width, height and
+// kind, then the stream (see track_stream_fuzz.cpp).
+void TrackStreamSeeds() {
+    using zp2test::TrackOps;
+    using zp2test::TrackTriangle;
+    const auto seed = [](const std::string& name, Bytes head, const Bytes& textures, const TrackOps& ops) {
+        head.insert(head.end(), textures.begin(), textures.end());
+        head.insert(head.end(), ops.bytes().begin(), ops.bytes().end());
+        Put("fuzz_track_stream", name, head);
+    };
+    TrackOps batches;
+    batches.Vertices({{1, 2, 3, 0, 4, 5, 6}, {-7, 8, 9, 1, 0, 0, 0}, {10, -11, 12, 2, 9, 9, 9}})
+        .Tri1(0x09, TrackTriangle(0, 1, 2))
+        .Tri2(0x99, TrackTriangle(0, 1, 2), TrackTriangle(2, 1, 0))
+        .Collision({{1, 1, 1}, {2, 2, 2}})
+        .Modify(2, 1)
+        .End();
+    seed("batches", {0x00, 0, 16, 16, 4, 0, 4, 15}, {}, batches);
+    seed("batches-mirrored-two-views", {0x03, 0, 16, 16, 4, 0, 4, 15}, {}, batches);
+    seed("batches-past-the-counts", {0x00, 1, 2, 1, 1, 0, 1, 15}, {}, batches);
+    TrackOps textures;
+    textures.Texture(0).Texture(1).Texture(2).Texture(3).Op(11).Texture(1).TwoTextures(0, 2).Prim(10, 20, 30).End();
+    textures.Op(6).Op(7).Op(10).Op(18).Op(19).Op(12).U8(1).Op(13).U8(2).Op(14).Op(21).Texture(9).End();
+    seed("textures", {0x04, 1, 8, 8, 8, 4, 2, 31}, {32, 32, 3, 32, 32, 1, 8, 8, 2, 16, 16, 0}, textures);
+    seed("list-area-small", {0x00, 3, 8, 8, 8, 4, 2, 0}, {32, 32, 3, 32, 32, 1, 8, 8, 2, 16, 16, 0}, textures);
+}
+
 // Unpacked packs of models, object streams and display lists; modules with
 // their header offset (two bytes, big-endian) in front.
 void PackSeeds() {
@@ -417,6 +445,7 @@ int main(int argc, char** argv) {
     ConfigSeeds();
     DisplayListSeeds();
     TrackBlockSeeds();
+    TrackStreamSeeds();
     AssetSeeds();
     PakSeeds();
     PackSeeds();
