@@ -530,11 +530,11 @@ TEST(LogicThread, RacerPassFeedsEachRacerItsInputRecord) {
         Race(2, 3);
         const uint32_t pad0 = GameWord(&D_8017CA08[0]), pad1 = GameWord(&D_8017CA08[1]);
         const uint32_t cpu1 = GameWord(&D_80173BD0[1]), cpu2 = GameWord(&D_80173BD0[2]);
-        const uint32_t control0 = GameWord(&D_80091EA0[0]), control1 = GameWord(&D_80091EA0[11]);
-        const uint32_t computerControl = GameWord(D_80091F50);
+        const uint32_t control0 = GameWord(&D_80091EA0[0]), control1 = GameWord(&D_80091EA0[1]);
+        const uint32_t computerControl = GameWord(&D_80091F50);
         F<int32_t>(1, 1104) = 1;  // racer 1 finished, waiting
         F<int32_t>(1, 1444) = 5;
-        D_80091EA0[11 + 6] = 0x0004;  // its wait-ending buttons
+        D_80091EA0[1].mask[kControlMainGun] = 0x0004;  // its wait-ending buttons
         D_8017CA08[0] = {0x0200, 11, -12, 0, 0};
         D_8017CA08[1] = {0x0004, 0, 0, 0, 0};
         D_80173BD0[2] = {0x0040, 3, 4, 0, 0};
@@ -646,7 +646,7 @@ TEST(LogicThread, PausedStepsHandleViewButtonsAndTheMenuOnly) {
         const uint32_t camera = zp2test::TestWord(0x3000);
         F<uint32_t>(0, 1384) = camera;
         F<uint32_t>(1, 1384) = camera;
-        D_80091EA0[11 + 3] = 0x8000;  // player 1 has no view buttons
+        D_80091EA0[1].mask[kControlZoomIn] = 0x8000;  // player 1 has no view buttons
         D_8017C940 = 1;
         D_80174C24 = 1;
         D_8017CA08[1] = {kA, 0, 0, 0, 0};
