@@ -35,8 +35,8 @@ ArenaBody* ArenaBodyOf(s32 n) {
 
 Vec3 Normalised(Vec3 v, Vec3 fallback, f32 minLength) {
     const f32 length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    // Written so that a length that is not a number also takes the fallback.
-    if (!(length >= minLength)) return fallback;
+    // A length that is not a number or infinite would put one in the record too.
+    if (!(length >= minLength) || std::isinf(length)) return fallback;
     return {v.x / length, v.y / length, v.z / length};
 }
 

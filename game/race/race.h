@@ -241,7 +241,7 @@ ViewRecord* ViewAt(s32 v);  // 0 to 3
 ProfileRecord* ProfileOf(s32 player);
 s32 BikeIndex(s32 b);  // 0 to 12 for any b
 ArenaBody* ArenaBodyOf(s32 n);
-// v made unit; the fallback when shorter than minLength (or not a number).
+// v made unit; the fallback when shorter than minLength or not finite.
 Vec3 Normalised(Vec3 v, Vec3 fallback, f32 minLength = 1e-6f);
 TrackSection* SectionAt(s32 i);  // 0 to TrackSectionCount() - 1
 

@@ -325,6 +325,36 @@ TEST(LogicThread, WreckedRacerSmokesExplodesAndLeavesPlay) {
     });
 }
 
+// Only four arena bodies exist; the data after them belongs to others.
+TEST(LogicThread, AWreckRaisesOnlyABodyThatExists) {
+    RunChild([] {
+        Logic logic;
+        ChildChecks check;
+        Race(1, 6);
+        // Reached by address, as the console reached it: the array ends at 848.
+        u8* after = GamePtr<u8>(GameWord(D_8016BE58) + 848);
+        for (int i = 0; i < 848; ++i) after[i] = uint8_t(0xA5 ^ i);
+        float* body2 = reinterpret_cast<float*>(D_8016BE58 + 2 * 212);
+        for (int k = 0; k < 8; ++k) body2[1 + 3 * k] = 3.0f;
+        for (int n : {2, 5}) {
+            F<float>(n, 780) = 0.0f;
+            F<int32_t>(n, 1612) = 1;
+        }
+        logic.Steps(256);
+        check.Case("both out");
+        CHILD_CHECK_EQ(check, F<int32_t>(2, 1416), 5);
+        CHILD_CHECK_EQ(check, F<int32_t>(5, 1416), 5);
+        CHILD_CHECK(check, F<float>(5, 4) == 1048576.0f);
+        check.Case("racer 2's body raised");
+        for (int k = 0; k < 8; ++k) CHILD_CHECK(check, body2[1 + 3 * k] == 1048579.0f);
+        check.Case("the data after the bodies untouched");
+        int changed = 0;
+        for (int i = 0; i < 848; ++i) changed += after[i] != uint8_t(0xA5 ^ i) ? 1 : 0;
+        CHILD_CHECK_EQ(check, changed, 0);
+        return check.Failures();
+    });
+}
+
 TEST(LogicThread, WreckRule) {
     struct Case {
         const char* name;
