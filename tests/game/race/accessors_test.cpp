@@ -28,7 +28,8 @@ TrackSection* SectionRing(s32 count) {
 
 TEST(RaceAccessors, IndexesOutsideTheirArraysGiveNull) {
     for (u32& w : D_80182EA8.setup.players) w = 0;
-    D_80182EA8.setup.players[3] = TestWord(kProfile);
+    D_80182EA8.setup.players[0] = TestWord(kProfile);
+    D_80182EA8.setup.players[7] = TestWord(kProfile + 92);
     TrackSection* sections = SectionRing(5);
     const struct {
         const char* name;
@@ -41,11 +42,13 @@ TEST(RaceAccessors, IndexesOutsideTheirArraysGiveNull) {
         {"RacerAt(7)", RacerAt(7), &D_80170880[7]},
         {"ViewAt(-1)", ViewAt(-1), nullptr},
         {"ViewAt(4)", ViewAt(4), nullptr},
+        {"ViewAt(0)", ViewAt(0), &D_80090EA0[0]},
         {"ViewAt(3)", ViewAt(3), &D_80090EA0[3]},
         {"ProfileOf(-1)", ProfileOf(-1), nullptr},
         {"ProfileOf(8)", ProfileOf(8), nullptr},
         {"ProfileOf of a zero word", ProfileOf(2), nullptr},
-        {"ProfileOf(3)", ProfileOf(3), GamePtr(TestWord(kProfile))},
+        {"ProfileOf(0)", ProfileOf(0), GamePtr(TestWord(kProfile))},
+        {"ProfileOf(7)", ProfileOf(7), GamePtr(TestWord(kProfile + 92))},
         {"ArenaBodyOf(-1)", ArenaBodyOf(-1), nullptr},
         {"ArenaBodyOf(4)", ArenaBodyOf(4), nullptr},
         {"ArenaBodyOf(0)", ArenaBodyOf(0), D_8016BE58},
