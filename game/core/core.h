@@ -12,8 +12,9 @@
 #include "portkit/controls/os_cont_pad.h"
 
 // ---------------------------------------------------------------------------
-// Records the game keeps in its data. Address words are 32-bit; the records
-// of other subsystems name only the fields the core uses, padded to size.
+// Records the game keeps in its data. Address words are 32-bit; the racer
+// and view records are whole, the other subsystems' records name only the
+// fields the core uses, padded to size.
 
 static_assert(sizeof(OSContPad) == 6);
 

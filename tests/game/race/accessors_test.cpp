@@ -68,6 +68,9 @@ TEST(RaceAccessors, NoRouteGivesNoSection) {
     GameStore32(TestWord(kData) + 56, 0);
     EXPECT_EQ(SectionAt(0), nullptr) << "no section array";
     SectionRing(5);
+    GameStore32(TestWord(kHeader) + 8, 0);
+    EXPECT_EQ(SectionAt(0), nullptr) << "no track data";
+    SectionRing(5);
     D_8017CCB8 = 0;
     EXPECT_EQ(SectionAt(0), nullptr) << "no track";
 }
