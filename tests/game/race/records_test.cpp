@@ -1,11 +1,13 @@
-// The racer record as other code addresses it: each named field written
-// through the record lands at its byte offset with its width.
+// The racer record in game memory as other code addresses it: each named
+// field written through the record lands at its byte offset with its width.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <type_traits>
 
+#include "game/core/address.h"
 #include "game/core/core.h"
+#include "zp2_data.h"
 
 namespace {
 
@@ -193,11 +195,12 @@ const Row kRows[] = {
 };
 
 TEST(RacerRecord, EachNamedFieldSitsAtItsOffsetWithItsWidth) {
-    alignas(RacerState) u8 bytes[sizeof(RacerState)];
+    RacerState& racer = D_80170880[2];
+    const u8* bytes = GamePtr<u8>(GameWord(&racer));
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
-        std::memset(bytes, kFill, sizeof bytes);
-        row.write(*reinterpret_cast<RacerState*>(bytes), row.offset);
+        std::memset(static_cast<void*>(&racer), kFill, sizeof racer);
+        row.write(racer, row.offset);
         const u32 end = row.offset + row.width * row.count;
         for (u32 k = 0; k < row.count; ++k) {
             const u8* at = bytes + row.offset + row.width * k;
@@ -212,7 +215,7 @@ TEST(RacerRecord, EachNamedFieldSitsAtItsOffsetWithItsWidth) {
                 EXPECT_EQ(v, IntValue(row.offset, k) & mask) << "element " << k;
             }
         }
-        for (u32 i = 0; i < sizeof bytes; ++i) {
+        for (u32 i = 0; i < sizeof racer; ++i) {
             if (i >= row.offset && i < end) continue;
             ASSERT_EQ(bytes[i], kFill) << "byte " << i << " written";
         }
