@@ -1,4 +1,6 @@
 # The game core on game threads, linked like the game.
+# What game code reaching the race's records through their accessors links.
+set(ZP2_RACE_ACCESSORS ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/race/section_count_not_yet.cpp)
 zp2_fixed_test(game_core_kit_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/kit_test.cpp WRAP func_8008E518 zp2_heap_alloc)
 zp2_fixed_test(game_core_heap_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/heap_test.cpp ${CMAKE_CURRENT_LIST_DIR}/rom_read_test.cpp
   WRAP func_8008E518 zp2_heap_alloc)
@@ -57,7 +59,7 @@ zp2_fixed_test(game_core_packs_e2e_test
 # The game-logic thread with a reply queue of the test's own; its neighbours
 # are recording fakes.
 zp2_game_test(game_logic_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/logic_test.cpp
-  GAME ${CMAKE_SOURCE_DIR}/game/core/logic.cpp)
+  GAME ${CMAKE_SOURCE_DIR}/game/core/logic.cpp ${ZP2_RACE_ACCESSORS})
 # Race initialisation on a game thread; every loader and service it calls is
 # a recording fake handing out test blocks.
 zp2_game_test(game_race_init_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/race_init_test.cpp
@@ -96,7 +98,8 @@ set(ZP2_BOOT_E2E_CORE boot fades heap logic lz_huffman maths menu_input modules 
 list(TRANSFORM ZP2_BOOT_E2E_CORE PREPEND ${CMAKE_SOURCE_DIR}/game/core/)
 list(TRANSFORM ZP2_BOOT_E2E_CORE APPEND .cpp)
 zp2_game_test(game_boot_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/boot_e2e_test.cpp
-  GAME ${ZP2_BOOT_E2E_CORE} ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  GAME ${ZP2_BOOT_E2E_CORE} ${ZP2_RACE_ACCESSORS} ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp
+    ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   ${CMAKE_SOURCE_DIR}/game/sound/audio_driver.cpp ${CMAKE_SOURCE_DIR}/game/sound/music.cpp
   WRAP func_8007CE48 func_8007CD08 func_800701C8 zp2_rumble_frame func_8005C0BC func_8005C88C func_8005C8B8 func_8005C8D4 func_8005C8EC
        func_80061FB4 func_800620CC func_801342B8 func_801343BC func_80134A44 func_80134C30)

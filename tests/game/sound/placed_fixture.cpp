@@ -65,7 +65,7 @@ void Put(float* to, Vec3 v) {
 
 ViewRecord& View(int i, Vec3 camera, Vec3 lookAt, Vec3 up) {
     ViewRecord& v = D_80090EA0[i];
-    Put(v.position, camera);
+    Put(v.pos, camera);
     Put(v.lookAt, lookAt);
     Put(v.up, up);
     if (D_8017C950 < i + 1) D_8017C950 = i + 1;
