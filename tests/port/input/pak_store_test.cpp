@@ -351,31 +351,33 @@ TEST(PakFile, DamagedOrWrongSizedImagesAreKeptBeforeTheyAreReplaced) {
 }
 
 // A copy that could not be made at load is made before the first save, or
-// the save does not write over the file.
+// the save does not write over the file. One longer than the read limit is
+// copied from the disk then, not from what was read.
 TEST(PakFile, AKeptCopyThatFailedAtLoadIsMadeBeforeTheFirstSave) {
-    RunInFreshFolder([] {
-        const PakBytes file = PakImageShape().Entry(0, 1, 1, 3).Bytes();
-        PutFile("saves/zp2.mpk", file);
-        PutFile("saves/backups", PakBytes(1, 0));  // a file where the folder should be
-        zp2test::LogCapture log;
-        PakLoad();
-        gPak[0] = MakeNote(1, 2, 256);
-        CHILD_EXPECT(!PakSave());
-        CHILD_EXPECT(log.Text().find("[zp2] could not keep a copy of saves/zp2.mpk; not writing over it\n") !=
-                     std::string::npos);
-        CHILD_EXPECT(FileBytes("saves/zp2.mpk") == file);
-        std::filesystem::remove("saves/backups");
-        CHILD_EXPECT(PakSave());
-        const auto kept = zp2test::BackupNames("kept-");
-        CHILD_EXPECT_EQ(kept.size(), 1);
-        CHILD_EXPECT(FileBytes("saves/backups/" + kept[0]) == file);
-        CHILD_EXPECT(FileBytes("saves/zp2.mpk") == PakImage(gPak));
-        // Kept once: later saves do not copy again.
-        std::filesystem::remove("saves/backups/" + kept[0]);
-        CHILD_EXPECT(PakSave());
-        CHILD_EXPECT(zp2test::BackupNames("kept-").empty());
-        return 0;
-    });
+    for (const PakBytes& file : {PakImageShape().Entry(0, 1, 1, 3).Bytes(), PakBytes(kPakReadLimit + 100000, 0x33)}) {
+        RunInFreshFolder([&file] {
+            PutFile("saves/zp2.mpk", file);
+            PutFile("saves/backups", PakBytes(1, 0));  // a file where the folder should be
+            zp2test::LogCapture log;
+            PakLoad();
+            gPak[0] = MakeNote(1, 2, 256);
+            CHILD_EXPECT(!PakSave());
+            CHILD_EXPECT(log.Text().find("[zp2] could not keep a copy of saves/zp2.mpk; not writing over it\n") !=
+                         std::string::npos);
+            CHILD_EXPECT(FileBytes("saves/zp2.mpk") == file);
+            std::filesystem::remove("saves/backups");
+            CHILD_EXPECT(PakSave());
+            const auto kept = zp2test::BackupNames("kept-");
+            CHILD_EXPECT_EQ(kept.size(), 1);
+            CHILD_EXPECT(FileBytes("saves/backups/" + kept[0]) == file);
+            CHILD_EXPECT(FileBytes("saves/zp2.mpk") == PakImage(gPak));
+            // Kept once: later saves do not copy again.
+            std::filesystem::remove("saves/backups/" + kept[0]);
+            CHILD_EXPECT(PakSave());
+            CHILD_EXPECT(zp2test::BackupNames("kept-").empty());
+            return 0;
+        });
+    }
 }
 
 // Far past the read limit: the kept copy and the backup come from the disk,
@@ -396,27 +398,6 @@ TEST(PakFile, AFileLargerThanAnyPakIsKeptWhole) {
         CHILD_EXPECT(FileBytes("saves/backups/" + backups[0]) == file);
         CHILD_EXPECT(PakSave());
         CHILD_EXPECT(FileBytes("saves/zp2.mpk") == PakImage(gPak));
-        return 0;
-    });
-}
-
-// The copy failed at load: the save copies the file itself, not what was read.
-TEST(PakFile, ALargeFileWhoseCopyFailsIsNotWrittenOver) {
-    RunInFreshFolder([] {
-        PakBytes file(kPakReadLimit + 100000, 0x33);
-        PutFile("saves/zp2.mpk", file);
-        PutFile("saves/backups", PakBytes(1, 0));  // a file where the folder should be
-        zp2test::LogCapture log;
-        PakLoad();
-        CHILD_EXPECT(!PakSave());
-        CHILD_EXPECT(log.Text().find("[zp2] could not keep a copy of saves/zp2.mpk; not writing over it\n") !=
-                     std::string::npos);
-        CHILD_EXPECT(FileBytes("saves/zp2.mpk") == file);
-        std::filesystem::remove("saves/backups");
-        CHILD_EXPECT(PakSave());
-        const auto kept = zp2test::BackupNames("kept-");
-        CHILD_EXPECT_EQ(kept.size(), 1);
-        CHILD_EXPECT(FileBytes("saves/backups/" + kept[0]) == file);
         return 0;
     });
 }
