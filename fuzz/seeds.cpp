@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "port/romdata/rom_intake.h"
+#include "port/testmode/recording.h"
 #include "tests/support/asset_files.h"
+#include "tests/support/bank_file.h"
 #include "tests/support/be_bytes.h"
+#include "tests/support/cseq_writer.h"
 #include "tests/support/display_lists.h"
 #include "tests/support/lz_encoders.h"
 #include "tests/support/ogg_files.h"
@@ -302,6 +305,7 @@ void AssetSeeds() {
     table.insert(table.end(), bmc.begin(), bmc.end());
     seed("animation-table", 101, table);
     seed("image-bank", 102, zp2test::ImageBank({{4, {{5, 3}, {2, 2}}}, {16, {{3, 1}}}}).Rom());
+    seed("image-bank-shared-tiles", 105, zp2test::SharedTileBank().Rom());
     Bytes model = zp2test::BeBytes().U32(8).U32(0);
     const Bytes list = DisplayList().PipeSync().Segment(6, 0).Vtx(0x05000028, 1).End();
     model.insert(model.end(), list.begin(), list.end());
@@ -316,6 +320,75 @@ void AssetSeeds() {
     skinned[72 + 4] = 0;  // one bone
     skinned[72 + 5] = 1;
     seed("skinned", 104, skinned);
+}
+
+// A bank file of two banks sharing an instrument, with ADPCM (looped and
+// not, one book shared) and raw sounds; then the same with offsets to nowhere.
+void SoundBankSeeds() {
+    zp2test::BankFile f;
+    f.At(0x000).U16(0x4231).U16(2).Off(0x010).Off(0x030);
+    f.At(0x010).U16(2).U16(0x0100).U32(22050).Off(0).Off(0x050).Off(0x070);
+    f.At(0x030).U16(1).U16(0).U32(32000).Off(0x070).Off(0x050);
+    f.At(0x050).U32(0x01020304).U32(0x05060708).U32(0x090A0B0C).U16(200).U16(2).Off(0x090).Off(0x0A0);
+    f.At(0x070).U32(0x11121314).U32(0x15161718).U32(0x191A1B1C).U16(100).U16(1).Off(0x0B0);
+    f.At(0x090).Off(0x0C0).Off(0x0D0).Off(0x0E0).Bytes({64, 127, 0});
+    f.At(0x0A0).Off(0x0C0).Off(0x0D0).Off(0x100).Bytes({32, 100, 1});
+    f.At(0x0B0).Off(0x0C0).Off(0x0D0).Off(0x120).Bytes({96, 90, 0});
+    f.At(0x0C0).U32(1000).U32(2000).U32(0xFFFFFFFF).Bytes({127, 0});
+    f.At(0x0D0).Bytes({0, 127, 0, 127, 60, 0});
+    f.At(0x0E0).SampleOff(0x1000).U32(0x900).Bytes({0, 1, 0, 0}).Off(0x140).Off(0x170);
+    f.At(0x100).SampleOff(0).U32(0x400).Bytes({0, 0, 0, 0}).Off(0).Off(0x170);
+    f.At(0x120).SampleOff(0x3000).U32(0x100).Bytes({1, 0, 0, 0}).Off(0x130);
+    f.At(0x130).U32(8).U32(0x100).U32(2);
+    f.At(0x140).U32(16).U32(0x880).U32(0xFFFFFFFF);
+    for (int i = 0; i < 16; ++i) f.U16(uint16_t(0x100 * i + 1));
+    f.At(0x170).U32(2).U32(2);
+    for (int i = 0; i < 2 * 2 * 8; ++i) f.U16(uint16_t(0xF000 + i));
+    const Bytes bank = f.Rom(0x1C0);
+    Put("fuzz_sound_bank", "two-banks", bank);
+    Bytes nowhere = bank;
+    zp2test::PutBe32(&nowhere[0x0E0 + 16], 0x7FFFFFF0);  // a book past game memory
+    zp2test::PutBe32(&nowhere[0x120 + 12], 0x1BC);        // a loop running off the file
+    Put("fuzz_sound_bank", "offsets-to-nowhere", nowhere);
+    Put("fuzz_sound_bank", "other-revision", zp2test::BeBytes().U16(0x4230).U16(1).U32(8).U32(0).bytes());
+}
+
+// Songs as the test writer makes them: plain, with running status, with
+// back-references, with loops.
+void SequenceSeeds() {
+    using namespace zp2test;
+    SeqTrack melody{0, {SeqNote(0, 0x90, 60, 100, 96), SeqMidi(48, 0xC0, 5), SeqNote(96, 0x90, 62, 90, 96),
+                        SeqTempo(120, 500000), SeqNote(192, 0x90, 60, 100, 96)}, 384};
+    SeqTrack bass{3, {SeqLoopStart(0), SeqNote(0, 0x93, 36, 80, 48), SeqNote(48, 0x93, 36, 80, 48),
+                      SeqLoopEnd(96, 2)}, 192};
+    SeqTrack escaped{5, {SeqRaw(0, {0xB5, 0x07, 0xFE}), SeqNote(10, 0x95, 0xFE & 0x7F, 64, 10)}, 40};
+    Put("fuzz_cseq", "one-track", WriteCompressedSeq({melody}, 96));
+    Put("fuzz_cseq", "running-status", WriteCompressedSeq({melody, bass}, 96, {.runningStatus = true}));
+    Put("fuzz_cseq", "compressed", WriteCompressedSeq({melody, melody, bass}, 96, {.runningStatus = true, .compress = true}));
+    Put("fuzz_cseq", "escapes", WriteCompressedSeq({escaped}, 48));
+}
+
+// Recordings as the harness writes them, one cut inside a run.
+void RecordingSeeds() {
+    const auto recording = [](uint32_t ports, uint32_t rumble, const std::vector<std::pair<uint32_t, uint8_t>>& runs) {
+        Zp2RecHeader h;
+        h.ports = ports;
+        h.rumble = rumble;
+        Bytes out(reinterpret_cast<const uint8_t*>(&h), reinterpret_cast<const uint8_t*>(&h) + sizeof h);
+        for (const auto& [count, button] : runs) {
+            Zp2Run r;
+            r.count = count;
+            r.pads[0] = button;
+            r.pads[10] = 8;  // port 2 absent
+            out.insert(out.end(), reinterpret_cast<const uint8_t*>(&r), reinterpret_cast<const uint8_t*>(&r) + sizeof r);
+        }
+        return out;
+    };
+    Put("fuzz_recording", "ten-reads", recording(2, 1, {{1, 1}, {1, 2}, {4, 9}, {1, 4}, {3, 0}}));
+    Put("fuzz_recording", "header-only", recording(0, 2, {}));
+    Bytes cut = recording(1, 0, {{5, 0x10}, {2, 0x20}});
+    cut.resize(cut.size() - 9);
+    Put("fuzz_recording", "cut-inside-a-run", cut);
 }
 
 // Pak images as emulators, pak readers and DexDrives write them, and our
@@ -448,6 +521,9 @@ int main(int argc, char** argv) {
     TrackStreamSeeds();
     AssetSeeds();
     PakSeeds();
+    SoundBankSeeds();
+    SequenceSeeds();
+    RecordingSeeds();
     PackSeeds();
     PcVersionSeeds();
     OggSeeds();

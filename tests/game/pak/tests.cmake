@@ -5,9 +5,6 @@ set(_pak_game ${CMAKE_SOURCE_DIR}/game/pak/pak_thread.cpp ${CMAKE_SOURCE_DIR}/ga
   ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
 zp2_game_test(game_pak_thread_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pak_thread_test.cpp
   GAME ${_pak_game} WRAP func_8007CF98 zp2_rumble_on)
-# The same with the handlers' placeholders.
-zp2_game_test(game_pak_placeholder_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pak_placeholder_test.cpp
-  GAME ${_pak_game} ${CMAKE_SOURCE_DIR}/game/pak/not_yet.cpp)
 # The pak tools and the saved record's defaults.
 zp2_game_test(game_pak_data_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pak_tools_test.cpp ${CMAKE_CURRENT_LIST_DIR}/saved_defaults_test.cpp
