@@ -12,3 +12,8 @@ set(ZP2_MENU_WRAPS zp2_race_starts zp2_race_ends zp2_test_mode zp2_start_new_ins
 zp2_fixed_test(menu_frame_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/options_window_test.cpp ${CMAKE_CURRENT_LIST_DIR}/menu_rig.cpp
   WRAP ${ZP2_MENU_WRAPS})
+# The options window on the real window under Xvfb, with a virtual gamepad.
+zp2_fixed_test(menu_window_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/menu_window_test.cpp
+  LIBS ${ZP2_STB_LIBRARY} ENV LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy)
+# The screenshot goes beside the build, never into the source tree.
+target_compile_definitions(menu_window_test PRIVATE ZP2_ARTEFACT_DIR="${CMAKE_BINARY_DIR}/artefacts")
