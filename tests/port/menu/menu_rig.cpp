@@ -45,19 +45,6 @@ void RigBeforeNewFrame() {
 
 }  // namespace
 
-FakeWindow::FakeWindow(std::shared_ptr<Ship::Config> config, std::shared_ptr<Ship::ConsoleVariable> cvars)
-    : Window(std::move(config), std::move(cvars)) {}
-
-void FakeWindow::Close() {
-    ++closes;
-    running = false;
-}
-
-void FakeWindow::SaveWindowToConfig() {
-    mConfig->SetInt("Window.Width", static_cast<int32_t>(width));
-    mConfig->SetInt("Window.Height", static_cast<int32_t>(height));
-}
-
 MenuRig::MenuRig(const std::string& configText) {
     gWorld = MenuWorld{};
     std::memset(&D_80182EA8, 0, sizeof D_80182EA8);

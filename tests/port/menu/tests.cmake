@@ -11,6 +11,7 @@ set(ZP2_MENU_WRAPS zp2_race_starts zp2_race_ends zp2_test_mode zp2_start_new_ins
   _ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4)
 zp2_fixed_test(menu_frame_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/options_window_test.cpp ${CMAKE_CURRENT_LIST_DIR}/menu_rig.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fake_window.cpp
   WRAP ${ZP2_MENU_WRAPS})
 # The options window on the real window under Xvfb, with a virtual gamepad.
 zp2_fixed_test(menu_window_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/menu_window_test.cpp
