@@ -196,6 +196,24 @@ TEST(MenuOpenClose, ThePageStartsAtGraphicsAndStaysWhileClosed) {
     EXPECT_EQ(rig.Menu()->Page(), 5);
 }
 
+TEST(MenuContents, HeaderFooterAndTheLegendOfTheLastInput) {
+    MenuRig rig;
+    rig.Install();
+    rig.Tap(SDLK_ESCAPE);
+    auto drawn = [](const std::string& text) {
+        for (const std::string& t : gWorld.texts)
+            if (t == text) return true;
+        return false;
+    };
+    EXPECT_TRUE(drawn("Options"));
+    EXPECT_TRUE(drawn("Brackenmoor   \u00b7   Version 1.0.2"));
+    EXPECT_TRUE(drawn("Choices marked (Original) are how the game is on the N64; anything else is an enhancement."));
+    EXPECT_TRUE(drawn("Arrow Keys and Enter, or the Mouse        Esc / F1  Close"));
+    Button(rig, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    EXPECT_TRUE(drawn("LB / RB  Page        A  Choose        B  Back"));
+    EXPECT_FALSE(drawn("Arrow Keys and Enter, or the Mouse        Esc / F1  Close"));
+}
+
 // ---- the values the game hooks hand out ----
 
 TEST(MenuHookValues, RefreshedFromTheSettingsEveryFrame) {
