@@ -18,6 +18,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstring>
 #include <functional>
 #include <regex>
 #include <string>
@@ -180,6 +181,27 @@ TEST(MenuOpenClose, QuitGameClosesThePlatformWindow) {
     rig.Install();
     rig.Tap(SDLK_ESCAPE);
     rig.ClickSidebarBottom(1);
+    EXPECT_EQ(rig.window->closes, 1);
+}
+
+// Moving the gamepad's focus down the sidebar selects each page in turn but
+// passes over Resume and onto Quit Game without acting; A on Quit acts.
+TEST(MenuOpenClose, TheFocusPassesOverResumeAndQuitUntilPressed) {
+    MenuRig rig;
+    rig.Install();
+    Button(rig, kView);
+    for (int i = 0; i < 7; ++i) Button(rig, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    EXPECT_TRUE(rig.Shown());
+    EXPECT_EQ(rig.window->closes, 0);
+    EXPECT_EQ(rig.Menu()->Page(), 5);
+    ImGuiWindow* pages = nullptr;
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (std::strstr(w->Name, "/##pages_")) pages = w;
+    ASSERT_NE(pages, nullptr);
+    const int quit = 7;  // the sidebar's eighth entry
+    const ImGuiID quitId = ImHashStr("##item", 0, ImHashData(&quit, sizeof quit, pages->ID));
+    EXPECT_EQ(ImGui::GetCurrentContext()->NavId, quitId);
+    Button(rig, SDL_CONTROLLER_BUTTON_A);
     EXPECT_EQ(rig.window->closes, 1);
 }
 
@@ -439,12 +461,14 @@ TEST(MusicKeys, StoredNamesAreReadBackAndUnknownOnesGiveNone) {
     MenuRig rig(R"({"CVars": {"gZp2": {
         "MusicPreviousKey": "RightBracket", "MusicPreviousButton": "rightshoulder",
         "MusicNextKey": "NoSuchKey", "MusicNextButton": "nosuchbutton",
-        "MusicPauseKey": "none", "MusicPauseButton": "none"}}})");
+        "MusicPauseKey": "GamepadStart", "MusicPauseButton": "none"}}})");
     rig.Install();
     rig.Frame();
     rig.Press(ImGuiEx::Key_RightBracket);
     rig.Press(ImGuiEx::Key_LeftBracket);
     rig.Press(ImGuiEx::Key_P);
+    // Only keyboard keys are music keys: a gamepad key's name is not one.
+    rig.Press(ImGuiEx::Key_GamepadStart);
     for (int button : {10, 8}) {
         gWorld.buttonsHeld = {button};
         rig.Frame();
