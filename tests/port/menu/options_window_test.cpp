@@ -685,6 +685,9 @@ TEST(SpeedCheck, ShownInTheTopLeftCornerWhileSwitchedOn) {
     EXPECT_TRUE(w->Active);
     EXPECT_EQ(w->Pos.x, 8.0f);  // 0.4 em at 1080 lines
     EXPECT_EQ(w->Pos.y, 8.0f);
+    // The window's background, drawn first, is 60 % opaque.
+    ASSERT_FALSE(w->DrawList->VtxBuffer.empty());
+    EXPECT_EQ(w->DrawList->VtxBuffer[0].col >> IM_COL32_A_SHIFT, 153u);
     rig.window->GetGui()->GetGuiWindow("Speed check")->Hide();
     rig.Frame();
     EXPECT_FALSE(w->Active);
