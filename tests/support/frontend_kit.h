@@ -8,6 +8,7 @@
 // `WRAP zp2_convert_dma zp2_convert_asset`.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,6 +42,40 @@ struct Picture {
 zp2test::FieldFile PictureBank(const std::vector<Picture>& pictures);
 // n plain pictures of w x h, each pixel its picture's number.
 std::vector<Picture> PlainPictures(int n, uint16_t w = 16, uint16_t h = 16);
+
+// A relocatable model: its words (offset list, display lists) in ROM form.
+inline zp2test::FieldFile ModelWords(const std::vector<uint32_t>& words) {
+    zp2test::FieldFile f;
+    for (uint32_t w : words) f.U32(w);
+    return f;
+}
+
+// Packed mesh streams (as unpacked): the header of c commands and v vertices,
+// then records.
+inline Bytes MeshStream(uint16_t c, uint16_t v, const Bytes& records) {
+    Bytes b{uint8_t(c >> 8), uint8_t(c), uint8_t(v >> 8), uint8_t(v)};
+    b.insert(b.end(), records.begin(), records.end());
+    return b;
+}
+inline Bytes MeshTriangle(int a, int b, int c) {
+    const int t = a << 10 | b << 5 | c;
+    return {uint8_t(t >> 8), uint8_t(t)};
+}
+// A load of 1 to 32 vertices, each x, y, z, r, g, b.
+inline Bytes MeshLoad(const std::vector<std::array<int, 6>>& vertices) {
+    Bytes b{uint8_t(0x80 | (vertices.size() - 1))};
+    for (const auto& v : vertices) {
+        for (int k = 0; k < 3; ++k) b.insert(b.end(), {uint8_t(uint16_t(v[k]) >> 8), uint8_t(v[k])});
+        b.insert(b.end(), {uint8_t(v[3]), uint8_t(v[4]), uint8_t(v[5])});
+    }
+    return b;
+}
+constexpr uint8_t kMeshEnd = 0xC0;
+inline Bytes Joined(const std::vector<Bytes>& parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
 
 constexpr uint32_t kTextBank = 78;
 constexpr uint32_t kButtons = 105;     // picture set 1

@@ -30,11 +30,7 @@ struct Buffer {
     uint32_t size;
 };
 
-zp2test::FieldFile Words(const std::vector<uint32_t>& words) {
-    zp2test::FieldFile f;
-    for (uint32_t w : words) f.U32(w);
-    return f;
-}
+zp2test::FieldFile Words(const std::vector<uint32_t>& words) { return fekit::ModelWords(words); }
 
 constexpr uint32_t kEmpty = 10, kTwoLists = 11, kPastSize = 12, kNoEnd = 13;
 
@@ -107,30 +103,10 @@ TEST(ModelRelocation, OffsetsAndListsStayInsideTheEntry) {
     });
 }
 
-// A packed stream: the header, then records.
-Bytes Mesh(uint16_t c, uint16_t v, const Bytes& records) {
-    Bytes b{uint8_t(c >> 8), uint8_t(c), uint8_t(v >> 8), uint8_t(v)};
-    b.insert(b.end(), records.begin(), records.end());
-    return b;
-}
-Bytes Tri(int a, int b, int c) {
-    const int t = a << 10 | b << 5 | c;
-    return {uint8_t(t >> 8), uint8_t(t)};
-}
-// A load of vertices (x, y, z, r, g, b).
-Bytes Load(const std::vector<std::array<int, 6>>& vs) {
-    Bytes b{uint8_t(0x80 | (vs.size() - 1))};
-    for (const auto& v : vs) {
-        for (int k = 0; k < 3; ++k) b.insert(b.end(), {uint8_t(uint16_t(v[k]) >> 8), uint8_t(v[k])});
-        b.insert(b.end(), {uint8_t(v[3]), uint8_t(v[4]), uint8_t(v[5])});
-    }
-    return b;
-}
-Bytes Cat(const std::vector<Bytes>& parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+Bytes Mesh(uint16_t c, uint16_t v, const Bytes& records) { return fekit::MeshStream(c, v, records); }
+Bytes Tri(int a, int b, int c) { return fekit::MeshTriangle(a, b, c); }
+Bytes Load(const std::vector<std::array<int, 6>>& vs) { return fekit::MeshLoad(vs); }
+Bytes Cat(const std::vector<Bytes>& parts) { return fekit::Joined(parts); }
 constexpr uint32_t kTri2 = 0x06000000, kTri1 = 0x05000000, kEnd = 0xDF000000;
 uint32_t P(int a, int b, int c) { return uint32_t(2 * a << 16 | 2 * b << 8 | 2 * c); }
 
