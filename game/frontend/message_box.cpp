@@ -47,7 +47,7 @@ void DrawPass(f32 p, bool second) {
     EmitCommand(0xE3000A01, 0x00100000);
     EmitCommand(0xE200001C, 0x0C184240);
     EmitCommand(0xFC1219FF, 0xFF17FE3F);
-    EmitCommand(0xFB000000, u32(glow * std::max(D_800E6E1C, 0) / 255));
+    EmitCommand(0xFB000000, u32(glow * D_800E6E1C / 255));
     const u32 colour = u32(r & 0xFF) | u32(g & 0xFF) << 8 | u32(b & 0xFF) << 16 | u32(glow) << 24;
     func_80066574(list, GameWord(D_800B7150), 0, 0, -4, 1, 240, 16, colour, func_80061894(D_800E6E10));
     func_80065274(list);

@@ -99,6 +99,13 @@ inline std::vector<HelpEntry> Entries() {
 }
 inline HelpEntry& Top() { return GamePtr<HelpEntry>(func_800639B0(D_800E410C))[D_800E6DE4 - 1]; }
 
+// Bytes free in the resource area.
+inline u32 FreeBytes() {
+    u32 total = 0, largest = 0, count = 0;
+    func_80063954(GameWord(&total), GameWord(&largest), GameWord(&count));
+    return total;
+}
+
 // Runs body on a game thread in a child over the archive.
 inline void OnFrontEnd(const fekit::Archive& archive, const std::function<int(fekit::FrontEnd&)>& body) {
     auto r = zp2test::RunGameThread([&] {

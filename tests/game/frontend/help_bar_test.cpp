@@ -152,16 +152,12 @@ TEST(HelpBar, OpeningOverTheFrontEndPushesTheControllerText) {
 TEST(HelpBar, ClosingTheScreenFreesItsHandles) {
     OnFrontEnd(fetest::HelpArchive(), [&](fekit::FrontEnd&) {
         ChildChecks check;
-        u32 total = 0, largest = 0, count = 0;
-        func_80063954(GameWord(&total), GameWord(&largest), GameWord(&count));
-        const u32 before = total;
+        const u32 before = fetest::FreeBytes();
         fetest::OpenHelpBar();
-        func_80063954(GameWord(&total), GameWord(&largest), GameWord(&count));
-        CHILD_CHECK(check, total < before);
+        CHILD_CHECK(check, fetest::FreeBytes() < before);
         func_800620CC(GameWord(&D_800E40F8));
         for (int i = 0; i < 5; ++i) fekit::Frame();
-        func_80063954(GameWord(&total), GameWord(&largest), GameWord(&count));
-        CHILD_CHECK_EQ(check, total, before);
+        CHILD_CHECK_EQ(check, fetest::FreeBytes(), before);
         CHILD_CHECK_EQ(check, D_800E410C, 0);
         func_800D8100(1, kA);  // kept for the next opening
         CHILD_CHECK_EQ(check, D_800E4110, 1);
@@ -469,9 +465,7 @@ TEST(BackgroundScene, StartsLoopsCountsAndDraws) {
         ChildChecks check;
         D_80092B5C = 1234;
         D_80092B58 = 7;
-        u32 total = 0, largest = 0, count = 0;
-        func_80063954(GameWord(&total), GameWord(&largest), GameWord(&count));
-        const u32 before = total;
+        const u32 before = fetest::FreeBytes();
         func_800D40A8(s32(fekit::kScene));
         CHILD_CHECK_EQ(check, D_800B2A24, 1);
         CHILD_CHECK_EQ(check, D_80091E74, 1234);
@@ -526,8 +520,7 @@ TEST(BackgroundScene, StartsLoopsCountsAndDraws) {
         CHILD_CHECK_EQ(check, zp2test::WatchedCalls("func_8009EEFC").size(), 1);
         CHILD_CHECK_EQ(check, D_800B2A24, 0);
         CHILD_CHECK_EQ(check, D_80092B58, 1);
-        func_80063954(GameWord(&total), GameWord(&largest), GameWord(&count));
-        CHILD_CHECK_EQ(check, total, before);
+        CHILD_CHECK_EQ(check, fetest::FreeBytes(), before);
         return check.Failures();
     });
 }
