@@ -49,15 +49,16 @@ void Decode(const Header& header, NextByte next, void* source, u32 buffer, u32 w
     u32 read = 4;
     bool held = false;
     u32 first = 0;
-    auto take = [&](u32& byte) {
-        if (read >= budget) return false;
+    // Past the budget only the end record itself may still be read.
+    auto take = [&](u32& byte, bool lead = false) {
+        if (read > budget) return false;
         ++read;
         byte = next(source) & 0xFF;
-        return true;
+        return read <= budget || (lead && byte == 0xC0);
     };
     for (;;) {
         u32 lead;
-        if (!take(lead)) break;
+        if (!take(lead, true)) break;
         if ((lead & 0x80) == 0) {
             u32 low;
             if (!take(low)) break;

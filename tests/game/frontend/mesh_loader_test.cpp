@@ -162,6 +162,20 @@ TEST(PackedMesh, DecodesLoadsAndTrianglePairs) {
     });
 }
 
+TEST(PackedMesh, AnEndRecordRightAfterTheLongestAllowedRunIsKept) {
+    fekit::Archive a = fetest::HelpArchive();
+    const size_t longest = a.Stream(Mesh(2, 0, Cat({Bytes(32, 0xA0), {0xC0}})));
+    OnFrontEnd(a, [&](fekit::FrontEnd& fe) {
+        ChildChecks check;
+        Buffer b(16);
+        zp2test::LogCapture log;
+        func_800DA8E8(fe.Stream(longest), b.Word());
+        CHILD_CHECK_EQ(check, b.W(0), kEnd);
+        CHILD_CHECK(check, log.Text().empty());
+        return check.Failures();
+    });
+}
+
 TEST(PackedMesh, AStreamThatOverrunsItsHeaderIsCut) {
     struct Case {
         const char* name;
@@ -178,6 +192,8 @@ TEST(PackedMesh, AStreamThatOverrunsItsHeaderIsCut) {
         {"a run of triangles", Mesh(3, 0, Cat(std::vector<Bytes>(40, Tri(0, 1, 2)))),
          {kTri2 | P(0, 1, 2), P(0, 1, 2), kTri2 | P(0, 1, 2), P(0, 1, 2), kEnd, 0}},
         {"c = 0 writes nothing", Mesh(0, 0, tris), {}},
+        // 4 + 2 x 16 bytes may be read without the end record.
+        {"a 37th byte that is no end record", Mesh(2, 0, Cat({Bytes(33, 0xA0), {0xC0}})), {kEnd, 0}},
     };
     fekit::Archive a = fetest::HelpArchive();
     std::vector<size_t> at;
