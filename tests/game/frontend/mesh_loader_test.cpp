@@ -194,6 +194,8 @@ TEST(PackedMesh, AStreamThatOverrunsItsHeaderIsCut) {
         {"c = 0 writes nothing", Mesh(0, 0, tris), {}},
         // 4 + 2 x 16 bytes may be read without the end record.
         {"a 37th byte that is no end record", Mesh(2, 0, Cat({Bytes(33, 0xA0), {0xC0}})), {kEnd, 0}},
+        // The 53rd byte would close a triangle pair; it reads as 0xC0 but is no lead byte.
+        {"a triangle cut by the run's end", Mesh(3, 0, Cat({Bytes(45, 0xA0), Tri(0, 1, 2), Tri(0, 6, 0)})), {kEnd, 0}},
     };
     fekit::Archive a = fetest::HelpArchive();
     std::vector<size_t> at;
