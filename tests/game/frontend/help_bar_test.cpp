@@ -187,6 +187,30 @@ TEST(HelpBar, ASoftRemovalFadesOutAndGoes) {
     });
 }
 
+TEST(HelpBar, AnEntryPushedUnderFadesOutAndStopsItsLine) {
+    OnFrontEnd(fetest::HelpArchive(), [&](fekit::FrontEnd&) {
+        ChildChecks check;
+        fetest::OpenHelpBar();
+        func_800D8100(fetest::kShort, kA);
+        fekit::Frames(30);
+        func_800D8100(fetest::kFits, kB);
+        std::vector<int> lines;
+        for (int i = 0; i < 17; ++i) {
+            fekit::Frame();
+            lines.push_back(Entries()[0].line);
+        }
+        // 255 down by 16: the sixteenth update finds 15 and stops the line.
+        SAME(check, lines, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1);
+        CHILD_CHECK_EQ(check, Entries()[0].alpha, 0);
+        // On top again it starts from its first line.
+        func_800D835C(fetest::kFits, kB, 1);
+        fekit::Frame();
+        CHILD_CHECK_EQ(check, fetest::Top().line, 0);
+        CHILD_CHECK_EQ(check, fetest::Top().alpha, 12);
+        return check.Failures();
+    });
+}
+
 TEST(HelpBar, LinesGetTheirTimerByWidth) {
     struct Case {
         const char* name;
