@@ -18,6 +18,7 @@
 #include "tests/support/be_bytes.h"
 #include "tests/support/cseq_writer.h"
 #include "tests/support/display_lists.h"
+#include "tests/support/frontend_kit.h"
 #include "tests/support/lz_encoders.h"
 #include "tests/support/ogg_files.h"
 #include "tests/support/pak_image_shape.h"
@@ -462,6 +463,34 @@ void OggSeeds() {
     Put(t, "cut-in-audio", Bytes(stereo.begin(), stereo.end() - stereo.size() / 3));
 }
 
+// Packed meshes and relocatable models as the front end's tests build them.
+void FrontEndSeeds() {
+    using fekit::Joined;
+    using fekit::MeshLoad;
+    using fekit::MeshStream;
+    using fekit::MeshTriangle;
+    const Bytes three = MeshLoad({{-2, 300, 7, 1, 2, 3}, {4, 5, 6, 40, 50, 60}, {-32768, 32767, 0, 255, 0, 128}});
+    const Bytes end{fekit::kMeshEnd};
+    const char* pm = "fuzz_packed_mesh";
+    Put(pm, "odd-triangles", MeshStream(6, 3, Joined({three, MeshTriangle(0, 1, 2), MeshTriangle(2, 1, 0),
+                                                      MeshTriangle(1, 2, 0), end})));
+    Put(pm, "two-loads-ignored-codes",
+        MeshStream(6, 5, Joined({three, MeshLoad({{10, 11, 12, 9, 8, 7}, {13, 14, 15, 6, 5, 4}}), MeshTriangle(0, 1, 31),
+                                 {0xA5, 0xC1}, MeshTriangle(3, 4, 5), end})));
+    Put(pm, "more-commands-than-c", MeshStream(2, 0, Joined({MeshTriangle(0, 1, 2), MeshTriangle(1, 2, 3),
+                                                             MeshTriangle(2, 3, 4), MeshTriangle(3, 4, 5), end})));
+    Put(pm, "more-vertices-than-v", MeshStream(3, 2, Joined({three, MeshTriangle(0, 1, 2), end})));
+    Put(pm, "no-end-record", MeshStream(2, 0, Bytes(64, 0xA0)));
+    Put(pm, "empty-header", MeshStream(0, 0, end));
+    const char* mr = "fuzz_model_relocation";
+    Put(mr, "empty-list", fekit::ModelWords({0, 0xDE000000, 0x1234}).Host());
+    Put(mr, "two-lists", fekit::ModelWords({0x05000010, 0x20, 0, 0, 0xE7000000, 0, 0x11111111, 0x22222222, 0xD7000002,
+                                            0xFFFFFFFF, 0x33333333, 0x44444444})
+                             .Host());
+    Put(mr, "offset-past-size", fekit::ModelWords({0x10, 0x18, 0x1C, 0, 0xE7000000, 0, 0x11, 0x22}).Host());
+    Put(mr, "no-end-word", fekit::ModelWords({1, 2, 3, 4}).Host());
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) Die("usage: fuzz_seeds <folder>");
     sTop = argv[1];
@@ -527,5 +556,6 @@ int main(int argc, char** argv) {
     PackSeeds();
     PcVersionSeeds();
     OggSeeds();
+    FrontEndSeeds();
     return 0;
 }
