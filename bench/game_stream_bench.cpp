@@ -3,14 +3,11 @@
 // the game's LZ-Huffman decoder (comparison mode) beside the port's.
 #include <benchmark/benchmark.h>
 
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
+#include "bench/game_jobs.h"
 #include "game/core/address.h"
 #include "game/core/core.h"
 #include "port/log/log.h"
@@ -34,31 +31,7 @@ struct Inputs {
 };
 Inputs* sIn = nullptr;
 
-// Game code runs on one game thread (its stack lies below 4 GB) that serves
-// the benchmarks' jobs for the whole run.
-std::mutex sM;
-std::condition_variable sCv;
-const std::function<void()>* sJob = nullptr;
-bool sJobDone = false;
-
-int Serve() {
-    for (;;) {
-        std::unique_lock<std::mutex> l(sM);
-        sCv.wait(l, [] { return sJob != nullptr; });
-        (*sJob)();
-        sJob = nullptr;
-        sJobDone = true;
-        sCv.notify_all();
-    }
-}
-
-void OnGameThread(const std::function<void()>& fn) {
-    std::unique_lock<std::mutex> l(sM);
-    sJob = &fn;
-    sJobDone = false;
-    sCv.notify_all();
-    sCv.wait(l, [] { return sJobDone; });
-}
+using zp2bench::OnGameThread;
 
 uint32_t Destination() { return zp2test::TestWord(0); }
 
@@ -135,7 +108,7 @@ int main(int argc, char** argv) {
     in.lzssAt = rom.Add(in.lzss);
     in.lzhufAt = rom.Add(in.lzhuf);
     static zp2test::GameCore core(rom.Take());
-    std::thread([] { zp2test::CallOnGameThread(Serve); }).detach();
+    zp2bench::StartGameJobs();
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

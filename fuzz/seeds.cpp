@@ -12,15 +12,20 @@
 #include <vector>
 
 #include "port/romdata/rom_intake.h"
+#include "port/testmode/recording.h"
 #include "tests/support/asset_files.h"
+#include "tests/support/bank_file.h"
 #include "tests/support/be_bytes.h"
+#include "tests/support/cseq_writer.h"
 #include "tests/support/display_lists.h"
+#include "tests/support/frontend_kit.h"
 #include "tests/support/lz_encoders.h"
 #include "tests/support/ogg_files.h"
 #include "tests/support/pak_image_shape.h"
 #include "tests/support/pack_files.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/track_block.h"
+#include "tests/support/track_files.h"
 #include "tests/support/wav_files.h"
 
 namespace {
@@ -222,6 +227,33 @@ void TrackBlockSeeds() {
     seed("every-table", std::move(all), 0);
 }
 
+// Track streams: the eight count bytes, each texture's width, height and
+// kind, then the stream (see track_stream_fuzz.cpp).
+void TrackStreamSeeds() {
+    using zp2test::TrackOps;
+    using zp2test::TrackTriangle;
+    const auto seed = [](const std::string& name, Bytes head, const Bytes& textures, const TrackOps& ops) {
+        head.insert(head.end(), textures.begin(), textures.end());
+        head.insert(head.end(), ops.bytes().begin(), ops.bytes().end());
+        Put("fuzz_track_stream", name, head);
+    };
+    TrackOps batches;
+    batches.Vertices({{1, 2, 3, 0, 4, 5, 6}, {-7, 8, 9, 1, 0, 0, 0}, {10, -11, 12, 2, 9, 9, 9}})
+        .Tri1(0x09, TrackTriangle(0, 1, 2))
+        .Tri2(0x99, TrackTriangle(0, 1, 2), TrackTriangle(2, 1, 0))
+        .Collision({{1, 1, 1}, {2, 2, 2}})
+        .Modify(2, 1)
+        .End();
+    seed("batches", {0x00, 0, 16, 16, 4, 0, 4, 15}, {}, batches);
+    seed("batches-mirrored-two-views", {0x03, 0, 16, 16, 4, 0, 4, 15}, {}, batches);
+    seed("batches-past-the-counts", {0x00, 1, 2, 1, 1, 0, 1, 15}, {}, batches);
+    TrackOps textures;
+    textures.Texture(0).Texture(1).Texture(2).Texture(3).Op(11).Texture(1).TwoTextures(0, 2).Prim(10, 20, 30).End();
+    textures.Op(6).Op(7).Op(10).Op(18).Op(19).Op(12).U8(1).Op(13).U8(2).Op(14).Op(21).Texture(9).End();
+    seed("textures", {0x04, 1, 8, 8, 8, 4, 2, 31}, {32, 32, 3, 32, 32, 1, 8, 8, 2, 16, 16, 0}, textures);
+    seed("list-area-small", {0x00, 3, 8, 8, 8, 4, 2, 0}, {32, 32, 3, 32, 32, 1, 8, 8, 2, 16, 16, 0}, textures);
+}
+
 // Unpacked packs of models, object streams and display lists; modules with
 // their header offset (two bytes, big-endian) in front.
 void PackSeeds() {
@@ -274,6 +306,7 @@ void AssetSeeds() {
     table.insert(table.end(), bmc.begin(), bmc.end());
     seed("animation-table", 101, table);
     seed("image-bank", 102, zp2test::ImageBank({{4, {{5, 3}, {2, 2}}}, {16, {{3, 1}}}}).Rom());
+    seed("image-bank-shared-tiles", 105, zp2test::SharedTileBank().Rom());
     Bytes model = zp2test::BeBytes().U32(8).U32(0);
     const Bytes list = DisplayList().PipeSync().Segment(6, 0).Vtx(0x05000028, 1).End();
     model.insert(model.end(), list.begin(), list.end());
@@ -288,6 +321,75 @@ void AssetSeeds() {
     skinned[72 + 4] = 0;  // one bone
     skinned[72 + 5] = 1;
     seed("skinned", 104, skinned);
+}
+
+// A bank file of two banks sharing an instrument, with ADPCM (looped and
+// not, one book shared) and raw sounds; then the same with offsets to nowhere.
+void SoundBankSeeds() {
+    zp2test::BankFile f;
+    f.At(0x000).U16(0x4231).U16(2).Off(0x010).Off(0x030);
+    f.At(0x010).U16(2).U16(0x0100).U32(22050).Off(0).Off(0x050).Off(0x070);
+    f.At(0x030).U16(1).U16(0).U32(32000).Off(0x070).Off(0x050);
+    f.At(0x050).U32(0x01020304).U32(0x05060708).U32(0x090A0B0C).U16(200).U16(2).Off(0x090).Off(0x0A0);
+    f.At(0x070).U32(0x11121314).U32(0x15161718).U32(0x191A1B1C).U16(100).U16(1).Off(0x0B0);
+    f.At(0x090).Off(0x0C0).Off(0x0D0).Off(0x0E0).Bytes({64, 127, 0});
+    f.At(0x0A0).Off(0x0C0).Off(0x0D0).Off(0x100).Bytes({32, 100, 1});
+    f.At(0x0B0).Off(0x0C0).Off(0x0D0).Off(0x120).Bytes({96, 90, 0});
+    f.At(0x0C0).U32(1000).U32(2000).U32(0xFFFFFFFF).Bytes({127, 0});
+    f.At(0x0D0).Bytes({0, 127, 0, 127, 60, 0});
+    f.At(0x0E0).SampleOff(0x1000).U32(0x900).Bytes({0, 1, 0, 0}).Off(0x140).Off(0x170);
+    f.At(0x100).SampleOff(0).U32(0x400).Bytes({0, 0, 0, 0}).Off(0).Off(0x170);
+    f.At(0x120).SampleOff(0x3000).U32(0x100).Bytes({1, 0, 0, 0}).Off(0x130);
+    f.At(0x130).U32(8).U32(0x100).U32(2);
+    f.At(0x140).U32(16).U32(0x880).U32(0xFFFFFFFF);
+    for (int i = 0; i < 16; ++i) f.U16(uint16_t(0x100 * i + 1));
+    f.At(0x170).U32(2).U32(2);
+    for (int i = 0; i < 2 * 2 * 8; ++i) f.U16(uint16_t(0xF000 + i));
+    const Bytes bank = f.Rom(0x1C0);
+    Put("fuzz_sound_bank", "two-banks", bank);
+    Bytes nowhere = bank;
+    zp2test::PutBe32(&nowhere[0x0E0 + 16], 0x7FFFFFF0);  // a book past game memory
+    zp2test::PutBe32(&nowhere[0x120 + 12], 0x1BC);        // a loop running off the file
+    Put("fuzz_sound_bank", "offsets-to-nowhere", nowhere);
+    Put("fuzz_sound_bank", "other-revision", zp2test::BeBytes().U16(0x4230).U16(1).U32(8).U32(0).bytes());
+}
+
+// Songs as the test writer makes them: plain, with running status, with
+// back-references, with loops.
+void SequenceSeeds() {
+    using namespace zp2test;
+    SeqTrack melody{0, {SeqNote(0, 0x90, 60, 100, 96), SeqMidi(48, 0xC0, 5), SeqNote(96, 0x90, 62, 90, 96),
+                        SeqTempo(120, 500000), SeqNote(192, 0x90, 60, 100, 96)}, 384};
+    SeqTrack bass{3, {SeqLoopStart(0), SeqNote(0, 0x93, 36, 80, 48), SeqNote(48, 0x93, 36, 80, 48),
+                      SeqLoopEnd(96, 2)}, 192};
+    SeqTrack escaped{5, {SeqRaw(0, {0xB5, 0x07, 0xFE}), SeqNote(10, 0x95, 0xFE & 0x7F, 64, 10)}, 40};
+    Put("fuzz_cseq", "one-track", WriteCompressedSeq({melody}, 96));
+    Put("fuzz_cseq", "running-status", WriteCompressedSeq({melody, bass}, 96, {.runningStatus = true}));
+    Put("fuzz_cseq", "compressed", WriteCompressedSeq({melody, melody, bass}, 96, {.runningStatus = true, .compress = true}));
+    Put("fuzz_cseq", "escapes", WriteCompressedSeq({escaped}, 48));
+}
+
+// Recordings as the harness writes them, one cut inside a run.
+void RecordingSeeds() {
+    const auto recording = [](uint32_t ports, uint32_t rumble, const std::vector<std::pair<uint32_t, uint8_t>>& runs) {
+        Zp2RecHeader h;
+        h.ports = ports;
+        h.rumble = rumble;
+        Bytes out(reinterpret_cast<const uint8_t*>(&h), reinterpret_cast<const uint8_t*>(&h) + sizeof h);
+        for (const auto& [count, button] : runs) {
+            Zp2Run r;
+            r.count = count;
+            r.pads[0] = button;
+            r.pads[10] = 8;  // port 2 absent
+            out.insert(out.end(), reinterpret_cast<const uint8_t*>(&r), reinterpret_cast<const uint8_t*>(&r) + sizeof r);
+        }
+        return out;
+    };
+    Put("fuzz_recording", "ten-reads", recording(2, 1, {{1, 1}, {1, 2}, {4, 9}, {1, 4}, {3, 0}}));
+    Put("fuzz_recording", "header-only", recording(0, 2, {}));
+    Bytes cut = recording(1, 0, {{5, 0x10}, {2, 0x20}});
+    cut.resize(cut.size() - 9);
+    Put("fuzz_recording", "cut-inside-a-run", cut);
 }
 
 // Pak images as emulators, pak readers and DexDrives write them, and our
@@ -361,6 +463,34 @@ void OggSeeds() {
     Put(t, "cut-in-audio", Bytes(stereo.begin(), stereo.end() - stereo.size() / 3));
 }
 
+// Packed meshes and relocatable models as the front end's tests build them.
+void FrontEndSeeds() {
+    using fekit::Joined;
+    using fekit::MeshLoad;
+    using fekit::MeshStream;
+    using fekit::MeshTriangle;
+    const Bytes three = MeshLoad({{-2, 300, 7, 1, 2, 3}, {4, 5, 6, 40, 50, 60}, {-32768, 32767, 0, 255, 0, 128}});
+    const Bytes end{fekit::kMeshEnd};
+    const char* pm = "fuzz_packed_mesh";
+    Put(pm, "odd-triangles", MeshStream(6, 3, Joined({three, MeshTriangle(0, 1, 2), MeshTriangle(2, 1, 0),
+                                                      MeshTriangle(1, 2, 0), end})));
+    Put(pm, "two-loads-ignored-codes",
+        MeshStream(6, 5, Joined({three, MeshLoad({{10, 11, 12, 9, 8, 7}, {13, 14, 15, 6, 5, 4}}), MeshTriangle(0, 1, 31),
+                                 {0xA5, 0xC1}, MeshTriangle(3, 4, 5), end})));
+    Put(pm, "more-commands-than-c", MeshStream(2, 0, Joined({MeshTriangle(0, 1, 2), MeshTriangle(1, 2, 3),
+                                                             MeshTriangle(2, 3, 4), MeshTriangle(3, 4, 5), end})));
+    Put(pm, "more-vertices-than-v", MeshStream(3, 2, Joined({three, MeshTriangle(0, 1, 2), end})));
+    Put(pm, "no-end-record", MeshStream(2, 0, Bytes(64, 0xA0)));
+    Put(pm, "empty-header", MeshStream(0, 0, end));
+    const char* mr = "fuzz_model_relocation";
+    Put(mr, "empty-list", fekit::ModelWords({0, 0xDE000000, 0x1234}).Host());
+    Put(mr, "two-lists", fekit::ModelWords({0x05000010, 0x20, 0, 0, 0xE7000000, 0, 0x11111111, 0x22222222, 0xD7000002,
+                                            0xFFFFFFFF, 0x33333333, 0x44444444})
+                             .Host());
+    Put(mr, "offset-past-size", fekit::ModelWords({0x10, 0x18, 0x1C, 0, 0xE7000000, 0, 0x11, 0x22}).Host());
+    Put(mr, "no-end-word", fekit::ModelWords({1, 2, 3, 4}).Host());
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) Die("usage: fuzz_seeds <folder>");
     sTop = argv[1];
@@ -417,10 +547,15 @@ int main(int argc, char** argv) {
     ConfigSeeds();
     DisplayListSeeds();
     TrackBlockSeeds();
+    TrackStreamSeeds();
     AssetSeeds();
     PakSeeds();
+    SoundBankSeeds();
+    SequenceSeeds();
+    RecordingSeeds();
     PackSeeds();
     PcVersionSeeds();
     OggSeeds();
+    FrontEndSeeds();
     return 0;
 }

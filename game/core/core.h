@@ -6,12 +6,15 @@
 #include <cstddef>
 
 #include "game/core/types.h"
+// The route and collision records a racer and a view embed.
+#include "game/track/track.h"
 // The controller record is the one the port's controller read writes.
 #include "portkit/controls/os_cont_pad.h"
 
 // ---------------------------------------------------------------------------
-// Records the game keeps in its data. Address words are 32-bit; the records
-// of other subsystems name only the fields the core uses, padded to size.
+// Records the game keeps in its data. Address words are 32-bit; the racer
+// and view records are whole, the other subsystems' records name only the
+// fields the core uses, padded to size.
 
 static_assert(sizeof(OSContPad) == 6);
 
@@ -164,246 +167,381 @@ static_assert(offsetof(ProfileRecord, buttons) == 40);
 static_assert(offsetof(ProfileRecord, follow) == 84);
 static_assert(offsetof(ProfileRecord, w88) == 88);
 
-// A racer (1,640 bytes).
+// A player's controls: for each, the pad buttons (the pad's bit layout) that
+// hold it. Slots in the order the options walk them.
+enum ButtonControl : s32 {
+    kControlAccelerate,
+    kControlSlide,
+    kControlZoomOut,
+    kControlZoomIn,
+    kControlBrake,
+    kControlNitro,
+    kControlMainGun,
+    kControlFire,
+    kControlItemHold,
+    kControlRearView,
+    kControlLookBack,
+    kControlCount
+};
+struct ButtonMap {
+    u32 mask[kControlCount];
+};
+static_assert(sizeof(ButtonMap) == 44);
+
+// A racer's state word.
+enum RacerStateCode : s32 {
+    kRacerHuman = 0,
+    kRacerComputer = 1,
+    kRacerDrone = 2,  // active
+    kRacerIdleDrone = 3,
+    kRacerWrecked = 4,  // burning, counting down
+    kRacerOut = 5,  // exploded; never updated again
+};
+
+// A racer (1,640 bytes). Vectors are three floats, unit where named so.
 struct RacerState {
-    f32 position[3];
-    u32 model;  // model record
-    f32 front[3];  // body points: front, rear and their copies
-    f32 rear[3];
-    f32 front2[3];
-    f32 rear2[3];
+    f32 position[3];  // midpoint of the wheel points
+    u32 model;  // model record; its first word non-zero for a vehicle without a rider
+    f32 frontPoint[3];  // wheel points
+    f32 rearPoint[3];
+    f32 frontPoint2[3];  // body points above them
+    f32 rearPoint2[3];
     f32 up[3];
-    s32 w76;
-    s32 w80;
+    s32 riderAnim;  // 0 to 7
+    s32 riderAnimTime;  // 1/256 frames
     s32 modelIndex;
     u8 pad88[96];
-    s32 w184[8];
-    s32 w216;
-    s32 w220[3];  // copies of w184[3..5]
-    s32 w232[3];
-    f32 bodyDirection[3];
+    f32 frontVel[3];  // per tick
+    f32 rearVel[3];
+    f32 frontVel2[3];
+    f32 rearVel2[3];
+    f32 lean[3];
+    f32 forward[3];  // steering direction on the ground
     f32 side[3];
     f32 bodyLength;
-    f32 engineLevel;
-    u32 bikeDefinition;
-    u32 rec280[4];
-    u8 pad296[40];
-    u32 rec336[4];
-    u8 pad352[8];
-    s32 motionState;  // 0, 1 and 14 sound the first engine voice
-    u8 pad364[28];
+    f32 rev;  // 0 to 110
+    u32 bikeData;  // handling record
+    CollisionHit rearHit;
+    CollisionHit frontHit;
     s32 w392;
     u8 pad396[4];
-    u8 lightState[240];  // two light blocks, one per frame parity
+    u8 lights[240];  // two light blocks, one per frame parity
     u8 pad640[24];
-    f32 v664[3];
-    s32 startTime;
-    s32 w680;
-    s32 lapTimes[8];
-    s32 w716;
-    s32 w720[3];
-    f32 w732;
-    s32 count736;
-    s32 count740;
-    s16 h744[6];
-    s32 w756;
-    u8 pad760[16];
-    s32 w776;
-    f32 energy;
-    u32 marker;  // marker object
+    f32 gravity[3];
+    s32 lapStartFrame;  // -1 before the first crossing
+    s32 backCrossings;
+    s32 lapTimes[8];  // [0] the last lap; then lap counts 2 to 8 (-1 unset; time trial: [1] the best)
+    s32 score;
+    u8 eventFlags;
+    u8 pad721[3];
+    s32 w724;
+    s32 overtakes;
+    f32 boost;
+    s32 nitroCount;
+    s32 nitroSlots;  // at most 6
+    s16 nitroSlot[6];  // -1 ready; a used one counts down from 360
+    s32 hitShake;
+    s32 hitFlag;
+    f32 hitVector[3];
+    s32 contactKind;  // 6 invulnerable
+    f32 energy;  // 0 to 100
+    u32 mainGun;  // 0 when its creation found no room
     u32 w788;
-    f32 w792;
+    f32 gunEnergy;
     u8 pad796[4];
     s32 w800;
-    s32 heldWeapon;  // 60: none
-    u8 pad808[12];
-    f32 bodyAxis[3];
-    f32 bodyAxis2[3];
-    s32 w844;
-    s32 w848;
+    s32 heldCode;  // 60 none
+    s32 firedCode;
+    s32 usesLeft;
+    u8 pad816[4];
+    f32 heading[3];  // front minus rear wheel point, unit
+    f32 aim[3];
+    s32 pendingCode;  // -1 none
+    s32 fireRequest;
     u8 pad852[60];
-    u32 weaponHolder;
+    u32 holder;  // weapon holder; 0 when its creation found no room
     u8 pad916[4];
-    f32 v920[3];  // motion, as sounds hear it
-    u8 pad932[12];
-    u8 tracker[128];  // position tracker
-    s32 lapProgress;  // 16.16 laps
-    u8 pad1076[4];
+    f32 velocity[3];  // front point, per tick over the last update
+    f32 velocity2[3];  // rear body point
+    PositionTracker tracker;  // its lapProgress is the racer's
     s32 w1080;
-    u8 pad1084[12];
-    s32 w1096;
+    u32 shadow;
+    s32 racePlace;  // 1 the leader
+    s32 circuitIndex;
+    s32 laneState;  // -1 upper, 1 lower, 0 none
     u8 pad1100[4];
-    s32 raceOver;
-    s32 endClock;
-    s32 w1112;
-    s32 time;
+    s32 finished;  // or eliminated
+    s32 finishFrame;
+    s32 finishPlace;
+    s32 lastLapTime;
     u8 pad1120[8];
-    u32 rec1128[4];
-    u8 pad1144[40];
-    u32 rec1184[4];
-    u8 pad1200[40];
-    s32 w1240[8];
-    u8 pad1272[32];
-    f32 front3[3];
-    f32 rear3[3];
-    f32 front4[3];
-    f32 rear4[3];
-    s32 w1352;
-    u8 pad1356[8];
-    s32 w1364;
-    s32 wreckTimer;
-    s32 w1372;
-    s32 player;
-    s32 w1380;
-    u32 camera;  // view record
-    s32 contact;
-    s32 contactThisStep;
-    s32 w1396[5];
-    s32 state;  // 0 human, 1 computer, 3 drone, 4 wrecked, 5 out
-    u8 pad1420[8];
-    u16 created;  // weapon holder and marker made
+    CollisionHit frontHitMemo;  // stands in for a missing contact while the ticks run
+    CollisionHit rearHitMemo;
+    s32 frontMemoTicks;
+    s32 rearMemoTicks;
+    s32 warpMark;
+    s32 soundFrame;
+    u32 loopSound;  // handle
+    s32 loopVolume;
+    f32 loopPitch;
+    s32 podCount;  // 0 to 4
+    f32 podDistance[4];
+    u32 podAddress[4];
+    f32 frontSweepFrom[3];
+    f32 rearSweepFrom[3];
+    f32 frontLastSweep[3];
+    f32 rearLastSweep[3];
+    f32 tint;
+    f32 tintHold;
+    u8 tintColour[4];  // R, G, B, A
+    f32 jamTicks;
+    s32 wreckCount;  // 0 to 255; also the invisibility level
+    s32 aiFireWait;
+    s32 player;  // = racer index
+    s32 started;
+    u32 view;  // view record, 0 none
+    s32 bumpLock;
+    s32 bumped;  // this logic frame
+    s32 warping;
+    s32 w1400;
+    f32 wheelTurn;
+    f32 forwardSpeed;
+    s32 aiFireDelay;
+    s32 state;  // RacerStateCode
+    f32 damageFactor;
+    u8 pad1424[4];
+    u16 created;  // weapon holder and main gun made
     u8 pad1430[2];
-    s32 notListed;
-    s32 w1436[2];
-    s32 finishWait;
-    s32 w1448[8];
+    s32 warpState;  // 0 normal, 1 warping (not in the buckets), 2 done
+    s32 recordTicks;
+    s32 lapShowTicks;
+    s32 finishTicks;
+    s32 raceDone;
+    s32 lastFireFrame;
+    s32 lastHitFrame;
+    s32 contactTicks;
+    s32 stowTicks;
+    s32 weaponLock;
+    s32 aiGunTimer;
+    s32 aiGunMode;
     u8 pad1480[52];
-    f32 up2[3];
-    f32 up3[3];
-    s32 w1556;
-    s32 engineTuning;  // 0: the softer engine pair
-    s32 w1564;
-    u8 pad1568[40];
-    f32 hush;  // 0 to 1, at very high speed: what the racer's view hears is quieter
-    s32 variant;
-    s32 w1616;
-    u32 bucketLink;
-    s32 w1624;
-    u8 pad1628[12];
+    f32 prevUpFront[3];
+    f32 prevUpRear[3];
+    s32 rearGun;
+    s32 accelerateHeld;
+    s32 reverseSteer;  // -1, 0, 1
+    f32 magnetPole1[3];
+    f32 magnetPole2[3];
+    f32 magnetAxis[3];
+    s32 inMagnet;
+    f32 speedEffect;  // 0 to 1; what the racer's view hears is quieter
+    s32 vehicleKind;  // 0 bike, 1 arena vehicle
+    s32 pendingTicks;
+    u32 bucketNext;  // next racer in its track-distance bucket
+    s32 wedgeTicks;
+    s32 aiGunHeld;
+    s32 wedgeCount;
+    u8 pad1636[4];
 };
 static_assert(sizeof(RacerState) == 1640);
 static_assert(offsetof(RacerState, position) == 0);
 static_assert(offsetof(RacerState, model) == 12);
-static_assert(offsetof(RacerState, front) == 16);
-static_assert(offsetof(RacerState, rear) == 28);
-static_assert(offsetof(RacerState, front2) == 40);
-static_assert(offsetof(RacerState, rear2) == 52);
+static_assert(offsetof(RacerState, frontPoint) == 16);
+static_assert(offsetof(RacerState, rearPoint) == 28);
+static_assert(offsetof(RacerState, frontPoint2) == 40);
+static_assert(offsetof(RacerState, rearPoint2) == 52);
 static_assert(offsetof(RacerState, up) == 64);
-static_assert(offsetof(RacerState, w76) == 76);
-static_assert(offsetof(RacerState, w80) == 80);
+static_assert(offsetof(RacerState, riderAnim) == 76);
+static_assert(offsetof(RacerState, riderAnimTime) == 80);
 static_assert(offsetof(RacerState, modelIndex) == 84);
-static_assert(offsetof(RacerState, w184) == 184);
-static_assert(offsetof(RacerState, w216) == 216);
-static_assert(offsetof(RacerState, w220) == 220);
-static_assert(offsetof(RacerState, w232) == 232);
-static_assert(offsetof(RacerState, bodyDirection) == 244);
+static_assert(offsetof(RacerState, frontVel) == 184);
+static_assert(offsetof(RacerState, rearVel) == 196);
+static_assert(offsetof(RacerState, frontVel2) == 208);
+static_assert(offsetof(RacerState, rearVel2) == 220);
+static_assert(offsetof(RacerState, lean) == 232);
+static_assert(offsetof(RacerState, forward) == 244);
 static_assert(offsetof(RacerState, side) == 256);
 static_assert(offsetof(RacerState, bodyLength) == 268);
-static_assert(offsetof(RacerState, engineLevel) == 272);
-static_assert(offsetof(RacerState, bikeDefinition) == 276);
-static_assert(offsetof(RacerState, rec280) == 280);
-static_assert(offsetof(RacerState, rec336) == 336);
-static_assert(offsetof(RacerState, motionState) == 360);
+static_assert(offsetof(RacerState, rev) == 272);
+static_assert(offsetof(RacerState, bikeData) == 276);
+static_assert(offsetof(RacerState, rearHit) == 280);
+static_assert(offsetof(RacerState, frontHit) == 336);
 static_assert(offsetof(RacerState, w392) == 392);
-static_assert(offsetof(RacerState, lightState) == 400);
-static_assert(offsetof(RacerState, v664) == 664);
-static_assert(offsetof(RacerState, startTime) == 676);
-static_assert(offsetof(RacerState, w680) == 680);
+static_assert(offsetof(RacerState, lights) == 400);
+static_assert(offsetof(RacerState, gravity) == 664);
+static_assert(offsetof(RacerState, lapStartFrame) == 676);
+static_assert(offsetof(RacerState, backCrossings) == 680);
 static_assert(offsetof(RacerState, lapTimes) == 684);
-static_assert(offsetof(RacerState, w716) == 716);
-static_assert(offsetof(RacerState, w720) == 720);
-static_assert(offsetof(RacerState, w732) == 732);
-static_assert(offsetof(RacerState, count736) == 736);
-static_assert(offsetof(RacerState, count740) == 740);
-static_assert(offsetof(RacerState, h744) == 744);
-static_assert(offsetof(RacerState, w756) == 756);
-static_assert(offsetof(RacerState, w776) == 776);
+static_assert(offsetof(RacerState, score) == 716);
+static_assert(offsetof(RacerState, eventFlags) == 720);
+static_assert(offsetof(RacerState, w724) == 724);
+static_assert(offsetof(RacerState, overtakes) == 728);
+static_assert(offsetof(RacerState, boost) == 732);
+static_assert(offsetof(RacerState, nitroCount) == 736);
+static_assert(offsetof(RacerState, nitroSlots) == 740);
+static_assert(offsetof(RacerState, nitroSlot) == 744);
+static_assert(offsetof(RacerState, hitShake) == 756);
+static_assert(offsetof(RacerState, hitFlag) == 760);
+static_assert(offsetof(RacerState, hitVector) == 764);
+static_assert(offsetof(RacerState, contactKind) == 776);
 static_assert(offsetof(RacerState, energy) == 780);
-static_assert(offsetof(RacerState, marker) == 784);
+static_assert(offsetof(RacerState, mainGun) == 784);
 static_assert(offsetof(RacerState, w788) == 788);
-static_assert(offsetof(RacerState, w792) == 792);
+static_assert(offsetof(RacerState, gunEnergy) == 792);
 static_assert(offsetof(RacerState, w800) == 800);
-static_assert(offsetof(RacerState, heldWeapon) == 804);
-static_assert(offsetof(RacerState, bodyAxis) == 820);
-static_assert(offsetof(RacerState, bodyAxis2) == 832);
-static_assert(offsetof(RacerState, w844) == 844);
-static_assert(offsetof(RacerState, w848) == 848);
-static_assert(offsetof(RacerState, weaponHolder) == 912);
-static_assert(offsetof(RacerState, v920) == 920);
+static_assert(offsetof(RacerState, heldCode) == 804);
+static_assert(offsetof(RacerState, firedCode) == 808);
+static_assert(offsetof(RacerState, usesLeft) == 812);
+static_assert(offsetof(RacerState, heading) == 820);
+static_assert(offsetof(RacerState, aim) == 832);
+static_assert(offsetof(RacerState, pendingCode) == 844);
+static_assert(offsetof(RacerState, fireRequest) == 848);
+static_assert(offsetof(RacerState, holder) == 912);
+static_assert(offsetof(RacerState, velocity) == 920);
+static_assert(offsetof(RacerState, velocity2) == 932);
 static_assert(offsetof(RacerState, tracker) == 944);
-static_assert(offsetof(RacerState, lapProgress) == 1072);
 static_assert(offsetof(RacerState, w1080) == 1080);
-static_assert(offsetof(RacerState, w1096) == 1096);
-static_assert(offsetof(RacerState, raceOver) == 1104);
-static_assert(offsetof(RacerState, endClock) == 1108);
-static_assert(offsetof(RacerState, w1112) == 1112);
-static_assert(offsetof(RacerState, time) == 1116);
-static_assert(offsetof(RacerState, rec1128) == 1128);
-static_assert(offsetof(RacerState, rec1184) == 1184);
-static_assert(offsetof(RacerState, w1240) == 1240);
-static_assert(offsetof(RacerState, front3) == 1304);
-static_assert(offsetof(RacerState, rear3) == 1316);
-static_assert(offsetof(RacerState, front4) == 1328);
-static_assert(offsetof(RacerState, rear4) == 1340);
-static_assert(offsetof(RacerState, w1352) == 1352);
-static_assert(offsetof(RacerState, w1364) == 1364);
-static_assert(offsetof(RacerState, wreckTimer) == 1368);
-static_assert(offsetof(RacerState, w1372) == 1372);
+static_assert(offsetof(RacerState, shadow) == 1084);
+static_assert(offsetof(RacerState, racePlace) == 1088);
+static_assert(offsetof(RacerState, circuitIndex) == 1092);
+static_assert(offsetof(RacerState, laneState) == 1096);
+static_assert(offsetof(RacerState, finished) == 1104);
+static_assert(offsetof(RacerState, finishFrame) == 1108);
+static_assert(offsetof(RacerState, finishPlace) == 1112);
+static_assert(offsetof(RacerState, lastLapTime) == 1116);
+static_assert(offsetof(RacerState, frontHitMemo) == 1128);
+static_assert(offsetof(RacerState, rearHitMemo) == 1184);
+static_assert(offsetof(RacerState, frontMemoTicks) == 1240);
+static_assert(offsetof(RacerState, rearMemoTicks) == 1244);
+static_assert(offsetof(RacerState, warpMark) == 1248);
+static_assert(offsetof(RacerState, soundFrame) == 1252);
+static_assert(offsetof(RacerState, loopSound) == 1256);
+static_assert(offsetof(RacerState, loopVolume) == 1260);
+static_assert(offsetof(RacerState, loopPitch) == 1264);
+static_assert(offsetof(RacerState, podCount) == 1268);
+static_assert(offsetof(RacerState, podDistance) == 1272);
+static_assert(offsetof(RacerState, podAddress) == 1288);
+static_assert(offsetof(RacerState, frontSweepFrom) == 1304);
+static_assert(offsetof(RacerState, rearSweepFrom) == 1316);
+static_assert(offsetof(RacerState, frontLastSweep) == 1328);
+static_assert(offsetof(RacerState, rearLastSweep) == 1340);
+static_assert(offsetof(RacerState, tint) == 1352);
+static_assert(offsetof(RacerState, tintHold) == 1356);
+static_assert(offsetof(RacerState, tintColour) == 1360);
+static_assert(offsetof(RacerState, jamTicks) == 1364);
+static_assert(offsetof(RacerState, wreckCount) == 1368);
+static_assert(offsetof(RacerState, aiFireWait) == 1372);
 static_assert(offsetof(RacerState, player) == 1376);
-static_assert(offsetof(RacerState, w1380) == 1380);
-static_assert(offsetof(RacerState, camera) == 1384);
-static_assert(offsetof(RacerState, contact) == 1388);
-static_assert(offsetof(RacerState, contactThisStep) == 1392);
-static_assert(offsetof(RacerState, w1396) == 1396);
+static_assert(offsetof(RacerState, started) == 1380);
+static_assert(offsetof(RacerState, view) == 1384);
+static_assert(offsetof(RacerState, bumpLock) == 1388);
+static_assert(offsetof(RacerState, bumped) == 1392);
+static_assert(offsetof(RacerState, warping) == 1396);
+static_assert(offsetof(RacerState, w1400) == 1400);
+static_assert(offsetof(RacerState, wheelTurn) == 1404);
+static_assert(offsetof(RacerState, forwardSpeed) == 1408);
+static_assert(offsetof(RacerState, aiFireDelay) == 1412);
 static_assert(offsetof(RacerState, state) == 1416);
+static_assert(offsetof(RacerState, damageFactor) == 1420);
 static_assert(offsetof(RacerState, created) == 1428);
-static_assert(offsetof(RacerState, notListed) == 1432);
-static_assert(offsetof(RacerState, w1436) == 1436);
-static_assert(offsetof(RacerState, finishWait) == 1444);
-static_assert(offsetof(RacerState, w1448) == 1448);
-static_assert(offsetof(RacerState, up2) == 1532);
-static_assert(offsetof(RacerState, up3) == 1544);
-static_assert(offsetof(RacerState, w1556) == 1556);
-static_assert(offsetof(RacerState, engineTuning) == 1560);
-static_assert(offsetof(RacerState, w1564) == 1564);
-static_assert(offsetof(RacerState, hush) == 1608);
-static_assert(offsetof(RacerState, variant) == 1612);
-static_assert(offsetof(RacerState, w1616) == 1616);
-static_assert(offsetof(RacerState, bucketLink) == 1620);
-static_assert(offsetof(RacerState, w1624) == 1624);
+static_assert(offsetof(RacerState, warpState) == 1432);
+static_assert(offsetof(RacerState, recordTicks) == 1436);
+static_assert(offsetof(RacerState, lapShowTicks) == 1440);
+static_assert(offsetof(RacerState, finishTicks) == 1444);
+static_assert(offsetof(RacerState, raceDone) == 1448);
+static_assert(offsetof(RacerState, lastFireFrame) == 1452);
+static_assert(offsetof(RacerState, lastHitFrame) == 1456);
+static_assert(offsetof(RacerState, contactTicks) == 1460);
+static_assert(offsetof(RacerState, stowTicks) == 1464);
+static_assert(offsetof(RacerState, weaponLock) == 1468);
+static_assert(offsetof(RacerState, aiGunTimer) == 1472);
+static_assert(offsetof(RacerState, aiGunMode) == 1476);
+static_assert(offsetof(RacerState, prevUpFront) == 1532);
+static_assert(offsetof(RacerState, prevUpRear) == 1544);
+static_assert(offsetof(RacerState, rearGun) == 1556);
+static_assert(offsetof(RacerState, accelerateHeld) == 1560);
+static_assert(offsetof(RacerState, reverseSteer) == 1564);
+static_assert(offsetof(RacerState, magnetPole1) == 1568);
+static_assert(offsetof(RacerState, magnetPole2) == 1580);
+static_assert(offsetof(RacerState, magnetAxis) == 1592);
+static_assert(offsetof(RacerState, inMagnet) == 1604);
+static_assert(offsetof(RacerState, speedEffect) == 1608);
+static_assert(offsetof(RacerState, vehicleKind) == 1612);
+static_assert(offsetof(RacerState, pendingTicks) == 1616);
+static_assert(offsetof(RacerState, bucketNext) == 1620);
+static_assert(offsetof(RacerState, wedgeTicks) == 1624);
+static_assert(offsetof(RacerState, aiGunHeld) == 1628);
+static_assert(offsetof(RacerState, wedgeCount) == 1632);
+static_assert(offsetof(RacerState, tracker.lapProgress) == 1072);
 
 // A camera and view record (552 bytes).
 struct ViewRecord {
-    f32 position[3];  // the camera's
+    f32 pos[3];  // the camera's
     f32 lookAt[3];
     f32 up[3];
-    u8 pad36[140];
-    f32 farDistance;
-    f32 w180;
+    f32 camVel[3];  // the chase camera's spring
+    u8 pad48[128];  // view matrix per frame parity
+    s32 farDistance;
+    s32 w180;  // fog value
     s32 w184;
     u8 pad188[4];
-    f32 velocity[3];  // the camera's, per logic frame
-    u8 pad204[4];
+    f32 motion[3];  // how far the camera moved in its last update
+    f32 forwardTravel;
     u32 racer;  // followed racer, 0 none
-    u8 pad212[264];
-    s32 cameraMode;  // in 4 a racer's own sounds are heard from the camera
-    s32 w480[2];
-    u8 pad488[48];
+    u8 labelInView[8];  // per racer, for its name label
+    u8 labelNear[8];
+    s32 labelShown[8];
+    s32 labelUnseen[8];
+    u8 labelAlpha[8];  // 0 to 192
+    u8 pad300[24];
+    f32 boostBlend;
+    u8 pad328[4];
+    PositionTracker tracker;  // the camera's own
+    u8 pad468[8];
+    s32 mode;  // camera mode; in 4 a racer's own sounds are heard from the camera
+    s32 eventView;  // view 1 while it serves as the event or rear view
+    s32 altSetup;
+    f32 lookAheadDir[3];
+    f32 lookAheadWeight;
+    f32 followFactor;  // 0 to 1; negative in mode 1
+    f32 forward[3];  // unit, toward the look-at point
+    f32 springOffset[3];
+    s32 changedWhilePaused;
     s32 echo;  // 0 to 256, rising while the camera is under cover
-    u8 pad540[12];
+    f32 ceiling;
+    f32 rangeScale;
+    u8 pad548[4];
 };
 static_assert(sizeof(ViewRecord) == 552);
-static_assert(offsetof(ViewRecord, position) == 0);
+static_assert(offsetof(ViewRecord, pos) == 0);
 static_assert(offsetof(ViewRecord, lookAt) == 12);
 static_assert(offsetof(ViewRecord, up) == 24);
+static_assert(offsetof(ViewRecord, camVel) == 36);
 static_assert(offsetof(ViewRecord, farDistance) == 176);
 static_assert(offsetof(ViewRecord, w180) == 180);
 static_assert(offsetof(ViewRecord, w184) == 184);
-static_assert(offsetof(ViewRecord, velocity) == 192);
+static_assert(offsetof(ViewRecord, motion) == 192);
+static_assert(offsetof(ViewRecord, forwardTravel) == 204);
 static_assert(offsetof(ViewRecord, racer) == 208);
-static_assert(offsetof(ViewRecord, cameraMode) == 476);
-static_assert(offsetof(ViewRecord, w480) == 480);
+static_assert(offsetof(ViewRecord, labelInView) == 212);
+static_assert(offsetof(ViewRecord, labelNear) == 220);
+static_assert(offsetof(ViewRecord, labelShown) == 228);
+static_assert(offsetof(ViewRecord, labelUnseen) == 260);
+static_assert(offsetof(ViewRecord, labelAlpha) == 292);
+static_assert(offsetof(ViewRecord, boostBlend) == 324);
+static_assert(offsetof(ViewRecord, tracker) == 332);
+static_assert(offsetof(ViewRecord, mode) == 476);
+static_assert(offsetof(ViewRecord, eventView) == 480);
+static_assert(offsetof(ViewRecord, altSetup) == 484);
+static_assert(offsetof(ViewRecord, lookAheadDir) == 488);
+static_assert(offsetof(ViewRecord, lookAheadWeight) == 500);
+static_assert(offsetof(ViewRecord, followFactor) == 504);
+static_assert(offsetof(ViewRecord, forward) == 508);
+static_assert(offsetof(ViewRecord, springOffset) == 520);
+static_assert(offsetof(ViewRecord, changedWhilePaused) == 532);
 static_assert(offsetof(ViewRecord, echo) == 536);
+static_assert(offsetof(ViewRecord, ceiling) == 540);
+static_assert(offsetof(ViewRecord, rangeScale) == 544);
 
 // The race set-up at the tail of the saved record.
 struct RaceSetup {

@@ -1,14 +1,9 @@
 // Appending one command to the main display list: every writer appends at
-// D_80173CC0 and moves it on.
+// D_80173CC0 through the frame's bounded append, so a full list drops the
+// command instead of running into the next frame's.
 #pragma once
 
-#include "game/core/address.h"
 #include "game/core/types.h"
-#include "zp2_data.h"
+#include "game/draw/emit.h"
 
-inline void GfxAppend(u32 w0, u32 w1) {
-    u32* cmd = GamePtr<u32>(D_80173CC0);
-    cmd[0] = w0;
-    cmd[1] = w1;
-    D_80173CC0 += 8;
-}
+inline void GfxAppend(u32 w0, u32 w1) { EmitCommand(w0, w1); }

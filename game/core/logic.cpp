@@ -1,6 +1,7 @@
 // The game-logic thread: the race's logic steps, the pause menu, wrecks and
 // the rules that end a race.
 #include <cstring>
+#include <initializer_list>
 
 #include "game/core/address.h"
 #include "game/core/core.h"
@@ -17,15 +18,16 @@ namespace {
 
 constexpr u32 kA = 0x8000, kStart = 0x1000, kL = 0x0020, kR = 0x0010;
 
-enum RacerStateCode : s32 { kHuman = 0, kComputer = 1, kWrecked = 4, kOut = 5 };
-
 // Racer fields by their byte offset in the racer record.
-constexpr u32 kEnergy = 780, kRaceOver = 1104, kEndClock = 1108, kEndMark = 1112, kTime = 1116,
-              kStartTime = 676, kLapProgress = 1072, kWreckTimer = 1368, kPlayer = 1376, kCamera = 1384,
-              kContact = 1388, kContactNow = 1392, kState = 1416, kUnlisted = 1432, kWait = 1444,
-              kVariant = 1612, kBucketLink = 1620;
+constexpr u32 kEnergy = offsetof(RacerState, energy), kFinished = offsetof(RacerState, finished),
+              kFinishFrame = offsetof(RacerState, finishFrame), kFinishPlace = offsetof(RacerState, finishPlace),
+              kLastLapTime = offsetof(RacerState, lastLapTime), kLapStartFrame = offsetof(RacerState, lapStartFrame),
+              kLapProgress = offsetof(RacerState, tracker.lapProgress), kWreckCount = offsetof(RacerState, wreckCount),
+              kPlayer = offsetof(RacerState, player), kView = offsetof(RacerState, view),
+              kBumpLock = offsetof(RacerState, bumpLock), kBumped = offsetof(RacerState, bumped),
+              kState = offsetof(RacerState, state), kWarpState = offsetof(RacerState, warpState),
+              kFinishTicks = offsetof(RacerState, finishTicks), kBucketNext = offsetof(RacerState, bucketNext);
 constexpr u32 kBodyY[5] = {4, 20, 32, 44, 56};
-constexpr u32 kGeometryY[8] = {4, 16, 28, 40, 52, 64, 76, 88};
 constexpr f32 kOutOfPlay = 1048576.0f;
 
 template <typename T>
@@ -36,7 +38,8 @@ T& Field(u32 racer, u32 offset) {
 u32 Racer(s32 n) { return GameWord(&D_80170880[0]) + 1640u * u32(n); }
 u32 Pad(s32 n) { return GameWord(&D_8017CA08[0]) + 6u * u32(n); }
 u32 ComputerRecord(s32 n) { return GameWord(&D_80173BD0[0]) + 6u * u32(n); }
-u32 Control(s32 n) { return GameWord(&D_80091EA0[0]) + 44u * u32(n); }
+u32 Control(s32 n) { return GameWord(&D_80091EA0[n]); }
+const ButtonMap& Map(u32 word) { return *GamePtr<ButtonMap>(word); }
 const OSContPad& Record(u32 word) { return *GamePtr<OSContPad>(word); }
 
 s32 GameMode() { return D_80182EA8.setup.mode; }
@@ -125,10 +128,10 @@ void LogicThread::Paused() {
     for (s32 i = 0; i < D_80173C28 && i < 4; ++i) {
         if (i == D_80174C24) func_80053F00(i);
         const u32 racer = Racer(i);
-        const u32 camera = Field<u32>(racer, kCamera);
-        if (Field<s32>(racer, kState) == kHuman && camera != 0) {
+        const u32 camera = Field<u32>(racer, kView);
+        if (Field<s32>(racer, kState) == kRacerHuman && camera != 0) {
             const u32 control = Control(i);
-            if (GameLoad32(control + 8) != 0x8000 && GameLoad32(control + 12) != 0x8000)
+            if (Map(control).mask[kControlZoomOut] != 0x8000 && Map(control).mask[kControlZoomIn] != 0x8000)
                 func_800F2958(racer, Pad(i), u32(D_8016DF88[i]), control);
             func_80097F10(camera, 0);
         }
@@ -163,30 +166,30 @@ void LogicThread::Running(bool render) {
     if (D_80173C1C != 0) func_8013D7E0();
 
     const s32 racers = D_80091968;
-    for (s32 n = 0; n < racers; ++n) Field<s32>(Racer(n), kContactNow) = 0;
+    for (s32 n = 0; n < racers; ++n) Field<s32>(Racer(n), kBumped) = 0;
     D_8017CC58 = 1;
     for (s32 n = 0; n < racers; ++n) {
         const u32 racer = Racer(n);
         switch (Field<s32>(racer, kState)) {
-        case kHuman:
+        case kRacerHuman:
             Human(n, racer, render);
             break;
-        case kComputer:
+        case kRacerComputer:
             Computer(n, racer, render, true);
             break;
-        case kWrecked:
+        case kRacerWrecked:
             Wrecked(n, racer, render);
             break;
         default:
             break;
         }
         const s32 state = Field<s32>(racer, kState);
-        if ((state == kHuman || state == kComputer) && func_80052C04(racer) == 1) {
-            Field<s32>(racer, kState) = kWrecked;
+        if ((state == kRacerHuman || state == kRacerComputer) && func_80052C04(racer) == 1) {
+            Field<s32>(racer, kState) = kRacerWrecked;
             func_80144DA0(racer, 0, 0);
             func_80144DA0(racer, 0, 1);
         }
-        if (const u32 camera = Field<u32>(racer, kCamera))
+        if (const u32 camera = Field<u32>(racer, kView))
             for (s32 k = 0; k < D_8017CC58; ++k) func_80097F10(camera, 0);
         const u32 progress = Field<u32>(racer, kLapProgress);
         const u32 bucket = progress >> 11 & 31;
@@ -197,7 +200,7 @@ void LogicThread::Running(bool render) {
             WalkPickups(bucket + 1, racer);
     }
     for (s32 n = 0; n < racers; ++n)
-        if (Field<s32>(Racer(n), kContactNow) == 0) Field<s32>(Racer(n), kContact) = 0;
+        if (Field<s32>(Racer(n), kBumped) == 0) Field<s32>(Racer(n), kBumpLock) = 0;
 
     D_8017CC58 = D_8017C1AC;
     func_8009B2BC();
@@ -207,9 +210,9 @@ void LogicThread::Running(bool render) {
         for (u32& head : D_80174748) head = 0;
         for (s32 n = 0; n < racers; ++n) {
             const u32 racer = Racer(n);
-            if (Field<s32>(racer, kUnlisted) == 1) continue;
+            if (Field<s32>(racer, kWarpState) == 1) continue;
             u32& head = D_80174748[Field<u32>(racer, kLapProgress) >> 11 & 31];
-            Field<u32>(racer, kBucketLink) = head;
+            Field<u32>(racer, kBucketNext) = head;
             head = racer;
         }
         func_800EFF00();
@@ -234,16 +237,16 @@ void LogicThread::Human(s32 n, u32 racer, bool render) {
     D_8017CDC8 = pad;
     if (n < 4) {
         if ((buttons & ~startButtons[n] & kStart) != 0 && D_8017CDF0 == 0 && Clock() >= 16 &&
-            Field<s32>(racer, kRaceOver) == 0)
+            Field<s32>(racer, kFinished) == 0)
             Pause(n);
         startButtons[n] = buttons;
     }
     u32 record = pad;
-    if (Field<s32>(racer, kRaceOver) == 0) {
+    if (Field<s32>(racer, kFinished) == 0) {
         func_800F3F74(pad, n, n, u32(D_8016DF88[n]), control, D_8017C938, D_80170874);
     } else {
-        const u32 ends = GameLoad32(control + 24) | kStart;
-        if (Field<s32>(racer, kWait) >= 2 && (buttons & ~u32(D_8016DF88[n]) & ends) != 0) Field<s32>(racer, kWait) = 1;
+        const u32 ends = Map(control).mask[kControlMainGun] | kStart;
+        if (Field<s32>(racer, kFinishTicks) >= 2 && (buttons & ~u32(D_8016DF88[n]) & ends) != 0) Field<s32>(racer, kFinishTicks) = 1;
         record = ComputerRecord(n);
         if (render) func_800F8088(record, racer, control);
         func_800F3F74(record, n, n, u32(D_8016DF88[n]), control, render ? D_8017C938 : 0, D_80170874);
@@ -254,7 +257,7 @@ void LogicThread::Human(s32 n, u32 racer, bool render) {
 
 void LogicThread::Computer(s32 n, u32 racer, bool render, bool useItem) {
     const u32 record = ComputerRecord(n);
-    const u32 control = GameWord(D_80091F50);
+    const u32 control = GameWord(&D_80091F50);
     D_8017CDC8 = record;
     if (render) func_800F8088(record, racer, control);
     func_800F3F74(record, n, n, u32(D_8016DF88[n]), control, render ? D_8017C938 : 0, D_80170874);
@@ -263,7 +266,7 @@ void LogicThread::Computer(s32 n, u32 racer, bool render, bool useItem) {
 }
 
 void LogicThread::UseItem(u32 record, u32 racer, s32 n, u32 control) {
-    if (D_80173BC8 == 0 && Field<s32>(racer, kRaceOver) == 0) {
+    if (D_80173BC8 == 0 && Field<s32>(racer, kFinished) == 0) {
         func_80100A04(record, racer, u32(D_8016DF88[n]), control);
     } else {
         const OSContPad none = {};
@@ -274,7 +277,7 @@ void LogicThread::UseItem(u32 record, u32 racer, s32 n, u32 control) {
 void LogicThread::Wrecked(s32 n, u32 racer, bool render) {
     f32 position[3];
     std::memcpy(position, GamePtr(racer), sizeof position);
-    s32& timer = Field<s32>(racer, kWreckTimer);
+    s32& timer = Field<s32>(racer, kWreckCount);
     if (timer < 255) {
         const s32 player = Field<s32>(racer, kPlayer);
         if (player >= 0 && player < D_80173C28 && player < 4) {
@@ -288,22 +291,25 @@ void LogicThread::Wrecked(s32 n, u32 racer, bool render) {
     }
     if (timer < 255) return;
     func_80101CC0(racer, GameWord(position), racer + 920, racer + 64);
-    if (Field<s32>(racer, kRaceOver) == 0) {
+    if (Field<s32>(racer, kFinished) == 0) {
         func_8005CFE0(113, n);
         if (D_801786C8 >= 0 && D_801786C8 < 10) D_80173D10[D_801786C8++] = {n, Clock()};
-        Field<s32>(racer, kRaceOver) = 1;
-        Field<s32>(racer, kEndClock) = Clock();
-        Field<s32>(racer, kEndMark) = 255;
-        Field<s32>(racer, kTime) = Clock() - Field<s32>(racer, kStartTime);
+        Field<s32>(racer, kFinished) = 1;
+        Field<s32>(racer, kFinishFrame) = Clock();
+        Field<s32>(racer, kFinishPlace) = 255;
+        Field<s32>(racer, kLastLapTime) = Clock() - Field<s32>(racer, kLapStartFrame);
     }
-    if (const u32 camera = Field<u32>(racer, kCamera)) GameStore32(camera + 476, 0);
-    Field<s32>(racer, kState) = kOut;
+    if (const u32 view = Field<u32>(racer, kView)) GamePtr<ViewRecord>(view)->mode = 0;
+    Field<s32>(racer, kState) = kRacerOut;
     timer = 255;
     for (u32 y : kBodyY) Field<f32>(racer, y) += kOutOfPlay;
-    if (Field<s32>(racer, kVariant) == 1) {
-        const u32 geometry = GameWord(D_8016BE58) + 212u * u32(n);
-        for (u32 y : kGeometryY) Field<f32>(geometry, y) += kOutOfPlay;
-    }
+    // The console raised body 212 x n for any racer; only four exist, and
+    // the rest would be the data after them.
+    if (GamePtr<RacerState>(racer)->vehicleKind == 1)
+        if (ArenaBody* body = ArenaBodyOf(n))
+            for (f32* point : {body->frontA, body->rearA, body->frontB, body->rearB, body->frontWheel, body->rearWheel,
+                               body->extra[0], body->extra[1]})
+                point[1] += kOutOfPlay;
 }
 
 void LogicThread::Pause(s32 n) {
@@ -333,7 +339,7 @@ struct Counts {
 };
 
 bool OutFor(u32 racer, s32 clock, s32 steps) {
-    return Field<s32>(racer, kRaceOver) != 0 && Field<s32>(racer, kEndClock) + steps < clock;
+    return Field<s32>(racer, kFinished) != 0 && Field<s32>(racer, kFinishFrame) + steps < clock;
 }
 
 }  // namespace
@@ -349,17 +355,17 @@ bool zp2_logic_race_over() {
         return k.Count(k.humans, [](u32 r, s32 c) { return OutFor(r, c, 180); }) >= k.humans - 1;
     }
     const u32 first = Racer(0);
-    if (mode == 1) return Field<s32>(first, kState) == kOut && Field<s32>(first, kEndClock) + 180 < k.clock;
-    if (mode == 2) return Field<s32>(first, kState) == kOut && Field<s32>(first, kEndClock) + 30 < k.clock;
+    if (mode == 1) return Field<s32>(first, kState) == kRacerOut && Field<s32>(first, kFinishFrame) + 180 < k.clock;
+    if (mode == 2) return Field<s32>(first, kState) == kRacerOut && Field<s32>(first, kFinishFrame) + 30 < k.clock;
     if (mode == 14) return false;
 
     s32 done = 0;
     bool waiting = false;
     for (s32 n = 0; n < k.humans; ++n) {
         const u32 racer = Racer(n);
-        if (Field<s32>(racer, kRaceOver) == 0) continue;
-        const s32 t = Field<s32>(racer, kEndClock), w = Field<s32>(racer, kWait);
-        const s32 end = Field<s32>(racer, kState) == kOut ? t + 180 : w != 0 ? t + w : t + 60;
+        if (Field<s32>(racer, kFinished) == 0) continue;
+        const s32 t = Field<s32>(racer, kFinishFrame), w = Field<s32>(racer, kFinishTicks);
+        const s32 end = Field<s32>(racer, kState) == kRacerOut ? t + 180 : w != 0 ? t + w : t + 60;
         if (end < k.clock)
             ++done;
         else if (w != 0)
@@ -368,18 +374,18 @@ bool zp2_logic_race_over() {
     if (done == k.humans) return true;
     if (waiting) return false;
     if (k.humans < k.racers)
-        return k.Count(k.racers, [](u32 r, s32) { return Field<s32>(r, kRaceOver) != 0; }) >= k.racers - 1;
-    return k.Count(k.racers, [](u32 r, s32 c) { return Field<s32>(r, kState) == kOut && OutFor(r, c, 180); }) >=
+        return k.Count(k.racers, [](u32 r, s32) { return Field<s32>(r, kFinished) != 0; }) >= k.racers - 1;
+    return k.Count(k.racers, [](u32 r, s32 c) { return Field<s32>(r, kState) == kRacerOut && OutFor(r, c, 180); }) >=
            k.racers - 1;
 }
 
 s32 func_80052C04(u32 racer) {
     if (Field<f32>(racer, kEnergy) > 0.0f) return 0;
-    if (Field<s32>(racer, kRaceOver) != 0 || GameMode() == 14) return 0;
+    if (Field<s32>(racer, kFinished) != 0 || GameMode() == 14) return 0;
     if (GameMode() != 11) return 1;
     for (s32 n = 0; n < D_80091968; ++n) {
         const s32 state = Field<s32>(Racer(n), kState);
-        if (state == kWrecked || state == kOut) return 0;
+        if (state == kRacerWrecked || state == kRacerOut) return 0;
     }
     return 1;
 }

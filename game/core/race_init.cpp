@@ -26,9 +26,9 @@ constexpr s32 kSlots = 8;  // the racer array's records
 constexpr s32 kSkinned = 13;
 constexpr s32 kCheatModel = 14;
 constexpr u32 kRacerSize = 1640, kGeometrySize = 212, kGeometryModel = 108;
-constexpr u32 kRacerModel = 12, kRacerModelIndex = 84, kRacerW732 = 732, kRacerBikeDefinition = 276,
-              kRacerW1428 = 1428, kRacerState = 1416, kRacerVariant = 1612;
-constexpr u32 kPlayerBike = 8, kPlayerControl = 40, kControlSize = 44;
+constexpr u32 kRacerModel = 12, kRacerModelIndex = 84, kRacerBoost = 732, kRacerBikeData = 276,
+              kRacerCreated = 1428, kRacerState = 1416, kRacerVehicleKind = 1612;
+constexpr u32 kPlayerBike = 8, kPlayerControl = 40;
 
 template <typename T>
 T& At(u32 address, u32 offset) {
@@ -83,16 +83,16 @@ void ChooseViews(s32 humans) {
 }
 
 void ResetView(ViewRecord& view) {
-    for (f32& f : view.position) f = 4294967296.0f;
+    for (f32& f : view.pos) f = 4294967296.0f;
     for (f32& f : view.lookAt) f = 4294967296.0f;
     view.up[0] = 0.0f;
     view.up[1] = 1.0f;
     view.up[2] = 0.0f;
-    view.farDistance = 6000.0f;
-    view.w180 = 920.0f;
+    view.farDistance = 6000;
+    view.w180 = 920;
     view.w184 = 1;
     view.racer = 0;
-    view.w480[0] = view.w480[1] = 0;
+    view.eventView = view.altSetup = 0;
 }
 
 // Which models this initialisation has loaded: bike models by model index in
@@ -117,7 +117,7 @@ u32 VehicleRecord(s32 m, s32 n) {
         D_8017CD30[m] = At<u32>(geometry, kGeometryModel);
     }
     At<u32>(geometry, kGeometryModel) = D_8017CD30[m];
-    At<s32>(racer, kRacerVariant) = 1;
+    At<s32>(racer, kRacerVehicleKind) = 1;
     return D_8017CD30[m];
 }
 
@@ -133,7 +133,7 @@ void SetUpRacer(s32 n, bool drones, bool noStart, Loaded& loaded) {
         c = 20;
     } else {
         c = PlayerBike(n) + 13;
-        At<f32>(racer, kRacerW732) = D_800924D8[n - humans];
+        At<f32>(racer, kRacerBoost) = D_800924D8[n - humans];
         At<s32>(racer, kRacerState) = 1;
     }
     if (PlayerBike(n) >= kSkinned) {
@@ -160,11 +160,11 @@ void SetUpRacer(s32 n, bool drones, bool noStart, Loaded& loaded) {
             }
             At<u32>(racer, kRacerModel) = D_8017CD30[capped];
             At<s32>(racer, kRacerModelIndex) = m;
-            At<s32>(racer, kRacerVariant) = 0;
+            At<s32>(racer, kRacerVehicleKind) = 0;
         }
     }
-    At<u32>(racer, kRacerBikeDefinition) = Definition(c);
-    At<u16>(racer, kRacerW1428) = 0;
+    At<u32>(racer, kRacerBikeData) = Definition(c);
+    At<u16>(racer, kRacerCreated) = 0;
 }
 
 void LoadGhostModel(Loaded& loaded) {
@@ -224,8 +224,7 @@ void func_80052F5C() {
     CheckHeapBelowPacks();
 
     for (s32 i = 0; i < humans; ++i)
-        std::memcpy(GamePtr(GameWord(&D_80091EA0[0]) + kControlSize * u32(i)),
-                    GamePtr(Player(i) + kPlayerControl), kControlSize);
+        std::memcpy(&D_80091EA0[i], GamePtr(Player(i) + kPlayerControl), sizeof(ButtonMap));
     std::memset(D_8017CD30, 0, sizeof D_8017CD30);
     Loaded loaded;
 
@@ -259,7 +258,7 @@ void func_80052F5C() {
     D_80174C14 = D_8017C950;
     if (D_8017C950 == 1) {
         func_8004EFFC(View(1), Racer(0));
-        D_80090EA0[1].w480[0] = 1;
+        D_80090EA0[1].eventView = 1;
     }
     for (s32 v = 0; v < D_8017C950; ++v) func_8004EFFC(View(v), Racer(v));
     func_8004E830();

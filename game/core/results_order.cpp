@@ -7,10 +7,9 @@
 
 namespace {
 
-constexpr s32 kOut = 5;
 constexpr s32 kLap = 0x10000;
 
-bool IsOut(const FinishEntry& e) { return D_80170880[e.racer].state == kOut; }
+bool IsOut(const FinishEntry& e) { return D_80170880[e.racer].state == kRacerOut; }
 
 // Whether a stands wrongly before b: out racers last, the later out first;
 // of the others, no time (-1) last and then the quicker first.
@@ -33,19 +32,19 @@ void func_80056424() {
     const s32 laps = D_80091E58;
     for (s32 n = 0; n < D_80091968; ++n) {
         RacerState& r = D_80170880[n];
-        if (r.raceOver != 0) continue;
-        const s32 q = r.lapProgress - kLap;
+        if (r.finished != 0) continue;
+        const s32 q = s32(r.tracker.lapProgress) - kLap;
         s32 time = -1, lapTime = -1;
         // The console also timed a racer exactly one lap in (q = 0), dividing
         // by zero and ranking it first; it has no pace yet, so no time.
-        if (q > 0 && r.state != kOut && n >= D_80182EA8.setup.humans) {
+        if (q > 0 && r.state != kRacerOut && n >= D_80182EA8.setup.humans) {
             const f32 pace = f32(s32(D_80091E74)) * 65536.0f / f32(q);
             lapTime = Zp2FloatToS32(pace);
             time = Zp2FloatToS32(pace * f32(laps));
         }
         D_80173D10[D_801786C8++] = {n, time};
         if (mode != 1) {
-            const s32 first = r.lapProgress >> 16;
+            const s32 first = s32(r.tracker.lapProgress) >> 16;
             for (s32 k = first > 0 ? first : 0; k <= laps; ++k)
                 // Through the record, as the console did, should the laps outnumber the slots.
                 *GamePtr<s32>(GameWord(&r) + offsetof(RacerState, lapTimes) + 4 * u32(k)) = lapTime;

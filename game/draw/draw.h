@@ -2,7 +2,65 @@
 // models. Addresses are 32-bit address words (see game/core/address.h).
 #pragma once
 
+#include <cstddef>
+
 #include "game/core/types.h"
+
+// The SP task record the frame hands to the system layer (address words).
+struct SpTask {
+    u32 type;  // 1 graphics
+    u32 flags;
+    u32 bootCode, bootSize;
+    u32 code, codeSize;
+    u32 data, dataSize;
+    u32 stack, stackSize;
+    u32 output, outputEnd;
+    u32 list, listSize;  // bytes
+    u32 yield, yieldSize;
+};
+static_assert(sizeof(SpTask) == 64);
+static_assert(offsetof(SpTask, code) == 16 && offsetof(SpTask, data) == 24 && offsetof(SpTask, stack) == 32);
+static_assert(offsetof(SpTask, output) == 40 && offsetof(SpTask, list) == 48 && offsetof(SpTask, yield) == 56);
+
+// One of the scheduler's two graphics task buffers, the second directly
+// behind the first (D_80170390).
+struct GfxTaskBuffer {
+    u8 unknown0[16];
+    SpTask task;
+    u8 unknown50[8];
+    u32 ownList[2];  // one branch to the frame's list
+    u8 unknown60[128320 - 96];
+    u32 frameBuffer;  // colour image, set by the scheduler
+    u8 unknown1F544[4];
+};
+static_assert(sizeof(GfxTaskBuffer) == 128328);
+static_assert(offsetof(GfxTaskBuffer, task) == 16 && offsetof(GfxTaskBuffer, ownList) == 88);
+static_assert(offsetof(GfxTaskBuffer, frameBuffer) == 128320);
+
+// A queued screen quad's texture (D_801821E8 holds 32, one per quad of the
+// batch).
+struct QuadTexture {
+    u32 image;  // 0: drawn with whatever texture is loaded
+    u16 width, height;  // texels
+    u16 palette;
+    u8 texelSize;  // 16, 8 or 4; anything else loads nothing
+    u8 intensity;  // 8- and 4-bit: 0 colour-indexed, else intensity
+    u8 vertex[4];  // the quad's first vertex + 3, + 2, + 1, + 0
+};
+static_assert(sizeof(QuadTexture) == 16);
+static_assert(offsetof(QuadTexture, palette) == 8 && offsetof(QuadTexture, texelSize) == 10);
+static_assert(offsetof(QuadTexture, vertex) == 12);
+// A scene player's instance; the fields read outside the player.
+struct SceneInstance {
+    u32 script;
+    s32 frame;
+    u8 pad8[4];
+    s32 frameCount;
+    u8 pad16[2744];
+};
+static_assert(sizeof(SceneInstance) == 2760);
+static_assert(offsetof(SceneInstance, frame) == 4);
+static_assert(offsetof(SceneInstance, frameCount) == 12);
 
 extern "C" {
 // The text bank: (re)load it (1 on success, any argument ignored), its marker
@@ -11,12 +69,27 @@ s32 func_80061800();
 u32 func_80061884();
 u32 func_80061894(s32 id);
 
+// The sprite batch of screen quads. list is the address of a list write
+// pointer (usually D_80173CC0's). Set the next quad's texture; queue a quad
+// (texture extents in texels), the same in the horizontal plane (y and depth
+// swapped), a quad with its own texture coordinates (10.5) whose diagonal
+// flag splits it the other way; draw what is queued.
+void func_800608C8(u32 list, u32 image, s32 texelSize, s32 intensity, s32 width, s32 height, s32 palette);
+void func_80060960(u32 list, s32 x, s32 y, s32 w, s32 h, s32 z, s32 sExtent, s32 tExtent, u32 c0, u32 c1, u32 c2,
+                   u32 c3);
+void func_80060B9C(u32 list, s32 x, s32 y, s32 w, s32 h, s32 z, s32 sExtent, s32 tExtent, u32 c0, u32 c1, u32 c2,
+                   u32 c3);
+void func_80060DD8(u32 list, s32 x, s32 y, s32 w, s32 h, s32 z, s32 s0, s32 t0, s32 s1, s32 t1, u32 c0, u32 c1,
+                   u32 c2, u32 c3, s32 diagonal);
+void func_8006114C(u32 list);
+
 // Text: the glyph batch from the resource area; font, size, colour 0xRRGGBB
 // and the output switch; the glyph entry of a character (scale stored through
 // scaleOut).
 void func_80063DF0();
 void func_80063E2C(s32 font);
 void func_80063E4C(s32 size);
+void func_80063ED0(s32 spacing);
 void func_80063EF4(u32 colour);
 void func_80063F18(s32 on);
 u32 func_80063F7C(u32 code, u32 scaleOut, u32 secondOut);
@@ -28,11 +101,29 @@ void func_80065370(u32 list, s32 depth);
 // Copies a 0-terminated 16-bit text (null copies the empty one); answers the
 // address of the copied terminator.
 u32 func_80065618(u32 destination, u32 source);
+// A 16-bit text's width in pixels at the current font and size.
+s32 func_80065560(u32 text);
 // Lays text out by the game's format codes; answers the vertical advance.
 s32 func_80066574(u32 list, u32 format, ...);
 
-// The frame: graphics task start (answers the task record), frame start, the
-// race frame's display list, frame end.
+// Images: begin, end, image n of a bank at quarter pixels with a 16.16 scale.
+void func_80073368(u32 list);
+void func_800733A8(u32 list);
+void func_80074E6C(u32 list, u32 bank, s32 n, s32 x, s32 y, s32 scale);
+
+// The scene player: clear an instance, bind a script, position (restart: from
+// the start), advance by frames, draw, release its elements.
+void func_8009DC54(u32 instance);
+void func_8009E098(u32 script, u32 instance);
+void func_8009E318(u32 instance, s32 frame, s32 restart);
+void func_8009E3E4(u32 instance, f32 frames);
+void func_8009EDA8(u32 instance);
+void func_8009EEFC(u32 instance);
+
+// The frame: graphics task start with the list's size and without (both
+// answer the task record), frame start (the flag is not used), the race
+// frame's display list, frame end.
+u32 func_8006CD8C(u32 taskBuffer);
 u32 func_8006CE9C(u32 taskBuffer, u32 listBytes);
 void func_8006CF98(u32 taskBuffer, s32 flag);
 void func_8006D1EC();

@@ -1,4 +1,5 @@
-# Game drawing: for now only the frame placeholders the scheduler needs.
+# Game drawing: the frame, its bounded takes and the sprite batch.
 list(APPEND ZP2_GAME_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/not_yet.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/emit_not_yet.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/frame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/emit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sprite_batch.cpp)

@@ -1,3 +1,9 @@
-# Placeholders for the pak message and note screens' updates.
+# The front end's pieces written so far, and placeholders for the pak message
+# and note screens' updates.
 list(APPEND ZP2_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/background_scene.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/help_bar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mesh_loader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/packed_mesh.cpp
   ${CMAKE_CURRENT_LIST_DIR}/not_yet.cpp)

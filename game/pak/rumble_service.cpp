@@ -81,7 +81,7 @@ extern "C" {
 
 void func_800732D8(u32 racer, s32 length, s32 period) {
     const RacerState& r = *GamePtr<RacerState>(racer);
-    if (r.player < 0 || r.player >= D_80173C28 || r.raceOver != 0) return;
+    if (r.player < 0 || r.player >= D_80173C28 || r.finished != 0) return;
     // Computer and tournament profiles hold -1 as their port.
     const s32 port = s32(GamePtr<u32>(D_80182EA8.setup.players[r.player])[1]);
     if (port < 0 || port > 3) return;

@@ -2,7 +2,248 @@
 // Addresses are 32-bit address words (see game/core/address.h).
 #pragma once
 
+#include <cstddef>
+
+#include "game/core/core.h"
 #include "game/core/types.h"
+#include "game/track/track.h"
+// The port's camera, look and refill options the race reads.
+#include "port/menu/menu_hooks.h"
+
+// ---------------------------------------------------------------------------
+// Race records in the N64 layout.
+
+// The header of every race object; the creator lays out what follows.
+struct GameObject {
+    u32 update;  // update(object, predecessor); 0 only in the list head
+    u32 draw;  // draw(view record, object, frame parity); 0 never drawn
+    u32 next;  // 0 at the tail
+    f32 pos[3];  // for culling and the back-to-front sort
+    u32 displayList;  // deferred list in the frame's dynamic data
+    u16 flags;
+    u16 viewMask;  // bit v: visible in view v
+    f32 cullRadius;  // how far behind the camera it may still be drawn
+};
+static_assert(sizeof(GameObject) == 36);
+static_assert(offsetof(GameObject, draw) == 4);
+static_assert(offsetof(GameObject, next) == 8);
+static_assert(offsetof(GameObject, pos) == 12);
+static_assert(offsetof(GameObject, displayList) == 24);
+static_assert(offsetof(GameObject, flags) == 28);
+static_assert(offsetof(GameObject, viewMask) == 30);
+static_assert(offsetof(GameObject, cullRadius) == 32);
+
+constexpr u16 OBJ_DEFERRED = 0x01;  // its list is drawn after everything else, farthest first
+constexpr u16 OBJ_NO_FACING_TEST = 0x02;
+constexpr u16 OBJ_HIDDEN = 0x04;  // logic only
+constexpr u16 OBJ_ALL_VIEWS = 0x08;
+constexpr u16 OBJ_USE_VIEW_MASK = 0x10;
+constexpr u16 OBJ_NO_UPDATE = 0x20;
+constexpr u16 OBJ_LIST_HEAD = 0x8000;
+
+// One of the six camera-event slots; free while its hold is 0.
+struct CameraEvent {
+    u32 watched;  // effect record followed; 0 for id events and once ended
+    s32 id;
+    u32 startTracker;  // where the second camera starts, or 0
+    s32 type;  // the camera mode the second view takes
+    s32 hold;  // -1 open, n > 0 frames left
+    s32 startFrame;
+};
+static_assert(sizeof(CameraEvent) == 24);
+static_assert(offsetof(CameraEvent, id) == 4);
+static_assert(offsetof(CameraEvent, startTracker) == 8);
+static_assert(offsetof(CameraEvent, type) == 12);
+static_assert(offsetof(CameraEvent, hold) == 16);
+static_assert(offsetof(CameraEvent, startFrame) == 20);
+
+// A time-trial ghost lap, recorded or played.
+struct GhostRecord {
+    u8 track;
+    u8 layout;
+    u8 pad2[2];
+    s32 active;
+    s32 count;  // samples, at most 675
+    s32 lapTime;
+    f32 startPos[3];
+    f32 pos[3];  // decoded
+    f32 dir[3];
+    f32 up[3];
+    PositionTracker tracker;  // playback
+    PositionTracker startTracker;  // racer 0's at the lap start
+    u64 samples[675];  // one per 8 ticks
+};
+static_assert(sizeof(GhostRecord) == 5736);
+static_assert(offsetof(GhostRecord, layout) == 1);
+static_assert(offsetof(GhostRecord, active) == 4);
+static_assert(offsetof(GhostRecord, count) == 8);
+static_assert(offsetof(GhostRecord, lapTime) == 12);
+static_assert(offsetof(GhostRecord, startPos) == 16);
+static_assert(offsetof(GhostRecord, pos) == 28);
+static_assert(offsetof(GhostRecord, dir) == 40);
+static_assert(offsetof(GhostRecord, up) == 52);
+static_assert(offsetof(GhostRecord, tracker) == 64);
+static_assert(offsetof(GhostRecord, startTracker) == 200);
+static_assert(offsetof(GhostRecord, samples) == 336);
+
+// An arena vehicle's body, one per racer index; the array holds four.
+struct ArenaBody {
+    f32 frontA[3];  // corners
+    f32 rearA[3];
+    f32 frontB[3];
+    f32 rearB[3];
+    f32 frontWheel[3];  // sprung
+    f32 rearWheel[3];
+    f32 extra[2][3];
+    f32 up[3];
+    u32 module;  // ArenaVehicleModule
+    f32 travelA;
+    f32 totalA;
+    f32 travelB;
+    f32 totalB;
+    f32 vel[6][3];  // frontA, frontB, rearA, rearB, frontWheel, rearWheel
+    f32 roof[3];
+};
+static_assert(sizeof(ArenaBody) == 212);
+static_assert(offsetof(ArenaBody, rearA) == 12);
+static_assert(offsetof(ArenaBody, frontB) == 24);
+static_assert(offsetof(ArenaBody, rearB) == 36);
+static_assert(offsetof(ArenaBody, frontWheel) == 48);
+static_assert(offsetof(ArenaBody, rearWheel) == 60);
+static_assert(offsetof(ArenaBody, extra) == 72);
+static_assert(offsetof(ArenaBody, up) == 96);
+static_assert(offsetof(ArenaBody, module) == 108);
+static_assert(offsetof(ArenaBody, travelA) == 112);
+static_assert(offsetof(ArenaBody, totalA) == 116);
+static_assert(offsetof(ArenaBody, travelB) == 120);
+static_assert(offsetof(ArenaBody, totalB) == 124);
+static_assert(offsetof(ArenaBody, vel) == 128);
+static_assert(offsetof(ArenaBody, roof) == 200);
+constexpr s32 kArenaBodies = 4;
+
+// The fields the race reads of an arena vehicle module (game data).
+struct ArenaVehicleModule {
+    u8 pad0[48];
+    u32 model;  // becomes the racer's model
+    u8 pad52[12];
+    f32 rearA[3];  // from the racer's rear point: minus side, up, forward
+    f32 rearB[3];
+    f32 length;  // front corners = rear corners + length x forward
+    f32 rearRadius;  // sweep radius of the rear corners and the roof
+    f32 frontRadius;
+    f32 width;  // also the roof height
+};
+static_assert(offsetof(ArenaVehicleModule, model) == 48);
+static_assert(offsetof(ArenaVehicleModule, rearA) == 64);
+static_assert(offsetof(ArenaVehicleModule, rearB) == 76);
+static_assert(offsetof(ArenaVehicleModule, length) == 88);
+static_assert(offsetof(ArenaVehicleModule, rearRadius) == 92);
+static_assert(offsetof(ArenaVehicleModule, frontRadius) == 96);
+static_assert(offsetof(ArenaVehicleModule, width) == 100);
+
+// A racer's ship under the Ships cheat.
+struct ShipState {
+    f32 pos[3];
+    f32 forward[3];
+    f32 up[3];
+    f32 bankedUp[3];  // tilted by the bank; shown as the racer's up
+    f32 vel[3];  // per tick
+    f32 moved[3];
+    f32 hoverDown[3];
+    f32 gravity[3];
+    PositionTracker tracker;
+    CollisionHit groundHit;
+    s32 groundTested;
+};
+static_assert(sizeof(ShipState) == 292);
+static_assert(offsetof(ShipState, forward) == 12);
+static_assert(offsetof(ShipState, up) == 24);
+static_assert(offsetof(ShipState, bankedUp) == 36);
+static_assert(offsetof(ShipState, vel) == 48);
+static_assert(offsetof(ShipState, moved) == 60);
+static_assert(offsetof(ShipState, hoverDown) == 72);
+static_assert(offsetof(ShipState, gravity) == 84);
+static_assert(offsetof(ShipState, tracker) == 96);
+static_assert(offsetof(ShipState, groundHit) == 232);
+static_assert(offsetof(ShipState, groundHit.kinds) == 260);
+static_assert(offsetof(ShipState, groundTested) == 288);
+
+// One drone of drone mode.
+struct DroneRecord {
+    s32 kind;  // 0 free, 1-9 wave drones, 10 bonus, 11 and 12 prizes
+    f32 threshold;  // hit when its racer slot's energy falls below
+    f32 phase;
+    f32 timer;  // below 0 the start delay; -1 free
+    f32 rate;
+    f32 speed;
+    s32 reentry;
+    PositionTracker tracker;
+    f32 pos[3];
+    f32 heading[3];  // not unit
+    f32 up[3];
+    f32 vel[3];
+    u8 light[52];  // its dynamic light record
+};
+static_assert(sizeof(DroneRecord) == 264);
+static_assert(offsetof(DroneRecord, threshold) == 4);
+static_assert(offsetof(DroneRecord, phase) == 8);
+static_assert(offsetof(DroneRecord, timer) == 12);
+static_assert(offsetof(DroneRecord, rate) == 16);
+static_assert(offsetof(DroneRecord, speed) == 20);
+static_assert(offsetof(DroneRecord, reentry) == 24);
+static_assert(offsetof(DroneRecord, tracker) == 28);
+static_assert(offsetof(DroneRecord, pos) == 164);
+static_assert(offsetof(DroneRecord, heading) == 176);
+static_assert(offsetof(DroneRecord, up) == 188);
+static_assert(offsetof(DroneRecord, vel) == 200);
+static_assert(offsetof(DroneRecord, light) == 212);
+
+struct DroneBlock {
+    DroneRecord drones[7];
+    s32 waveCount;  // the wave number is this mod 76
+    s32 cleanWaves;
+    s32 cleanStreak;
+    s32 liveCount;
+    s32 escapedCount;
+    s32 waveActive;
+    s32 bonusSpawned;
+    s32 bonusLeft;
+    s32 bonusValue;
+    f32 bonusThreshold;
+    u32 bonusModel;  // display list
+    u32 droneModels[3];
+};
+static_assert(sizeof(DroneBlock) == 1904);
+static_assert(offsetof(DroneBlock, waveCount) == 1848);
+static_assert(offsetof(DroneBlock, cleanWaves) == 1852);
+static_assert(offsetof(DroneBlock, cleanStreak) == 1856);
+static_assert(offsetof(DroneBlock, liveCount) == 1860);
+static_assert(offsetof(DroneBlock, escapedCount) == 1864);
+static_assert(offsetof(DroneBlock, waveActive) == 1868);
+static_assert(offsetof(DroneBlock, bonusSpawned) == 1872);
+static_assert(offsetof(DroneBlock, bonusLeft) == 1876);
+static_assert(offsetof(DroneBlock, bonusValue) == 1880);
+static_assert(offsetof(DroneBlock, bonusThreshold) == 1884);
+static_assert(offsetof(DroneBlock, bonusModel) == 1888);
+static_assert(offsetof(DroneBlock, droneModels) == 1892);
+
+// ---------------------------------------------------------------------------
+// Safe ways into the race's shared records: null (or the fallback) wherever
+// an index from a record or a table would lead outside them.
+
+struct Vec3 {
+    f32 x, y, z;
+};
+
+RacerState* RacerAt(s32 n);  // 0 to 7
+ViewRecord* ViewAt(s32 v);  // 0 to 3
+// The race set-up's profile record of racer number 0 to 7; null for none.
+ProfileRecord* ProfileOf(s32 player);
+s32 BikeIndex(s32 b);  // 0 to 12 for any b
+ArenaBody* ArenaBodyOf(s32 n);
+// v made unit; the fallback when shorter than minLength or not finite.
+Vec3 Normalised(Vec3 v, Vec3 fallback, f32 minLength = 1e-6f);
+TrackSection* SectionAt(s32 i);  // 0 to TrackSectionCount() - 1
 
 extern "C" {
 // Game objects: set-up with the pools, one update pass.

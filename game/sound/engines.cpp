@@ -15,7 +15,6 @@ namespace {
 constexpr s32 kNoVoice = -1;
 constexpr u32 kShipsCheat = 0x400;
 constexpr s32 kDemoRace = 14, kDroneTargets = 2;
-constexpr s32 kWrecked = 4, kOut = 5;
 constexpr s32 kComputerSound = 7;
 constexpr s32 kRacers = 8;
 
@@ -36,7 +35,7 @@ struct Heard {
 };
 bool HeardFromNearest(Heard& h, const RacerState& racer) {
     return func_8005D9BC(GameWord(&h.pitch), GameWord(&h.volume), GameWord(&h.pan), GameWord(&h.mix), 0,
-                         GameWord(racer.position), GameWord(racer.v920)) != 0;
+                         GameWord(racer.position), GameWord(racer.velocity)) != 0;
 }
 
 void StartRaceSet(EngineVoiceSet& set, s32 player) {
@@ -68,19 +67,19 @@ void UpdateHumanSet(s32 i) {
 
     s32 mode = 2;
     f32 echo = 0.0f;
-    if (racer.camera) {
-        const ViewRecord& view = *GamePtr<ViewRecord>(racer.camera);
-        mode = view.cameraMode;
+    if (racer.view) {
+        const ViewRecord& view = *GamePtr<ViewRecord>(racer.view);
+        mode = view.mode;
         echo = f32(view.echo) / 256.0f;
     }
-    const f32 s = racer.engineLevel;
+    const f32 s = racer.rev;
 
-    const s32 motion = racer.motionState;
+    const s32 motion = racer.frontHit.kind;
     f32 l1 = 0.0f;
     if (motion == 0 || motion == 1 || motion == 14) l1 = std::min(s / 32.0f, 0.6f) * std::max(1.0f - s / 512.0f, 0.0f);
     f32 l2 = 0.25f;
-    const f32 t1 = racer.engineTuning == 0 ? 0.9f : 1.2f;
-    const f32 t2 = racer.engineTuning == 0 ? 0.25f : 0.6f;
+    const f32 t1 = racer.accelerateHeld == 0 ? 0.9f : 1.2f;
+    const f32 t2 = racer.accelerateHeld == 0 ? 0.25f : 0.6f;
     f32 l4 = std::max(std::min(s / 64.0f - 0.15f, 2.0f), 0.0f) * t1;
     if (ships) l4 *= 0.75f;
     f32 g = t2;
@@ -91,7 +90,7 @@ void UpdateHumanSet(s32 i) {
         l1 /= k;
         g *= 1.0f + 0.5f * echo;
     }
-    f32 l3 = racer.w732 / 3.0f + g;
+    f32 l3 = racer.boost / 3.0f + g;
     if (arena) {
         l2 *= 0.25f;
     } else if (D_80181648 >= 2) {
@@ -105,7 +104,7 @@ void UpdateHumanSet(s32 i) {
         l3 *= 0.8f;
         l4 *= 0.9f;
     }
-    const f32 hush = racer.hush;
+    const f32 hush = racer.speedEffect;
     if (hush != 0.0f) {
         l3 *= 1.0f - hush;
         l4 *= 1.0f - hush;
@@ -117,8 +116,8 @@ void UpdateHumanSet(s32 i) {
     set.level[2] = Zp2FloatToS32(l3 * 65536.0f);
     set.level[3] = Zp2FloatToS32(l4 * 65536.0f);
 
-    Heard h{1.0f, racer.state == kOut ? 0 : racer.state == kWrecked ? 0x10000 - racer.wreckTimer * 256 : 0x10000, 64, 0};
-    if (racer.raceOver == 0 && mode != 4 && mode != 2) {
+    Heard h{1.0f, racer.state == kRacerOut ? 0 : racer.state == kRacerWrecked ? 0x10000 - racer.wreckCount * 256 : 0x10000, 64, 0};
+    if (racer.finished == 0 && mode != 4 && mode != 2) {
         h.pan = std::clamp(D_80092A94[D_80091E5C * 4 + i] + 64, 0, 127);
         h.mix = Zp2FloatToS32(echo / 4.0f);
     } else {
@@ -187,11 +186,11 @@ void UpdateComputerSlots() {
             }
         }
         const RacerState& racer = D_80170880[r];
-        const f32 s = racer.engineLevel;
+        const f32 s = racer.rev;
         const f32 steps = s / 112.0f;
         Heard h{steps > 2.0f ? 2.15f : steps + 0.15f, Zp2FloatToS32(std::min(s * 4096.0f, 65536.0f)), 64, 0};
-        if (racer.state == kOut) h.volume = 0;
-        else if (racer.state == kWrecked) h.volume = (256 - racer.wreckTimer) * h.volume / 256;
+        if (racer.state == kRacerOut) h.volume = 0;
+        else if (racer.state == kRacerWrecked) h.volume = (256 - racer.wreckCount) * h.volume / 256;
         fade = D_80181688[r] ? std::min(fade + 32, 256) : std::max(fade - 32, 0);
         HeardFromNearest(h, racer);
         Keep(D_80181658[slot], kComputerSound, fade * h.volume / 256, h.pan, h.mix, h.pitch);

@@ -45,7 +45,7 @@ s32 NearestView(Vec source, f32& distance) {
     s32 best = -1;
     distance = kHearing;
     for (s32 i = 0; i < D_8017C950; ++i) {
-        const f32 d = Length(Minus(Load(D_80090EA0[i].position), source));
+        const f32 d = Length(Minus(Load(D_80090EA0[i].pos), source));
         if (d < distance) {
             distance = d;
             best = i;
@@ -86,8 +86,8 @@ void KeepLoop(u32 view, u32 position, u32 motion, s32 sound, s32 volume, u32 han
 }
 
 u32 RacerPosition(u32 racer) { return racer + offsetof(RacerState, position); }
-u32 RacerMotion(u32 racer) { return racer + offsetof(RacerState, v920); }
-u32 RacerView(u32 racer) { return GamePtr<RacerState>(racer)->camera; }
+u32 RacerMotion(u32 racer) { return racer + offsetof(RacerState, velocity); }
+u32 RacerView(u32 racer) { return GamePtr<RacerState>(racer)->view; }
 
 }  // namespace
 
@@ -108,9 +108,9 @@ s32 func_8005D9BC(u32 pitchWord, u32 volumeWord, u32 panWord, u32 mixWord, u32 v
         const RacerState* racer = RacerOf(view);
         const Vec reference = racer ? Load(racer->position) : Load(view.lookAt);
         const Vec off = Minus(source, reference);
-        own = view.cameraMode != 4 && std::fabs(off.x) + std::fabs(off.y) + std::fabs(off.z) < 0.01f &&
-              (!racer || racer->raceOver == 0);
-        if (!own) distance = Length(Minus(Load(view.position), source));
+        own = view.mode != 4 && std::fabs(off.x) + std::fabs(off.y) + std::fabs(off.z) < 0.01f &&
+              (!racer || racer->finished == 0);
+        if (!own) distance = Length(Minus(Load(view.pos), source));
     } else {
         number = NearestView(source, distance);
         if (number < 0) {
@@ -130,16 +130,16 @@ s32 func_8005D9BC(u32 pitchWord, u32 volumeWord, u32 panWord, u32 mixWord, u32 v
         }
         volume = Zp2FloatToS32((1.0f - distance * 3.4877234e-5f) * f32(volume));
 
-        Vec toListener = Minus(Load(view.position), source);
+        Vec toListener = Minus(Load(view.pos), source);
         Normalise(toListener);
-        const Vec closing = Minus(Load(view.velocity), Load(motion));
+        const Vec closing = Minus(Load(view.motion), Load(motion));
         f32 factor = 1.0f + Dot(toListener, closing) * -0.0026041667f;
         factor = factor < 0.5f ? 0.5f : factor > 1.5f ? 1.5f : factor;
         pitch *= factor;
         if (pitch <= 0.1f) pitch = 0.1f;
         else if (pitch > 2.0f) pitch = 2.0f;
 
-        Vec right = Cross(Minus(Load(view.lookAt), Load(view.position)), Load(view.up));
+        Vec right = Cross(Minus(Load(view.lookAt), Load(view.pos)), Load(view.up));
         Normalise(right);
         shift = Dot(right, toListener) * 64.0f;
     }
@@ -147,7 +147,7 @@ s32 func_8005D9BC(u32 pitchWord, u32 volumeWord, u32 panWord, u32 mixWord, u32 v
     const f32 p = f32(pan) - shift + f32(D_80092A94[D_80091E5C * 4 + number]);
     pan = p <= 0.0f ? 0 : Zp2FloatToS32(p < 127.0f ? p : 127.0f);
     *GamePtr<s32>(mixWord) = view.echo / 3;
-    if (const RacerState* racer = RacerOf(view)) volume = Zp2FloatToS32((1.0f - racer->hush) * f32(volume));
+    if (const RacerState* racer = RacerOf(view)) volume = Zp2FloatToS32((1.0f - racer->speedEffect) * f32(volume));
     return 1;
 }
 
@@ -207,7 +207,7 @@ s32 func_8005E45C(u32 volumeWord, u32 mixWord, u32 point) {
     *GamePtr<s32>(mixWord) = view.echo / 3;
     if (const RacerState* racer = RacerOf(view)) {
         s32& volume = *GamePtr<s32>(volumeWord);
-        volume = Zp2FloatToS32((1.0f - racer->hush) * f32(volume));
+        volume = Zp2FloatToS32((1.0f - racer->speedEffect) * f32(volume));
     }
     return 1;
 }

@@ -15,7 +15,7 @@ void func_8005CFE0(s32 sample, s32 player) {
     if (D_80092834 <= 0 || player >= D_80173C28) return;
     s32 pan = 64;
     if (player >= 0) {
-        if (D_80170880[player].raceOver) return;
+        if (D_80170880[player].finished) return;
         const s32 t = D_80092A94[D_80091E5C * 4 + player];
         pan = (t * 3) / 2 + 64;
     }

@@ -2,7 +2,116 @@
 // address words (see game/core/address.h).
 #pragma once
 
+#include <cstddef>
+
 #include "game/core/types.h"
+
+// ---------------------------------------------------------------------------
+// Route sections, position trackers and collision results, in the N64 layout
+// (other records embed them and address them by offset).
+
+// One section of the route (host order after load).
+struct TrackSection {
+    s32 position[3];  // x negated on a mirrored layout
+    s16 down[3];  // toward the road, x 4096
+    u16 lapDistance;  // this layout's, 1/65536 lap; 0 the start line
+    u8 pad20[2];
+    s16 flags;  // 0x1 respawn search start, 0x2 respawn point, 0x4 << layout, zone in bits 11-15
+    u16 link;  // itself, a branch, 0x8000 | jump target, or 0x8000 between runs
+    u8 extentNeg;  // road against the side vector, x 16
+    u8 extentPos;  // road along the side vector, x 16
+    u8 fog[3];
+    u8 ambient[3];
+    u16 farDistance;
+    u8 fogTenths;  // fog value / 10
+    u8 lightCount;
+    u16 firstLight;
+    u16 litFrame;
+    u8 skyLayer;  // texture in bits 0-1, alpha in 2-7
+    u8 band;  // likewise
+    u16 layoutLapDistance[3];
+    s16 clearance;  // free height above the plane, plus 18
+    u32 block;  // the moving block's data, 0 for the static course
+};
+static_assert(sizeof(TrackSection) == 56);
+static_assert(offsetof(TrackSection, down) == 12);
+static_assert(offsetof(TrackSection, lapDistance) == 18);
+static_assert(offsetof(TrackSection, flags) == 22);
+static_assert(offsetof(TrackSection, link) == 24);
+static_assert(offsetof(TrackSection, extentNeg) == 26);
+static_assert(offsetof(TrackSection, extentPos) == 27);
+static_assert(offsetof(TrackSection, fog) == 28);
+static_assert(offsetof(TrackSection, ambient) == 31);
+static_assert(offsetof(TrackSection, farDistance) == 34);
+static_assert(offsetof(TrackSection, fogTenths) == 36);
+static_assert(offsetof(TrackSection, lightCount) == 37);
+static_assert(offsetof(TrackSection, firstLight) == 38);
+static_assert(offsetof(TrackSection, litFrame) == 40);
+static_assert(offsetof(TrackSection, skyLayer) == 42);
+static_assert(offsetof(TrackSection, band) == 43);
+static_assert(offsetof(TrackSection, layoutLapDistance) == 44);
+static_assert(offsetof(TrackSection, clearance) == 50);
+static_assert(offsetof(TrackSection, block) == 52);
+
+// A point's place on the route; at forks both ways are followed, one per side.
+struct PositionTracker {
+    s16 respawnSection;  // -1 none
+    s16 side;  // 0 or 1, the way chosen
+    s16 section[2];  // per side, -1 none
+    f32 point[2][3];  // on the centre line, level with the point
+    f32 down[2][3];  // interpolated, not unit
+    f32 forward[2][3];
+    f32 sideAxis[2][3];
+    f32 lateral[2];  // offset from the centre line
+    f32 fraction[2];  // 0 at the section's plane, 1 at the next one
+    f32 extentPos;  // road along the side vector
+    f32 extentNeg;
+    u32 lapProgress;  // 0x10000 per lap; the low half the place within the lap
+    u16 zone[2];  // the section's flags >> 11
+};
+static_assert(sizeof(PositionTracker) == 136);
+static_assert(offsetof(PositionTracker, side) == 2);
+static_assert(offsetof(PositionTracker, section) == 4);
+static_assert(offsetof(PositionTracker, point) == 8);
+static_assert(offsetof(PositionTracker, down) == 32);
+static_assert(offsetof(PositionTracker, forward) == 56);
+static_assert(offsetof(PositionTracker, sideAxis) == 80);
+static_assert(offsetof(PositionTracker, lateral) == 104);
+static_assert(offsetof(PositionTracker, fraction) == 112);
+static_assert(offsetof(PositionTracker, extentPos) == 120);
+static_assert(offsetof(PositionTracker, extentNeg) == 124);
+static_assert(offsetof(PositionTracker, lapProgress) == 128);
+static_assert(offsetof(PositionTracker, zone) == 132);
+
+// The result of a sweep against the track; each caller holds its own.
+struct CollisionHit {
+    f32 push[3];  // over every solid contact
+    f32 normal[3];  // the same without kind 14: the contact's normal
+    s32 kind;  // highest surface kind touched, -1 none
+    u32 kinds;  // bit k: kind k touched
+    s32 polygon;  // last solid polygon, -1 none
+    u32 face;  // last kind-2 polygon, 0 none
+    u32 faceGroup;  // its vertex group
+    u32 kind3Polygon;  // last kind-3 polygon, 0 none
+    u32 kind3Group;
+    u32 block;  // block data of the last solid hit, 0 none
+};
+static_assert(sizeof(CollisionHit) == 56);
+static_assert(offsetof(CollisionHit, normal) == 12);
+static_assert(offsetof(CollisionHit, kind) == 24);
+static_assert(offsetof(CollisionHit, kinds) == 28);
+static_assert(offsetof(CollisionHit, polygon) == 32);
+static_assert(offsetof(CollisionHit, face) == 36);
+static_assert(offsetof(CollisionHit, faceGroup) == 40);
+static_assert(offsetof(CollisionHit, kind3Polygon) == 44);
+static_assert(offsetof(CollisionHit, kind3Group) == 48);
+static_assert(offsetof(CollisionHit, block) == 52);
+
+// How many sections the loaded route holds, as the load check counted them;
+// until that check exists, what a test kit set.
+s32 TrackSectionCount();
+void TrackSectionCountSet(s32 count);
+// ---------------------------------------------------------------------------
 
 extern "C" {
 // An object's light state to defaults; a vector to (0, -0.7, 0).
@@ -27,7 +136,7 @@ void func_8004F2F0(u32 record);
 
 // Loading: the track, its animated scenery, glows, sky, asset set n (above 30
 // loads nothing and answers 1), kind-99 blocks as decorative objects.
-void func_800521BC(s32 track);
+u32 func_800521BC(s32 track);
 void func_800A666C(s32 track);
 void func_800A6C30(s32 flag);
 void func_800A9AE8(s32 flag);
@@ -45,4 +154,126 @@ void func_8013BD90();
 
 // The glow occlusion test on a 320 by 240 depth image.
 void func_800A85BC(u32 depthImage);
+}
+
+// The loaded track: a chain of blocks, each with its header, draw pieces and
+// data record. Records are the game's own layouts (32-bit address words).
+struct TrackBlock {
+    u32 next;  // 0 at the end
+    u8 unused[128];
+    u32 header;  // TrackBlockHeader
+};
+static_assert(sizeof(TrackBlock) == 136);
+static_assert(offsetof(TrackBlock, header) == 132);
+
+struct TrackBlockHeader {
+    u32 zero[2];
+    u32 data;  // TrackBlockData
+    u8 unused0C[12];
+    u32 pieces;  // TrackPiece array
+    s32 pieceCount;
+    s32 setupPieces;    // the first pieces, drawn with the view set-up
+    s32 contentPieces;  // the ones after them, drawn with the view contents
+    u8 unused28[128];
+};
+static_assert(sizeof(TrackBlockHeader) == 168);
+static_assert(offsetof(TrackBlockHeader, data) == 8 && offsetof(TrackBlockHeader, pieces) == 0x18);
+static_assert(offsetof(TrackBlockHeader, pieceCount) == 0x1C && offsetof(TrackBlockHeader, setupPieces) == 0x20);
+static_assert(offsetof(TrackBlockHeader, contentPieces) == 0x24);
+
+struct TrackPiece {
+    s32 origin[3];
+    s32 boxMin[3];
+    s32 boxMax[3];
+    u32 list;  // the piece's display list
+};
+static_assert(sizeof(TrackPiece) == 40);
+static_assert(offsetof(TrackPiece, boxMin) == 12 && offsetof(TrackPiece, boxMax) == 24 && offsetof(TrackPiece, list) == 36);
+
+// One vertex batch of a block's command stream. Render-vertex arrays are
+// stored with bit 31 cleared, collision-vertex arrays as they are.
+struct TrackVertexGroup {
+    u32 vertices;
+    s32 origin[3];
+};
+static_assert(sizeof(TrackVertexGroup) == 16 && offsetof(TrackVertexGroup, origin) == 4);
+
+// A texture table entry; the offsets in the file become addresses at load.
+struct TrackTexture {
+    u8 width;
+    u8 height;
+    u8 kind;  // 1 8-bit indexed, 2 4-bit indexed, 3 16-bit RGBA
+    u8 unused;
+    u32 texels;
+    u32 palette;
+};
+static_assert(sizeof(TrackTexture) == 12 && offsetof(TrackTexture, texels) == 4 && offsetof(TrackTexture, palette) == 8);
+
+// A block's data record, in its data chunk. Pointer fields hold chunk offsets
+// in the file and addresses once relocated.
+struct TrackBlockData {
+    u32 w00;
+    // The light grid; the collision code reads the same six words as the
+    // block's box (maximum x, y, z, then minimum x, y, z).
+    s32 gridCell;
+    s32 gridColumns;
+    s32 gridRows;
+    s32 gridOrigin[3];
+    u32 grid;     // rows x columns cell words
+    u32 table20;
+    u32 count24;  // an int16 count in the file's first two bytes; read by nothing
+    u32 table28;
+    u32 w2C;
+    u32 vertexLights;  // 8-byte entries
+    u32 w34;
+    u32 sections;  // TrackSection array
+    u32 w3C;
+    u32 table40;
+    u32 vertexGroups;  // TrackVertexGroup array, set by the loader
+    u32 w48;
+    u32 planeNormals;  // three floats each
+    u32 polygons;      // CollisionPolygon array
+    u32 table54;
+    s32 polygonCount;
+    u32 motion;  // TrackBlockMotion; its first word is the motion kind
+    f32 worldToLocal[16];
+    f32 localToWorld[16];
+    f32 rotation[16];  // the upper 3x3 of localToWorld
+    f32 previousWorldToLocal[16];
+    u32 collisionTree;  // uint16 words
+    u32 table164;
+    u32 lightTree;     // uint16 words
+    u32 lightIndices;  // int16 entries
+    u32 staticLights;  // 20 bytes each
+    u32 table174;
+};
+static_assert(sizeof(TrackBlockData) == 376);
+static_assert(offsetof(TrackBlockData, gridCell) == 0x04 && offsetof(TrackBlockData, gridOrigin) == 0x10);
+static_assert(offsetof(TrackBlockData, grid) == 0x1C && offsetof(TrackBlockData, table20) == 0x20);
+static_assert(offsetof(TrackBlockData, count24) == 0x24 && offsetof(TrackBlockData, table28) == 0x28);
+static_assert(offsetof(TrackBlockData, vertexLights) == 0x30 && offsetof(TrackBlockData, sections) == 0x38);
+static_assert(offsetof(TrackBlockData, table40) == 0x40 && offsetof(TrackBlockData, vertexGroups) == 0x44);
+static_assert(offsetof(TrackBlockData, planeNormals) == 0x4C && offsetof(TrackBlockData, polygons) == 0x50);
+static_assert(offsetof(TrackBlockData, table54) == 0x54 && offsetof(TrackBlockData, polygonCount) == 0x58);
+static_assert(offsetof(TrackBlockData, motion) == 0x5C && offsetof(TrackBlockData, worldToLocal) == 0x60);
+static_assert(offsetof(TrackBlockData, localToWorld) == 0xA0 && offsetof(TrackBlockData, rotation) == 0xE0);
+static_assert(offsetof(TrackBlockData, previousWorldToLocal) == 0x120);
+static_assert(offsetof(TrackBlockData, collisionTree) == 0x160 && offsetof(TrackBlockData, table164) == 0x164);
+static_assert(offsetof(TrackBlockData, lightTree) == 0x168 && offsetof(TrackBlockData, lightIndices) == 0x16C);
+static_assert(offsetof(TrackBlockData, staticLights) == 0x170 && offsetof(TrackBlockData, table174) == 0x174);
+
+extern "C" {
+// One block file at romAddress; its header's address goes to headerSlot.
+// Answers the next block file's ROM address, 0 after the last.
+u32 func_800503F8(s32 track, u32 romAddress, u32 headerSlot, s32 first);
+// A block's record against its data chunk; the static course's sections.
+void func_8004F4AC(u32 data, u32 chunk);
+void func_80050260(u32 data);
+// The command stream: begin at a ROM address, the next byte, the next two
+// (the first one high).
+void func_800502B8(u32 romAddress);
+u8 func_800502D4();
+u16 func_800502F4();
+// The texture mask width of a size: 1 for 2 up to 8 for 256, else 0.
+u32 func_80050328(u32 size);
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 
@@ -42,8 +44,21 @@ uint64_t TileBytes(uint32_t depth, uint32_t width, uint32_t height) {
     return uint64_t{width} * height * 2;
 }
 
+// Entries may share tiles, but only whole ones: a tile that starts inside
+// another, or at its start with another size, would have its header turned
+// twice or its pixels taken for a header.
+bool TileFits(std::map<uint64_t, uint64_t>& seen, uint64_t start, uint64_t end) {
+    auto next = seen.lower_bound(start);
+    if (next != seen.end() && next->first == start) return next->second == end;
+    if (next != seen.end() && next->first < end) return false;
+    if (next != seen.begin() && std::prev(next)->second > start) return false;
+    seen.emplace_hint(next, start, end);
+    return true;
+}
+
 bool IsImageBank(const uint8_t* p, uint32_t length) {
     if (length <= 31) return false;
+    std::map<uint64_t, uint64_t> seen;
     const uint32_t table = Zp2LoadBe32(p + 16);
     if (table >= length || table < 24 || table % 24 != 0) return false;
     for (uint32_t e = 0; e < table; e += 24) {
@@ -58,8 +73,9 @@ bool IsImageBank(const uint8_t* p, uint32_t length) {
             if (at + 8 > length) return false;
             const uint32_t width = Zp2LoadBe16(p + at), height = Zp2LoadBe16(p + at + 2);
             if (width < 1 || width > 1024 || height < 1 || height > 1024) return false;
-            at += 8 + TileBytes(depth, width, height);
-            if (at > length) return false;
+            const uint64_t end = at + 8 + TileBytes(depth, width, height);
+            if (end > length || !TileFits(seen, at, end)) return false;
+            at = end;
         }
     }
     return true;
@@ -192,6 +208,7 @@ void ConvertUnknown(const char* name, uint32_t number, void* file, uint32_t leng
 
 void ConvertSpriteSheet(void* bank, uint32_t entries) {
     auto* p = static_cast<uint8_t*>(bank);
+    std::set<const uint8_t*> turned;  // tiles shared by entries are turned once
     for (uint32_t i = 0; i < entries; ++i) {
         uint8_t* e = p + 24 * i;
         zp2_swap16s(e, 6);
@@ -199,7 +216,7 @@ void ConvertSpriteSheet(void* bank, uint32_t entries) {
         const uint32_t tiles = Zp2Load16(e + 8), depth = Zp2Load16(e + 10);
         uint8_t* tile = p + Zp2Load32(e + 16);
         for (uint32_t t = 0; t < tiles; ++t) {
-            zp2_swap16s(tile, 4);
+            if (turned.insert(tile).second) zp2_swap16s(tile, 4);
             tile += 8 + TileBytes(depth, Zp2Load16(tile), Zp2Load16(tile + 2));
         }
     }

@@ -78,13 +78,44 @@ std::string Dated(const char* prefix) {
     return name;
 }
 
+// The file as it lies on disk, however large, to `to` through "<to>.tmp".
+bool CopyWhole(const std::string& from, const std::string& to) {
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    const std::string tmp = to + ".tmp";
+    const int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = out >= 0;
+    std::vector<uint8_t> chunk(1 << 20);
+    while (ok) {
+        const ssize_t n = read(in, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = write(out, chunk.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            ok = w > 0;
+            done += std::max<ssize_t>(w, 0);
+        }
+    }
+    close(in);
+    if (out >= 0) ok = fsync(out) == 0 && close(out) == 0 && ok;
+    if (ok) ok = std::rename(tmp.c_str(), to.c_str()) == 0;
+    if (!ok && out >= 0) unlink(tmp.c_str());
+    return ok;
+}
+
 // The dated backups are pruned; a file kept aside this way is not, so a
-// damaged or overfull image survives any number of starts.
+// damaged or overfull image survives any number of starts. A file longer
+// than any image was read only in part: it is copied from the disk.
 bool KeepAside(const std::vector<uint8_t>& bytes) {
     MakeFolder("saves");
     MakeFolder(kPakBackups);
     const std::string name = Dated("kept-");
-    if (!WriteAll(name, bytes)) return false;
+    const bool whole = bytes.size() < kPakReadLimit;
+    if (!(whole ? WriteAll(name, bytes) : CopyWhole(Zp2PakPath(), name))) return false;
     zp2_log("[zp2] kept a copy of %s as %s\n", Zp2PakPath(), name.c_str());
     return true;
 }
@@ -288,6 +319,13 @@ void PakLoad() {
 bool PakSave() {
     std::lock_guard<std::recursive_mutex> lock(gPakMutex);
     const std::string path = Zp2PakPath();
+    // The player's choice: leave the file alone, keep the notes in memory.
+    if (Ship::IsReadOnlyFile(path)) {
+        static bool sTold = false;
+        if (!sTold) zp2_log("[zp2] the controller pak file is read-only; saves are kept until the game closes\n");
+        sTold = true;
+        return false;
+    }
     MakeFolder("saves");
     if (sKeepIsPending) {
         if (!KeepAside(sKeepPending)) {
@@ -306,11 +344,10 @@ bool PakSave() {
 
 bool PakBackup() {
     std::lock_guard<std::recursive_mutex> lock(gPakMutex);
-    std::vector<uint8_t> bytes;
-    if (!ReadAll(Zp2PakPath(), bytes)) return false;
+    if (access(Zp2PakPath(), R_OK) != 0) return false;
     MakeFolder("saves");
     MakeFolder(kPakBackups);
-    const bool made = WriteAll(Dated("zp2-"), bytes);
+    const bool made = CopyWhole(Zp2PakPath(), Dated("zp2-"));
     Prune();
     return made;
 }

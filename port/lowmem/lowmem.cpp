@@ -5,9 +5,9 @@
 namespace {
 
 Zp2LowRange sRegions[3] = {
-    {0xB0000000, 0x1200000, "frame buffers", 1, 0},
+    {kZp2LowFrameBuffersAt, 0x1200000, "frame buffers", 1, 0},
     {0x80000000, 0x800000, "N64 RAM range (kept empty)", 0, 0},
-    {0xA0000000, 0x1100000, "game thread stacks", 1, 0},
+    {kZp2LowStacksAt, 0x1100000, "game thread stacks", 1, 0},
 };
 char sNote[1024];
 

@@ -24,7 +24,8 @@ int Zp2RomStep(Ship::Config& config, const std::string& appFolder, const std::st
     if (error.empty()) return -1;
 
     if (!commandLineRom.empty()) {
-        zp2_log("[zp2] %s\n", error.c_str());
+        // The no-ROM text asks for what the command line gives.
+        if (error != Zp2NoRomText(appFolder)) zp2_log("[zp2] %s\n", error.c_str());
         error = InstallAndLoad(config, appFolder, commandLineRom);
         if (error.empty()) {
             zp2_log("[zp2] ROM from the command line: %s\n", commandLineRom.c_str());

@@ -7,10 +7,8 @@ namespace Ship {
 class Context;
 class ConsoleVariable;
 class ControlDeck;
+class Window;
 }  // namespace Ship
-namespace Fast {
-class Fast3dWindow;
-}
 
 // Frames per second to pace to: "gZp2.FrameRate" (or ZP2_FPS), 0 meaning
 // the display's rate, kept within 30..1000.
@@ -27,9 +25,10 @@ struct Zp2Picture {
 };
 Zp2Picture Zp2PictureFrom(int style, int customDepth, int customBlack, const char* env);
 
-// The options windows and the start hint.
+// The options window and its two small windows, once at start-up; the deck may be null.
 void Zp2InstallMenu(const std::shared_ptr<Ship::Context>& context, const std::shared_ptr<Ship::ConsoleVariable>& cvars,
-                    const std::shared_ptr<Fast::Fast3dWindow>& window, const std::shared_ptr<Ship::ControlDeck>& deck);
+                    const std::shared_ptr<Ship::Window>& window, const std::shared_ptr<Ship::ControlDeck>& deck);
+// The hint on how to open the options window, until it has been opened once.
 void Zp2ShowStartHint();
 
 extern "C" {

@@ -1,2 +1,4 @@
-list(APPEND ZP2_PORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_hooks.cpp ${CMAKE_CURRENT_LIST_DIR}/settings_rules.cpp ${CMAKE_CURRENT_LIST_DIR}/not_yet.cpp ${CMAKE_CURRENT_LIST_DIR}/hooks_not_yet.cpp)
+list(APPEND ZP2_PORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_hooks.cpp ${CMAKE_CURRENT_LIST_DIR}/settings_rules.cpp ${CMAKE_CURRENT_LIST_DIR}/hooks_not_yet.cpp)
 list(APPEND ZP2_PORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/cheat_pool.cpp)
+list(APPEND ZP2_PORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/options_window.cpp ${CMAKE_CURRENT_LIST_DIR}/small_windows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pages_not_yet.cpp)

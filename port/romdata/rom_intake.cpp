@@ -214,7 +214,10 @@ std::string Zp2InstallRom(const std::string& path) {
     std::vector<uint8_t> image;
     std::string why = LoadOurRom(path, image);
     if (!why.empty()) return why;
+    return Zp2WriteRomCopy(image);
+}
 
+std::string Zp2WriteRomCopy(const std::vector<uint8_t>& image) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(kRomCopy).parent_path(), ec);
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
@@ -236,7 +239,8 @@ std::vector<std::string> Zp2RomCandidates(const std::string& appFolder, const st
     return list;
 }
 
-bool Zp2FindOurRom(const std::string& appFolder, const std::string& configuredPath, std::vector<uint8_t>& image) {
+bool Zp2FindOurRom(const std::string& appFolder, const std::string& configuredPath, std::vector<uint8_t>& image,
+                   std::string* from) {
     for (const std::string& path : Zp2RomCandidates(appFolder, configuredPath)) {
         // Only a file of the supported size can pass, so no other is read.
         uint64_t size = 0;
@@ -244,6 +248,7 @@ bool Zp2FindOurRom(const std::string& appFolder, const std::string& configuredPa
         std::vector<uint8_t> bytes = ReadWhole(path, size);
         if (!Zp2ToBigEndian(bytes) || !Zp2IsSupportedRom(bytes)) continue;
         image = std::move(bytes);
+        if (from) *from = path;
         return true;
     }
     return false;

@@ -49,9 +49,12 @@ std::string Zp2InstallRom(const std::string& path);
 // The start-up candidates in the order they are tried: kRomCopy, the
 // configured path, then the ROM files of the program's folder.
 std::vector<std::string> Zp2RomCandidates(const std::string& appFolder, const std::string& configuredPath);
-// The first candidate that is the supported ROM, moved into image; false when
-// none is.
-bool Zp2FindOurRom(const std::string& appFolder, const std::string& configuredPath, std::vector<uint8_t>& image);
+// The first candidate that is the supported ROM, moved into image (and its
+// path into *from, when given); false when none is.
+bool Zp2FindOurRom(const std::string& appFolder, const std::string& configuredPath, std::vector<uint8_t>& image,
+                   std::string* from = nullptr);
+// Writes a big-endian image to kRomCopy; the reason when it could not.
+std::string Zp2WriteRomCopy(const std::vector<uint8_t>& image);
 // The text shown when no candidate holds the supported ROM.
 std::string Zp2NoRomText(const std::string& appFolder);
 

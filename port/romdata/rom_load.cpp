@@ -47,6 +47,7 @@ Zp2RunBeside PoolBeside() {
 // but the files it reads.
 struct Unpacked {
     bool found = false;
+    std::string from;  // the candidate that held it
     std::vector<uint8_t> rom;
     Image image;
     std::string why;
@@ -54,7 +55,7 @@ struct Unpacked {
 
 Unpacked FindAndUnpack(const std::string& appFolder, const std::string& configuredPath) {
     Unpacked u;
-    u.found = Zp2FindOurRom(appFolder, configuredPath, u.rom);
+    u.found = Zp2FindOurRom(appFolder, configuredPath, u.rom, &u.from);
     if (u.found) u.why = Zp2UnpackRegions(u.rom, u.image, PoolBeside());
     return u;
 }
@@ -99,6 +100,15 @@ std::string Zp2LoadRomData(const std::string& appFolder, const std::string& conf
     }
     if (!u.found) return Zp2NoRomText(appFolder);
     if (!u.why.empty()) return u.why;
+    // A ROM put in the program's folder becomes the game's own copy, as the
+    // no-ROM text promises; a failed copy still plays from the folder's file.
+    if (u.from != kRomCopy && u.from != configuredPath) {
+        const std::string why = Zp2WriteRomCopy(u.rom);
+        if (why.empty())
+            zp2_log("[zp2] ROM found in the program's folder: %s (installed as %s)\n", u.from.c_str(), kRomCopy);
+        else
+            zp2_log("[zp2] ROM found in the program's folder: %s (%s)\n", u.from.c_str(), why.c_str());
+    }
     std::vector<uint8_t> rom = std::move(u.rom);
     Image image = std::move(u.image);
     Zp2DumpImage(image);

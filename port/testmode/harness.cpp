@@ -69,7 +69,7 @@ const char* Paced(bool paced) { return paced ? " (paced)" : ""; }
 bool Decimal(const char* s, uint64_t& out, const char** end = nullptr) {
     if (!s || *s < '0' || *s > '9') return false;
     uint64_t v = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) v = v * 10 + uint64_t(*s - '0');
+    for (; *s >= '0' && *s <= '9'; ++s) v = v > (UINT64_MAX - 9) / 10 ? UINT64_MAX : v * 10 + uint64_t(*s - '0');
     out = v;
     if (end) *end = s;
     return true;
@@ -122,8 +122,15 @@ void Decide() {
             mode = paced ? 2 : 1;
             sReplay = true;
             if (std::strncmp(replay, "idle:", 5) == 0) {
+                // A length of 0 would mean a run that never ends.
+                uint64_t length = 0;
+                const char* end = nullptr;
+                if (!Decimal(replay + 5, length, &end) || *end != 0 || length == 0) {
+                    zp2_log("[zp2] test mode: %s is not a recording\n", replay);
+                    EndNow(2);
+                }
                 sIdle = true;
-                sIdleRetraces = Decimal32(replay + 5);
+                sIdleRetraces = uint32_t(std::min<uint64_t>(length, UINT32_MAX));
                 sHdr.ports = 1;
                 sHdr.rumble = 0;
                 zp2_log("[zp2] test mode: no input for %u retraces%s\n", sIdleRetraces, Paced(paced));

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Ship {
@@ -53,17 +54,48 @@ void SyncFolder(const std::string& path) {
     }
 }
 
+// The file a chain of symbolic links ends at, so that saving replaces it and
+// leaves the links in place. Empty for a chain that loops.
+std::string FollowLinks(const std::string& path) {
+    std::filesystem::path at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) return at.string();
+        const std::filesystem::path to = std::filesystem::read_symlink(at, ec);
+        if (ec) return at.string();
+        at = to.is_absolute() ? to : at.parent_path() / to;
+    }
+    return {};
+}
+
 }  // namespace
+
+bool IsReadOnlyFile(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // Mode bits first: access(2) grants root everything but a read-only mount.
+    return (st.st_mode & 0222) == 0 || (access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS));
+}
 
 void SetAtomicRenameForTesting(RenameFunction rename) { sRename.store(rename); }
 
-bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error) {
+bool WriteFileAtomically(const std::string& given, std::string_view data, std::string* error) {
+    const std::string path = FollowLinks(given);
+    if (path.empty()) {
+        return Fail(error, "cannot follow " + given, ELOOP);
+    }
+    if (IsReadOnlyFile(path)) {
+        return Fail(error, path + " is read-only", EACCES);
+    }
+    struct stat old;
+    const bool existed = stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     const std::string tmp = path + ".tmp";
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         return Fail(error, "cannot create " + tmp, errno);
     }
-    if (!WriteAll(fd, data) || fsync(fd) != 0) {
+    // The new file takes the old one's permissions, whatever the umask.
+    if (!WriteAll(fd, data) || (existed && fchmod(fd, old.st_mode & 0777) != 0) || fsync(fd) != 0) {
         int err = errno;
         close(fd);
         unlink(tmp.c_str());

@@ -3,11 +3,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <vector>
+
+#include <fcntl.h>
+#include <stdio.h>
 
 #include <spdlog/spdlog.h>
 
@@ -20,6 +24,38 @@ namespace {
 using json = nlohmann::json;
 
 constexpr int kMaxDepth = 100;
+
+// Moves path aside without ever replacing an earlier kept copy: ".bad"
+// first, then ".bad-YYYYMMDD-HHMMSS", then that with "-2", "-3", ...
+// kept ends as the name used, or the one that failed.
+bool KeepDamaged(const std::string& path, std::string& kept) {
+    const auto moveTo = [&path](const std::string& to) {
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno != EINVAL && errno != ENOSYS) return false;
+        // A file system without the no-replace rename: look first.
+        std::error_code ec;
+        if (std::filesystem::symlink_status(to, ec).type() != std::filesystem::file_type::not_found) {
+            errno = EEXIST;
+            return false;
+        }
+        return std::rename(path.c_str(), to.c_str()) == 0;
+    };
+    kept = path + ".bad";
+    if (moveTo(kept)) return true;
+    if (errno != EEXIST) return false;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string dated = path + ".bad-" + stamp;
+    for (int n = 1; n < 1000; ++n) {
+        kept = n == 1 ? dated : dated + "-" + std::to_string(n);
+        if (moveTo(kept)) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
 
 std::vector<std::string> SplitKey(const std::string& key) {
     std::vector<std::string> parts;
@@ -128,8 +164,8 @@ bool Config::LoadLocked() {
         return true;
     }
     // Keep the damaged file for the user instead of overwriting it at the next save.
-    const std::string bad = mPath + ".bad";
-    if (std::rename(mPath.c_str(), bad.c_str()) == 0) {
+    std::string bad;
+    if (KeepDamaged(mPath, bad)) {
         spdlog::error("Configuration {} is damaged; it was kept as {} and the defaults are used", mPath, bad);
     } else {
         spdlog::error("Configuration {} is damaged and could not be kept as {} ({}); the defaults are used", mPath,

@@ -179,4 +179,16 @@ inline FieldFile ImageBank(const std::vector<ImageEntry>& entries) {
     return f;
 }
 
+// 84 bytes: two 16-bit entries of two tiles whose chains both start at 48
+// (a 1x4 tile, then a 2x3 one at 64). `second` moves the second entry's
+// chain, `depth` and `tiles` change its bit depth and tile count.
+inline FieldFile SharedTileBank(uint32_t second = 48, uint16_t depth = 16, uint16_t tiles = 2) {
+    FieldFile f;
+    f.U16(1).U16(0).U16(0).U16(0).U16(2).U16(16).U32(0).U32(48).U32(0);
+    f.U16(2).U16(0).U16(0).U16(0).U16(tiles).U16(depth).U32(48).U32(second).U32(0);
+    f.U16(1).U16(4).U16(0x0102).U16(0x0304).Bytes(std::vector<uint8_t>(8, 0x11));
+    f.U16(2).U16(3).U16(0x0506).U16(0x0708).Bytes(std::vector<uint8_t>(12, 0x22));
+    return f;
+}
+
 }  // namespace zp2test

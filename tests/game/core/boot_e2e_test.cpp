@@ -427,9 +427,10 @@ void CheckNoCrashAndStandInsOnce(ChildChecks& check, const std::vector<std::stri
     for (const auto& [line, n] : StandIns(labels)) CHILD_CHECK_EQ(check, n, 1);
 }
 
-// Task buffer 0's black frame first, then the two buffers in turn.
+// Task buffer 0's black frame first, then the two buffers in turn (each
+// task's list is its buffer's own, at +88).
 void CheckBuffersAlternate(ChildChecks& check, const std::vector<uint32_t>& lists) {
-    const u32 buffer0 = D_80170390 + 64, buffer1 = D_80170390 + 128328 + 64;
+    const u32 buffer0 = D_80170390 + 88, buffer1 = D_80170390 + 128328 + 88;
     for (size_t i = 0; i < lists.size(); ++i) CHILD_CHECK_EQ(check, lists[i], i % 2 == 0 ? buffer0 : buffer1);
 }
 

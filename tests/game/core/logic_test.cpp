@@ -325,6 +325,36 @@ TEST(LogicThread, WreckedRacerSmokesExplodesAndLeavesPlay) {
     });
 }
 
+// Only four arena bodies exist; the data after them belongs to others.
+TEST(LogicThread, AWreckRaisesOnlyABodyThatExists) {
+    RunChild([] {
+        Logic logic;
+        ChildChecks check;
+        Race(1, 6);
+        // Reached by address, as the console reached it: the array ends at 848.
+        u8* after = GamePtr<u8>(GameWord(D_8016BE58) + 848);
+        for (int i = 0; i < 848; ++i) after[i] = uint8_t(0xA5 ^ i);
+        float* body2 = reinterpret_cast<float*>(D_8016BE58 + 2 * 212);
+        for (int k = 0; k < 8; ++k) body2[1 + 3 * k] = 3.0f;
+        for (int n : {2, 5}) {
+            F<float>(n, 780) = 0.0f;
+            F<int32_t>(n, 1612) = 1;
+        }
+        logic.Steps(256);
+        check.Case("both out");
+        CHILD_CHECK_EQ(check, F<int32_t>(2, 1416), 5);
+        CHILD_CHECK_EQ(check, F<int32_t>(5, 1416), 5);
+        CHILD_CHECK(check, F<float>(5, 4) == 1048576.0f);
+        check.Case("racer 2's body raised");
+        for (int k = 0; k < 8; ++k) CHILD_CHECK(check, body2[1 + 3 * k] == 1048579.0f);
+        check.Case("the data after the bodies untouched");
+        int changed = 0;
+        for (int i = 0; i < 848; ++i) changed += after[i] != uint8_t(0xA5 ^ i) ? 1 : 0;
+        CHILD_CHECK_EQ(check, changed, 0);
+        return check.Failures();
+    });
+}
+
 TEST(LogicThread, WreckRule) {
     struct Case {
         const char* name;
@@ -530,11 +560,11 @@ TEST(LogicThread, RacerPassFeedsEachRacerItsInputRecord) {
         Race(2, 3);
         const uint32_t pad0 = GameWord(&D_8017CA08[0]), pad1 = GameWord(&D_8017CA08[1]);
         const uint32_t cpu1 = GameWord(&D_80173BD0[1]), cpu2 = GameWord(&D_80173BD0[2]);
-        const uint32_t control0 = GameWord(&D_80091EA0[0]), control1 = GameWord(&D_80091EA0[11]);
-        const uint32_t computerControl = GameWord(D_80091F50);
+        const uint32_t control0 = GameWord(&D_80091EA0[0]), control1 = GameWord(&D_80091EA0[1]);
+        const uint32_t computerControl = GameWord(&D_80091F50);
         F<int32_t>(1, 1104) = 1;  // racer 1 finished, waiting
         F<int32_t>(1, 1444) = 5;
-        D_80091EA0[11 + 6] = 0x0004;  // its wait-ending buttons
+        D_80091EA0[1].mask[kControlMainGun] = 0x0004;  // its wait-ending buttons
         D_8017CA08[0] = {0x0200, 11, -12, 0, 0};
         D_8017CA08[1] = {0x0004, 0, 0, 0, 0};
         D_80173BD0[2] = {0x0040, 3, 4, 0, 0};
@@ -646,7 +676,7 @@ TEST(LogicThread, PausedStepsHandleViewButtonsAndTheMenuOnly) {
         const uint32_t camera = zp2test::TestWord(0x3000);
         F<uint32_t>(0, 1384) = camera;
         F<uint32_t>(1, 1384) = camera;
-        D_80091EA0[11 + 3] = 0x8000;  // player 1 has no view buttons
+        D_80091EA0[1].mask[kControlZoomIn] = 0x8000;  // player 1 has no view buttons
         D_8017C940 = 1;
         D_80174C24 = 1;
         D_8017CA08[1] = {kA, 0, 0, 0, 0};

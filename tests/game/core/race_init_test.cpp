@@ -130,7 +130,7 @@ TEST(RaceInit, LoadsAPlainRaceInTheGameOrder) {
         // One view: view 1 follows racer 0 as well, then view 0.
         CHILD_CHECK(check, Args("func_8004EFFC", 0) == zp2test::CallArgs(GameWord(&D_80090EA0[1]), RacerWord(0)));
         CHILD_CHECK(check, Args("func_8004EFFC", 1) == zp2test::CallArgs(GameWord(&D_80090EA0[0]), RacerWord(0)));
-        CHILD_CHECK_EQ(check, D_80090EA0[1].w480[0], 1);
+        CHILD_CHECK_EQ(check, D_80090EA0[1].eventView, 1);
         CHILD_CHECK_EQ(check, D_80174720, 0xC0DE0001u);
         CHILD_CHECK_EQ(check, D_80174550, GameWord(&D_80091F84[0]) + 48u);
         CHILD_CHECK_EQ(check, D_80091E68, 3);
@@ -220,16 +220,16 @@ TEST(RaceInit, ChoosesViewsAndSplitByHumans) {
             CHILD_CHECK_EQ(check, Count("func_8004EFFC"), size_t(c.views == 1 ? 2 : c.views));
             for (int v = 0; v < c.views; ++v) {
                 const ViewRecord& r = D_80090EA0[v];
-                CHILD_CHECK_EQ(check, r.position[0], 4294967296.0f);
+                CHILD_CHECK_EQ(check, r.pos[0], 4294967296.0f);
                 CHILD_CHECK_EQ(check, r.lookAt[2], 4294967296.0f);
                 CHILD_CHECK_EQ(check, r.up[0], 0.0f);
                 CHILD_CHECK_EQ(check, r.up[1], 1.0f);
                 CHILD_CHECK_EQ(check, std::bit_cast<u32>(r.up[2]), 0u);
-                CHILD_CHECK_EQ(check, r.farDistance, 6000.0f);
-                CHILD_CHECK_EQ(check, r.w180, 920.0f);
+                CHILD_CHECK_EQ(check, r.farDistance, 6000);
+                CHILD_CHECK_EQ(check, r.w180, 920);
                 CHILD_CHECK_EQ(check, r.w184, 1);
                 CHILD_CHECK_EQ(check, r.racer, 0u);
-                CHILD_CHECK_EQ(check, r.w480[1], 0);
+                CHILD_CHECK_EQ(check, r.altSetup, 0);
             }
             // Views not in use keep what they held.
             if (c.views < 4) CHILD_CHECK_EQ(check, D_80090EA0[3].w184, 0x55555555);
@@ -600,7 +600,7 @@ ZP2_FAKE(void, func_80097040, (), ())
 ZP2_FAKE(u32, func_800EAFE8, (u32 set), (set))
 ZP2_FAKE(void, func_801342B8, (), ())
 ZP2_FAKE(void, func_8013C2A0, (), ())
-ZP2_FAKE(void, func_800521BC, (s32 track), (track))
+ZP2_FAKE(u32, func_800521BC, (s32 track), (track))
 ZP2_FAKE(void, func_80146CFC, (), ())
 ZP2_FAKE(void, func_80097430, (), ())
 ZP2_FAKE(void, func_801343BC, (), ())

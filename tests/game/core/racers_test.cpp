@@ -54,7 +54,7 @@ void PrepareRacer(s32 state) {
     u8* b = reinterpret_cast<u8*>(&Racer());
     for (u32 i = 0; i < sizeof(RacerState); ++i) b[i] = PatternByte(i);
     Racer().model = TestWord(kModel);
-    Racer().bikeDefinition = TestWord(kBike);
+    Racer().bikeData = TestWord(kBike);
     Racer().state = state;
     Racer().created = 0;
     PutFloats(kModel + 52, {0, 0, 10});
@@ -266,12 +266,12 @@ TEST(RacerPlacement, PlacedTwiceKeepsItsWeaponHolderAndMarker) {
         Place();
         CHILD_EXPECT_EQ(zp2test::WatchedCalls("func_801114CC").size(), 1u);
         CHILD_EXPECT_EQ(zp2test::WatchedCalls("func_801304A8").size(), 1u);
-        CHILD_EXPECT_EQ(Racer().weaponHolder, kHolder);
-        CHILD_EXPECT_EQ(Racer().marker, kMarker);
+        CHILD_EXPECT_EQ(Racer().holder, kHolder);
+        CHILD_EXPECT_EQ(Racer().mainGun, kMarker);
         CHILD_EXPECT_EQ(Racer().created, 1);
         // The second place moved it all the same.
         CHILD_EXPECT(Racer().position[0] == -20 && Racer().position[1] == 5 && Racer().position[2] == 0);
-        CHILD_EXPECT(Racer().front[2] == -10 && Racer().rear[2] == 10);
+        CHILD_EXPECT(Racer().frontPoint[2] == -10 && Racer().rearPoint[2] == 10);
         return 0;
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -286,12 +286,12 @@ TEST(RacerPlacement, ATurnedHeadingTurnsTheBodyAndNotThePosition) {
         Place();
         const RacerState& s = Racer();
         // Facing +x, the model's +z lies along -x.
-        CHILD_EXPECT(s.front[0] == 90 && s.front[1] == 2 && s.front[2] == 50);
-        CHILD_EXPECT(s.rear[0] == 106 && s.rear[1] == 2 && s.rear[2] == 50);
+        CHILD_EXPECT(s.frontPoint[0] == 90 && s.frontPoint[1] == 2 && s.frontPoint[2] == 50);
+        CHILD_EXPECT(s.rearPoint[0] == 106 && s.rearPoint[1] == 2 && s.rearPoint[2] == 50);
         CHILD_EXPECT(s.position[0] == 98 && s.position[1] == 2 && s.position[2] == 50);
         CHILD_EXPECT(s.bodyLength == 16);
-        CHILD_EXPECT(s.bodyDirection[0] == -1 && s.bodyDirection[1] == 0 && s.bodyDirection[2] == 0);
-        CHILD_EXPECT(s.bodyAxis[0] == -1 && s.bodyAxis2[0] == -1);
+        CHILD_EXPECT(s.forward[0] == -1 && s.forward[1] == 0 && s.forward[2] == 0);
+        CHILD_EXPECT(s.heading[0] == -1 && s.aim[0] == -1);
         CHILD_EXPECT(s.side[0] == 0 && s.side[1] == 0 && s.side[2] == -1);
         return 0;
     });
@@ -336,10 +336,10 @@ void SetUpRace(s32 mode, s32 noStartSequence, s32 humans, const std::vector<Runn
         RacerState& s = D_80170880[r.racer];
         std::memset(&s, 0, sizeof s);
         s.state = r.state;
-        s.raceOver = r.raceOver;
-        s.lapProgress = r.lapProgress;
+        s.finished = r.raceOver;
+        s.tracker.lapProgress = u32(r.lapProgress);
         for (s32& t : s.lapTimes) t = kUnset;
-        s.w716 = kUnset;
+        s.score = kUnset;
     }
     D_801786C8 = s32(earlier.size());
     for (size_t i = 0; i < earlier.size(); ++i) D_80173D10[i] = earlier[i];
@@ -431,7 +431,7 @@ TEST(ResultsOrder, LapTimeSlotsFromTheCurrentLapToTheLast) {
     };
     for (const Slots& s : kSlots)
         for (int k = 0; k < 5; ++k) EXPECT_EQ(D_80170880[s.racer].lapTimes[k], s.want[k]) << s.racer << " slot " << k;
-    EXPECT_EQ(D_80170880[4].w716, kUnset);
+    EXPECT_EQ(D_80170880[4].score, kUnset);
 
     SetUpRace(1, 0, 2, kMixed, kEarlier);
     func_80056424();

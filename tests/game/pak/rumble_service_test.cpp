@@ -113,7 +113,7 @@ TEST(RumbleRequest, ComputerFinishedAndPortlessRacersAreIgnored) {
     const std::vector<Case> cases = {
         {"a computer racer", 2, [] { GamePtr<u32>(PlayerRecord(2))[1] = 1; }},
         {"a negative player", 0, [] { Racer(0).player = -1; }},
-        {"a finished racer", 0, [] { Racer(0).raceOver = 1; }},
+        {"a finished racer", 0, [] { Racer(0).finished = 1; }},
         {"port -1", 2, [] { D_80173C28 = 3; }},
         {"port 4", 2, [] {
              D_80173C28 = 3;

@@ -1,12 +1,10 @@
 # The pak thread with the screen list, scripted pages and fake handlers.
 set(_pak_game ${CMAKE_SOURCE_DIR}/game/pak/pak_thread.cpp ${CMAKE_SOURCE_DIR}/game/pak/pak_tools.cpp
   ${CMAKE_SOURCE_DIR}/game/core/screen_list.cpp ${CMAKE_SOURCE_DIR}/game/core/fades.cpp
-  ${CMAKE_SOURCE_DIR}/game/core/menu_input.cpp ${CMAKE_SOURCE_DIR}/game/core/screen_fill.cpp)
+  ${CMAKE_SOURCE_DIR}/game/core/menu_input.cpp ${CMAKE_SOURCE_DIR}/game/core/screen_fill.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
 zp2_game_test(game_pak_thread_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pak_thread_test.cpp
   GAME ${_pak_game} WRAP func_8007CF98 zp2_rumble_on)
-# The same with the handlers' placeholders.
-zp2_game_test(game_pak_placeholder_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pak_placeholder_test.cpp
-  GAME ${_pak_game} ${CMAKE_SOURCE_DIR}/game/pak/not_yet.cpp)
 # The pak tools and the saved record's defaults.
 zp2_game_test(game_pak_data_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pak_tools_test.cpp ${CMAKE_CURRENT_LIST_DIR}/saved_defaults_test.cpp

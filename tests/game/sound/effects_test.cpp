@@ -466,7 +466,7 @@ void SpeechStartUp(s32 humans) {
     func_8005CFC4();
     D_80173C28 = humans;
     D_80091E5C = 1;
-    for (auto& r : D_80170880) r.raceOver = 0;
+    for (auto& r : D_80170880) r.finished = 0;
 }
 s32 Queued() { return (D_8018157C - D_80181578 + 8) % 8; }
 
@@ -487,14 +487,14 @@ TEST(SpeechQueue, QueueingRules) {
             check.Case(c.name);
             func_8005CFC4();
             D_80092834 = c.speech;
-            D_80170880[0].raceOver = c.finished;
+            D_80170880[0].finished = c.finished;
             func_8005CFE0(110, c.player);
             CHILD_CHECK_EQ(check, Queued(), c.queued);
         }
         check.Case("the eighth line while seven wait is dropped");
         func_8005CFC4();
         D_80092834 = 0x10000;
-        D_80170880[0].raceOver = 0;
+        D_80170880[0].finished = 0;
         for (int i = 0; i < 8; ++i) func_8005CFE0(110 + i, -1);
         CHILD_CHECK_EQ(check, Queued(), 7);
         CHILD_CHECK_EQ(check, D_80181538[(D_8018157C + 7) % 8], 116);

@@ -36,8 +36,8 @@ void Race(s32 humans, s32 racers = 0, s32 mode = 0) {
     }
     for (int i = 0; i < 4; ++i) {
         ViewRecord& v = placed::View(i, {float(100000 * i), 0, -1000}, {float(100000 * i), 0, 0});
-        D_80170880[i].camera = GameWord(&v);
-        D_80170880[i].engineLevel = 128.0f;
+        D_80170880[i].view = GameWord(&v);
+        D_80170880[i].rev = 128.0f;
         placed::Put(D_80170880[i].position, {float(100000 * i), 0, 0});
     }
     D_8017C950 = 1;
@@ -116,28 +116,28 @@ TEST(EngineSounds, LevelsFollowTheRacerTheCameraAndTheRace) {
         } cases[] = {
             {"engine level 128", [] {}, {29491, 16384, 16384, 109117}},
             {"two humans: the first three at 0.9", [] { D_80173C28 = D_80091968 = 2; }, {26542, 14745, 14745, 109117}},
-            {"motion state 2: no first voice", [] { D_80170880[0].motionState = 2; }, {0, 16384, 16384, 109117}},
-            {"motion state 14", [] { D_80170880[0].motionState = 14; }, {29491, 16384, 16384, 109117}},
-            {"motion state 1", [] { D_80170880[0].motionState = 1; }, {29491, 16384, 16384, 109117}},
-            {"the other tuning", [] { D_80170880[0].engineTuning = 3; }, {29491, 16384, 39321, 145489}},
-            {"+732 at 0.3", [] { D_80170880[0].w732 = 0.3f; }, {29491, 16384, 22937, 109117}},
-            {"camera mode 1", [] { D_80090EA0[0].cameraMode = 1; }, {44236, 4915, 13107, 98205}},
+            {"motion state 2: no first voice", [] { D_80170880[0].frontHit.kind = 2; }, {0, 16384, 16384, 109117}},
+            {"motion state 14", [] { D_80170880[0].frontHit.kind = 14; }, {29491, 16384, 16384, 109117}},
+            {"motion state 1", [] { D_80170880[0].frontHit.kind = 1; }, {29491, 16384, 16384, 109117}},
+            {"the other tuning", [] { D_80170880[0].accelerateHeld = 3; }, {29491, 16384, 39321, 145489}},
+            {"+732 at 0.3", [] { D_80170880[0].boost = 0.3f; }, {29491, 16384, 22937, 109117}},
+            {"camera mode 1", [] { D_80090EA0[0].mode = 1; }, {44236, 4915, 13107, 98205}},
             {"echo 256", [] { D_80090EA0[0].echo = 256; }, {26810, 14894, 24576, 99197}},
-            {"hush 0.5", [] { D_80170880[0].hush = 0.5f; }, {36864, 18432, 8192, 54558}},
+            {"hush 0.5", [] { D_80170880[0].speedEffect = 0.5f; }, {36864, 18432, 8192, 54558}},
             {"arena: the second at a quarter", [] { D_8017C958 = 1; }, {29491, 4096, 16384, 109117}},
             {"arena with two humans: no 0.9", [] { D_8017C958 = 1; D_80173C28 = D_80091968 = 2; }, {29491, 4096, 16384, 109117}},
             {"the Ships cheat: the fourth at 0.75", [] { D_80092B88 = 0x400; }, {29491, 16384, 16384, 81838}},
             {"the Ships cheat in an arena: no change", [] { D_80092B88 = 0x400; D_8017C958 = 1; }, {29491, 4096, 16384, 109117}},
             {"the first at most 1.0",
              [] {
-                 D_80170880[0].engineLevel = 20.0f;
-                 D_80090EA0[0].cameraMode = 1;
-                 D_80170880[0].hush = 1.0f;
+                 D_80170880[0].rev = 20.0f;
+                 D_80090EA0[0].mode = 1;
+                 D_80170880[0].speedEffect = 1.0f;
              },
              {65536, 6144, 0, 0}},
             {"engine level 600: no first voice, the fourth at most 2.0 x 0.9",
-             [] { D_80170880[0].engineLevel = 600.0f; }, {0, 16384, 16384, 117964}},
-            {"engine level 0", [] { D_80170880[0].engineLevel = 0.0f; }, {0, 16384, 16384, 0}},
+             [] { D_80170880[0].rev = 600.0f; }, {0, 16384, 16384, 117964}},
+            {"engine level 0", [] { D_80170880[0].rev = 0.0f; }, {0, 16384, 16384, 0}},
         };
         for (const Case& c : cases) {
             check.Case(c.name);
@@ -153,7 +153,7 @@ TEST(EngineSounds, LevelsFollowTheRacerTheCameraAndTheRace) {
 
 // View 0 moved to z behind racer 0.
 ViewRecord& Behind(float z) {
-    placed::Put(D_80090EA0[0].position, {0, 0, -z});
+    placed::Put(D_80090EA0[0].pos, {0, 0, -z});
     return D_80090EA0[0];
 }
 #define kHalf {17570, 9761, 9761, 65009}  // the full-scale volumes halved: 14,336 away, or wrecked at 128
@@ -170,16 +170,16 @@ TEST(EngineSounds, ScalePanAndPitchByTheRacersState) {
             float pitch[4];
             int32_t pan, mix;
         } cases[] = {
-            {"wrecked, counter 128", [] { D_80170880[0].state = 4; D_80170880[0].wreckTimer = 128; },
+            {"wrecked, counter 128", [] { D_80170880[0].state = 4; D_80170880[0].wreckCount = 128; },
              kHalf, kNormal, 64, 0},
             {"out of the race", [] { D_80170880[0].state = 5; }, {0, 0, 0, 0}, kNormal, 64, 0},
-            {"the other tuning: past full scale", [] { D_80170880[0].engineTuning = 1; },
+            {"the other tuning: past full scale", [] { D_80170880[0].accelerateHeld = 1; },
              {35140, 19522, 46853, 173359}, kNormal, 64, 0},
             {"arena pitches", [] { D_8017C958 = 1; }, {35140, 4880, 19522, 130019},
              {0.9f, 1.14f, 1.7f, 1.41111112f}, 64, 0},
             {"the Ships cheat: the fourth's pitch at 0.75", [] { D_80092B88 = 0x400; }, {0, 19522, 0, 97515},
              {0, 1.48f, 0, 1.3125f}, 64, 0},
-            {"engine level 400: pitches at most 2.0", [] { D_80170880[0].engineLevel = 400.0f; },
+            {"engine level 400: pitches at most 2.0", [] { D_80170880[0].rev = 400.0f; },
              {10248, 19522, 19522, 140561}, {1.9625f, 2.0f, 2.0f, 2.0f}, 64, 0},
             {"the pane's pan entry, at most 127", [] { D_80092A94[0] = 100; }, kFull,
              kNormal, 127, 0},
@@ -188,22 +188,22 @@ TEST(EngineSounds, ScalePanAndPitchByTheRacersState) {
             // From the nearest view, 14,336 behind, closing at 192; its own view far off.
             {"race over: heard from the nearest view, with Doppler",
              [] {
-                 D_80170880[0].raceOver = 1;
-                 placed::Put(D_80090EA0[0].position, {0, 0, -14336});
-                 placed::Put(D_80170880[0].v920, {0, 0, -192});
+                 D_80170880[0].finished = 1;
+                 placed::Put(D_80090EA0[0].pos, {0, 0, -14336});
+                 placed::Put(D_80170880[0].velocity, {0, 0, -192});
                  D_80090EA0[0].echo = 90;
                  D_80092A94[0] = 5;
                  D_80092A94[1] = 50;
                  D_8017C950 = 2;
-                 placed::Put(D_80090EA0[1].position, {0, 0, 100000});
-                 D_80170880[0].camera = GameWord(&D_80090EA0[1]);
+                 placed::Put(D_80090EA0[1].pos, {0, 0, 100000});
+                 D_80170880[0].view = GameWord(&D_80090EA0[1]);
              },
              kHalf, {1.35f, 2.22f, 2.1f, 2.625f}, 69, 30},
-            {"camera mode 2: heard from the view", [] { Behind(14336).cameraMode = 2; }, kHalf, kNormal, 64, 0},
-            {"camera mode 4: heard from the view", [] { Behind(14336).cameraMode = 4; }, kHalf, kNormal, 64, 0},
-            {"no view of its own: heard from the nearest", [] { Behind(14336), D_80170880[0].camera = 0; }, kHalf,
+            {"camera mode 2: heard from the view", [] { Behind(14336).mode = 2; }, kHalf, kNormal, 64, 0},
+            {"camera mode 4: heard from the view", [] { Behind(14336).mode = 4; }, kHalf, kNormal, 64, 0},
+            {"no view of its own: heard from the nearest", [] { Behind(14336), D_80170880[0].view = 0; }, kHalf,
              kNormal, 64, 0},
-            {"no view of its own, none in range: silent", [] { Behind(30000), D_80170880[0].camera = 0; },
+            {"no view of its own, none in range: silent", [] { Behind(30000), D_80170880[0].view = 0; },
              {0, 0, 0, 0}, kNormal, 64, 0},
             {"its own view with echo 256: the mix stays 0", [] { D_80090EA0[0].echo = 256; },
              {31945, 17747, 29283, 118199}, kNormal, 64, 0},
@@ -320,11 +320,11 @@ void ComputerRace(const float (&z)[8]) {
     Race(1, 8);
     D_80182EA8.humans[0].model = 13;  // the human's own voices out of the way
     placed::View(0, {0, 0, 0}, {0, 0, 1});
-    D_80170880[0].camera = 0;
+    D_80170880[0].view = 0;
     for (int r = 1; r < 8; ++r) {
         RacerState& racer = D_80170880[r];
         racer.model = GameWord(&sLive);
-        racer.engineLevel = 112.0f;
+        racer.rev = 112.0f;
         placed::Put(racer.position, {0, 0, z[r]});
     }
 }
@@ -423,9 +423,9 @@ TEST(EngineSounds, ComputerPitchAndScale) {
             ComputerRace({0, 0, 0, 0, 0, 0, 0, 0});
             D_80091968 = 2;
             RacerState& r = D_80170880[1];
-            r.engineLevel = c.level;
+            r.rev = c.level;
             r.state = c.state;
-            r.wreckTimer = c.wreck;
+            r.wreckCount = c.wreck;
             placed::Put(r.position, {0, 0, c.z});
             func_8005E5A4(0);
             func_8005E8AC();

@@ -84,10 +84,10 @@ TEST(PositionedSound, VolumePanPitchAndMixFromOneView) {
         }
 
         check.Case("the camera's own motion counts: moving toward the source");
-        placed::Put(D_80090EA0[0].velocity, {0, 0, 192});
+        placed::Put(D_80090EA0[0].motion, {0, 0, 192});
         CHECK_FLOAT(check, Core(0, {0, 0, 7168}).pitch, 1.5f);
         CHECK_FLOAT(check, Core(0, {0, 0, 7168}, {0, 0, 192}).pitch, 1.0f);
-        placed::Put(D_80090EA0[0].velocity, {0, 0, 0});
+        placed::Put(D_80090EA0[0].motion, {0, 0, 0});
 
         check.Case("at the look-at point of the view given, without a racer: the listener's own");
         const Heard own = Core(Word(D_80090EA0[0]), {0, 0, 1.005f}, {0, 0, -192}, 1.25f);
@@ -121,7 +121,7 @@ TEST(PositionedSound, VolumePanPitchAndMixFromOneView) {
         check.Case("hush 0.5 of the view's racer halves the volume");
         placed::Reset();
         ViewRecord& v = Forward();
-        D_80170880[0].hush = 0.5f;
+        D_80170880[0].speedEffect = 0.5f;
         placed::Put(D_80170880[0].position, {5000, 0, 0});
         v.racer = GameWord(&D_80170880[0]);
         CHILD_CHECK_EQ(check, Core(Word(v), {0, 0, 7168}).volume, 24576);
@@ -169,7 +169,7 @@ TEST(PositionedSound, TheNearestViewHears) {
         const Heard none = Core(0, {0, 0, 0});
         CHILD_CHECK_EQ(check, none.audible, 0);
         CHILD_CHECK_EQ(check, none.volume, 0);
-        CHILD_CHECK_EQ(check, func_8005DED4(3, 0, GameWord(D_80090EA0[0].position), GameWord(D_80090EA0[0].velocity)), 0u);
+        CHILD_CHECK_EQ(check, func_8005DED4(3, 0, GameWord(D_80090EA0[0].pos), GameWord(D_80090EA0[0].motion)), 0u);
         CHILD_CHECK_EQ(check, Posts().size(), 0u);
         return check.Failures();
     });
@@ -181,8 +181,8 @@ RacerState& FollowedRacer() {
     ViewRecord& v = Forward();
     RacerState& r = D_80170880[0];
     placed::Put(r.position, {0, 0, 7168});
-    placed::Put(r.v920, {0, 0, -192});
-    r.camera = GameWord(&v);
+    placed::Put(r.velocity, {0, 0, -192});
+    r.view = GameWord(&v);
     v.racer = GameWord(&r);
     D_80091E5C = 1;
     D_80092A94[1 * 4 + 0] = 7;
@@ -209,10 +209,10 @@ TEST(PositionedSound, ARacersOwnSound) {
         };
         for (const Case& c : cases) {
             check.Case(c.name);
-            D_80090EA0[0].cameraMode = c.mode;
-            r.raceOver = c.raceOver;
-            const Heard h = Core(r.camera, {r.position[0] + c.offset.x, r.position[1] + c.offset.y, r.position[2] + c.offset.z},
-                                 {r.v920[0], r.v920[1], r.v920[2]}, 1.25f);
+            D_80090EA0[0].mode = c.mode;
+            r.finished = c.raceOver;
+            const Heard h = Core(r.view, {r.position[0] + c.offset.x, r.position[1] + c.offset.y, r.position[2] + c.offset.z},
+                                 {r.velocity[0], r.velocity[1], r.velocity[2]}, 1.25f);
             CHILD_CHECK_EQ(check, h.audible, 1);
             CHILD_CHECK_EQ(check, h.volume, c.volume);
             CHILD_CHECK_EQ(check, h.pan, c.pan);
@@ -220,13 +220,13 @@ TEST(PositionedSound, ARacersOwnSound) {
         }
 
         check.Case("the one-shots at the racer post what the core gave");
-        D_80090EA0[0].cameraMode = 0;
-        r.raceOver = 0;
+        D_80090EA0[0].mode = 0;
+        r.finished = 0;
         D_80090EA0[0].echo = 30;
         placed::ClearPosts();
         const u32 a = func_8005E004(racer, 12);
         const u32 b = func_8005E04C(racer, 13, 0x8000, 0.5f);
-        r.raceOver = 1;
+        r.finished = 1;
         const u32 c = func_8005E04C(racer, 14, 0x8000, 0.5f);
         auto starts = Posts("start");
         CHILD_CHECK(check, a != 0 && b != 0 && c != 0 && a != b);
@@ -256,8 +256,8 @@ TEST(PositionedSound, ARacersOwnSound) {
         CHECK_FLOAT(check, io.pitch, 1.5f);
 
         check.Case("a racer without a view: the nearest view, from its camera");
-        r.camera = 0;
-        r.raceOver = 0;
+        r.view = 0;
+        r.finished = 0;
         placed::ClearPosts();
         func_8005E004(racer, 12);
         starts = Posts("start");
@@ -282,7 +282,7 @@ TEST(PositionedSound, LevelSoundsFromTheViewLookingNearest) {
         D_80090EA0[0].echo = 30;
         D_80090EA0[1].echo = 60;
         RacerState& r = D_80170880[1];
-        r.hush = 0.25f;
+        r.speedEffect = 0.25f;
         D_80090EA0[1].racer = GameWord(&r);
         struct {
             int32_t volume, mix;
@@ -333,7 +333,7 @@ void Keep(Keeper k, LoopRig& rig, float pitch = 1.0f) {
     if (k == kRacerLoop) {
         RacerState& r = D_80170880[0];
         placed::Put(r.position, {rig.at[0], rig.at[1], rig.at[2]});
-        placed::Put(r.v920, {rig.motion[0], rig.motion[1], rig.motion[2]});
+        placed::Put(r.velocity, {rig.motion[0], rig.motion[1], rig.motion[2]});
         func_8005E09C(GameWord(&r), 21, 0x10000, word, pitch);
     } else if (k == kPointLoop) {
         func_8005E1B4(GameWord(rig.at), GameWord(rig.motion), 21, 0x10000, word, pitch);
@@ -367,7 +367,7 @@ TEST(PositionedSound, LoopKeepers) {
             check.Case(c.name);
             placed::Reset();
             FollowedRacer();
-            D_80090EA0[0].cameraMode = 4;  // the racer's loop heard from the camera, as the points are
+            D_80090EA0[0].mode = 4;  // the racer's loop heard from the camera, as the points are
             D_80092844 = c.held;
             LoopRig rig;
             rig.handle = c.stopped ? gone : 0;
@@ -388,7 +388,7 @@ TEST(PositionedSound, LoopKeepers) {
             check.Case("keeper " + std::to_string(int(k)) + ": a playing sound is updated, then stopped out of range");
             placed::Reset();
             FollowedRacer();
-            D_80090EA0[0].cameraMode = 4;
+            D_80090EA0[0].mode = 4;
             LoopRig rig;
             Keep(k, rig, 1.0f);
             const u32 h = rig.handle;

@@ -247,6 +247,42 @@ TEST(ImageBank, AnEntryOutsideItsLimitsFailsTheTest) {
     }
 }
 
+TEST(ImageBank, TilesSharedByEntriesAreTurnedOnce) {
+    const FieldFile bank = zp2test::SharedTileBank();
+    ASSERT_EQ(bank.Rom().size(), 84u);
+    std::string log;
+    EXPECT_EQ(Guess(0x158, bank.Rom(), log), bank.Host());
+    EXPECT_EQ(log, "[zp2] asset 158: sprite sheet, 2 entries\n");
+}
+
+TEST(ImageBank, ChainsThatOverlapOnlyInPartAreRefused) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool bank;
+    };
+    // The second tile of the shared pair starts at 64 and ends at 84. The
+    // first tile's pixels at 56 read as a 1x1 header, ending at 66.
+    Bytes inside = zp2test::SharedTileBank(56, 16, 1).Rom();
+    zp2test::PutBe16(&inside[56], 1);
+    zp2test::PutBe16(&inside[58], 1);
+    const Case cases[] = {
+        {"the second chain is the first's tail", zp2test::SharedTileBank(64, 16, 1).Rom(), true},
+        {"a chain starting inside a tile's pixels", inside, false},
+        {"a shared tile read at another depth", zp2test::SharedTileBank(48, 8, 1).Rom(), false},
+    };
+    uint32_t number = 0x159;
+    for (const Case& c : cases) {
+        std::string log;
+        Guess(number++, c.file, log);
+        EXPECT_EQ(log.find("sprite sheet") != std::string::npos, c.bank) << c.name << ": " << log;
+    }
+    // Where it is taken, every header is turned once.
+    std::string log;
+    const FieldFile tail = zp2test::SharedTileBank(64, 16, 1);
+    EXPECT_EQ(Guess(number++, tail.Rom(), log), tail.Host());
+}
+
 // Each case spoils one condition of a file that passes its test, and the
 // file must then not be taken for that shape (the control row passes).
 struct NearMiss {

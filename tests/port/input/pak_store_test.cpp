@@ -351,29 +351,95 @@ TEST(PakFile, DamagedOrWrongSizedImagesAreKeptBeforeTheyAreReplaced) {
 }
 
 // A copy that could not be made at load is made before the first save, or
-// the save does not write over the file.
+// the save does not write over the file. One longer than the read limit is
+// copied from the disk then, not from what was read.
 TEST(PakFile, AKeptCopyThatFailedAtLoadIsMadeBeforeTheFirstSave) {
+    for (const PakBytes& file : {PakImageShape().Entry(0, 1, 1, 3).Bytes(), PakBytes(kPakReadLimit + 100000, 0x33)}) {
+        RunInFreshFolder([&file] {
+            PutFile("saves/zp2.mpk", file);
+            PutFile("saves/backups", PakBytes(1, 0));  // a file where the folder should be
+            zp2test::LogCapture log;
+            PakLoad();
+            gPak[0] = MakeNote(1, 2, 256);
+            CHILD_EXPECT(!PakSave());
+            CHILD_EXPECT(log.Text().find("[zp2] could not keep a copy of saves/zp2.mpk; not writing over it\n") !=
+                         std::string::npos);
+            CHILD_EXPECT(FileBytes("saves/zp2.mpk") == file);
+            std::filesystem::remove("saves/backups");
+            CHILD_EXPECT(PakSave());
+            const auto kept = zp2test::BackupNames("kept-");
+            CHILD_EXPECT_EQ(kept.size(), 1);
+            CHILD_EXPECT(FileBytes("saves/backups/" + kept[0]) == file);
+            CHILD_EXPECT(FileBytes("saves/zp2.mpk") == PakImage(gPak));
+            // Kept once: later saves do not copy again.
+            std::filesystem::remove("saves/backups/" + kept[0]);
+            CHILD_EXPECT(PakSave());
+            CHILD_EXPECT(zp2test::BackupNames("kept-").empty());
+            return 0;
+        });
+    }
+}
+
+// Far past the read limit: the kept copy and the backup come from the disk,
+// byte for byte, before the first save writes over the file.
+TEST(PakFile, AFileLargerThanAnyPakIsKeptWhole) {
     RunInFreshFolder([] {
-        const PakBytes file = PakImageShape().Entry(0, 1, 1, 3).Bytes();
+        PakBytes file = PakImageShape().Note(0, 1, 2, {5}).Bytes();
+        file.resize(50u << 20);
+        for (size_t i = kPakImageSize; i < file.size(); i += 4093) file[i] = uint8_t(i >> 12);
+        file.back() = 0x7E;
         PutFile("saves/zp2.mpk", file);
-        PutFile("saves/backups", PakBytes(1, 0));  // a file where the folder should be
-        zp2test::LogCapture log;
         PakLoad();
-        gPak[0] = MakeNote(1, 2, 256);
-        CHILD_EXPECT(!PakSave());
-        CHILD_EXPECT(log.Text().find("[zp2] could not keep a copy of saves/zp2.mpk; not writing over it\n") !=
-                     std::string::npos);
-        CHILD_EXPECT(FileBytes("saves/zp2.mpk") == file);
-        std::filesystem::remove("saves/backups");
-        CHILD_EXPECT(PakSave());
         const auto kept = zp2test::BackupNames("kept-");
+        const auto backups = zp2test::BackupNames("zp2-");
         CHILD_EXPECT_EQ(kept.size(), 1);
+        CHILD_EXPECT_EQ(backups.size(), 1);
         CHILD_EXPECT(FileBytes("saves/backups/" + kept[0]) == file);
-        CHILD_EXPECT(FileBytes("saves/zp2.mpk") == PakImage(gPak));
-        // Kept once: later saves do not copy again.
-        std::filesystem::remove("saves/backups/" + kept[0]);
+        CHILD_EXPECT(FileBytes("saves/backups/" + backups[0]) == file);
         CHILD_EXPECT(PakSave());
-        CHILD_EXPECT(zp2test::BackupNames("kept-").empty());
+        CHILD_EXPECT(FileBytes("saves/zp2.mpk") == PakImage(gPak));
+        return 0;
+    });
+}
+
+// The player made the file read-only: it is never replaced, and the notes
+// live on in memory.
+TEST(PakFile, AReadOnlyFileIsNotWrittenAndSaidOnce) {
+    RunInFreshFolder([] {
+        const PakBytes file = PakImageShape().Note(0, 1, 2, {5}).Bytes();
+        PutFile("saves/zp2.mpk", file);
+        chmod("saves/zp2.mpk", 0444);
+        PakLoad();
+        zp2test::LogCapture log;
+        gPak[3] = MakeNote(7, 8, 512);
+        CHILD_EXPECT(!PakSave());
+        CHILD_EXPECT(!PakSave());
+        CHILD_EXPECT(log.Text() ==
+                     "[zp2] the controller pak file is read-only; saves are kept until the game closes\n");
+        CHILD_EXPECT(FileBytes("saves/zp2.mpk") == file);
+        CHILD_EXPECT(!std::filesystem::exists("saves/zp2.mpk.tmp"));
+        CHILD_EXPECT(gPak[3].used && gPak[0].used);
+        struct stat st;
+        CHILD_EXPECT(stat("saves/zp2.mpk", &st) == 0 && (st.st_mode & 0777) == 0444);
+        return 0;
+    });
+}
+
+// A linked pak (say, onto a synced folder) stays linked; its file keeps its mode.
+TEST(PakFile, SavingWritesThroughALinkAndKeepsTheMode) {
+    RunInFreshFolder([] {
+        PutFile("elsewhere/real.mpk", PakImageShape().Note(0, 1, 2, {5}).Bytes());
+        chmod("elsewhere/real.mpk", 0600);
+        std::filesystem::create_directories("saves");
+        std::filesystem::create_symlink("../elsewhere/real.mpk", "saves/zp2.mpk");
+        PakLoad();
+        gPak[1] = MakeNote(5, 6, 300);
+        CHILD_EXPECT(PakSave());
+        CHILD_EXPECT(std::filesystem::is_symlink("saves/zp2.mpk"));
+        CHILD_EXPECT(FileBytes("elsewhere/real.mpk") == PakImage(gPak));
+        struct stat st;
+        CHILD_EXPECT(stat("elsewhere/real.mpk", &st) == 0 && (st.st_mode & 0777) == 0600);
+        CHILD_EXPECT(!std::filesystem::exists("elsewhere/real.mpk.tmp"));
         return 0;
     });
 }

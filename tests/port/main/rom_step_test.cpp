@@ -116,8 +116,30 @@ TEST(RomStep, FailingCommandLineRomLeadsToTheChooserWithItsError) {
         });
         CHILD_EXPECT_EQ(end, 0);
         CHILD_EXPECT(reasonSeen == "That is not an N64 ROM.");
-        CHILD_EXPECT(Logged("[zp2] " + Zp2NoRomText(dir.path()) + "\n"));
+        // The command line answered the no-ROM text: only its own error is told.
+        CHILD_EXPECT(!Logged("You need your own copy"));
+        CHILD_EXPECT(Logged("[zp2] That is not an N64 ROM.\n"));
         CHILD_EXPECT(!Logged("ROM from the command line"));
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+TEST(RomStep, GoodCommandLineRomIsInstalledWithoutTheNoRomText) {
+    zp2test::TempDir dir, elsewhere;
+    std::string good = zp2test::WriteSupportedRom(elsewhere.File("good.z64"));
+    auto r = InFolder(dir, [&] {
+        Ship::Config config(dir.File("zp2.cfg.json"));
+        int picks = 0;
+        int end = Zp2RomStep(config, dir.path(), good, [&](const std::string&) {
+            ++picks;
+            return std::string();
+        });
+        CHILD_EXPECT_EQ(end, -1);
+        CHILD_EXPECT_EQ(picks, 0);
+        CHILD_EXPECT(!Logged("You need your own copy"));
+        CHILD_EXPECT(Logged("[zp2] ROM from the command line: " + good + "\n"));
+        CHILD_EXPECT_EQ(std::filesystem::file_size(dir.File("rom/zp2.z64")), 12u << 20);
         return 0;
     });
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;

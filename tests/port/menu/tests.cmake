@@ -1,2 +1,20 @@
 zp2_plain_test(settings_hooks_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_hooks_test.cpp ${CMAKE_SOURCE_DIR}/port/menu/settings_rules.cpp)
+# The options window's frame on a fake window with a real GUI, linked like the
+# game (it reads game words). The runtime calls it makes are the test's
+# answers, the kit calls it makes are watched; C++ names by their mangled symbols.
+set(ZP2_MENU_WRAPS zp2_race_starts zp2_race_ends zp2_test_mode zp2_start_new_instance zp2_stats
+  _Z18Zp2PcMusicPreviousv _Z14Zp2PcMusicNextv _Z15Zp2PcMusicPausev _Z16Zp2PcMusicStartsv
+  _Z13Zp2PcMusicNowB5cxx11v _Z20Zp2GamepadButtonHeldi _Z14Zp2GamepadHeldPb
+  _ZN6PortUi5ToastEPKcS1_f _ZN4Ship15ConsoleVariable4SaveEv
+  _ZN4Ship11ControlDeck14BlockGameInputEi _ZN4Ship11ControlDeck16UnblockGameInputEi
+  _ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4)
+zp2_fixed_test(menu_frame_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/options_window_test.cpp ${CMAKE_CURRENT_LIST_DIR}/menu_rig.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fake_window.cpp
+  WRAP ${ZP2_MENU_WRAPS})
+# The options window on the real window under Xvfb, with a virtual gamepad.
+zp2_fixed_test(menu_window_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/menu_window_test.cpp
+  LIBS ${ZP2_STB_LIBRARY} ENV LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy)
+# The screenshot goes beside the build, never into the source tree.
+target_compile_definitions(menu_window_test PRIVATE ZP2_ARTEFACT_DIR="${CMAKE_BINARY_DIR}/artefacts")

@@ -1,6 +1,8 @@
 #include "portkit/core/config.h"
 
 #include <filesystem>
+#include <regex>
+#include <set>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -89,6 +91,31 @@ TEST(Config, DamagedFileIsKeptAsBadAndDefaultsLoad) {
         EXPECT_EQ(Ship::Config(dir.File("zp2.cfg.json")).GetInt("Window.Width", 0), 800);
         EXPECT_EQ(dir.Read("zp2.cfg.json.bad"), text);
     }
+}
+
+TEST(Config, LaterDamagedFilesNeverReplaceAKeptCopy) {
+    zp2test::TempDir dir;
+    dir.Write("zp2.cfg.json.bad", std::string("first damage"));
+    const std::regex dated(R"(zp2\.cfg\.json\.bad-\d{8}-\d{6}(-\d+)?)");
+    std::set<std::string> kept;
+    // Three in a row usually share one second, so the later ones take a counter.
+    for (const std::string text : {"second", "third", "fourth"}) {
+        dir.Write("zp2.cfg.json", text);
+        KitLogCapture log;
+        Ship::Config config(dir.File("zp2.cfg.json"));
+        EXPECT_FALSE(std::filesystem::exists(dir.File("zp2.cfg.json")));
+        std::string name;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            const std::string file = entry.path().filename().string();
+            if (std::regex_match(file, dated) && !kept.count(file)) name = file;
+        }
+        ASSERT_FALSE(name.empty()) << text;
+        kept.insert(name);
+        EXPECT_EQ(dir.Read(name), text);
+        EXPECT_NE(log.Text().find("kept as " + dir.File(name) + " "), std::string::npos) << log.Text();
+    }
+    EXPECT_EQ(kept.size(), 3u);
+    EXPECT_EQ(dir.Read("zp2.cfg.json.bad"), "first damage");
 }
 
 TEST(Config, AFolderInPlaceOfTheFileIsLeftAlone) {

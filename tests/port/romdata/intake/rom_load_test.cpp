@@ -109,11 +109,61 @@ TEST_F(RomLoad, UnpacksInstallsAndFills) {
             CHILD_EXPECT(std::memcmp(zp2_n64_to_pc(0x80096540), Bytes(64).data(), 64) == 0);
             CHILD_EXPECT(log.text.find("[zp2] data filled from the ROM (2 integers held N64 addresses and were "
                                        "relocated)\n") != std::string::npos);
+            CHILD_EXPECT(log.text.find("[zp2] ROM found in the program's folder: app/Game.V64 (installed as "
+                                       "rom/zp2.z64)\n") != std::string::npos);
             return 0;
         },
         In());
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_FALSE(fs::exists(dir_.File("rom")));  // loading never installs a copy
+    // The folder's ROM became the game's own big-endian copy.
+    const std::string copy = dir_.Read("rom/zp2.z64");
+    EXPECT_TRUE(copy.size() == image.size() && std::memcmp(copy.data(), image.data(), image.size()) == 0);
+}
+
+// Only a ROM taken from the program's folder is installed and named; one
+// whose copy fails still plays, and the log says why.
+TEST_F(RomLoad, OnlyAFolderRomIsInstalledAndNamed) {
+    const Bytes image = Build(QuietRom());
+    struct Case {
+        const char* name;
+        const char* file;        // where the ROM lies
+        const char* configured;  // "Game.ROM"
+        bool blockCopy;          // a file where the copy's folder goes
+        const char* line;        // the line logged, or "" for none
+    };
+    const Case cases[] = {
+        {"the game's own copy", "rom/zp2.z64", "", false, ""},
+        {"the configured path", "mine/x.z64", "mine/x.z64", false, ""},
+        {"the program's folder", "app/x.n64", "", false,
+         "[zp2] ROM found in the program's folder: app/x.n64 (installed as rom/zp2.z64)\n"},
+        {"the folder, no room for the copy", "app/x.z64", "", true,
+         "[zp2] ROM found in the program's folder: app/x.z64 (Could not save a copy of the ROM in the game's "
+         "folder.)\n"},
+    };
+    for (const Case& c : cases) {
+        zp2test::TempDir dir;
+        std::filesystem::create_directories(dir.File("app"));
+        dir.Write(c.file, std::string(c.file).ends_with(".n64") ? zp2test::Reversed32(image) : image);
+        if (c.blockCopy) dir.Write("rom", std::string("not a folder"));
+        ChildOptions o = In();
+        o.workDir = dir.path();
+        const auto r = RunInChild(
+            [&] {
+                Log log;
+                Zp2SetLogSink(&Log::Sink, &log);
+                CHILD_EXPECT(Zp2LoadRomData("app", c.configured).empty());
+                Zp2SetLogSink(nullptr, nullptr);
+                std::fputs(log.text.c_str(), stderr);
+                const size_t at = log.text.find("[zp2] ROM found");
+                CHILD_EXPECT(*c.line ? log.text.find(c.line) != std::string::npos : at == std::string::npos);
+                return 0;
+            },
+            o);
+        EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+        const bool installed = !c.blockCopy && std::string(c.file) != "rom/zp2.z64" && !*c.configured;
+        if (installed) EXPECT_EQ(dir.Read("rom/zp2.z64").size(), image.size()) << c.name;
+        if (*c.configured) EXPECT_FALSE(fs::exists(dir.File("rom"))) << c.name;
+    }
 }
 
 // The fix-ups read the unpacked bytes back through zp2_image: on the very

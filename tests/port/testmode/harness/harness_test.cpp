@@ -239,6 +239,21 @@ TEST(Harness, IdleRunOfSixHundredRetraces) {
                 HasSubstr("[zp2] test mode: idle replay finished after 600 reads, 600 retraces (6 forced)\n"));
 }
 
+// A length that is no whole number above 0 would be a run without end.
+TEST(Harness, IdleRunsWithoutALengthAreBadRecordings) {
+    for (const char* value : {"idle:0", "idle:x", "idle:", "idle:12x", "idle:-5", "idle:000"}) {
+        auto r = RunInChild([] { return zp2_test_mode() + 10; }, Env({{"ZP2_REPLAY", value}}));
+        EXPECT_EQ(r.exitCode, 2) << value;
+        EXPECT_THAT(r.err, HasSubstr(std::string("[zp2] test mode: ") + value + " is not a recording\n")) << value;
+        EXPECT_THAT(r.err, ::testing::Not(HasSubstr("no input for"))) << value;
+    }
+    // Leading zeros and lengths past 32 bits are still lengths.
+    for (const char* value : {"idle:007", "idle:99999999999999999999999"}) {
+        auto r = RunInChild([] { return zp2_test_mode() + 10; }, Env({{"ZP2_REPLAY", value}}));
+        EXPECT_EQ(r.exitCode, 11) << value << ": " << r.err;
+    }
+}
+
 TEST(Harness, NormalPlayLeavesEverythingAlone) {
     auto r = RunInChild([] {
         uint8_t pads[24] = {};
@@ -360,7 +375,7 @@ size_t DumpIndex(uint32_t n64) {
 TEST(Harness, DumpsAtTheChosenReadsOnly) {
     for (bool n64 : {false, true}) {
         TempDir dir;
-        std::vector<std::pair<std::string, std::string>> env = {{"ZP2_REPLAY", "idle:0"}, {"ZP2_FP_DUMP", "30:2"}};
+        std::vector<std::pair<std::string, std::string>> env = {{"ZP2_REPLAY", "idle:4000000000"}, {"ZP2_FP_DUMP", "30:2"}};
         if (n64) env.push_back({"ZP2_FP_DUMP_N64", "1"});
         auto r = RunInChild(
             [] {
@@ -408,7 +423,7 @@ TEST(Harness, WatchedVariables) {
             }
             return 0;
         },
-        Env({{"ZP2_REPLAY", "idle:0"}, {"ZP2_VARLOG", "8016C2C4,80092CB0/60"}, {"ZP2_HWWATCH", "1"}}));
+        Env({{"ZP2_REPLAY", "idle:4000000000"}, {"ZP2_VARLOG", "8016C2C4,80092CB0/60"}, {"ZP2_HWWATCH", "1"}}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::string vars;
     for (size_t at = r.err.find("[zp2] vars"); at != std::string::npos; at = r.err.find("[zp2] vars", at + 1))
@@ -443,7 +458,7 @@ __attribute__((noinline)) int ScrubbedBelow() {
 }
 
 TEST(Harness, ScrubClearsTheStackOnlyInTestMode) {
-    auto test = RunInChild([] { return ScrubbedBelow(); }, Env({{"ZP2_REPLAY", "idle:0"}}));
+    auto test = RunInChild([] { return ScrubbedBelow(); }, Env({{"ZP2_REPLAY", "idle:4000000000"}}));
     EXPECT_EQ(test.exitCode, 1) << test.err;
     auto normal = RunInChild([] { return ScrubbedBelow(); });
     EXPECT_EQ(normal.exitCode, 0) << normal.err;

@@ -67,7 +67,7 @@ TEST(TestModeTimer, AStuckGameThreadGetsForcedRetraces) {
 
 TEST(TestModeTimer, TimeCallFollowsTheRetraceCount) {
     zp2test::ChildOptions o;
-    o.env = {{"ZP2_REPLAY", "idle:0"}};
+    o.env = {{"ZP2_REPLAY", "idle:4000000000"}};
     auto r = zp2test::RunInChild(
         [] {
             if (func_8007C948() != 16 || func_8007C948() != 32) return 10;
@@ -96,7 +96,7 @@ void DrawOneFrame(uint32_t) {
 
 TEST(TestModeTimer, HandOverWaitsUntilTheFrameIsDrawn) {
     zp2test::ChildOptions o;
-    o.env = {{"ZP2_REPLAY", "idle:0"}};
+    o.env = {{"ZP2_REPLAY", "idle:4000000000"}};
     auto r = zp2test::RunInChild(
         [] {
             zp2_test_prestart();

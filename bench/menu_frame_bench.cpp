@@ -1,0 +1,83 @@
+// The options window's Draw, which runs every frame: hidden (the hooks'
+// values, counters and keys; aim under 50 us, 0.3 % of a 60 Hz frame) and
+// shown on an empty page, each inside an ImGui frame, beside the empty frame
+// alone.
+#include <benchmark/benchmark.h>
+
+#include "port/log/log.h"
+#include "port/menu/options_window.h"
+#include "port/menu/settings_hooks.h"
+#include "portkit/core/config.h"
+#include "portkit/core/console_variable.h"
+#include "portkit/core/context.h"
+#include "portkit/gui/gui.h"
+#include "tests/port/menu/fake_window.h"
+
+#include <imgui.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+struct Setup {
+    std::shared_ptr<zp2test::FakeWindow> window;
+    Zp2Menu* menu = nullptr;
+};
+
+Setup& Menu() {
+    static Setup s = [] {
+        Setup made;
+        char dir[] = "/tmp/zp2-bench-menu-XXXXXX";
+        const std::string folder = mkdtemp(dir) ? dir : "/tmp";
+        auto config = std::make_shared<Ship::Config>(folder + "/zp2.cfg.json");
+        auto cvars = std::make_shared<Ship::ConsoleVariable>(config);
+        auto context = std::make_shared<Ship::Context>("Bench", "bench");
+        made.window = std::make_shared<zp2test::FakeWindow>(config, cvars);
+        Zp2InstallMenu(context, cvars, made.window, nullptr);
+        gShipGuiBeforeNewFrame = nullptr;
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(1920, 1080);
+        io.DeltaTime = 1.0f / 60;
+        for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = k;
+        unsigned char* pixels;
+        int w, h;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        made.menu = dynamic_cast<Zp2Menu*>(made.window->GetGui()->GetGuiWindow(Zp2Menu::kName).get());
+        return made;
+    }();
+    return s;
+}
+
+void Frame(bool drawMenu) {
+    ImGui::NewFrame();
+    if (drawMenu) Menu().menu->Draw();
+    ImGui::Render();
+}
+
+void BM_EmptyImGuiFrame(benchmark::State& state) {
+    Menu();
+    for (auto _ : state) Frame(false);
+}
+BENCHMARK(BM_EmptyImGuiFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_MenuHidden(benchmark::State& state) {
+    Menu().menu->Hide();
+    for (auto _ : state) Frame(true);
+}
+BENCHMARK(BM_MenuHidden)->Unit(benchmark::kMicrosecond);
+
+void BM_MenuShownEmptyPage(benchmark::State& state) {
+    Menu().menu->Show();
+    for (auto _ : state) Frame(true);
+    Menu().menu->Hide();
+    Frame(true);
+}
+BENCHMARK(BM_MenuShownEmptyPage)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,35 @@
+// What the options window shares with its game hooks, its pages and the two
+// small windows. The hook values are plain words written here on the main
+// thread every frame and read by game threads without a lock: each is one
+// aligned word, and a change between two reads of a frame does no harm.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+namespace Ship {
+class ConsoleVariable;
+}
+
+namespace zp2menu {
+
+// Set once by Zp2InstallMenu; null before.
+extern std::shared_ptr<Ship::ConsoleVariable> sCvars;
+
+// Refreshed every frame from the settings.
+extern int sHudHidden, sNoWrongWay, sNoLod, sImprovedCamera;
+extern int sCamTune[3];
+extern int sLookBits;
+extern int sCheatProgress;
+
+// The port's own cheats: never saved, off at every start.
+extern int sRefillMode, sRefillItem, sPickupMix, sPickupMixLoaded;
+
+// Steady-clock seconds when the start hint began, -1 when none.
+extern std::atomic<double> sHintFrom;
+
+// Seconds on the steady clock; a test may give its own clock (null restores it).
+double SteadySeconds();
+void SetSteadyClock(double (*clock)());
+
+}  // namespace zp2menu

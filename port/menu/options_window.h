@@ -1,0 +1,158 @@
+// The options window: installed as the GUI's menu, so the menu keys show and
+// hide it. It does its per-frame work (the hooks' values, the cheats notice,
+// the music keys and their popup, the mouse pointer) also while hidden.
+#pragma once
+
+#include "portkit/gui/gui_window.h"
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Ship {
+class ConsoleVariable;
+class ControlDeck;
+class Window;
+}  // namespace Ship
+
+// The id the window blocks the game's input under while it is open.
+constexpr int32_t kMenuInputBlock = 0x5A503201;
+
+class Zp2Menu : public Ship::GuiWindow {
+public:
+    static constexpr const char* kName = "Brackenmoor Options";
+    static constexpr int kPageCount = 6;
+    static constexpr const char* kPages[kPageCount] = {"Graphics", "Audio", "Controls", "Saves", "Cheats", "Advanced"};
+
+    // The deck may be null: the game's input is then never blocked.
+    Zp2Menu(std::shared_ptr<Ship::ConsoleVariable> cvars, std::shared_ptr<Ship::Window> window,
+            std::shared_ptr<Ship::ControlDeck> deck);
+
+    void Draw() override;
+
+    // Asks the GUI to write the settings after its next frame.
+    void Save();
+    void Close();
+    // Saves and starts the program anew; this one then ends.
+    void Restart();
+
+    // The race camera's mode (0..2) and its three tuning values (0..100).
+    void CamValues(int values[3], int* mode) const;
+
+    int Page() const { return mPage; }
+    const std::string& Status() const { return mStatus; }
+
+protected:
+    void DrawElement() override;
+    void UpdateElement() override {}
+
+private:
+    // The cheats on now: the game's among bits 0..14 and the port's two.
+    int CheatsOn() const;
+    void CountRaces(double now);
+    void MusicKeyStep(double now);
+    void LoadMusicKeys();
+    void Popup(std::string text, double now, double length);
+    void TrackChange(double now);
+    void Cursor(double now);
+    void DrawBadge(int count);
+    bool Capturing() const { return mCapture != 0 || mChoiceTarget >= 0; }
+
+    // Pages and input capture.
+    void DrawGraphics();
+    void DrawAudio();
+    void DrawControls();
+    void DrawSaves();
+    void DrawCheats();
+    void DrawAdvanced();
+    void KeyCaptureStep();
+    void DeviceChoiceStep();
+    void StopListening(bool keepKitCapture);
+    void TakeInput();
+
+    // The window itself is the base's weak link: it owns the GUI, which owns this window.
+    std::shared_ptr<Ship::ConsoleVariable> mCvars;
+    std::shared_ptr<Ship::ControlDeck> mDeck;
+
+    bool mWasOpen = false;
+    bool mCursorSetUp = false;
+    bool mCursorShown = true;
+    bool mCursorVisibleSet = false;  // the window's visibility when the cursor was last set
+    bool mGamepadLast = false;
+    double mLastMouse = 0;
+
+    int mPage = 0;
+    int mArmedUnlock = -1;
+    double mArmedAt = 0;
+
+    int mRaceStarts = 0;
+    bool mRaceCounts = false;
+    int mRaceEnds = 0;
+    bool mRandomWeapons = false;
+    double mNoticeFrom = -1.0;
+
+    int mDeleteSlot = -1;
+    std::string mDeleteName;
+    std::string mReplaceFile;
+    std::string mStatus;
+    bool mSavesChanged = false;
+    bool mOpenRestartQuestion = false;
+
+    int mBindPort = 0;
+    int mBindAction = -1;
+    bool mHotCell = false;
+    int mCapture = 0;        // 0 idle, 1 waiting for release, 2 capturing, 3 ending
+    int mChoiceTarget = -1;  // a player 0..3, 100 + a music action, -1 none
+    int mChoiceState = 0;    // 1 waiting for release, 2 listening, 3 ending
+    int mKeybindsPlayer = 0;
+    bool mBindController = false;
+    double mCaptureFrom = 0;
+    double mChoiceFrom = 0;
+    double mChoiceEnd = 0;
+    int mResetQuestion = 0;
+    std::vector<std::string> mReplacedIds;
+    ImGuiConfigFlags mCaptureNav = 0;
+    ImGuiConfigFlags mChoiceNav = 0;
+
+    bool mMusicKeysLoaded = false;
+    int mMusicKey[3] = {0, 0, 0};
+    int mMusicButton[3] = {-1, -1, -1};
+    bool mMusicHeld[3] = {false, false, false};
+
+    std::string mPopupText;
+    double mPopupFrom = -1.0;
+    double mPopupLength = 3.5;
+    int mMusicStarts = 0;
+};
+
+// The speed check: one line of frame and tick rates in the top-left corner.
+class Zp2StatsWindow : public Ship::GuiWindow {
+public:
+    static constexpr const char* kName = "Speed check";
+    Zp2StatsWindow(std::shared_ptr<Ship::ConsoleVariable> cvars, std::shared_ptr<Ship::Window> window);
+    void Draw() override;
+
+protected:
+    void DrawElement() override;
+    void UpdateElement() override {}
+};
+
+// For a few seconds after start-up, how to open the options window.
+class Zp2StartHint : public Ship::GuiWindow {
+public:
+    static constexpr const char* kName = "Start hint";
+    Zp2StartHint(std::shared_ptr<Ship::ConsoleVariable> cvars, std::shared_ptr<Ship::Window> window);
+    void Draw() override;
+
+protected:
+    void DrawElement() override {}
+    void UpdateElement() override {}
+};
+
+// The speed check's line for the four figures of zp2_stats.
+std::string Zp2StatsLine(const float stats[4]);
+// A toast's alpha at age t of length seconds: in over 0.2 s, out over the last 0.8 s.
+float Zp2ToastAlpha(double t, double length);

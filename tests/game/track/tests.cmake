@@ -1,0 +1,14 @@
+# The track blocks' command-stream compiler over host arrays, with the
+# sanitizers.
+zp2_plain_test(game_track_stream_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/stream_test.cpp ${CMAKE_CURRENT_LIST_DIR}/no_game_stream.cpp
+          ${CMAKE_SOURCE_DIR}/game/track/track_stream.cpp ${CMAKE_SOURCE_DIR}/port/log/log.cpp)
+# The track load on game threads over block files in a ROM image, with the
+# real heap, ROM reads and LZ-Huffman decoders; relocation and the section
+# pass are recording fakes.
+zp2_game_test(game_track_load_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/load_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/track_load.cpp ${CMAKE_SOURCE_DIR}/game/track/track_stream.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/rom_stream.cpp ${CMAKE_SOURCE_DIR}/game/core/lz_huffman.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
+  WRAP zp2_heap_kind)

@@ -1,0 +1,196 @@
+// Track block files in ROM form for tests: the 80-byte header, the piece
+// records, and the packed texture table, texels, data chunk (a TrackBlock
+// from track_block.h), texture coordinates and command stream, with a writer
+// for the stream's opcodes. TrackFilesRom places a chain of them in a ROM
+// image and answers the first file's address, the track table's word.
+//
+//   zp2test::TrackBlockFile b;
+//   b.pieces.push_back({{0, 0, 0}, {-10, -10, -10}, {10, 10, 10}});
+//   b.stream = zp2test::TrackOps().Prim(1, 2, 3).End().bytes();
+//   zp2test::TrackFilesRom rom({b});
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tests/support/be_bytes.h"
+#include "tests/support/lz_encoders.h"
+#include "tests/support/synthetic_rom.h"
+#include "tests/support/track_block.h"
+
+namespace zp2test {
+
+struct TrackOpVertex {
+    int16_t x, y, z;
+    uint8_t coord;
+    uint8_t red, green, blue;
+};
+
+// A command stream, opcode by opcode (operands big-endian).
+class TrackOps {
+public:
+    TrackOps& Op(uint8_t op) { return U8(op); }
+    TrackOps& U8(uint8_t v) {
+        b_.push_back(v);
+        return *this;
+    }
+    TrackOps& U16(uint16_t v) { return U8(uint8_t(v >> 8)).U8(uint8_t(v)); }
+    TrackOps& End() { return Op(0); }
+    TrackOps& Vertices(const std::vector<TrackOpVertex>& v) {
+        Op(1).U8(uint8_t(v.size()));
+        for (const TrackOpVertex& p : v)
+            U16(uint16_t(p.x)).U16(uint16_t(p.y)).U16(uint16_t(p.z)).U8(p.coord).U8(p.red).U8(p.green).U8(p.blue);
+        return *this;
+    }
+    TrackOps& Texture(uint8_t t) { return Op(2).U8(t); }
+    TrackOps& Prim(uint8_t r, uint8_t g, uint8_t b) { return Op(3).U8(r).U8(g).U8(b); }
+    TrackOps& Tri1(uint8_t flags, uint16_t m) { return Op(4).U8(flags).U16(m); }
+    TrackOps& Tri2(uint8_t flags, uint16_t a, uint16_t b) { return Op(5).U8(flags).U16(a).U16(b); }
+    TrackOps& Collision(const std::vector<std::array<int16_t, 3>>& v) {
+        Op(8).U8(uint8_t(v.size()));
+        for (const auto& p : v) U16(uint16_t(p[0])).U16(uint16_t(p[1])).U16(uint16_t(p[2]));
+        return *this;
+    }
+    TrackOps& Modify(uint8_t v, uint8_t c) { return Op(9).U8(v).U8(c); }
+    TrackOps& TwoTextures(uint8_t a, uint8_t b) { return Op(20).U8(a).U8(b); }
+    const std::vector<uint8_t>& bytes() const { return b_; }
+
+private:
+    std::vector<uint8_t> b_;
+};
+
+// A triangle operand of three vertex numbers.
+constexpr uint16_t TrackTriangle(unsigned a, unsigned b, unsigned c) { return uint16_t(a << 10 | b << 5 | c); }
+
+struct TrackFilePiece {
+    int32_t origin[3];
+    int32_t boxMin[3];
+    int32_t boxMax[3];
+};
+
+struct TrackFileTexture {
+    uint8_t width, height, kind;
+    uint32_t texels;   // offset in the texel data
+    uint32_t palette;  // offset in the texel data
+};
+
+struct TrackFileCoord {
+    int16_t s, t;
+};
+
+constexpr uint32_t kTrackFileHeaderBytes = 80;
+
+struct TrackBlockFile {
+    std::vector<TrackFilePiece> pieces;
+    std::vector<TrackFileTexture> textures;
+    std::vector<uint8_t> texels = std::vector<uint8_t>(256, 0x5A);
+    // The data chunk; its record at recordOffset.
+    std::vector<uint8_t> chunk = TrackBlock(kTrackHeaderBytes + 64).bytes();
+    uint32_t recordOffset = 0;
+    std::vector<TrackFileCoord> coords;
+    std::vector<uint8_t> stream;
+    uint32_t groups = 16, renderVertices = 64, collisionVertices = 64;
+    uint32_t setupPieces = 0, contentPieces = 0;
+    // Header +0, set by TrackFilesRom unless given here.
+    std::optional<uint32_t> next;
+
+    // The file with its header's next word; parts packed after the header
+    // and the piece records, each at a multiple of 8.
+    std::vector<uint8_t> Bytes(uint32_t nextWord) const {
+        std::vector<uint8_t> f(kTrackFileHeaderBytes + 40 * pieces.size());
+        uint32_t h[20] = {};
+        h[0] = nextWord;
+        h[1] = kTrackFileHeaderBytes;
+        h[2] = uint32_t(pieces.size());
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const TrackFilePiece& p = pieces[i];
+            const int32_t w[10] = {p.origin[0], p.origin[1], p.origin[2], p.boxMin[0], p.boxMin[1],
+                                   p.boxMin[2], p.boxMax[0], p.boxMax[1], p.boxMax[2], 0x7EADBEEF};
+            for (int k = 0; k < 10; ++k) PutBe32(&f[kTrackFileHeaderBytes + 40 * i + 4 * k], uint32_t(w[k]));
+        }
+        auto packed = [&f](const std::vector<uint8_t>& part) {
+            while (f.size() % 8) f.push_back(0);
+            const uint32_t at = uint32_t(f.size());
+            std::vector<uint8_t> p = EncodeLzhuf(part);
+            f.insert(f.end(), p.begin(), p.end());
+            return at;
+        };
+        std::vector<uint8_t> table;
+        for (const TrackFileTexture& t : textures) {
+            uint8_t e[12] = {t.width, t.height, t.kind, 0xCC};
+            PutBe32(e + 4, t.texels);
+            PutBe32(e + 8, t.palette);
+            table.insert(table.end(), e, e + 12);
+        }
+        h[4] = packed(table);
+        h[5] = uint32_t(textures.size());
+        h[6] = packed(texels);
+        h[7] = uint32_t(texels.size());
+        h[8] = packed(chunk);
+        h[9] = uint32_t(chunk.size());
+        h[10] = groups;
+        h[11] = renderVertices;
+        h[12] = collisionVertices;
+        h[13] = h[8] + recordOffset;
+        std::vector<uint8_t> st;
+        for (const TrackFileCoord& c : coords) {
+            uint8_t e[4];
+            PutBe16(e, uint16_t(c.s));
+            PutBe16(e + 2, uint16_t(c.t));
+            st.insert(st.end(), e, e + 4);
+        }
+        h[14] = packed(st);
+        h[15] = uint32_t(st.size());
+        h[16] = packed(stream);
+        h[18] = setupPieces;
+        h[19] = contentPieces;
+        for (int k = 0; k < 20; ++k) PutBe32(&f[4 * k], h[k]);
+        return f;
+    }
+};
+
+// Block files one after another in a ROM image of `size` bytes (more when
+// they need it) from `first` on (the others each at a multiple of 64 plus
+// `misalign`), chained in order.
+class TrackFilesRom {
+public:
+    explicit TrackFilesRom(const std::vector<TrackBlockFile>& blocks, uint32_t first = 0x100000,
+                           uint32_t size = 2u << 20, uint32_t misalign = 4) {
+        std::vector<std::vector<uint8_t>> files;
+        uint32_t at = first;
+        // Sizes do not depend on the next word: place with 0, then write it.
+        for (const TrackBlockFile& b : blocks) {
+            files.push_back(b.Bytes(0));
+            at_.push_back(at);
+            at = (at + uint32_t(files.back().size()) + 63) / 64 * 64 + misalign;
+        }
+        rom_.resize(std::max<size_t>(size, at));
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            const uint32_t next =
+                blocks[i].next ? *blocks[i].next : (i + 1 < blocks.size() ? at_[i + 1] - at_[0] : 0);
+            PutBe32(&files[i][0], next);
+            std::copy(files[i].begin(), files[i].end(), rom_.begin() + at_[i]);
+        }
+        files_ = std::move(files);
+    }
+    // The files as ROM files of a synthetic image, and its track table word
+    // for `track` (the table lies in its plain region).
+    void Into(SyntheticRom& rom, int track) const {
+        for (size_t i = 0; i < files_.size(); ++i) rom.PutRom(at_[i], files_[i]);
+        rom.Put32(0x8004B9C8 + 4 * uint32_t(track), at_[0]);
+    }
+    uint32_t First() const { return at_[0]; }
+    uint32_t At(size_t i) const { return at_[i]; }
+    const std::vector<uint8_t>& Rom() const { return rom_; }
+    std::vector<uint8_t> TakeRom() { return std::move(rom_); }
+
+private:
+    std::vector<uint8_t> rom_;
+    std::vector<uint32_t> at_;
+    std::vector<std::vector<uint8_t>> files_;
+};
+
+}  // namespace zp2test
