@@ -229,23 +229,15 @@ void Interpreter::GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRec
         if (rdp.viewport_or_scissor_changed) ApplyViewportAndScissor();
     }
 
-    // 10-13: combiner, textures and program.
+    // 10-13: combiner, textures and program. Once worked out, only the
+    // samplers can need the back end again: two slots may share one cached
+    // texture with different modes, which the back end is then told by turns.
+    // The program and use-alpha change only through a state change.
     if (!s.drawn) {
         RefreshDrawState(R);
     } else if (!R) {
         for (int t = 0; t < 2; ++t)
             if (s.readTextures[t]) ApplySampler(t);
-        if (s.program != mShaderProgram) {
-            Flush();
-            mRapi->UnloadShader(mShaderProgram);
-            mRapi->LoadShader(s.program);
-            mShaderProgram = s.program;
-        }
-        if (int(s.useAlpha) != mApplied.useAlpha) {
-            Flush();
-            mRapi->SetUseAlpha(s.useAlpha);
-            mApplied.useAlpha = s.useAlpha;
-        }
     }
 
     // The colours the combiner's inputs read that do not vary by vertex.

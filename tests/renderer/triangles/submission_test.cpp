@@ -364,6 +364,23 @@ TEST_F(TriangleFixture, FogTakesFogOrBlendColour) {
     EXPECT_EQ(std::vector<float>(b.begin() + 4, b.begin() + 8), (std::vector<float>{0, 1, 0, 0.4f}));
 }
 
+// The grayscale colour follows the position, each component over 255.
+TEST_F(TriangleFixture, GrayscaleSendsItsColourPerVertex) {
+    Fast::RdpState& rdp = in.mRdp.mState;
+    rdp.grayscale = true;
+    rdp.grayscale_color = {51, 102, 153, 204};
+    BackFacing();
+    Tri();
+    in.Flush();
+    ASSERT_EQ(rec.batches.size(), 1u);
+    const std::vector<float>& a = rec.batches[0];
+    const size_t stride = a.size() / 3;
+    for (size_t v = 0; v < 3; ++v)
+        EXPECT_EQ(std::vector<float>(a.begin() + long(v * stride) + 4, a.begin() + long(v * stride) + 8),
+                  (std::vector<float>{0.2f, 0.4f, 0.6f, 0.8f}))
+            << "vertex " << v;
+}
+
 TEST_F(TriangleFixture, TextureEdgeWithUseAlphaBecomesAlphaThreshold) {
     struct Case {
         uint32_t l;
