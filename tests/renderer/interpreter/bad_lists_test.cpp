@@ -299,3 +299,34 @@ TEST(BadLists, RepeatedKitLinesAreWrittenOnceAFrameWithTheirCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stray words read as fields: a state they cannot name is no drawing.
+TEST(BadLists, FieldsPastWhatTheyNameDrawNothing) {
+    FrameRig rig;
+    rig.Frame(GoodFrame());  // leaves its matrices and modes
+    const Placed square = Square(kData);
+    const std::vector<std::string> calls = rig.Frame(DisplayList(kHostOrder)
+                                                         .Vtx(square.Host(), 4)
+                                                         .Cmd(0x26000000u | 200, 0x00010002)  // the kit's triangle
+                                                         .Cmd(0x26000000u | 1, 0x00C80002)
+                                                         .Tri1(0, 1, 2)
+                                                         .End()
+                                                         .Place(kList)
+                                                         .Host());
+    size_t draws = 0;
+    std::string all;
+    for (const std::string& c : calls) {
+        draws += c.rfind("DrawTriangles", 0) == 0;
+        all += c + "\n";
+    }
+    EXPECT_EQ(draws, 1u) << all;
+    EXPECT_EQ(rig.api.batches.back().size(), 21u) << "only the triangle of loaded vertices";
+    // A reversed scissor holds nothing.
+    rig.Frame(DisplayList(kHostOrder).SetScissor(0, 400, 400, 100, 100).End().Place(kList).Host());
+    EXPECT_EQ(rig.in.mRdp.mState.scissor.width, 0u);
+    EXPECT_EQ(rig.in.mRdp.mState.scissor.height, 0u);
+}
+
+}  // namespace
