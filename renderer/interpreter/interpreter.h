@@ -373,7 +373,6 @@ size_t BoundedLength(const void* p, size_t length);
 
 // What a command's address names; a bad address of each kind is told once a frame.
 enum class AddrKind : uint8_t { kList, kVertices, kMatrix, kMemory, kSegment, kTexture, kObject };
-constexpr int kAddrKinds = 7;
 
 // The range of known memory that holds a: a game memory row, the scratch
 // area, a big graphics buffer, the list the frame replays, or one of the

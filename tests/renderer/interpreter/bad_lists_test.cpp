@@ -330,3 +330,22 @@ TEST(BadLists, FieldsPastWhatTheyNameDrawNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The F3D family's G_MOVEMEM reads its viewport or light only from known memory.
+TEST(BadLists, F3dMoveMemReadsOnlyKnownMemory) {
+    FrameRig rig;
+    const int16_t vp[8] = {640, 480, 511, 0, 640, 480, 511, 0};
+    const Placed viewport = zp2test::Place(kData, Bytes(vp, sizeof vp));
+    zp2test::LogCapture log;
+    rig.Frame(DisplayList(kHostOrder).LoadUcode(0).Cmd(0x03800010, viewport.Host()).LoadUcode(4).End().Place(kList)
+                  .Host());
+    EXPECT_EQ(rig.in.mRdp.mState.viewport.width, 1280u);
+    EXPECT_EQ(log.Text(), "");
+    rig.Frame(DisplayList(kHostOrder).LoadUcode(0).Cmd(0x03800010, kNowhere).LoadUcode(4).End().Place(kList).Host());
+    EXPECT_EQ(rig.in.mRdp.mState.viewport.width, 0u) << "the scratch area's zeros";
+    EXPECT_EQ(log.Text(), Line(kNowhere));
+}
+
+}  // namespace
