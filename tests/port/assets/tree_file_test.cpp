@@ -104,6 +104,17 @@ TEST(TreeFile, ARowCutByTheEndIsNeitherReadPastNorTurned) {
         std::vector<uint8_t> in, out;  // out: the converted part; the rest stays
     };
     const Case cases[] = {
+        // Rows that end exactly at the end are turned whole.
+        {"last range row, all 12 bytes, its variant table far past the end",
+         TreeFile(false).U16(2).U16(0).U32(8).U16(1).U16(2).U16(0).U16(3).U32(0)
+             .U16(0x0102).U16(0x0304).U16(1).U16(0x0708).U32(0x090A0B0C).bytes(),
+         TreeFile(true).U16(2).U16(0).U32(8).U16(1).U16(2).U16(0).U16(3).U32(0)
+             .U16(0x0102).U16(0x0304).U16(1).U16(0x0708).U32(0x090A0B0C).bytes()},
+        {"last size variant, all 8 bytes, its glyph table far past the end",
+         TreeFile(false).U16(1).U16(0).U32(8).U16(1).U16(1).U16(1).U16(0).U32(20)
+             .Bytes({1, 8}).U16(0x0102).U32(0x03040506).bytes(),
+         TreeFile(true).U16(1).U16(0).U32(8).U16(1).U16(1).U16(1).U16(0).U32(20)
+             .Bytes({1, 8}).U16(0x0102).U32(0x03040506).bytes()},
         {"last range row, 8 of its 12 bytes",
          TreeFile(false).U16(2).U16(0).U32(8).U16(1).U16(2).U16(0).U16(3).U32(0)
              .U16(0x0102).U16(0x0304).U16(0x0506).U16(0x0708).bytes(),
