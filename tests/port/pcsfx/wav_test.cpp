@@ -1,6 +1,8 @@
 // The recordings' reader over the bytes of a file.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,34 @@ TEST(PcSfxWav, ReadsOnlyMonoSixteenBitPcmWithItsFormatFirst) {
         EXPECT_EQ(Zp2ReadWav(c.file.data(), c.file.size(), got), c.ok) << c.name;
         ASSERT_EQ(got.size(), c.samples) << c.name;
         for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k], kSamples[k]) << c.name << " sample " << k;
+    }
+}
+
+// A chunk other than data that declares more bytes than the file holds is
+// refused; the file sits in a buffer of exactly its size, so under the
+// sanitizers a look past it (the format's fields among them) stops the test.
+TEST(PcSfxWav, AChunkRunningPastTheEndIsRefusedWithoutReadingPastIt) {
+    WavChunk info{"LIST", std::vector<uint8_t>(16, 3)};
+    std::vector<uint8_t> swallowed = zp2test::MonoWav(kSamples);
+    swallowed.insert(swallowed.begin() + 12, {'L', 'I', 'S', 'T', 0, 0, 0, 0});
+    const uint32_t cover = uint32_t(swallowed.size() - 20 + 1);  // the rest of the file and one byte more
+    for (int k = 0; k < 4; ++k) swallowed[size_t(16 + k)] = uint8_t(cover >> (8 * k));
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool ok;
+    } cases[] = {
+        {"format with 8 of its 16 bytes", CutShort(WavFile({info, FmtChunk()}), 8), false},
+        {"format with 15 of its 16 bytes", CutShort(WavFile({info, FmtChunk()}), 1), false},
+        {"list over the data and one byte more", swallowed, false},
+        {"list that ends where the data starts", WavFile({FmtChunk(), info, DataChunk(kSamples)}), true},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[c.file.size()]);
+        std::memcpy(exact.get(), c.file.data(), c.file.size());
+        std::vector<int16_t> got = {99};
+        EXPECT_EQ(Zp2ReadWav(exact.get(), c.file.size(), got), c.ok) << c.name;
+        EXPECT_EQ(got, c.ok ? kSamples : std::vector<int16_t>{}) << c.name;
     }
 }
 
