@@ -127,6 +127,10 @@ TEST(TreeFile, ARowCutByTheEndIsNeitherReadPastNorTurned) {
          TreeFile(false).U16(1).U16(0).U32(8).U16(1).U16(1).U16(2).U16(0).U32(20)
              .Bytes({1, 8}).U16(0).U32(0).Bytes({2, 9}).U16(0x0001).U16(0x0203).bytes(),
          TreeFile(true).U16(1).U16(0).U32(8).U16(1).U16(1).U16(2).U16(0).U32(20).Bytes({1, 8}).U16(0).U32(0).bytes()},
+        {"last size variant, 7 of its 8 bytes",
+         TreeFile(false).U16(1).U16(0).U32(8).U16(1).U16(1).U16(2).U16(0).U32(20)
+             .Bytes({1, 8}).U16(0).U32(0).Bytes({2, 9}).U16(0x0001).U16(0x0203).Bytes({4}).bytes(),
+         TreeFile(true).U16(1).U16(0).U32(8).U16(1).U16(1).U16(2).U16(0).U32(20).Bytes({1, 8}).U16(0).U32(0).bytes()},
         {"last glyph entry, 7 of its 8 bytes",
          TreeFile(false).U16(1).U16(0).U32(8).U16(1).U16(1).U16(1).U16(0).U32(20)
              .Bytes({1, 8}).U16(2).U32(28).Bytes({0xA1, 0xA2, 0xA3, 0xA4}).U32(0x01020304)

@@ -55,6 +55,7 @@ TEST(PcSfxWav, ReadsOnlyMonoSixteenBitPcmWithItsFormatFirst) {
         {"no data chunk", WavFile({FmtChunk(), list, list}), false, 0},
         {"not RIFF", notRiff, false, 0},
         {"43 bytes", bare43, false, 0},
+        {"44 bytes: a format and an empty data chunk", zp2test::MonoWav({}), true, 0},
     };
     for (const Case& c : cases) {
         std::vector<int16_t> got = {99};

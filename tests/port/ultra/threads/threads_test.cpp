@@ -665,6 +665,17 @@ TEST(GameThreads, AStoppedWaiterLeavesItsQueue) {
              return Send(1, 9) == 0 && WaitFor("b7 c9 ") && !Listed(1);
          },
          "b7 c9 "},
+        {"made again while it waits, without a stop: the old record leaves the queue",
+         [] {
+             if (!TwoWaiting()) return false;
+             Make(2, ReceiverOnSecond, 10, 'c');
+             func_8007D0E8(Block(2));
+             if (!WaitState(2, 3)) return false;
+             if (Send(0, 7) != 0 || !WaitFor("a7 ")) return false;
+             if (Listed(0) || !StaysQueued(8)) return false;
+             return Send(1, 9) == 0 && WaitFor("a7 c9 ");
+         },
+         "a7 c9 "},
     };
     for (const Case& c : cases) {
         auto r = zp2test::RunInChild([&c] {
