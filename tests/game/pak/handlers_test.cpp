@@ -330,14 +330,20 @@ TEST(PakHandlers, ALeftOverTestNoteIsFoundAndDeleted) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// Fifteen foreign notes and the own note: no room for the write test's note,
+// so the test goes through the own note. What the pak holds is returned.
+PakTable FullPakWithOwnNote() {
+    PakLoad();
+    for (int i = 0; i < 15; ++i) gPak[i] = hfix::Foreign(i);
+    gPak[15] = hfix::OwnNote(512, 0x40);
+    PakSave();
+    return gPak;
+}
+
 TEST(PakHandlers, WriteTestOnAFullPakWritesTheOwnNoteChangedAndPutsItBack) {
     auto r = hfix::Run([] {
         Reset();
-        PakLoad();
-        for (int i = 0; i < 15; ++i) gPak[i] = hfix::Foreign(i);
-        gPak[15] = hfix::OwnNote(512, 0x40);
-        PakSave();
-        const PakTable before = gPak;
+        const PakTable before = FullPakWithOwnNote();
         func_8008B858(0, GameWord(D_8018894C), 0);
         zp2test::ClearWatchedCalls();
         CHILD_EXPECT_EQ(func_80071408(0), 1);
@@ -377,11 +383,7 @@ TEST(PakHandlers, WriteTestFailsOnAPakThatDoesNotKeepWhatIsWritten) {
         for (bool throughPortCheck : {false, true}) {
             auto r = hfix::Run([&] {
                 Reset();
-                PakLoad();
-                for (int i = 0; i < 15; ++i) gPak[i] = hfix::Foreign(i);
-                gPak[15] = hfix::OwnNote(512, 0x40);
-                PakSave();
-                const PakTable before = gPak;
+                const PakTable before = FullPakWithOwnNote();
                 if (throughPortCheck) {
                     D_80188AEC[0] = kPakUnchecked;
                     hfix::sForced["func_8008A994"] = {c.io.begin(), c.io.end()};

@@ -28,6 +28,8 @@ TEST(PcSfxWav, ReadsOnlyMonoSixteenBitPcmWithItsFormatFirst) {
     WavChunk huge{"junk", {}, 0xFFFFFFF0};
     WavChunk longList{"LIST", std::vector<uint8_t>(20, 3)};  // as long as a format: not read as one
     WavChunk shortFmt{"fmt ", {1, 0, 1, 0}};
+    WavChunk fmt15 = FmtChunk();  // its bits' low byte last, the padding after it
+    fmt15.body.resize(15);
     std::vector<uint8_t> bare43(43, 0);
     for (int k = 0; k < 4; ++k) bare43[size_t(k)] = uint8_t("RIFF"[k]), bare43[size_t(8 + k)] = uint8_t("WAVE"[k]);
     std::vector<uint8_t> notRiff = zp2test::MonoWav(kSamples);
@@ -48,6 +50,7 @@ TEST(PcSfxWav, ReadsOnlyMonoSixteenBitPcmWithItsFormatFirst) {
         {"long LIST before data", WavFile({FmtChunk(), longList, DataChunk(kSamples)}), true, kSamples.size()},
         {"data before fmt", WavFile({DataChunk(kSamples), FmtChunk()}), false, 0},
         {"fmt too short to count", WavFile({shortFmt, DataChunk(kSamples)}), false, 0},
+        {"fmt one byte short of counting", WavFile({fmt15, DataChunk(kSamples)}), false, 0},
         {"data cut short", CutShort(zp2test::MonoWav(kSamples), 5), true, kSamples.size() - 3},
         {"chunk of 0xFFFFFFF0 bytes", WavFile({FmtChunk(), huge, DataChunk(kSamples)}), false, 0},
         {"data of 0xFFFFFFF0 bytes", WavFile({FmtChunk(), WavChunk{"data", DataChunk(kSamples).body, 0xFFFFFFF0}}), true,
