@@ -10,6 +10,7 @@
 
 #include "game/core/core.h"
 #include "tests/support/child_process.h"
+#include "tests/support/sound_watch.h"
 
 namespace placed {
 
@@ -17,16 +18,9 @@ struct Vec3 {
     float x, y, z;
 };
 
-// A start (first: the sound id), update or stop (first: the handle).
-struct Post {
-    std::string kind;
-    int64_t first;
-    int32_t volume, pan, mix;
-    float pitch;
-};
-std::vector<Post> Posts();
-std::vector<Post> Posts(const std::string& kind);
-void ClearPosts();
+using soundwatch::ClearPosts;
+using soundwatch::Post;
+using soundwatch::Posts;
 
 // Nothing held, the ring empty, no views, racers zeroed, layout 0, pan table 0.
 void Reset();
