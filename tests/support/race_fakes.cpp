@@ -286,8 +286,18 @@ s32 func_800F1604(u32 tracker, u32 point, u32 down) {
     Frame fr;
     int laps = 0;
     s16 respawn = t.respawnSection;
+    bool found = Walk(s, p, k, fr, laps, &respawn) && OnRoad(fr);
+    if (!found) {
+        // The other way of a fork, or a jump: from the nearest section, without
+        // counting the line.
+        laps = 0;
+        k = Nearest(p);
+        int ignored = 0;
+        respawn = t.respawnSection;
+        found = k >= 0 && Walk(s, p, k, fr, ignored, &respawn) && OnRoad(fr);
+    }
     // Off every section the tracker stays where it was.
-    if (Walk(s, p, k, fr, laps, &respawn) && OnRoad(fr)) {
+    if (found) {
         t.respawnSection = respawn;
         t.section[side] = s16(k);
         t.section[side ^ 1] = -1;

@@ -98,12 +98,17 @@ Ring BuildRing(const RingOptions& o) {
     ring.header = zp2test::KitWord(kRingArea);
     ring.data = zp2test::KitWord(kRingArea + 0x100);
     ring.sections = zp2test::KitWord(kRingArea + 0x300);
-    const int entries = o.sections + 2;
-    assert(kRingArea + 0x300 + uint32_t(entries) * sizeof(TrackSection) <= kRingEnd);
+    const bool fork = o.forkFrom >= 1 && o.forkTo > o.forkFrom + 1 && o.forkTo < o.sections;
+    ring.forkCount = fork ? o.forkTo - o.forkFrom - 1 : 0;
+    const int entries = o.sections + 2 + (fork ? ring.forkCount + 3 : 0);
+    const uint32_t choicesAt = kRingArea + 0x300 + uint32_t(entries) * sizeof(TrackSection);
+    assert(choicesAt + 32 <= kRingEnd);
+    ring.choices = zp2test::KitWord(choicesAt);
 
-    std::memset(GamePtr<u8>(ring.header), 0, 0x300 + size_t(entries) * sizeof(TrackSection));
+    std::memset(GamePtr<u8>(ring.header), 0, choicesAt + 32 - kRingArea);
     GamePtr<TrackBlockHeader>(ring.header)->data = ring.data;
     GamePtr<TrackBlockData>(ring.data)->sections = ring.sections;
+    GamePtr<TrackBlockData>(ring.data)->table54 = ring.choices;
 
     const int layoutBit = 1 << (o.layout % 3);
     D_80091FD0 = layoutBit;
@@ -112,7 +117,7 @@ Ring BuildRing(const RingOptions& o) {
 
     TrackSection* s = GamePtr<TrackSection>(ring.sections);
     s[0].link = 0x8000;
-    s[entries - 1].link = 0x8000;
+    s[o.sections + 1].link = 0x8000;
     const float perimeter = 4.0f * (o.straight + o.radius * kPi * 0.5f);
     for (int i = 0; i < o.sections; ++i) {
         TrackSection& t = s[Ring::Index(i)];
@@ -136,7 +141,38 @@ Ring BuildRing(const RingOptions& o) {
     // the first, and the first steps back past the one after the last.
     if (!o.deadEnd) {
         s[Ring::Index(o.sections - 1)].link = 0;
-        s[Ring::Index(0)].link = u16(entries - 1);
+        s[Ring::Index(0)].link = u16(o.sections + 1);
+    }
+    if (fork) {
+        // Both ways name their branch-choice record (+20): the ring's 0, the fork's 1.
+        for (int w = 0; w < 2; ++w) {
+            const int32_t* c = w == 0 ? o.choiceRing : o.choiceFork;
+            const int32_t record[4] = {c[0], c[1], 0, c[2]};
+            std::memcpy(GamePtr<u8>(ring.choices + 16u * uint32_t(w)), record, sizeof record);
+        }
+        const u16 ringChoice = 0, forkChoice = 1;
+        std::memcpy(s[Ring::Index(o.forkFrom + 1)].pad20, &ringChoice, 2);
+        const int back = o.sections + 2, first = ring.ForkIndex(0), last = ring.ForkIndex(ring.forkCount - 1);
+        s[back] = s[Ring::Index(o.forkFrom)];
+        s[back].link = u16(0x8000 | Ring::Index(o.forkFrom));
+        for (int j = 0; j < ring.forkCount; ++j) {
+            const int from = o.forkFrom + 1 + j;
+            TrackSection& t = s[ring.ForkIndex(j)];
+            t = s[Ring::Index(from)];
+            const Vec3 side = ring.Side(from), mid = ring.Side(from - 1);
+            // Across the corner: the mean of the two sides meeting here.
+            const float sx = side.x + mid.x, sz = side.z + mid.z, l = std::sqrt(sx * sx + sz * sz);
+            t.position[0] += s32(std::lround(o.forkOffset * sx / l));
+            t.position[2] += s32(std::lround(o.forkOffset * sz / l));
+            t.flags = s16(t.flags & ~0x2);
+            t.link = u16(ring.ForkIndex(j));
+            std::memset(t.pad20, 0, 2);
+        }
+        std::memcpy(s[first].pad20, &forkChoice, 2);
+        s[last + 1] = s[Ring::Index(o.forkTo)];
+        s[last + 1].link = u16(0x8000 | Ring::Index(o.forkTo));
+        s[last + 2].link = 0x8000;
+        s[Ring::Index(o.forkFrom)].link = u16(first);
     }
     RegisterSectionCount(entries);
     return ring;

@@ -4,7 +4,9 @@
 //
 // Array layout (what the route's link rules need for a closed loop): entry 0
 // and entry n + 1 are run terminators off every layout; ring section i is
-// array entry i + 1. Ring section 0 is the start line.
+// array entry i + 1. Ring section 0 is the start line. A fork's second way
+// follows: a jump back to where it leaves, its sections, a jump to where it
+// rejoins, a terminator.
 #pragma once
 
 #include <cstdint>
@@ -28,16 +30,25 @@ struct RingOptions {
     std::vector<int> offLayout;        // ring sections on other layouts only
     std::vector<int> respawn;          // ring sections flagged as respawn points
     std::vector<uint8_t> zones;        // zone per ring section; missing ones 0
+    // A second way from ring section forkFrom (1 or later) to forkTo (later,
+    // not past the line), beside the sections between them at forkOffset along their side.
+    int forkFrom = -1, forkTo = -1;
+    float forkOffset = 800.0f;
+    // Branch-choice records {a, b, c} of the ring's way and of the fork's.
+    int32_t choiceRing[3] = {1, 1, 50}, choiceFork[3] = {1, 1, 50};
 };
 
 struct Ring {
     uint32_t header = 0;    // what D_8017CCB8 holds
     uint32_t data = 0;      // TrackBlockData
     uint32_t sections = 0;  // the array
+    uint32_t choices = 0;   // branch-choice records, 16 bytes each
     int count = 0;          // ring sections
+    int forkCount = 0;      // sections of the fork's way
     float radius = 0, straight = 0, y = 0;
 
     static int Index(int ring) { return ring + 1; }  // array entry of a ring section
+    int ForkIndex(int j) const { return count + 3 + j; }  // of the fork's section j
     TrackSection& At(int ring) const;
     // Centre of ring section i's road, and its unit forward and side vectors
     // (side points inward, the way positive lateral offsets go).

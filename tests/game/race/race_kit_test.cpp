@@ -207,6 +207,57 @@ TEST(RaceKitTracker, TheRouteFollowsTheLinkRules) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+TEST(RaceKitTracker, AForkLeadsBothWaysAndNamesItsChoices) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        racekit::ResetFakes();
+        racekit::RingOptions o;
+        o.forkFrom = 8;
+        o.forkTo = 12;
+        o.choiceRing[0] = 7;
+        o.choiceFork[2] = 90;
+        const Ring ring = racekit::BuildRing(o);
+        const u32 s = ring.sections;
+        const TrackSection* sec = GamePtr<TrackSection>(s);
+        check.Case("links");
+        CHILD_CHECK_EQ(check, ring.forkCount, 3);
+        CHILD_CHECK_EQ(check, TrackSectionCount(), 32 + 2 + 3 + 3);
+        CHILD_CHECK_EQ(check, sec[Ring::Index(8)].link, ring.ForkIndex(0));
+        CHILD_CHECK_EQ(check, func_800F02A4(s, Ring::Index(8)), Ring::Index(9));
+        CHILD_CHECK_EQ(check, func_800F02A4(s, ring.ForkIndex(0)), ring.ForkIndex(1));
+        CHILD_CHECK_EQ(check, func_800F02A4(s, ring.ForkIndex(2)), Ring::Index(12));
+        CHILD_CHECK_EQ(check, func_800F02A4(s, Ring::Index(31)), Ring::Index(0));
+        check.Case("branch-choice records");
+        u16 ringChoice = 9, forkChoice = 9;
+        std::memcpy(&ringChoice, sec[Ring::Index(9)].pad20, 2);
+        std::memcpy(&forkChoice, sec[ring.ForkIndex(0)].pad20, 2);
+        CHILD_CHECK_EQ(check, ringChoice, 0);
+        CHILD_CHECK_EQ(check, forkChoice, 1);
+        const u32 records = GameLoad32(GameLoad32(D_8017CCB8 + 8) + 84);
+        CHILD_CHECK_EQ(check, records, ring.choices);
+        CHILD_CHECK_EQ(check, s32(GameLoad32(records)), 7);
+        CHILD_CHECK_EQ(check, s32(GameLoad32(records + 4)), 1);
+        CHILD_CHECK_EQ(check, s32(GameLoad32(records + 12)), 50);
+        CHILD_CHECK_EQ(check, s32(GameLoad32(records + 16 + 12)), 90);
+        check.Case("driving the fork's way");
+        StartAt(ring.OnRoad(7, 0.5f));
+        u32 last = Tracker().lapProgress;
+        for (int j = 0; j < ring.forkCount; ++j) {
+            const TrackSection &a = sec[ring.ForkIndex(j)],
+                               &b = j + 1 < ring.forkCount ? sec[ring.ForkIndex(j + 1)] : sec[Ring::Index(12)];
+            MoveTo({(a.position[0] + b.position[0]) * 0.5f, 0.0f, (a.position[2] + b.position[2]) * 0.5f});
+            CHILD_CHECK_EQ(check, Tracker().section[0], ring.ForkIndex(j));
+            CHILD_CHECK(check, Tracker().lapProgress > last);
+            last = Tracker().lapProgress;
+        }
+        MoveTo(ring.OnRoad(12, 0.5f));
+        CHILD_CHECK_EQ(check, Tracker().section[0], Ring::Index(12));
+        CHILD_CHECK(check, Tracker().lapProgress > last);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 // The sweep's result, with its end point.
 struct Swept {
     Vec3 end;
