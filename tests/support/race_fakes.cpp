@@ -9,7 +9,24 @@
 #include "game/race/race.h"
 #include "game/track/track.h"
 #include "port/menu/menu_hooks.h"
+#include "tests/support/call_watch.h"
 #include "zp2_data.h"
+
+// Speech and rumble requests, passed on to the services when the test links
+// them (weak: a test that wraps neither needs neither).
+extern "C" {
+__attribute__((weak)) void __real_func_8005CFE0(s32 sample, s32 player);
+__attribute__((weak)) void __real_func_800732D8(u32 racer, s32 length, s32 period);
+
+void __wrap_func_8005CFE0(s32 sample, s32 player) {
+    zp2test::RecordCall("func_8005CFE0", zp2test::CallArgs(sample, player));
+    if (__real_func_8005CFE0 != nullptr) __real_func_8005CFE0(sample, player);
+}
+void __wrap_func_800732D8(u32 racer, s32 length, s32 period) {
+    zp2test::RecordCall("func_800732D8", zp2test::CallArgs(racer, length, period));
+    if (__real_func_800732D8 != nullptr) __real_func_800732D8(racer, length, period);
+}
+}
 
 namespace racekit {
 

@@ -15,8 +15,12 @@
 #include "game/core/address.h"
 #include "game/core/core.h"
 #include "game/draw/draw.h"
+#include "game/pak/pak.h"
+#include "game/sound/sound.h"
 #include "game/race/race.h"
+#include "port/ultra/ultra64.h"
 #include "tests/support/call_watch.h"
+#include "tests/support/dl_reader.h"
 #include "tests/support/game_core.h"
 #include "tests/support/race_fakes.h"
 #include "tests/support/ring_track.h"
@@ -145,6 +149,53 @@ inline ViewRecord& PlaceView(int v, int n) {
     func_8004EFFC(GameWord(&D_80090EA0[v]), GameWord(&D_80170880[n]));
     return D_80090EA0[v];
 }
+
+// The real logic thread (link game/core/logic.cpp), started on first use in
+// this child with the set-up's random state kept. Run the test's function
+// with CallOnGameThread(fn, 1), below the logic thread, as the game's main
+// thread is. Step posts each message (20 a racer step, 22 a full frame) and
+// waits for its reply; answers the race-over replies seen.
+constexpr uint32_t kLogicReplies = zp2test::kKitArea + 0x3000;  // queue record
+constexpr uint32_t kLogicMessages = kLogicReplies + 0x40;      // 32 words
+constexpr uint32_t kLogicCodes = kLogicReplies + 0x100;        // one word per code
+
+inline void StartLogic() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    const u16 a = D_80091F7C, b = D_80091F7E;
+    func_8007BCD8(Word(kLogicReplies), Word(kLogicMessages), 32);
+    D_8017C898 = 10;
+    func_800555D8(Word(kLogicReplies));
+    // The thread seeds the generator from the clock as it starts.
+    D_80091F7C = a;
+    D_80091F7E = b;
+}
+
+inline int Step(const std::vector<s32>& messages) {
+    StartLogic();
+    int raceOver = 0;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const uint32_t cell = Word(kLogicCodes + 4u * uint32_t(i % 64));
+        GameStore32(cell, uint32_t(messages[i]));
+        func_8007CE48(GameWord(&D_80174BD0), cell, 1);
+        for (;;) {
+            u32 reply = 0;
+            func_8007CD08(Word(kLogicReplies), GameWord(&reply), 1);
+            if (reply == GameWord(&D_8017C898)) break;
+            ++raceOver;
+        }
+    }
+    return raceOver;
+}
+
+// What a frame left: the display-list commands appended since start and the
+// matrix-pool slots taken since slot0.
+struct Drawn {
+    std::vector<zp2test::DlCommand> commands;
+    s32 matrices;
+};
+inline Drawn DrawnSince(uint32_t start, s32 slot0) { return {zp2test::AppendedCommands(start), D_8017C118 - slot0}; }
 
 // Speech and rumble requests as the game made them.
 struct Request {

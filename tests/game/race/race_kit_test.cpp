@@ -552,4 +552,63 @@ TEST(RaceKitRace, StandingsRespawnAndTheNitroQueue) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+TEST(RaceKitRecorders, SpeechAndRumbleRequestsAreKept) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        racekit::RaceOptions o;
+        racekit::SetUpRace(o);
+        zp2test::ClearWatchedCalls();
+        func_8005CFE0(12, -1);
+        func_800732D8(GameWord(&D_80170880[1]), 80, 20);
+        func_8005CFE0(3, 0);
+        const auto speech = racekit::Speech();
+        const auto rumble = racekit::Rumble();
+        CHILD_CHECK_EQ(check, speech.size(), 2u);
+        CHILD_CHECK_EQ(check, rumble.size(), 1u);
+        if (speech.size() == 2 && rumble.size() == 1) {
+            CHILD_CHECK(check, speech[0].args == std::vector<uint64_t>({12, uint64_t(-1)}));
+            CHILD_CHECK(check, speech[1].args == std::vector<uint64_t>({3, 0}));
+            CHILD_CHECK(check, rumble[0].args == std::vector<uint64_t>({GameWord(&D_80170880[1]), 80, 20}));
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RaceKitRace, StepsRunTheLogicThreadOverTheKit) {
+    // Game threads are for good: in a child of its own.
+    auto r = zp2test::RunInChild([] {
+      return zp2test::CallOnGameThread(
+        [] {
+            ChildChecks check;
+            racekit::ResetFakes();
+            const Ring ring = racekit::BuildRing();
+            racekit::RaceOptions o;
+            o.racers = 3;
+            o.seed[0] = 0x2222;
+            o.seed[1] = 0x3333;
+            racekit::SetUpRace(o);
+            D_8017C958 = 1;  // no start sequence
+            const int sections[] = {5, 9, 2};
+            for (int n = 0; n < 3; ++n) racekit::PlaceRacer(ring, n, sections[n], 0.0f, kRacerComputer);
+            racekit::StartLogic();
+            check.Case("seed kept");
+            CHILD_CHECK_EQ(check, D_80091F7C, 0x2222);
+            CHILD_CHECK_EQ(check, D_80091F7E, 0x3333);
+            check.Case("two full frames");
+            const s32 frame = D_80091E74, full = D_80091E78;
+            D_8017C93C = zp2test::TestWord(0x4000);
+            CHILD_CHECK_EQ(check, racekit::Step({22, 22}), 0);
+            CHILD_CHECK_EQ(check, D_80091E74, frame + 2);
+            CHILD_CHECK_EQ(check, D_80091E78, full + 2);
+            CHILD_CHECK_EQ(check, D_8017C93C, 0);
+            const s32 places[] = {2, 1, 3};
+            for (int n = 0; n < 3; ++n) CHILD_CHECK_EQ(check, D_80170880[n].racePlace, places[n]);
+            return check.Failures();
+        },
+        1);
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 }  // namespace
