@@ -552,6 +552,91 @@ TEST(RaceKitRace, StandingsRespawnAndTheNitroQueue) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+TEST(RaceKitSetUp, TheRaceWordsPadsAndProfilesAreThoseAsked) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        racekit::RaceOptions o;
+        o.mode = 3;
+        o.track = 7;
+        o.layout = 4;
+        o.raceClass = 2;
+        o.racers = 6;
+        o.humans = 2;
+        o.cheats = 0x400;
+        o.follow = -0.5f;
+        o.rearView = 1;
+        racekit::SetUpRace(o);
+        check.Case("words");
+        CHILD_CHECK_EQ(check, D_80182EA8.setup.mode, 3);
+        CHILD_CHECK_EQ(check, D_80182EA8.setup.track, 7);
+        CHILD_CHECK_EQ(check, D_80091E68, 7);
+        CHILD_CHECK_EQ(check, D_80182EA8.setup.layout, 4);
+        CHILD_CHECK_EQ(check, D_80091FD0, 2);
+        CHILD_CHECK_EQ(check, D_80182EA8.raceClass, 2);
+        CHILD_CHECK_EQ(check, D_80091968, 6);
+        CHILD_CHECK_EQ(check, D_80173C28, 2);
+        CHILD_CHECK_EQ(check, D_80092B88, 0x400);
+        check.Case("button maps");
+        u32 seen = 0;
+        for (int c = 0; c < kControlCount; ++c) {
+            const u32 bit = D_80091F50.mask[c];
+            CHILD_CHECK(check, bit != 0 && (bit & (bit - 1)) == 0 && (seen & bit) == 0);
+            seen |= bit;
+            for (int m = 0; m < 4; ++m) CHILD_CHECK_EQ(check, D_80091EA0[m].mask[c], bit);
+        }
+        check.Case("profiles");
+        for (int i = 0; i < 8; ++i) {
+            const ProfileRecord& p = *GamePtr<ProfileRecord>(D_80182EA8.setup.players[i]);
+            CHILD_CHECK_EQ(check, p.model, i);
+            CHILD_CHECK_EQ(check, p.name[0], 'P');
+            CHILD_CHECK_EQ(check, p.name[1], '0' + i);
+            CHILD_CHECK_EQ(check, p.name[2], 0);
+            CHECK_NEAR(check, p.follow, -0.5f, 0.0f);
+            CHILD_CHECK_EQ(check, p.w88, 1);
+            CHILD_CHECK_EQ(check, p.port, i < 2 ? i : -1);
+        }
+        check.Case("pads");
+        racekit::Hold(1, racekit::ButtonOf(kControlNitro), 40, -3);
+        racekit::Hold(5, racekit::ButtonOf(kControlFire), -80, 0, true);
+        CHILD_CHECK_EQ(check, D_8017CA08[1].button, D_80091EA0[1].mask[kControlNitro]);
+        CHILD_CHECK_EQ(check, D_8017CA08[1].stick_x, 40);
+        CHILD_CHECK_EQ(check, D_8017CA08[1].stick_y, -3);
+        CHILD_CHECK_EQ(check, D_8017CA08[0].button, 0);
+        CHILD_CHECK_EQ(check, D_80173BD0[5].button, D_80091F50.mask[kControlFire]);
+        CHILD_CHECK_EQ(check, D_80173BD0[5].stick_x, -80);
+        check.Case("models");
+        const VehicleModel& bike = *GamePtr<VehicleModel>(racekit::Model(0));
+        const VehicleModel& ship = *GamePtr<VehicleModel>(racekit::Model(1));
+        CHILD_CHECK_EQ(check, bike.kind, 0);
+        CHILD_CHECK_EQ(check, ship.kind, 1);
+        CHILD_CHECK(check, &bike != &ship);
+        CHECK_NEAR(check, bike.frontRadius, racekit::kWheelRadius, 0.0f);
+        CHECK_NEAR(check, bike.rearPoint[2] - bike.frontPoint[2], 2 * racekit::kHalfBody, 0.0f);
+        CHILD_CHECK_EQ(check, GameLoad32(racekit::Handling(5) + racekit::kBikeNumber), 5);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RaceKitSetUp, TheSeedFixesTheRandomSequence) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        auto draws = [](u16 a, u16 b) {
+            racekit::RaceOptions o;
+            o.seed[0] = a;
+            o.seed[1] = b;
+            racekit::SetUpRace(o);
+            std::vector<s32> out;
+            for (int i = 0; i < 16; ++i) out.push_back(func_80058940(1000));
+            return out;
+        };
+        CHILD_CHECK(check, draws(1, 2) == draws(1, 2));
+        CHILD_CHECK(check, draws(1, 2) != draws(1, 3));
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(RaceKitRecorders, SpeechAndRumbleRequestsAreKept) {
     auto r = zp2test::RunGameThread([] {
         ChildChecks check;
@@ -578,35 +663,35 @@ TEST(RaceKitRecorders, SpeechAndRumbleRequestsAreKept) {
 TEST(RaceKitRace, StepsRunTheLogicThreadOverTheKit) {
     // Game threads are for good: in a child of its own.
     auto r = zp2test::RunInChild([] {
-      return zp2test::CallOnGameThread(
-        [] {
-            ChildChecks check;
-            racekit::ResetFakes();
-            const Ring ring = racekit::BuildRing();
-            racekit::RaceOptions o;
-            o.racers = 3;
-            o.seed[0] = 0x2222;
-            o.seed[1] = 0x3333;
-            racekit::SetUpRace(o);
-            D_8017C958 = 1;  // no start sequence
-            const int sections[] = {5, 9, 2};
-            for (int n = 0; n < 3; ++n) racekit::PlaceRacer(ring, n, sections[n], 0.0f, kRacerComputer);
-            racekit::StartLogic();
-            check.Case("seed kept");
-            CHILD_CHECK_EQ(check, D_80091F7C, 0x2222);
-            CHILD_CHECK_EQ(check, D_80091F7E, 0x3333);
-            check.Case("two full frames");
-            const s32 frame = D_80091E74, full = D_80091E78;
-            D_8017C93C = zp2test::TestWord(0x4000);
-            CHILD_CHECK_EQ(check, racekit::Step({22, 22}), 0);
-            CHILD_CHECK_EQ(check, D_80091E74, frame + 2);
-            CHILD_CHECK_EQ(check, D_80091E78, full + 2);
-            CHILD_CHECK_EQ(check, D_8017C93C, 0);
-            const s32 places[] = {2, 1, 3};
-            for (int n = 0; n < 3; ++n) CHILD_CHECK_EQ(check, D_80170880[n].racePlace, places[n]);
-            return check.Failures();
-        },
-        1);
+        return zp2test::CallOnGameThread(
+            [] {
+                ChildChecks check;
+                racekit::ResetFakes();
+                const Ring ring = racekit::BuildRing();
+                racekit::RaceOptions o;
+                o.racers = 3;
+                o.seed[0] = 0x2222;
+                o.seed[1] = 0x3333;
+                racekit::SetUpRace(o);
+                D_8017C958 = 1;  // no start sequence
+                const int sections[] = {5, 9, 2};
+                for (int n = 0; n < 3; ++n) racekit::PlaceRacer(ring, n, sections[n], 0.0f, kRacerComputer);
+                racekit::StartLogic();
+                check.Case("seed kept");
+                CHILD_CHECK_EQ(check, D_80091F7C, 0x2222);
+                CHILD_CHECK_EQ(check, D_80091F7E, 0x3333);
+                check.Case("two full frames");
+                const s32 frame = D_80091E74, full = D_80091E78;
+                D_8017C93C = zp2test::TestWord(0x4000);
+                CHILD_CHECK_EQ(check, racekit::Step({22, 22}), 0);
+                CHILD_CHECK_EQ(check, D_80091E74, frame + 2);
+                CHILD_CHECK_EQ(check, D_80091E78, full + 2);
+                CHILD_CHECK_EQ(check, D_8017C93C, 0);
+                const s32 places[] = {2, 1, 3};
+                for (int n = 0; n < 3; ++n) CHILD_CHECK_EQ(check, D_80170880[n].racePlace, places[n]);
+                return check.Failures();
+            },
+            1);
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
