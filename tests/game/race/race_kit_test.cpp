@@ -447,6 +447,46 @@ TEST(RaceKitViews, TheSetUpLeavesTheCameraRecordAsTheRaceStartsIt) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+TEST(RaceKitViews, TheSetUpPicksTheCameraModeAndFollowFactor) {
+    struct Case {
+        const char* name;
+        s32 mode, demoCounter;
+        u32 cheats;
+        float follow;
+        s32 wantMode;
+        float wantFollow;
+    };
+    static const Case kCases[] = {
+        {"demo race, counter 8", 14, 17, 0, 0.3f, 0, 1.0f},
+        {"demo race, counter 6", 14, 6, 0, 0.3f, 0, 0.1f},
+        {"demo race, counter 2", 14, 11, 0, 0.3f, 0, 0.5f},
+        {"demo race, another counter", 14, 5, 0, 0.3f, 4, 0.5f},
+        {"the player's factor", 0, 8, 0, 0.3f, 0, 0.3f},
+        {"a negative factor", 0, 8, 0, -0.2f, 1, -0.2f},
+        {"overhead camera", 3, 8, 0x8, -0.2f, 5, -0.2f},
+    };
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        racekit::ResetFakes();
+        const Ring ring = racekit::BuildRing();
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            racekit::RaceOptions o;
+            o.mode = c.mode;
+            o.cheats = c.cheats;
+            o.follow = c.follow;
+            racekit::SetUpRace(o);
+            D_80093334 = c.demoCounter;
+            racekit::PlaceRacer(ring, 1, 3, 0.0f, kRacerHuman);
+            const ViewRecord& v = racekit::PlaceView(2, 1);
+            CHILD_CHECK_EQ(check, v.mode, c.wantMode);
+            CHECK_NEAR(check, v.followFactor, c.wantFollow, 0.0f);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 // Eight racers set up from the same seed; the racer and view records as bytes.
 std::vector<u8> PlaceEight(const Ring& ring) {
     std::memset(D_80170880, 0, sizeof D_80170880);
