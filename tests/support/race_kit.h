@@ -5,6 +5,7 @@
 //
 // Link: the object library zp2_race_kit, GAME with the race code under test
 // plus game/race/section_count_not_yet.cpp, and WRAP ${ZP2_RACE_KIT_WRAP}.
+// The "[zp2] " lines: log_capture.h; a drawn list walked: dl_trace.h.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,8 @@
 #include "port/ultra/ultra64.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/dl_reader.h"
+#include "tests/support/dl_trace.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/game_core.h"
 #include "tests/support/race_fakes.h"
 #include "tests/support/ring_track.h"

@@ -143,6 +143,37 @@ TEST(RaceKitTracker, WordsMatchTheSectionUnderThePoint) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+TEST(RaceKitTracker, TheRouteFrameFollowsTheTrackersFraction) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        racekit::ResetFakes();
+        racekit::RingOptions o;
+        o.extentPos = 10;
+        const Ring ring = racekit::BuildRing(o);
+        GamePtr<TrackSection>(ring.sections)[Ring::Index(6)].extentPos = 20;
+        for (float f : {0.0f, 0.25f, 0.75f}) {
+            check.Case("fraction " + std::to_string(f));
+            PositionTracker& t = Tracker();
+            t.fraction[1] = f;
+            t.extentPos = 1000.0f;
+            t.extentNeg = 100.0f;
+            func_800F1024(GameWord(&t), GameWord(&ring.At(5)), GameWord(&ring.At(6)), GameWord(&ring.At(7)), 1);
+            const Vec3 p = ring.OnRoad(5, f);
+            CHECK_NEAR(check, t.point[1][0], p.x, 0.01f);
+            CHECK_NEAR(check, t.point[1][2], p.z, 0.01f);
+            const float fl = std::sqrt(t.forward[1][0] * t.forward[1][0] + t.forward[1][2] * t.forward[1][2]);
+            CHECK_NEAR(check, fl, 1.0f, 1e-5f);
+            // Not unit: the side vector grows with the section's length.
+            const Vec3 side = ring.Side(5);
+            CHILD_CHECK(check, t.sideAxis[1][0] * side.x + t.sideAxis[1][2] * side.z > 100.0f);
+            CHECK_NEAR(check, t.extentPos, (10.0f + 10.0f * f) * 16.0f, 1e-3f);
+            CHECK_NEAR(check, t.extentNeg, 100.0f, 0.0f);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(RaceKitTracker, APointOffEverySectionKeepsTheLastOne) {
     auto r = zp2test::RunGameThread([] {
         ChildChecks check;
@@ -264,7 +295,7 @@ struct Swept {
     CollisionHit hit;
 };
 
-Swept SweepOnce(Vec3 from, Vec3 to, s32 radius, bool cached, s32* answer = nullptr) {
+Swept SweepOnce(Vec3 from, Vec3 to, s32 radius, bool cached, s32* answer = nullptr, s32* first = nullptr) {
     Put(Point(2), from);
     Put(Point(3), to);
     auto& hit = *GamePtr<CollisionHit>(zp2test::TestWord(0x2000));
@@ -272,7 +303,8 @@ Swept SweepOnce(Vec3 from, Vec3 to, s32 radius, bool cached, s32* answer = nullp
     hit.polygon = -1;
     if (cached) {
         // Once to leave the last hit behind, then the re-test.
-        func_800FDBFC(GameWord(Point(2)), GameWord(Point(3)), radius, GameWord(&hit));
+        const s32 a0 = func_800FDBFC(GameWord(Point(2)), GameWord(Point(3)), radius, GameWord(&hit));
+        if (first != nullptr) *first = a0;
         Put(Point(3), to);
         const s32 a = func_800FDBFC(GameWord(Point(2)), GameWord(Point(3)), radius, GameWord(&hit));
         if (answer != nullptr) *answer = a;
@@ -322,8 +354,8 @@ TEST(RaceKitCollision, SweepsAnswerAsTheRoadUnderThem) {
             const Vec3 normal = {side.x * c.normal.x, c.normal.y, side.z * c.normal.x};
             for (bool cached : {false, true}) {
                 check.Case(std::string(c.name) + (cached ? ", cached" : ""));
-                s32 answer = -1;
-                const Swept s = SweepOnce(from, to, 16, cached, &answer);
+                s32 answer = -1, first = -1;
+                const Swept s = SweepOnce(from, to, 16, cached, &answer, &first);
                 CHECK_NEAR(check, s.end.x, want.x, 0.05f);
                 CHECK_NEAR(check, s.end.y, c.endY, 0.01f);
                 CHECK_NEAR(check, s.end.z, want.z, 0.05f);
@@ -341,6 +373,8 @@ TEST(RaceKitCollision, SweepsAnswerAsTheRoadUnderThem) {
                 CHILD_CHECK_EQ(check, s.hit.kinds, c.kinds);
                 CHILD_CHECK_EQ(check, s.hit.block, c.block);
                 CHILD_CHECK_EQ(check, s.hit.polygon != -1, c.pushed);
+                // Nothing hit last time: a full sweep, whatever it meets.
+                if (cached) CHILD_CHECK_EQ(check, first, 1);
                 if (cached) CHILD_CHECK_EQ(check, answer, c.pushed ? 0 : 1);
             }
         }
