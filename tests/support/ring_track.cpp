@@ -164,7 +164,6 @@ Ring BuildRing(const RingOptions& o) {
             const float sx = side.x + mid.x, sz = side.z + mid.z, l = std::sqrt(sx * sx + sz * sz);
             t.position[0] += s32(std::lround(o.forkOffset * sx / l));
             t.position[2] += s32(std::lround(o.forkOffset * sz / l));
-            t.flags = s16(t.flags & ~0x2);
             t.link = u16(ring.ForkIndex(j));
             std::memset(t.pad20, 0, 2);
         }

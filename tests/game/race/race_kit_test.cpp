@@ -209,7 +209,27 @@ TEST(RaceKitTracker, TheRouteFollowsTheLinkRules) {
         o.sections = 8;
         o.offLayout = {3};
         o.respawn = {5};
+        o.ceiling = 300;
+        o.extentNeg = 12;
+        o.extentPos = 20;
+        o.layout = 5;
         Ring ring = racekit::BuildRing(o);
+        check.Case("section fields");
+        for (int i = 0; i < 8; ++i) {
+            const TrackSection& t = ring.At(i);
+            const float radius = std::sqrt(float(t.position[0]) * float(t.position[0]) +
+                                           float(t.position[2]) * float(t.position[2]));
+            CHECK_NEAR(check, radius, 4096.0f, 1.0f);
+            CHILD_CHECK_EQ(check, t.down[0] | t.down[2], 0);
+            CHILD_CHECK_EQ(check, t.down[1], -4096);
+            CHILD_CHECK_EQ(check, t.lapDistance, 8192 * i);
+            CHILD_CHECK_EQ(check, t.layoutLapDistance[2], 8192 * i);
+            CHILD_CHECK_EQ(check, t.extentNeg, 12);
+            CHILD_CHECK_EQ(check, t.extentPos, 20);
+            CHILD_CHECK_EQ(check, t.clearance, 300);
+            CHILD_CHECK_EQ(check, t.flags & 0x1C, i == 3 ? 0x0C : 0x1C);
+        }
+        CHILD_CHECK_EQ(check, D_80091FD0, 4);
         check.Case("closed ring");
         const u32 s = ring.sections;
         CHILD_CHECK_EQ(check, TrackSectionCount(), 10);
@@ -522,7 +542,7 @@ TEST(RaceKitViews, TheSetUpPicksTheCameraModeAndFollowFactor) {
 }
 
 // Eight racers set up from the same seed; the racer and view records as bytes.
-std::vector<u8> PlaceEight(const Ring& ring) {
+std::vector<u8> PlaceEight(const Ring& ring, std::vector<int>* chosen = nullptr) {
     std::memset(D_80170880, 0, sizeof D_80170880);
     std::memset(D_80090EA0, 0, sizeof D_80090EA0);
     racekit::RaceOptions o;
@@ -530,6 +550,7 @@ std::vector<u8> PlaceEight(const Ring& ring) {
     racekit::SetUpRace(o);
     for (int n = 0; n < 8; ++n) {
         const int section = (4 * n + func_80058940(3)) % ring.count;
+        if (chosen != nullptr) chosen->push_back(section);
         racekit::PlaceRacer(ring, n, section, n % 2 == 0 ? -60.0f : 60.0f, n < 2 ? kRacerHuman : kRacerComputer);
     }
     racekit::PlaceView(0, 0);
@@ -545,16 +566,15 @@ TEST(RaceKitPlacement, EightRacersStandOnTheRoadInTheirSections) {
         ChildChecks check;
         racekit::ResetFakes();
         const Ring ring = racekit::BuildRing();
-        const std::vector<u8> first = PlaceEight(ring);
-        D_80091F7C = 0x1234;
-        D_80091F7E = 0x5678;
+        std::vector<int> chosen;
+        const std::vector<u8> first = PlaceEight(ring, &chosen);
         for (int n = 0; n < 8; ++n) {
             check.Case("racer " + std::to_string(n));
             const RacerState& r = D_80170880[n];
             CHECK_NEAR(check, r.frontPoint[1], racekit::kWheelRadius, 1e-3f);
             CHECK_NEAR(check, r.rearPoint[1], racekit::kWheelRadius, 1e-3f);
-            const int section = r.tracker.section[0] - 1;
-            CHILD_CHECK(check, section >= 0 && section < ring.count && section % 4 <= 2);
+            const int section = chosen[size_t(n)];
+            CHILD_CHECK_EQ(check, r.tracker.section[0], Ring::Index(section));
             const Vec3 f = ring.Forward(section);
             CHECK_NEAR(check, r.forward[0], f.x, 1e-3f);
             CHECK_NEAR(check, r.forward[2], f.z, 1e-3f);
