@@ -62,6 +62,20 @@ static_assert(sizeof(SceneInstance) == 2760);
 static_assert(offsetof(SceneInstance, frame) == 4);
 static_assert(offsetof(SceneInstance, frameCount) == 12);
 
+// A racer's vehicle model record (game data). Only the fields read so far.
+struct VehicleModel {
+    u32 kind;  // 0 a bike with a rider (drawn skinned); else part 0's list, a vehicle without one
+    u8 pad4[48];
+    f32 frontPoint[3];  // contact points in model space
+    f32 rearPoint[3];
+    f32 frontRadius;  // sweep radii of the two points
+    f32 rearRadius;
+    u8 pad84[100];
+};
+static_assert(sizeof(VehicleModel) == 184);
+static_assert(offsetof(VehicleModel, frontPoint) == 52 && offsetof(VehicleModel, rearPoint) == 64);
+static_assert(offsetof(VehicleModel, frontRadius) == 76 && offsetof(VehicleModel, rearRadius) == 80);
+
 extern "C" {
 // The text bank: (re)load it (1 on success, any argument ignored), its marker
 // word (0 when none is loaded), the address of 16-bit text id (0 when none).

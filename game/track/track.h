@@ -127,9 +127,10 @@ u32 func_8004E6F4(s32 n);
 void func_8004E830();
 void func_8004EC54();
 // Position trackers: start one at a point (search: the nearest section);
-// move one to a point.
+// move one to a point, writing the route's down vector there into down (not
+// unit); answers the direction of a lap-line crossing on the other way, else 0.
 void func_8004EF78(u32 point, u32 tracker, s32 search);
-void func_800F1604(u32 tracker, u32 point);
+s32 func_800F1604(u32 tracker, u32 point, u32 down);
 // A view record for a racer; a four-word record to {0, 0, -1, -1}.
 void func_8004EFFC(u32 viewRecord, u32 racer);
 void func_8004F2F0(u32 record);
