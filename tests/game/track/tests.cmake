@@ -18,3 +18,8 @@ zp2_game_test(game_track_prepare_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/prepare_test.cpp ${CMAKE_CURRENT_LIST_DIR}/prepare_rig.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/track/track_prepare.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
        ${CMAKE_SOURCE_DIR}/game/track/track_motion.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
+# The moving blocks' transforms, chain passes and draw matrices, with the
+# maths library; the interpolation identity and the fixed conversion watched.
+zp2_game_test(game_track_motion_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/motion_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/track_motion.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  WRAP zp2_mtx_id func_80057884)
