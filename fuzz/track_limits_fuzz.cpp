@@ -12,6 +12,7 @@
 #include "port/assets/assets.h"
 #include "port/assets/track_records.h"
 #include "port/log/log.h"
+#include "fuzz/track_chunk_input.h"
 
 namespace {
 
@@ -40,18 +41,14 @@ std::vector<T> Copied(const uint8_t* chunk, uint32_t header, uint32_t field, uin
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 8) return 0;
-    uint32_t header, length;
-    std::memcpy(&header, data, 4);
-    std::memcpy(&length, data + 4, 4);
-    const size_t rest = size - 8;
-    length = uint32_t(length % (rest + 1));
-    std::unique_ptr<uint8_t[]> file(new uint8_t[length ? length : 1]);
-    std::memcpy(file.get(), data + 8, length);
-    const uint8_t* chunk = file.get();
+    TrackChunkInput in;
+    if (!in.Read(data, size)) return 0;
+    const uint32_t header = in.header, length = in.length;
+    uint8_t* const file = in.file.get();
+    const uint8_t* chunk = file;
 
     Zp2SetLogSink(Quiet, nullptr);
-    zp2_convert_track_blk(file.get(), length, header);
+    zp2_convert_track_blk(file, length, header);
     TrackLimits l = TrackMeasureChunk(chunk, length, header);
     if (header <= length && length - header >= sizeof(TrackBlockData)) {
         Inside(chunk, length, header, 0x38, l.sections, 56);
