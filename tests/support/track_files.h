@@ -193,9 +193,10 @@ private:
     std::vector<std::vector<uint8_t>> files_;
 };
 
-// A block's data chunk in file form (big-endian, record at 0) with the tables
-// the preparation reads, each placed right after the one before it so that
-// every table reaches exactly to the next. Offsets are known once Bytes() ran.
+// A block's data chunk in file form (big-endian) with the tables the
+// preparation reads, each placed right after the record or the one before it
+// so that every table reaches exactly to the next. Offsets are known once
+// Bytes() ran.
 struct TrackDataPolygon {
     uint16_t vertices;  // a | b << 5 | c << 10
     uint8_t layouts;
@@ -213,6 +214,9 @@ struct TrackDataChunk {
     uint32_t staticLights = 0, vertexLights = 0, neighbourLinks = 0;
     std::vector<int32_t> motion;  // the motion record's words; none when empty
     uint32_t tail = 0;            // bytes after the last table
+    uint32_t recordAt = 0;        // patterned bytes before the record
+    // Record fields written last, as {offset, value}.
+    std::vector<std::pair<uint32_t, uint32_t>> fields;
 
     struct Offsets {
         uint32_t grid, sections, polygons, collisionTree, leaves, lightTree, lightIndices, staticLights,
@@ -221,7 +225,8 @@ struct TrackDataChunk {
     Offsets at{};
 
     std::vector<uint8_t> Bytes() {
-        std::vector<uint8_t> f(kTrackHeaderBytes);
+        std::vector<uint8_t> f(recordAt + kTrackHeaderBytes);
+        for (uint32_t i = 0; i < recordAt; ++i) f[i] = uint8_t(i * 5 + 2);
         auto place = [&f](uint32_t bytes) -> uint32_t {
             if (bytes == 0) return 0;
             const uint32_t o = uint32_t(f.size());
@@ -259,7 +264,7 @@ struct TrackDataChunk {
         for (size_t i = 0; i < motion.size(); ++i) PutBe32(&f[at.motion + 4 * i], uint32_t(motion[i]));
         place(tail);
 
-        auto field = [&f](uint32_t offset, uint32_t v) { PutBe32(&f[offset], v); };
+        auto field = [&f, this](uint32_t offset, uint32_t v) { PutBe32(&f[recordAt + offset], v); };
         field(0x04, uint32_t(gridCell));
         field(0x08, uint32_t(gridColumns));
         field(0x0C, uint32_t(gridRows));
@@ -276,6 +281,7 @@ struct TrackDataChunk {
         field(0x16C, at.lightIndices);
         field(0x170, at.staticLights);
         field(0x174, at.neighbourLinks);
+        for (const auto& [offset, value] : fields) field(offset, value);
         return f;
     }
 };

@@ -12,6 +12,7 @@
 #include "game/core/core.h"
 #include "game/track/track.h"
 #include "port/interp/interp.h"
+#include "port/ultra/trig.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/log_capture.h"
 #include "zp2_data.h"
@@ -275,6 +276,32 @@ TEST(TrackMotion, AnUnknownKindIsDrawnStandingAndLoggedOnce) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
     EXPECT_NE(text.find("motion kind 7"), std::string::npos) << text;
     EXPECT_NE(text.find("motion kind 8"), std::string::npos) << text;
+}
+
+// The worked angles to the last bit: the factor is the game's own, a little
+// below pi / 180.
+TEST(TrackMotion, AnglesUseTheGamesDegreeFactor) {
+    struct Case {
+        std::vector<int32_t> words;
+        float radians;
+    };
+    const Case cases[] = {{{1, 40, 10, 0, 0, 0, 0, 1, 0}, 0.49999067f},
+                          {{2, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 0.034898777f},
+                          {{3, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0}, 0.17364463f},
+                          {{99, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0}, 0.021814436f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words[0]);
+        Evaluate(Block(0, c.words), 0);
+        EXPECT_EQ(c.words[0] == 1 ? -sL[2] : sL[1], func_8007B5A8(c.radians));
+    }
+}
+
+TEST(TrackMotion, RotationPartOfAMatrix) {
+    for (int i = 0; i < 16; ++i) sL[i] = float(i + 1);
+    std::fill(sR, sR + 16, 42.0f);
+    func_8013AAF8(GameWord(sL), GameWord(sR));
+    const float expected[16] = {1, 2, 3, 0, 5, 6, 7, 0, 9, 10, 11, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(sR[i], expected[i]) << i;
 }
 
 }  // namespace

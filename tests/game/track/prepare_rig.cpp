@@ -28,14 +28,14 @@ const TrackStreamMade* TrackMadeFor(u32 data) { return sMade.data == data ? &sMa
 
 namespace zp2test {
 
-uint32_t PrepareRig::Data() const { return GameWord(sChunk); }
+uint32_t PrepareRig::Data() const { return GameWord(sChunk) + chunk.recordAt; }
 
 void PrepareRig::Place() {
     const std::vector<uint8_t> bytes = chunk.Bytes();
     if (bytes.size() > sizeof sChunk || groups.size() > 8) std::abort();
     std::memset(sChunk, 0, sizeof sChunk);
     std::memcpy(sChunk, bytes.data(), bytes.size());
-    zp2_convert_track_blk(sChunk, uint32_t(bytes.size()), 0);
+    zp2_convert_track_blk(sChunk, uint32_t(bytes.size()), chunk.recordAt);
     sMade = {};
     sMade.data = Data();
     for (size_t g = 0; g < groups.size(); ++g) {
@@ -57,7 +57,7 @@ void PrepareRig::Load(int32_t layoutMask, bool mirrored) {
     Place();
     D_80091FD0 = layoutMask;
     D_80091FCC = mirrored ? 1 : 0;
-    func_8004F4AC(Data(), Data());
+    func_8004F4AC(Data(), GameWord(sChunk));
 }
 
 }  // namespace zp2test

@@ -310,4 +310,39 @@ TEST(TrackLimits, SectionCountWithoutTrackAndForARegisteredRecord) {
     EXPECT_EQ(TrackSectionCount(), 4);
 }
 
+// Every table the conversion knows ends the one before it, whichever field
+// names it; a record placed after other data reads its fields where it is.
+TEST(TrackLimits, EveryTableFieldEndsThePreviousTable) {
+    constexpr uint32_t kFields[] = {0x20, 0x28, 0x30, 0x38, 0x40, 0x54, 0x5C,
+                                    0x160, 0x164, 0x168, 0x16C, 0x170, 0x174};
+    for (uint32_t field : kFields) {
+        SCOPED_TRACE(field);
+        PrepareRig rig;
+        rig.chunk.recordAt = 40;
+        rig.chunk.lightIndices = {1, 2, 3};
+        rig.chunk.tail = 300;
+        // The light indices start at 40 + 376; the field names the byte after them.
+        rig.chunk.fields = {{field, 40 + 376 + 6}};
+        rig.Load();
+        const TrackLimits* l = TrackLimitsFor(rig.Data());
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->lightIndices, field == 0x16C ? 150u : 3u);
+    }
+}
+
+TEST(TrackLimits, AbsentTablesAndTablesPastTheChunkCountNothing) {
+    PrepareRig rig;
+    rig.chunk.tail = 100;
+    rig.chunk.fields = {{0x38, 0x10000}, {0x160, 376 + 100}, {0x170, 376 + 99}};
+    rig.Load();
+    const TrackLimits* l = TrackLimitsFor(rig.Data());
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->sections, 0u);
+    EXPECT_EQ(l->collisionTreeWords, 0u);
+    EXPECT_EQ(l->staticLights, 0u);
+    for (u32 n : {l->polygons, l->leafEntries, l->lightTreeWords, l->lightIndices, l->neighbourLinks, l->vertexLights,
+                  l->gridWords, l->planes})
+        EXPECT_EQ(n, 0u);
+}
+
 }  // namespace
