@@ -329,6 +329,42 @@ void TrackBlockSeeds() {
     seed("every-table", std::move(all), 0);
 }
 
+// Track data chunks for the limits: as for the converter, built with the
+// tables the preparation reads.
+void TrackLimitsSeeds() {
+    const auto seed = [](const std::string& name, zp2test::TrackDataChunk chunk) {
+        const Bytes file = chunk.Bytes();
+        Bytes out(8);
+        const uint32_t header = 0, length = uint32_t(file.size());
+        std::memcpy(&out[0], &header, 4);
+        std::memcpy(&out[4], &length, 4);
+        out.insert(out.end(), file.begin(), file.end());
+        Put("fuzz_track_limits", name, out);
+    };
+    zp2test::TrackDataChunk full;
+    full.gridCell = 1000;
+    full.gridColumns = 2;
+    full.gridRows = 2;
+    full.grid = {1, 2, 3, 4};
+    full.sections = 3;
+    full.polygons = {{0x0820, 1, 5, 0, 0}, {0x0C41, 3, 0x40, 1, 2}, {0x7FFF, 4, 0, 2, 0xFFFF}};
+    full.collisionTree = {0, 3, 0xFE00, 1, 0, 0xFE02, 0};
+    full.leaves = {2, 1};
+    full.lightTree = {2, 0x8000, 3, 1, 0x8000, 0x8000};
+    full.lightIndices = {1, 2, 3};
+    full.staticLights = 2;
+    full.vertexLights = 3;
+    full.neighbourLinks = 2;
+    full.motion = {1, 40, 10, 0, 0, 0, 0, 1, 0};
+    full.tail = 12;
+    seed("every-table", full);
+    zp2test::TrackDataChunk capped;
+    capped.polygons = {{0x0820, 1, 0, 0, 0}};
+    capped.polygonCount = 5000;
+    capped.sections = 1;
+    seed("count-past-table", capped);
+}
+
 // Track streams: the eight count bytes, each texture's width, height and
 // kind, then the stream (see track_stream_fuzz.cpp).
 void TrackStreamSeeds() {
@@ -650,6 +686,7 @@ int main(int argc, char** argv) {
     DisplayListSeeds();
     InterpreterSeeds();
     TrackBlockSeeds();
+    TrackLimitsSeeds();
     TrackStreamSeeds();
     AssetSeeds();
     PakSeeds();

@@ -101,6 +101,7 @@ zp2_game_test(game_boot_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/boot_e2e_test
   GAME ${ZP2_BOOT_E2E_CORE} ${ZP2_RACE_ACCESSORS} ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp
     ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   ${CMAKE_SOURCE_DIR}/game/sound/audio_driver.cpp ${CMAKE_SOURCE_DIR}/game/sound/music.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/track_motion.cpp
   WRAP func_8007CE48 func_8007CD08 func_800701C8 zp2_rumble_frame func_8005C0BC func_8005C88C func_8005C8B8 func_8005C8D4 func_8005C8EC
        func_80061FB4 func_800620CC func_801342B8 func_801343BC func_80134A44 func_80134C30)
 # A pack, a copied-out model and a module through the loaders with the port's
