@@ -5,4 +5,5 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/track_stream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/track_limits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/track_prepare.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/section_count.cpp
   ${CMAKE_CURRENT_LIST_DIR}/track_motion.cpp)

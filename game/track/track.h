@@ -107,10 +107,6 @@ static_assert(offsetof(CollisionHit, kind3Polygon) == 44);
 static_assert(offsetof(CollisionHit, kind3Group) == 48);
 static_assert(offsetof(CollisionHit, block) == 52);
 
-// How many sections the loaded route holds, as the load check counted them;
-// until that check exists, what a test kit set.
-s32 TrackSectionCount();
-void TrackSectionCountSet(s32 count);
 // ---------------------------------------------------------------------------
 
 extern "C" {

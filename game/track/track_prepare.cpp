@@ -143,13 +143,6 @@ void MirrorGrid(TrackBlockData* d, const TrackLimits& limits) {
 
 }  // namespace
 
-s32 TrackSectionCount() {
-    if (D_80174BF8 == 0) return 0;
-    const u32 header = GamePtr<TrackBlock>(D_80174BF8)->header;
-    if (header == 0) return 0;
-    const TrackLimits* l = TrackLimitsFor(GamePtr<TrackBlockHeader>(header)->data);
-    return l ? s32(l->sections) : 0;
-}
 
 extern "C" {
 

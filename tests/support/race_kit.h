@@ -4,7 +4,7 @@
 // inside the child that runs the game code (game_thread.h).
 //
 // Link: the object library zp2_race_kit, GAME with the race code under test
-// plus game/race/section_count_not_yet.cpp, and WRAP ${ZP2_RACE_KIT_WRAP}.
+// plus game/track/section_count.cpp and track_limits.cpp, and WRAP ${ZP2_RACE_KIT_WRAP}.
 // The "[zp2] " lines: log_capture.h; a drawn list walked: dl_trace.h.
 #pragma once
 

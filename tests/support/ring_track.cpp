@@ -7,6 +7,7 @@
 
 #include "game/core/address.h"
 #include "tests/support/game_core.h"
+#include "tests/support/track_course.h"
 #include "zp2_data.h"
 
 namespace racekit {
@@ -57,7 +58,10 @@ Vec3 Unit(Vec3 v) {
 
 }  // namespace
 
-void RegisterSectionCount(int32_t entries) { TrackSectionCountSet(entries); }
+// The block node sits in the ring area's free bytes between the data record and the sections.
+void RegisterSectionCount(int32_t entries) {
+    zp2test::RegisterCourse(zp2test::KitWord(kRingArea + 0x278), D_8017CCB8, uint32_t(entries));
+}
 
 TrackSection& Ring::At(int ring) const { return GamePtr<TrackSection>(sections)[Index(ring)]; }
 

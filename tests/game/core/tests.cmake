@@ -1,6 +1,6 @@
 # The game core on game threads, linked like the game.
 # What game code reaching the race's records through their accessors links.
-set(ZP2_RACE_ACCESSORS ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/race/section_count_not_yet.cpp)
+set(ZP2_RACE_ACCESSORS ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp)
 zp2_fixed_test(game_core_kit_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/kit_test.cpp WRAP func_8008E518 zp2_heap_alloc)
 zp2_fixed_test(game_core_heap_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/heap_test.cpp ${CMAKE_CURRENT_LIST_DIR}/rom_read_test.cpp
   WRAP func_8008E518 zp2_heap_alloc)

@@ -17,6 +17,7 @@ zp2_game_test(game_track_load_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/load_test.c
 zp2_game_test(game_track_prepare_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/prepare_test.cpp ${CMAKE_CURRENT_LIST_DIR}/prepare_rig.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/track/track_prepare.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+    ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
        ${CMAKE_SOURCE_DIR}/game/track/track_motion.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
 # The moving blocks' transforms, chain passes and draw matrices, with the
 # maths library; the interpolation identity and the fixed conversion watched.
