@@ -20,13 +20,16 @@ bool InFile(u32 address, u64 bytes) {
     return file != 0 && address >= file && address + bytes <= file + D_8004B654;
 }
 
+// Records hold words: a misaligned table is as broken as a missing one.
+bool RecordsInFile(u32 address, u64 bytes) { return address % 4 == 0 && InFile(address, bytes); }
+
 bool RangeUsable(u32 range) {
-    if (!InFile(range, sizeof(TreeRange))) return false;
+    if (!RecordsInFile(range, sizeof(TreeRange))) return false;
     const TreeRange& r = *GamePtr<const TreeRange>(range);
-    return InFile(r.variants, u64(r.variantCount) * sizeof(TreeVariant));
+    return RecordsInFile(r.variants, u64(r.variantCount) * sizeof(TreeVariant));
 }
 
-bool SetInFile(const TreeVariant& set) { return InFile(set.glyphs, u64(set.glyphCount) * sizeof(TreeGlyph)); }
+bool SetInFile(const TreeVariant& set) { return RecordsInFile(set.glyphs, u64(set.glyphCount) * sizeof(TreeGlyph)); }
 
 bool GlyphUsable(u32 glyph) {
     const TreeGlyph& g = *GamePtr<const TreeGlyph>(glyph);
@@ -36,7 +39,7 @@ bool GlyphUsable(u32 glyph) {
 u32 Ranges(u32& count) {
     const u32 file = D_801823E8;
     count = 0;
-    if (!InFile(file, sizeof(TreeHeader))) return 0;
+    if (!RecordsInFile(file, sizeof(TreeHeader))) return 0;
     const TreeHeader& h = *GamePtr<const TreeHeader>(file);
     count = h.rangeCount;
     return h.ranges;
