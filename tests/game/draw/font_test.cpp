@@ -36,14 +36,7 @@ using zp2test::ChildChecks;
 
 template <typename Body>
 zp2test::ChildResult OnFont(const std::vector<zp2test::TreeRangeShape>& font, Body body) {
-    restest::Placed p = texttest::PlaceWorld(font);
-    return zp2test::RunGameThread([&p, &body] {
-        zp2test::GameCore core(p.rom);
-        ChildChecks check;
-        texttest::Load(p);
-        body(check);
-        return check.Failures();
-    });
+    return texttest::OnWorld(texttest::PlaceWorld(font), body);
 }
 
 u32 Put16(const std::u16string& s) {

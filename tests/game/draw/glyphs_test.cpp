@@ -20,18 +20,17 @@ constexpr u32 kColour = 0x00112233;  // K 0xFF112233: primitive 0x332211FF
 
 u32 Main() { return GameWord(&D_80173CC0); }
 
+// In a text block begun on the frame's list, the list then emptied.
 template <typename Body>
 zp2test::ChildResult OnText(Body body, bool frontEndAreas = true) {
-    restest::Placed p = texttest::PlaceWorld();
-    return zp2test::RunGameThread([&p, &body, frontEndAreas] {
-        zp2test::GameCore core(p.rom);
-        ChildChecks check;
-        texttest::Load(p, frontEndAreas);
-        func_80065224(Main());
-        D_80173CC0 = texttest::List();  // after the block start's call
-        body(check);
-        return check.Failures();
-    });
+    return texttest::OnWorld(
+        texttest::PlaceWorld(),
+        [&body](ChildChecks& check) {
+            func_80065224(Main());
+            D_80173CC0 = texttest::List();
+            body(check);
+        },
+        frontEndAreas);
 }
 
 bool SameText(const std::string& got, const std::string& want) {

@@ -9,20 +9,10 @@
 
 namespace {
 
+using texttest::OnWorld;
 using zp2test::ChildChecks;
 
 std::u16string Text(u32 a) { return a != 0 ? std::u16string(GamePtr<const char16_t>(a)) : u"(none)"; }
-
-template <typename Body>
-zp2test::ChildResult OnWorld(const restest::Placed& p, Body body) {
-    return zp2test::RunGameThread([&p, &body] {
-        zp2test::GameCore core(p.rom);
-        ChildChecks check;
-        texttest::Load(p);
-        body(check);
-        return check.Failures();
-    });
-}
 
 TEST(TextBank, TextsByNumberWithTheTwoRenumberedOnes) {
     const auto texts = texttest::NumberedTexts(40);

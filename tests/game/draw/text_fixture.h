@@ -16,6 +16,7 @@
 #include "tests/support/asset_files.h"
 #include "tests/support/font_files.h"
 #include "tests/support/game_core.h"
+#include "tests/support/game_thread.h"
 #include "zp2_data.h"
 
 namespace texttest {
@@ -92,6 +93,18 @@ inline u32 FontGlyph(int r, int k, int i) {
     const TreeHeader& h = *GamePtr<TreeHeader>(D_801823E8);
     const TreeRange& range = GamePtr<TreeRange>(h.ranges)[r];
     return GamePtr<TreeVariant>(range.variants)[k].glyphs + 8 * i;
+}
+
+// Runs body(checks) on a game thread of a child over the loaded world.
+template <typename Body>
+zp2test::ChildResult OnWorld(const restest::Placed& p, Body body, bool frontEndAreas = true) {
+    return zp2test::RunGameThread([&p, &body, frontEndAreas] {
+        zp2test::GameCore core(p.rom);
+        zp2test::ChildChecks check;
+        Load(p, frontEndAreas);
+        body(check);
+        return check.Failures();
+    });
 }
 
 }  // namespace texttest
