@@ -21,6 +21,8 @@
 #include "tests/support/cseq_writer.h"
 #include "tests/support/display_lists.h"
 #include "tests/support/frontend_kit.h"
+#include "fuzz/font_input.h"
+#include "tests/support/font_files.h"
 #include "tests/support/lz_encoders.h"
 #include "tests/support/ogg_files.h"
 #include "tests/support/pak_image_shape.h"
@@ -629,6 +631,43 @@ void FrontEndSeeds() {
     Put(mr, "no-end-word", fekit::ModelWords({1, 2, 3, 4}).Host());
 }
 
+// The test font as its load leaves it at kFontBase (the words of skipped
+// tables kept as offsets), with a text bank behind it.
+void FontSeed(const std::string& name, uint8_t size, uint8_t font, const zp2test::BuiltTree& tree, bool ranges,
+              int skippedVariant) {
+    Bytes f = tree.bytes;
+    zp2test::TreeToHost(f.data(), tree);
+    auto relocate = [&f](uint32_t at) {
+        uint32_t v;
+        std::memcpy(&v, &f[at], 4);
+        v += kFontBase;
+        std::memcpy(&f[at], &v, 4);
+    };
+    relocate(tree.headerWord);
+    if (ranges) {
+        for (uint32_t at : tree.rangeWords) relocate(at);
+        for (uint32_t at : tree.variantWords) relocate(at);
+        for (size_t v = 0; v < tree.glyphWords.size(); ++v)
+            if (int(v) != skippedVariant)
+                for (uint32_t at : tree.glyphWords[v]) relocate(at);
+    }
+    const Bytes bank = zp2test::TextBank({u"ABC", u"A B\u00C0", u"", u"\u0100w`x"}).Host();
+    Bytes in = {size, font, uint8_t(f.size()), uint8_t(f.size() >> 8)};
+    in.insert(in.end(), f.begin(), f.end());
+    in.insert(in.end(), bank.begin(), bank.end());
+    Put("fuzz_font", name, in);
+}
+
+void FontSeeds() {
+    const zp2test::BuiltTree tree = zp2test::BuildTree(zp2test::TestFontShape());
+    FontSeed("size-8", 8, 0, tree, true, -1);
+    FontSeed("size-10", 10, 0, tree, true, -1);
+    FontSeed("font-1-size-12", 12, 1, tree, true, -1);
+    FontSeed("size-0", 0, 0, tree, true, -1);
+    FontSeed("glyph-count-past-the-end", 8, 0, zp2test::BuildTree(zp2test::TestFontShape(5000)), true, 0);
+    FontSeed("range-count-past-the-end", 8, 0, zp2test::BuildTree(zp2test::TestFontShape(), 0, 1000), false, -1);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) Die("usage: fuzz_seeds <folder>");
     sTop = argv[1];
@@ -697,5 +736,6 @@ int main(int argc, char** argv) {
     PcVersionSeeds();
     OggSeeds();
     FrontEndSeeds();
+    FontSeeds();
     return 0;
 }

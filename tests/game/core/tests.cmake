@@ -16,7 +16,7 @@ zp2_fixed_test(game_core_lz_huffman_game_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/
 # Resource handles, the archive and the tree file; the transfer converts only
 # the tests' fixtures.
 zp2_fixed_test(game_core_resources_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp
-  WRAP zp2_convert_dma zp2_convert_asset)
+  WRAP zp2_convert_dma zp2_convert_asset func_80063E2C func_80063E4C func_80063EF4 func_80063F18)
 # The same loaders with the port's own conversion rules.
 zp2_fixed_test(game_core_resources_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/resources_e2e_test.cpp)
 zp2_game_test(game_maths_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/maths_test.cpp
