@@ -9,7 +9,7 @@ set(_runtime ${ZP2_RUNTIME_LIBS})
 list(REMOVE_ITEM _runtime zp2_game)
 target_link_libraries(bench_logic_step PRIVATE ${_runtime})
 zp2_objects(zp2_game_bench_logic_step SOURCES ${CMAKE_SOURCE_DIR}/game/core/logic.cpp
-  ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/race/section_count_not_yet.cpp)
+  ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp)
 target_link_libraries(bench_logic_step PRIVATE zp2_game_bench_logic_step benchmark::benchmark Threads::Threads)
 target_include_directories(bench_logic_step PRIVATE ${CMAKE_SOURCE_DIR} ${ZP2_GENERATED_DIR})
 zp2_fixed_layout(bench_logic_step)

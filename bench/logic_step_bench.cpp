@@ -9,7 +9,12 @@
 #include "port/ultra/ultra64.h"
 #include "tests/support/game_core.h"
 #include "tests/support/game_thread.h"
+#include "game/track/track.h"
 #include "zp2_data.h"
+
+// The track blocks' transforms, out of this measure as the other neighbours.
+extern "C" void func_8013BD04(s32, s32) {}
+extern "C" void func_8013BD90() {}
 
 namespace {
 

@@ -2,6 +2,7 @@
 //   fuzz_seeds <folder>   writes <folder>/<target>/<seed name>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/interpreter_memory.h"
 #include "port/romdata/rom_intake.h"
 #include "port/testmode/recording.h"
 #include "tests/support/asset_files.h"
@@ -19,6 +21,8 @@
 #include "tests/support/cseq_writer.h"
 #include "tests/support/display_lists.h"
 #include "tests/support/frontend_kit.h"
+#include "fuzz/font_input.h"
+#include "tests/support/font_files.h"
 #include "tests/support/lz_encoders.h"
 #include "tests/support/ogg_files.h"
 #include "tests/support/pak_image_shape.h"
@@ -204,6 +208,106 @@ void DisplayListSeeds() {
     Put(t, "lone-end", DisplayList().End().Cmd(0x08000000, 0).End().Dl(0x12345678, true));
 }
 
+// The interpreter's frames: a flag byte (1: the task word as it stands, 0: an
+// offset into game memory), the task word, then game memory from its start,
+// which N64 kFuzzN64 up names. Host-order lists, as they run.
+void InterpreterSeeds() {
+    using zp2test::DisplayList;
+    using zp2test::kHostOrder;
+    const auto input = [](uint8_t flag, uint32_t task, std::initializer_list<std::pair<uint32_t, Bytes>> placed) {
+        Bytes memory;
+        for (const auto& [at, bytes] : placed) {
+            if (memory.size() < at + bytes.size()) memory.resize(at + bytes.size());
+            std::copy(bytes.begin(), bytes.end(), memory.begin() + at);
+        }
+        Bytes out{flag, uint8_t(task), uint8_t(task >> 8), uint8_t(task >> 16), uint8_t(task >> 24)};
+        out.insert(out.end(), memory.begin(), memory.end());
+        return out;
+    };
+    const auto n64 = [](uint32_t at) { return kFuzzN64 + at; };
+    const auto host = [](uint32_t at) { return uint32_t(kFuzzHost + at); };
+    Bytes square;
+    const int16_t corners[4][2] = {{-32, -32}, {32, -32}, {32, 32}, {-32, 32}};
+    for (const auto& c : corners) {
+        const Bytes v = zp2test::HostVertex(c[0], c[1], 0, 0, int16_t(c[0] * 4), int16_t(c[1] * 4), 0xFF8040FFu);
+        square.insert(square.end(), v.begin(), v.end());
+    }
+    const float id[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const int16_t vp[8] = {640, 480, 511, 0, 640, 480, 511, 0};
+    Bytes viewport(16);
+    std::memcpy(viewport.data(), vp, 16);
+    const Bytes matrix = zp2test::FixedMatrix(id);
+    const Bytes texels(512, 0x5A);
+    const DisplayList::Cycle texel0{0, 0, 0, 1, 0, 0, 0, 1}, shade{0, 0, 0, 4, 0, 0, 0, 4}, none{};
+    const char* t = "fuzz_interpreter";
+
+    DisplayList frame(kHostOrder);
+    frame.Viewport(n64(0x1000))
+        .Mtx(n64(0x1040), 0x4 | 0x2)
+        .Mtx(n64(0x1080), 0x2 | 0x1)
+        .SetScissor(0, 0, 0, 1280, 960)
+        .SetCombine(texel0, none)
+        .SetTImg(0, 2, 16, n64(0x1200))
+        .SetTile({.siz = 2, .tile = 7})
+        .LoadSync()
+        .LoadBlock(7, 256)
+        .SetTile({.siz = 2, .line = 4, .tile = 0})
+        .SetTileSize(0, 0, 0, 60, 60)
+        .Texture(0xFFFF, 0xFFFF, 0, 0)
+        .Vtx(n64(0x1100), 4)
+        .Tri2(0, 1, 2, 0, 2, 3)
+        .SetCombine(shade, none)
+        .Quad(0, 1, 2, 3)
+        .SetOtherModeH(20, 2, 3u << 20)
+        .SetFillColor(0x07C107C1)
+        .FillRect(40, 40, 196, 96)
+        .SetOtherModeH(20, 2, 0)
+        .TexRect(400, 400, 464, 464, 0, 0, 0, 0x400, 0x400)
+        .PopMtx()
+        .End();
+    const auto frameData = {std::pair<uint32_t, Bytes>{0, frame.bytes()}, {0x1000, viewport}, {0x1040, matrix},
+                            {0x1080, matrix}, {0x1100, square}, {0x1200, texels}};
+    Put(t, "frame", input(0, 0, frameData));
+
+    DisplayList nested(kHostOrder);
+    nested.Segment(6, n64(0x800)).Dl(0x06000000).Dl(n64(0x900), true);
+    DisplayList inner(kHostOrder), branched(kHostOrder);
+    inner.Vtx(0x06000300, 4).Tri1(0, 1, 2).Mtx(0x06000340, 0x2).DlIndex(6, 0x40).End();
+    branched.NumLights(1).Light(n64(0x1000), 1).LookAtX(n64(0x1000)).Fog(256, 0).End();
+    Put(t, "nested", input(0, 0, {{0, nested.bytes()}, {0x800, inner.bytes()}, {0x900, branched.bytes()},
+                                  {0xB00, square}, {0xB40, matrix}, {0xA00, DisplayList(kHostOrder).End().bytes()},
+                                  {0x1000, viewport}}));
+
+    DisplayList kit(kHostOrder);
+    kit.SetTImgHash(0, 2, 16, 0xBAD)
+        .DlHash(0xBAD)
+        .CopyFb(2, 0, true, host(0x2000))
+        .ReadFb(1, true, host(0x2100), 4, 4)
+        .TexRectWide(-40, 0, 100, 100, 0, 0, 0, 0x400, 0x400)
+        .FillWideRect(-10, -10, 20, 20)
+        .PushShader(host(0x2200))
+        .PopShader()
+        .BranchZHash(0, 0x7FFFFFFF, 0xBAD)
+        .CloseDisp(3)
+        .End();
+    Put(t, "kit-commands", input(0, 0, {{0, kit.bytes()}, {0x2200, Bytes(32, 'a')}}));
+
+    DisplayList s2dex(kHostOrder);
+    s2dex.LoadUcode(5).Cmd(0x0A000000, host(0x400)).Cmd(0x09000000, host(0x400)).Cmd(0x01000000, host(0x480))
+        .LoadUcode(4).End();
+    Put(t, "s2dex", input(0, 0, {{0, s2dex.bytes()}, {0x400, Bytes(64, 0x10)}, {0x480, Bytes(64, 0x20)}}));
+
+    // Lists that name memory the game lacks.
+    Put(t, "task-without-memory", input(1, 0x67988168, {}));
+    Put(t, "call-past-the-n64-range", input(0, 0, {{0, DisplayList(kHostOrder).Dl(0x80800000).End().bytes()}}));
+    Put(t, "running-off-the-end", input(0, kFuzzBytes - 16, {}));
+    Put(t, "data-without-memory",
+        input(0, 0, {{0, DisplayList(kHostOrder).Vtx(0x67988000, 4).Tri1(0, 1, 2).Mtx(0x67988040).Viewport(0x679880C0)
+                             .SetTImg(0, 2, 4, 0x67988080).LoadBlock(7, 16).Segment(5, 0x67988000)
+                             .Vtx(0x05000010, 2).LoadUcode(0).F3dMoveWord(6, 4 * 4, 0x80420000).LoadUcode(4)
+                             .End().bytes()}}));
+}
+
 // Track blocks: header offset and length as host-order words, then the file.
 void TrackBlockSeeds() {
     const auto seed = [](const std::string& name, zp2test::TrackBlock block, uint32_t header) {
@@ -225,6 +329,42 @@ void TrackBlockSeeds() {
     }
     all.Field(8, 2).Field(12, 2).Field(28, 0x6C0).Field(80, 0x700).Field(88, 4);
     seed("every-table", std::move(all), 0);
+}
+
+// Track data chunks for the limits: as for the converter, built with the
+// tables the preparation reads.
+void TrackLimitsSeeds() {
+    const auto seed = [](const std::string& name, zp2test::TrackDataChunk chunk) {
+        const Bytes file = chunk.Bytes();
+        Bytes out(8);
+        const uint32_t header = 0, length = uint32_t(file.size());
+        std::memcpy(&out[0], &header, 4);
+        std::memcpy(&out[4], &length, 4);
+        out.insert(out.end(), file.begin(), file.end());
+        Put("fuzz_track_limits", name, out);
+    };
+    zp2test::TrackDataChunk full;
+    full.gridCell = 1000;
+    full.gridColumns = 2;
+    full.gridRows = 2;
+    full.grid = {1, 2, 3, 4};
+    full.sections = 3;
+    full.polygons = {{0x0820, 1, 5, 0, 0}, {0x0C41, 3, 0x40, 1, 2}, {0x7FFF, 4, 0, 2, 0xFFFF}};
+    full.collisionTree = {0, 3, 0xFE00, 1, 0, 0xFE02, 0};
+    full.leaves = {2, 1};
+    full.lightTree = {2, 0x8000, 3, 1, 0x8000, 0x8000};
+    full.lightIndices = {1, 2, 3};
+    full.staticLights = 2;
+    full.vertexLights = 3;
+    full.neighbourLinks = 2;
+    full.motion = {1, 40, 10, 0, 0, 0, 0, 1, 0};
+    full.tail = 12;
+    seed("every-table", full);
+    zp2test::TrackDataChunk capped;
+    capped.polygons = {{0x0820, 1, 0, 0, 0}};
+    capped.polygonCount = 5000;
+    capped.sections = 1;
+    seed("count-past-table", capped);
 }
 
 // Track streams: the eight count bytes, each texture's width, height and
@@ -491,6 +631,43 @@ void FrontEndSeeds() {
     Put(mr, "no-end-word", fekit::ModelWords({1, 2, 3, 4}).Host());
 }
 
+// The test font as its load leaves it at kFontBase (the words of skipped
+// tables kept as offsets), with a text bank behind it.
+void FontSeed(const std::string& name, uint8_t size, uint8_t font, const zp2test::BuiltTree& tree, bool ranges,
+              int skippedVariant) {
+    Bytes f = tree.bytes;
+    zp2test::TreeToHost(f.data(), tree);
+    auto relocate = [&f](uint32_t at) {
+        uint32_t v;
+        std::memcpy(&v, &f[at], 4);
+        v += kFontBase;
+        std::memcpy(&f[at], &v, 4);
+    };
+    relocate(tree.headerWord);
+    if (ranges) {
+        for (uint32_t at : tree.rangeWords) relocate(at);
+        for (uint32_t at : tree.variantWords) relocate(at);
+        for (size_t v = 0; v < tree.glyphWords.size(); ++v)
+            if (int(v) != skippedVariant)
+                for (uint32_t at : tree.glyphWords[v]) relocate(at);
+    }
+    const Bytes bank = zp2test::TextBank({u"ABC", u"A B\u00C0", u"", u"\u0100w`x"}).Host();
+    Bytes in = {size, font, uint8_t(f.size()), uint8_t(f.size() >> 8)};
+    in.insert(in.end(), f.begin(), f.end());
+    in.insert(in.end(), bank.begin(), bank.end());
+    Put("fuzz_font", name, in);
+}
+
+void FontSeeds() {
+    const zp2test::BuiltTree tree = zp2test::BuildTree(zp2test::TestFontShape());
+    FontSeed("size-8", 8, 0, tree, true, -1);
+    FontSeed("size-10", 10, 0, tree, true, -1);
+    FontSeed("font-1-size-12", 12, 1, tree, true, -1);
+    FontSeed("size-0", 0, 0, tree, true, -1);
+    FontSeed("glyph-count-past-the-end", 8, 0, zp2test::BuildTree(zp2test::TestFontShape(5000)), true, 0);
+    FontSeed("range-count-past-the-end", 8, 0, zp2test::BuildTree(zp2test::TestFontShape(), 0, 1000), false, -1);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) Die("usage: fuzz_seeds <folder>");
     sTop = argv[1];
@@ -546,7 +723,9 @@ int main(int argc, char** argv) {
     DecoderSeeds("fuzz_lzhuf", zp2test::EncodeLzhuf);
     ConfigSeeds();
     DisplayListSeeds();
+    InterpreterSeeds();
     TrackBlockSeeds();
+    TrackLimitsSeeds();
     TrackStreamSeeds();
     AssetSeeds();
     PakSeeds();
@@ -557,5 +736,6 @@ int main(int argc, char** argv) {
     PcVersionSeeds();
     OggSeeds();
     FrontEndSeeds();
+    FontSeeds();
     return 0;
 }

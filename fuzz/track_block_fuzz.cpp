@@ -11,30 +11,27 @@
 #include "port/assets/assets.h"
 #include "port/assets/track_records.h"
 #include "port/log/log.h"
+#include "fuzz/track_chunk_input.h"
 
 namespace {
 void Quiet(const char*, size_t, void*) {}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 8) return 0;
-    uint32_t header, length;
-    std::memcpy(&header, data, 4);
-    std::memcpy(&length, data + 4, 4);
-    const size_t rest = size - 8;
-    length = uint32_t(length % (rest + 1));
-    std::unique_ptr<uint8_t[]> file(new uint8_t[length ? length : 1]);
-    std::memcpy(file.get(), data + 8, length);
+    TrackChunkInput in;
+    if (!in.Read(data, size)) return 0;
+    const uint32_t header = in.header, length = in.length;
+    uint8_t* const file = in.file.get();
 
     Zp2SetLogSink(Quiet, nullptr);
-    zp2_convert_track_blk(file.get(), length, header);
+    zp2_convert_track_blk(file, length, header);
     for (const Zp2TrackRecord& r : Zp2TrackRecords())
         for (const Zp2TrackRegion& g : r.regions)
             if (g.start > g.end || g.end > r.length) std::abort();
     // Views whose aligned words all lie inside the file.
     const uint32_t words = length & ~3u;
-    for (uint32_t at = 0; at + 56 <= words; at += 52) zp2_stray_view(file.get() + at, 0);
-    for (uint32_t at = 0; at + 16 <= words; at += 36) zp2_stray_view(file.get() + at, 1);
+    for (uint32_t at = 0; at + 56 <= words; at += 52) zp2_stray_view(file + at, 0);
+    for (uint32_t at = 0; at + 16 <= words; at += 36) zp2_stray_view(file + at, 1);
     DropTyped(0, UINTPTR_MAX);
     Zp2SetLogSink(nullptr, nullptr);
     return 0;

@@ -62,6 +62,37 @@ static_assert(sizeof(SceneInstance) == 2760);
 static_assert(offsetof(SceneInstance, frame) == 4);
 static_assert(offsetof(SceneInstance, frameCount) == 12);
 
+// A racer's vehicle model record (game data). Only the fields read so far.
+struct VehicleModel {
+    u32 kind;  // 0 a bike with a rider (drawn skinned); else part 0's list, a vehicle without one
+    u8 pad4[48];
+    f32 frontPoint[3];  // contact points in model space
+    f32 rearPoint[3];
+    f32 frontRadius;  // sweep radii of the two points
+    f32 rearRadius;
+    u8 pad84[100];
+};
+static_assert(sizeof(VehicleModel) == 184);
+static_assert(offsetof(VehicleModel, frontPoint) == 52 && offsetof(VehicleModel, rearPoint) == 64);
+static_assert(offsetof(VehicleModel, frontRadius) == 76 && offsetof(VehicleModel, rearRadius) == 80);
+
+// A queued glyph (D_80182408 holds 1,024; node 0 ends a chain) and a run of
+// the queued copies of one glyph at one scale (D_80182410 holds 64).
+struct GlyphNode {
+    u16 link;  // next node of the run × 16 + colour-table index
+    s16 x, y;
+};
+static_assert(sizeof(GlyphNode) == 6);
+static_assert(offsetof(GlyphNode, x) == 2 && offsetof(GlyphNode, y) == 4);
+
+struct GlyphRun {
+    u32 first;  // the newest node; 0 while empty
+    u32 scale;  // 16.16
+    u32 glyph;  // glyph record address
+};
+static_assert(sizeof(GlyphRun) == 12);
+static_assert(offsetof(GlyphRun, scale) == 4 && offsetof(GlyphRun, glyph) == 8);
+
 extern "C" {
 // The text bank: (re)load it (1 on success, any argument ignored), its marker
 // word (0 when none is loaded), the address of 16-bit text id (0 when none).
@@ -119,6 +150,30 @@ void func_8009E318(u32 instance, s32 frame, s32 restart);
 void func_8009E3E4(u32 instance, f32 frames);
 void func_8009EDA8(u32 instance);
 void func_8009EEFC(u32 instance);
+
+// Text, the rest: the font's cost of a glyph set, a string's width; spacing
+// (signed byte), line height, a no-op of the transition thread's set-up;
+// rectangle mode, the queue (1 queued or out of bounds, 0 full) and its
+// flush, one glyph drawn at once (answers its scaled width).
+s32 func_80063F24(u32 set);
+void func_80063EE4(s32 height);
+void func_80063E24();
+void func_800652D8(u32 list);
+s32 func_80065008(u32 glyph, u32 scale, s32 x, s32 y, u32 colour);
+void func_8006541C(u32 list);
+s32 func_8006421C(u32 list, u32 glyph, u32 scale, s32 x, s32 y, u32 colour);
+// 16-bit strings: append (answers the new terminator), length, signed
+// decimal (answers the characters written), two digits, "$" and hex, a
+// double with two decimals, sprintf from an 8-bit format (%d %i %f %s %a %%);
+// an 8-bit string's size with its terminator.
+u32 func_80065648(u32 destination, u32 source);
+u16 func_80065670(u32 text);
+s32 func_80065694(u32 destination, s32 n);
+void func_80065764(u32 destination, s32 n);
+void func_800657A8(u32 destination, u32 n);
+void func_80065838(u32 destination, f64 x);
+void func_80065958(u32 destination, u32 format, ...);
+s32 func_80075B58(u32 text);
 
 // The frame: graphics task start with the list's size and without (both
 // answer the task record), frame start (the flag is not used), the race

@@ -1,5 +1,10 @@
-# Game drawing: the frame, its bounded takes and the sprite batch.
+# Game drawing: the frame, its bounded takes, the sprite batch and text.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/frame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/emit.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/sprite_batch.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/sprite_batch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/texrect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_bank.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/strings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/glyphs.cpp)

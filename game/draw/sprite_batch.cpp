@@ -6,6 +6,7 @@
 #include "game/core/address.h"
 #include "game/draw/draw.h"
 #include "game/draw/emit.h"
+#include "game/draw/texrect.h"
 #include "port/log/log.h"
 #include "zp2_data.h"
 
@@ -39,60 +40,7 @@ QuadTexture* Table() {
     return nullptr;
 }
 
-// Once the main list refuses a command it refuses every later one, so a
-// refused quad never draws part of itself.
-void Append(u32 list, u32 w0, u32 w1) {
-    if (list == GameWord(&D_80173CC0)) {
-        EmitCommand(w0, w1);
-        return;
-    }
-    u32& at = *GamePtr<u32>(list);
-    u32* cmd = GamePtr<u32>(at);
-    cmd[0] = w0;
-    cmd[1] = w1;
-    at += 8;
-}
-
 u32 Tri(u32 a, u32 b, u32 c) { return (a * 2 & 0xFF) << 16 | (b * 2 & 0xFF) << 8 | (c * 2 & 0xFF); }
-
-// The standard block load into texture memory, tile 0 set for drawing.
-void LoadTexture(u32 list, const QuadTexture& e) {
-    u32 fmt = kFmtRgba, siz = kSiz16, texels = 0, lineBytes = 0, words = 0;
-    const u32 area = u32(e.width) * e.height;
-    switch (e.texelSize) {
-    case 16:
-        texels = area;
-        lineBytes = u32(e.width) * 2;
-        words = e.width / 4u;
-        break;
-    case 8:
-        fmt = e.intensity ? kFmtI : kFmtCi;
-        siz = kSiz8;
-        texels = (area + 1) / 2;
-        lineBytes = e.width;
-        words = e.width / 8u;
-        break;
-    case 4:
-        fmt = e.intensity ? kFmtI : kFmtCi;
-        siz = kSiz4;
-        texels = (area + 3) / 4;
-        lineBytes = e.width / 2u;
-        words = e.width / 16u;
-        break;
-    default: return;
-    }
-    const u32 last = (texels < 2048 ? texels : 2048) - 1;
-    const u32 dxt = words == 0 ? 2048 : (2047 + words) / words;
-    const u32 line = (lineBytes + 7) / 8;
-    // Declared as 16-bit texels of the entry's format, whatever its size.
-    Append(list, 0xFD000000 | fmt << 21 | kSiz16 << 19, e.image);
-    Append(list, 0xF5000000 | fmt << 21 | kSiz16 << 19, 7u << 24 | kClampST);
-    Append(list, 0xE6000000, 0);  // load sync
-    Append(list, 0xF3000000, 7u << 24 | (last & 0xFFF) << 12 | (dxt & 0xFFF));
-    Append(list, 0xE7000000, 0);
-    Append(list, 0xF5000000 | fmt << 21 | siz << 19 | (line & 0x1FF) << 9, (e.palette & 0xFu) << 20 | kClampST);
-    Append(list, 0xF2000000, (u32(e.width - 1) << 2 & 0xFFF) << 12 | (u32(e.height - 1) << 2 & 0xFFF));
-}
 
 // A quad's corner; queued top-left, top-right, bottom-right, bottom-left,
 // corner k becoming vertex vertexOf[k].
@@ -124,6 +72,59 @@ void Queue(u32 list, const Corner (&corner)[4], const int (&vertexOf)[4]) {
 constexpr int kInOrder[4] = {0, 1, 2, 3};
 
 }  // namespace
+
+// Once the main list refuses a command it refuses every later one, so a
+// refused quad never draws part of itself.
+void DrawAppend(u32 list, u32 w0, u32 w1) {
+    if (list == GameWord(&D_80173CC0)) {
+        EmitCommand(w0, w1);
+        return;
+    }
+    u32& at = *GamePtr<u32>(list);
+    u32* cmd = GamePtr<u32>(at);
+    cmd[0] = w0;
+    cmd[1] = w1;
+    at += 8;
+}
+
+// The standard block load into texture memory, tile 0 set for drawing.
+void DrawLoadTexture(u32 list, const QuadTexture& e) {
+    u32 fmt = kFmtRgba, siz = kSiz16, texels = 0, lineBytes = 0, words = 0;
+    const u32 area = u32(e.width) * e.height;
+    switch (e.texelSize) {
+    case 16:
+        texels = area;
+        lineBytes = u32(e.width) * 2;
+        words = e.width / 4u;
+        break;
+    case 8:
+        fmt = e.intensity ? kFmtI : kFmtCi;
+        siz = kSiz8;
+        texels = (area + 1) / 2;
+        lineBytes = e.width;
+        words = e.width / 8u;
+        break;
+    case 4:
+        fmt = e.intensity ? kFmtI : kFmtCi;
+        siz = kSiz4;
+        texels = (area + 3) / 4;
+        lineBytes = e.width / 2u;
+        words = e.width / 16u;
+        break;
+    default: return;
+    }
+    const u32 last = (texels < 2048 ? texels : 2048) - 1;
+    const u32 dxt = words == 0 ? 2048 : (2047 + words) / words;
+    const u32 line = (lineBytes + 7) / 8;
+    // Declared as 16-bit texels of the entry's format, whatever its size.
+    DrawAppend(list, 0xFD000000 | fmt << 21 | kSiz16 << 19, e.image);
+    DrawAppend(list, 0xF5000000 | fmt << 21 | kSiz16 << 19, 7u << 24 | kClampST);
+    DrawAppend(list, 0xE6000000, 0);  // load sync
+    DrawAppend(list, 0xF3000000, 7u << 24 | (last & 0xFFF) << 12 | (dxt & 0xFFF));
+    DrawAppend(list, 0xE7000000, 0);
+    DrawAppend(list, 0xF5000000 | fmt << 21 | siz << 19 | (line & 0x1FF) << 9, (e.palette & 0xFu) << 20 | kClampST);
+    DrawAppend(list, 0xF2000000, (u32(e.width - 1) << 2 & 0xFFF) << 12 | (u32(e.height - 1) << 2 & 0xFFF));
+}
 
 extern "C" {
 
@@ -174,14 +175,14 @@ void func_8006114C(u32 list) {
     QuadTexture* table = Table();
     const s32 n = D_80092B6C;
     if (n > 0) {
-        Append(list, 0x01000000 | u32(n & 0xFF) << 12 | u32(n & 0x7F) << 1, D_80092B68);
+        DrawAppend(list, 0x01000000 | u32(n & 0xFF) << 12 | u32(n & 0x7F) << 1, D_80092B68);
         for (s32 i = 0; i < D_80092B70; ++i) {
             u8 index[4] = {u8(4 * i + 3), u8(4 * i + 2), u8(4 * i + 1), u8(4 * i)};
             if (table) {
-                if (table[i].image != 0) LoadTexture(list, table[i]);
+                if (table[i].image != 0) DrawLoadTexture(list, table[i]);
                 std::memcpy(index, table[i].vertex, 4);
             }
-            Append(list, 0x06000000 | Tri(index[0], index[1], index[2]), Tri(index[2], index[3], index[0]));
+            DrawAppend(list, 0x06000000 | Tri(index[0], index[1], index[2]), Tri(index[2], index[3], index[0]));
         }
         D_80092B68 = 0;
         D_80092B6C = 0;

@@ -1,5 +1,3 @@
-# Racing: the shared records' accessors, and the route's section count until
-# the track load keeps it.
+# Racing: the shared records' accessors.
 list(APPEND ZP2_GAME_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/accessors.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/section_count_not_yet.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/accessors.cpp)

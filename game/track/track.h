@@ -107,10 +107,6 @@ static_assert(offsetof(CollisionHit, kind3Polygon) == 44);
 static_assert(offsetof(CollisionHit, kind3Group) == 48);
 static_assert(offsetof(CollisionHit, block) == 52);
 
-// How many sections the loaded route holds, as the load check counted them;
-// until that check exists, what a test kit set.
-s32 TrackSectionCount();
-void TrackSectionCountSet(s32 count);
 // ---------------------------------------------------------------------------
 
 extern "C" {
@@ -127,9 +123,10 @@ u32 func_8004E6F4(s32 n);
 void func_8004E830();
 void func_8004EC54();
 // Position trackers: start one at a point (search: the nearest section);
-// move one to a point.
+// move one to a point, writing the route's down vector there into down (not
+// unit); answers the direction of a lap-line crossing on the other way, else 0.
 void func_8004EF78(u32 point, u32 tracker, s32 search);
-void func_800F1604(u32 tracker, u32 point);
+s32 func_800F1604(u32 tracker, u32 point, u32 down);
 // A view record for a racer; a four-word record to {0, 0, -1, -1}.
 void func_8004EFFC(u32 viewRecord, u32 racer);
 void func_8004F2F0(u32 record);
@@ -277,3 +274,59 @@ u16 func_800502F4();
 // The texture mask width of a size: 1 for 2 up to 8 for 256, else 0.
 u32 func_80050328(u32 size);
 }
+
+// Collision polygons and the moving blocks' motion.
+struct CollisionPolygon {
+    u16 vertices;  // three 5-bit numbers into the vertex group: a, b << 5, c << 10
+    u8 layouts;    // bits 0-2 the layouts; 0x10 named by a tree
+    u8 axis;       // bits 6-7 the normal's dominant axis, bit 5 its sign, bits 0-4 the surface kind
+    u16 group;     // vertex group; bit 15 marks a polygon tested in the current query
+    u16 plane;
+    u8 links[4];
+};
+static_assert(sizeof(CollisionPolygon) == 12);
+static_assert(offsetof(CollisionPolygon, layouts) == 2 && offsetof(CollisionPolygon, axis) == 3);
+static_assert(offsetof(CollisionPolygon, group) == 4 && offsetof(CollisionPolygon, plane) == 6);
+static_assert(offsetof(CollisionPolygon, links) == 8);
+
+// Kind 0 stands still, 1 swings, 2 rocks, 3 and 99 rock and bob. Angles in
+// degrees, the rest in world units; axes need not be unit length.
+struct TrackBlockMotion {
+    s32 kind;
+    union {
+        struct {
+            s32 range;
+            s32 base;
+            s32 pivot[3];
+            s32 axis[3];
+        } swing;
+        struct {
+            s32 pivot[3];
+            s32 axis1[3];
+            s32 axis2[3];
+            s32 bob[3];
+        } rock;
+    };
+};
+static_assert(sizeof(TrackBlockMotion) == 52);
+static_assert(offsetof(TrackBlockMotion, swing.range) == 4 && offsetof(TrackBlockMotion, swing.pivot) == 12);
+static_assert(offsetof(TrackBlockMotion, swing.axis) == 24 && offsetof(TrackBlockMotion, rock.axis1) == 16);
+static_assert(offsetof(TrackBlockMotion, rock.axis2) == 28 && offsetof(TrackBlockMotion, rock.bob) == 40);
+
+extern "C" {
+// Marks with 0x10 the polygons either tree names; the walkers take the
+// polygon array, the address of a word holding the first node and the tree.
+void func_8004F440(u32 data);
+void func_8004F31C(u32 polygons, u32 node, u32 tree);
+void func_8004F3B8(u32 polygons, u32 node, u32 tree);
+// A block's motion at tick t into three matrices; its four transforms for
+// every block of the chain; a draw piece's matrix relative to the camera into
+// the fixed matrix at mtx; a motion record mirrored; a matrix's rotation.
+void func_8013B354(u32 data, u32 worldToLocal, u32 localToWorld, u32 rotation, s32 t);
+void func_8013AB6C(u32 mtx, u32 pieceOrigin, u32 cameraPosition, u32 header, s32 t);
+void func_8013BDF4(u32 motion);
+void func_8013AAF8(u32 source, u32 destination);
+}
+
+// The static course's section count; 0 without a track.
+s32 TrackSectionCount();

@@ -189,6 +189,8 @@ bool PakParse(const std::vector<uint8_t>& bytes, PakTable& table, std::string* e
         }
         if (n.data.empty()) {
             if (error) *error = "a damaged Controller Pak file (a save points nowhere)";
+            // Neither the notes read so far nor the caller's old ones may pass for this file.
+            table = PakTable{};
             return false;
         }
         n.used = 1;

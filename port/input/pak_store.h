@@ -47,8 +47,8 @@ bool PakSameNote(const PakNote& a, const PakNote& b);
 // Pages held by the used notes.
 int PakUsedPages();
 
-// File bytes (a DexDrive file too) to a table; false with the reason, the
-// table untouched, when they are no pak image.
+// File bytes (a DexDrive file too) to a table; false with the reason when
+// they are no pak image: too small leaves the table untouched, damaged empties it.
 bool PakParse(const std::vector<uint8_t>& bytes, PakTable& table, std::string* error);
 // Whether the bytes are exactly an image, or a DexDrive file holding one.
 bool PakImageSized(const std::vector<uint8_t>& bytes);

@@ -1,7 +1,9 @@
 // Turning the address words of display-list commands into host pointers, and
 // the ranges a read through such a pointer may cover.
+#include <link.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "port/log/log.h"
@@ -57,28 +59,120 @@ void* Interpreter::SegAddr(uint64_t address) {
     return reinterpret_cast<void*>(uintptr_t(address));
 }
 
-size_t BoundedLength(const void* p, size_t length) {
-    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    uintptr_t start = 0;
-    size_t size = 0;
-    bool found = false;
-    for (uint32_t i = 0; i < zp2_data_seg_count && !found; ++i) {
+namespace {
+
+struct Span {
+    uintptr_t start = 0, end = 0;
+    bool Holds(uintptr_t a, size_t length) const { return a >= start && a < end && end - a >= length; }
+};
+
+// The executable's own loaded segments (its static lists and data), cut
+// where the game memory begins, so that game rows keep their own ends.
+struct ImageSpans {
+    static constexpr int kMax = 16;
+    Span span[kMax];
+    int count = 0;
+};
+
+int CollectExecutable(dl_phdr_info* info, size_t, void* data) {
+    auto* spans = static_cast<ImageSpans*>(data);
+    for (int i = 0; i < info->dlpi_phnum && spans->count < ImageSpans::kMax; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_LOAD || ph.p_memsz == 0) continue;
+        const uintptr_t start = uintptr_t(info->dlpi_addr + ph.p_vaddr);
+        spans->span[spans->count++] = {start, start + uintptr_t(ph.p_memsz)};
+    }
+    return 1;  // the first object is the executable itself
+}
+
+ImageSpans CollectImage() {
+    ImageSpans spans;
+    dl_iterate_phdr(CollectExecutable, &spans);
+    uintptr_t gameStart = UINTPTR_MAX, gameEnd = 0;
+    for (uint32_t i = 0; i < zp2_data_seg_count; ++i) {
+        const Zp2DataSeg& s = zp2_data_segs[i];
+        gameStart = std::min<uintptr_t>(gameStart, uintptr_t(s.hostStart));
+        gameEnd = std::max<uintptr_t>(gameEnd, uintptr_t(s.hostStart + (s.n64End - s.n64Start)));
+    }
+    for (int i = 0; i < spans.count; ++i) {
+        Span& s = spans.span[i];
+        if (s.end <= gameStart || s.start >= gameEnd) continue;
+        // The part below the game memory, else the part above it.
+        if (s.start < gameStart) s.end = gameStart;
+        else s.start = std::min(s.end, gameEnd);
+    }
+    return spans;
+}
+
+const ImageSpans& Image() {
+    static const ImageSpans sImage = CollectImage();
+    return sImage;
+}
+
+// The list the running frame replays from; none outside a run.
+Span sRunList;
+// Most reads fall in the range the last one did.
+Span sLastData;
+
+}  // namespace
+
+bool KnownRange(uintptr_t a, uintptr_t* start, uintptr_t* end) {
+    for (uint32_t i = 0; i < zp2_data_seg_count; ++i) {
         const Zp2DataSeg& s = zp2_data_segs[i];
         if (a >= s.hostStart && a - s.hostStart < uint64_t(s.n64End - s.n64Start)) {
-            start = uintptr_t(s.hostStart);
-            size = s.n64End - s.n64Start;
-            found = true;
+            *start = uintptr_t(s.hostStart);
+            *end = uintptr_t(s.hostStart + (s.n64End - s.n64Start));
+            return true;
         }
     }
-    if (!found && InScratch(p)) {
-        start = reinterpret_cast<uintptr_t>(Scratch());
-        size = kScratchSize;
-        found = true;
+    const uintptr_t scratch = reinterpret_cast<uintptr_t>(Scratch());
+    if (a - scratch < kScratchSize) {
+        *start = scratch;
+        *end = scratch + kScratchSize;
+        return true;
     }
-    if (!found) found = Zp2BigBufferSlotOf(a, &start, &size);
-    if (!found) return length;
-    const uintptr_t end = start + size;
-    const size_t room = a < end ? end - a : 0;
+    size_t size = 0;
+    if (Zp2BigBufferSlotOf(a, start, &size)) {
+        *end = *start + size;
+        return true;
+    }
+    if (sRunList.Holds(a, 1)) {
+        *start = sRunList.start;
+        *end = sRunList.end;
+        return true;
+    }
+    const ImageSpans& image = Image();
+    for (int i = 0; i < image.count; ++i) {
+        if (image.span[i].Holds(a, 1)) {
+            *start = image.span[i].start;
+            *end = image.span[i].end;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool InKnownMemory(const void* p, size_t length) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    if (sLastData.Holds(a, length)) return true;
+    Span s;
+    if (!KnownRange(a, &s.start, &s.end)) return false;
+    sLastData = s;
+    return s.Holds(a, length);
+}
+
+void SetRunList(const void* list, size_t bytes) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(list);
+    sRunList = list ? Span{a, a + bytes} : Span{};
+    sLastData = {};
+    ForgetListRange();
+}
+
+size_t BoundedLength(const void* p, size_t length) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    uintptr_t start = 0, end = 0;
+    if (!KnownRange(a, &start, &end)) return length;
+    const size_t room = end - a;
     return length < room ? length : room;
 }
 

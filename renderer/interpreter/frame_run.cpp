@@ -184,9 +184,11 @@ void Interpreter::Run(const F3DGfx* commands, const MtxReplacements& replacement
     rdp.viewport = {};
     rdp.scissor = {};
 
+    BeginListFrame();
     std::vector<F3DGfx>& recording = sZp2RecordedSlot[s];
     if (replay && !recording.empty()) {
         if ((recording.back().w0 >> 24) != 0xDF) recording.push_back({0xDF000000u, 0});
+        SetRunList(recording.data(), recording.size() * sizeof(F3DGfx));
         g_exec_stack.start(recording.data());
     } else {
         if (record) recording.clear();
@@ -213,6 +215,11 @@ void Interpreter::Run(const F3DGfx* commands, const MtxReplacements& replacement
             continue;
         }
         F3DGfx* p = g_exec_stack.currCmd();
+        // The step ends a list with no memory before its words are read.
+        if (!InKnownMemory(p, sizeof(F3DGfx))) {
+            gfx_step_one();
+            continue;
+        }
         const uint8_t opcode = uint8_t(p->w0 >> 24);
         const size_t depth = g_exec_stack.commands().size();
         gfx_step_one();
@@ -226,6 +233,8 @@ void Interpreter::Run(const F3DGfx* commands, const MtxReplacements& replacement
         }
         recording.push_back(*p);
     }
+    SetRunList(nullptr, 0);
+    EndListFrame();
 
     if (drawing) {
         Flush();

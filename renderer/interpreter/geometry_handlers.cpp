@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "port/romdata/romdata.h"
+#include "renderer/interpreter/frame_lines.h"
 #include "renderer/interpreter/interpreter.h"
 #include "renderer/interpreter/list_handlers.h"
 #include "renderer/zp2_hooks.h"
@@ -13,10 +14,37 @@ namespace {
 
 Interpreter& In() { return *Interpreter::Current(); }
 
+// The data a command's address names, when all `length` bytes of it lie in
+// known memory; else the scratch area.
 template <typename T>
-const T* Translated(uint32_t w1) {
-    return static_cast<const T*>(In().SegAddr(w1));
+const T* Translated(uint32_t w1, size_t length, AddrKind kind) {
+    return static_cast<const T*>(KnownOrScratch(In().SegAddr(w1), length, kind, w1));
 }
+
+const F3DVtx* Vertices(uint32_t w1, uint32_t n) {
+    return Translated<F3DVtx>(w1, size_t(n) * sizeof(F3DVtx), AddrKind::kVertices);
+}
+
+const MtxS* Matrix(uint32_t w1) { return Translated<MtxS>(w1, sizeof(MtxS), AddrKind::kMatrix); }
+
+// A segment base set from a word without memory is the scratch area, so that
+// every offset from it reads zeros.
+void KeepSegmentKnown(uint32_t segment, uintptr_t before, uint32_t word) {
+    if (segment >= 16) return;
+    uintptr_t& base = In().mSegmentPointers[segment];
+    if (base == before || base == 0 || InKnownMemory(reinterpret_cast<const void*>(base), 1)) return;
+    WarnNoMemory(AddrKind::kSegment, word);
+    base = reinterpret_cast<uintptr_t>(ScratchArea());
+}
+
+// The segment a G_MOVEWORD of the index sets, or 16 for none.
+uint32_t MovedSegment(uint8_t index, uint16_t offset) {
+    if (index == 6) return offset / 4u;
+    if (index == 7) return offset & 15u;
+    return 16;
+}
+
+uintptr_t SegmentBase(uint32_t segment) { return segment < 16 ? In().mSegmentPointers[segment] : 0; }
 
 // F3DEX2 stores vertex indices doubled.
 uint8_t Index(uint32_t w, int shift) { return uint8_t((w >> shift) & 0x7F); }
@@ -43,7 +71,7 @@ bool GfxNoopHandler(F3DGfx** cmd) {
     if (kind == 7) {
         g_exec_stack.openDisp(reinterpret_cast<const char*>(uintptr_t(c->w1)), int32_t(line));
     } else if (kind == 8) {
-        if (g_exec_stack.getDisp().empty()) spdlog::warn("CLOSE_DISPS without matching open {}:{}", kind, line);
+        if (g_exec_stack.getDisp().empty()) FrameLog(spdlog::level::warn, "CLOSE_DISPS without matching open {}:{}", kind, line);
         else g_exec_stack.closeDisp();
     }
     return false;
@@ -52,7 +80,7 @@ bool GfxNoopHandler(F3DGfx** cmd) {
 bool GfxVtxHandler(F3DGfx** cmd) {
     const F3DGfx* c = *cmd;
     const uint32_t n = (c->w0 >> 12) & 0xFF;
-    In().GfxSpVertex(n, int32_t((c->w0 >> 1) & 0x7F) - int32_t(n), Translated<F3DVtx>(c->w1));
+    In().GfxSpVertex(n, int32_t((c->w0 >> 1) & 0x7F) - int32_t(n), Vertices(c->w1, n));
     return false;
 }
 
@@ -93,24 +121,32 @@ bool GfxGeometryModeHandler(F3DGfx** cmd) {
 
 bool GfxMtxHandler(F3DGfx** cmd) {
     // F3DEX2 inverts the push bit.
-    In().GfxSpMatrix(uint8_t(((*cmd)->w0 & 0xFF) ^ 1), Translated<MtxS>((*cmd)->w1));
+    In().GfxSpMatrix(uint8_t(((*cmd)->w0 & 0xFF) ^ 1), Matrix((*cmd)->w1));
     return false;
 }
 
 bool GfxMoveWordHandler(F3DGfx** cmd) {
     const F3DGfx* c = *cmd;
-    In().GfxSpMovewordF3dex2(uint8_t(c->w0 >> 16), uint16_t(c->w0), c->w1);
+    const uint8_t index = uint8_t(c->w0 >> 16);
+    const uint32_t segment = MovedSegment(index, uint16_t(c->w0));
+    const uintptr_t before = SegmentBase(segment);
+    In().GfxSpMovewordF3dex2(index, uint16_t(c->w0), c->w1);
+    KeepSegmentKnown(segment, before, c->w1);
     return false;
 }
 
 bool GfxMoveMemHandler(F3DGfx** cmd) {
     const F3DGfx* c = *cmd;
+    const uint8_t index = uint8_t(c->w0), offset = uint8_t(((c->w0 >> 8) & 0xFF) * 8);
+    // Only the viewport and the light tables are read.
+    const size_t read = index == 8 ? sizeof(F3DVp_t) : index == 10 ? sizeof(F3DLight) : 0;
     const void* data = In().SegAddr(c->w1);
+    if (read) data = KnownOrScratch(data, read, AddrKind::kMemory, c->w1);
     // A replay loads the blended look-ats in place of the recorded ones.
     if (gZp2VtxSnap == 2 && gZp2MemReplace) {
         if (const void* blended = gZp2MemReplace(data, ((c->w0 >> 16) & 0xF8) + 8)) data = blended;
     }
-    In().GfxSpMovememF3dex2(uint8_t(c->w0), uint8_t(((c->w0 >> 8) & 0xFF) * 8), data);
+    In().GfxSpMovememF3dex2(index, offset, data);
     return false;
 }
 
@@ -127,24 +163,30 @@ bool GfxSetOtherModeHHandler(F3DGfx** cmd) {
 // --- F3D and F3DEX ---
 
 bool GfxMtxF3dHandler(F3DGfx** cmd) {
-    In().GfxSpMatrix(uint8_t((*cmd)->w0 >> 16), Translated<MtxS>((*cmd)->w1));
+    In().GfxSpMatrix(uint8_t((*cmd)->w0 >> 16), Matrix((*cmd)->w1));
     return false;
 }
 
 bool GfxMoveMemF3dHandler(F3DGfx** cmd) {
-    In().GfxSpMovememF3d(uint8_t((*cmd)->w0 >> 16), 0, In().SegAddr((*cmd)->w1));
+    const uint8_t index = uint8_t((*cmd)->w0 >> 16);
+    const size_t read = index == 0x80 ? sizeof(F3DVp_t) : index >= 0x82 && index <= 0x94 ? sizeof(F3DLight_t) : 0;
+    const void* data = In().SegAddr((*cmd)->w1);
+    if (read) data = KnownOrScratch(data, read, AddrKind::kMemory, (*cmd)->w1);
+    In().GfxSpMovememF3d(index, 0, data);
     return false;
 }
 
 bool GfxVtxF3dHandler(F3DGfx** cmd) {
     const F3DGfx* c = *cmd;
-    In().GfxSpVertex((c->w0 >> 4) & 0xFFF, int32_t((c->w0 >> 16) & 0xF), Translated<F3DVtx>(c->w1));
+    const uint32_t n = (c->w0 >> 4) & 0xFFF;
+    In().GfxSpVertex(n, int32_t((c->w0 >> 16) & 0xF), Vertices(c->w1, n));
     return false;
 }
 
 bool GfxVtxF3dexHandler(F3DGfx** cmd) {
     const F3DGfx* c = *cmd;
-    In().GfxSpVertex((c->w0 >> 10) & 0x3F, int32_t((c->w0 >> 17) & 0x7F), Translated<F3DVtx>(c->w1));
+    const uint32_t n = (c->w0 >> 10) & 0x3F;
+    In().GfxSpVertex(n, int32_t((c->w0 >> 17) & 0x7F), Vertices(c->w1, n));
     return false;
 }
 
@@ -180,7 +222,11 @@ bool GfxSetOtherModeHF3dHandler(F3DGfx** cmd) {
 bool GfxMoveWordF3dHandler(F3DGfx** cmd) {
     const F3DGfx* c = *cmd;
     const uint8_t index = uint8_t(c->w0);
-    if (index >= 2 && index <= 8) In().GfxSpMovewordF3d(index, uint16_t(c->w0 >> 8), c->w1);
+    if (index < 2 || index > 8) return false;
+    const uint32_t segment = MovedSegment(index, uint16_t(c->w0 >> 8));
+    const uintptr_t before = SegmentBase(segment);
+    In().GfxSpMovewordF3d(index, uint16_t(c->w0 >> 8), c->w1);
+    KeepSegmentKnown(segment, before, c->w1);
     return false;
 }
 
@@ -203,21 +249,42 @@ bool GfxTri1F3dexHandler(F3DGfx** cmd) {
 
 // --- S2DEX: w1 is a host pointer to the record, as it stands ---
 
+namespace {
+
+template <typename T>
+const T* Record(uint32_t w1) {
+    return static_cast<const T*>(KnownOrScratch(reinterpret_cast<const void*>(uintptr_t(w1)), sizeof(T),
+                                                AddrKind::kObject, w1));
+}
+
+// A background's image outside known memory is read from the scratch area.
+F3DuObjBg KnownImage(const F3DuObjBg& bg) {
+    F3DuObjBg copy = bg;
+    copy.imagePtr = KnownOrScratch(bg.imagePtr, 1, AddrKind::kTexture, uint32_t(uintptr_t(bg.imagePtr)));
+    return copy;
+}
+
+}  // namespace
+
 bool GfxObjRectangleHandler(F3DGfx** cmd) {
-    const auto* sprite = reinterpret_cast<const F3DuObjSprite*>(uintptr_t((*cmd)->w1));
+    const auto* sprite = Record<F3DuObjSprite>((*cmd)->w1);
     if (sprite && !In().mMarkerOn) In().Gfxs2dexRecyCopy(sprite);
     return false;
 }
 
 bool GfxBgCopyHandler(F3DGfx** cmd) {
-    const auto* bg = reinterpret_cast<const F3DuObjBg*>(uintptr_t((*cmd)->w1));
-    if (bg && !In().mMarkerOn) In().Gfxs2dexBgCopy(bg);
+    const auto* bg = Record<F3DuObjBg>((*cmd)->w1);
+    if (!bg || In().mMarkerOn) return false;
+    const F3DuObjBg known = KnownImage(*bg);
+    In().Gfxs2dexBgCopy(&known);
     return false;
 }
 
 bool GfxBg1cycHandler(F3DGfx** cmd) {
-    const auto* bg = reinterpret_cast<const F3DuObjBg*>(uintptr_t((*cmd)->w1));
-    if (bg) In().Gfxs2dexBg1cyc(bg);
+    const auto* bg = Record<F3DuObjBg>((*cmd)->w1);
+    if (!bg) return false;
+    const F3DuObjBg known = KnownImage(*bg);
+    In().Gfxs2dexBg1cyc(&known);
     return false;
 }
 

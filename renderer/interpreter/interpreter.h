@@ -413,9 +413,31 @@ constexpr size_t kScratchSize = size_t(64) << 20;
 const uint8_t* ScratchArea();
 bool InScratch(const void* p);
 
-// How many of the length bytes from p lie inside the range p falls in (a game
-// memory row, the scratch area, a big graphics buffer); other host addresses
-// are not bounded.
+// How many of the length bytes from p lie inside the range of known memory p
+// falls in (see KnownRange); other host addresses are not bounded.
 size_t BoundedLength(const void* p, size_t length);
+
+// What a command's address names; a bad address of each kind is told once a frame.
+enum class AddrKind : uint8_t { kList, kVertices, kMatrix, kMemory, kSegment, kTexture, kObject };
+
+// The range of known memory that holds a: a game memory row, the scratch
+// area, a big graphics buffer, the list the frame replays, or one of the
+// executable's own segments. False outside all of them.
+bool KnownRange(uintptr_t a, uintptr_t* start, uintptr_t* end);
+// True when all length bytes from p lie inside one range of known memory.
+bool InKnownMemory(const void* p, size_t length);
+// p when its length bytes lie in known memory, and null as it stands; else the
+// scratch area, and the command's address word is told once per kind a frame.
+const void* KnownOrScratch(const void* p, size_t length, AddrKind kind, uint32_t word);
+void WarnNoMemory(AddrKind kind, uint32_t word);
+// While a run lasts, the list it replays from is known memory; null ends that.
+void SetRunList(const void* list, size_t bytes);
+// The step keeps the range its list runs in; a range that goes must be forgotten.
+void ForgetListRange();
+
+// The run brackets each frame with these: bad addresses are told once per
+// kind a frame, and the kit lines kept during the frame are written at its end.
+void BeginListFrame();
+void EndListFrame();
 
 }  // namespace Fast

@@ -10,6 +10,7 @@
 
 #include "portkit/core/resource_manager.h"
 #include "portkit/fast/gfx_rendering_api.h"
+#include "renderer/interpreter/frame_lines.h"
 #include "renderer/interpreter/interpreter.h"
 #include "renderer/interpreter/list_handlers.h"
 
@@ -46,7 +47,7 @@ bool PushFlag(const F3DGfx* c) { return (c->w0 >> 16) & 1; }
 }  // namespace
 
 bool GfxSetTImgOtrHashHandler(F3DGfx** cmd) {
-    if (!ByHash(Hash(*cmd + 1))) spdlog::error("G_SETTIMG_OTR_HASH: Texture is null");
+    if (!ByHash(Hash(*cmd + 1))) FrameLog(spdlog::level::err, "G_SETTIMG_OTR_HASH: Texture is null");
     *cmd += 1;
     return false;
 }
@@ -95,7 +96,7 @@ bool GfxVtxOtrFilePathHandler(F3DGfx** cmd) {
 }
 
 bool GfxSetTImgOtrFilePathHandler(F3DGfx** cmd) {
-    if (!ByPath((*cmd)->w1)) spdlog::error("G_SETTIMG_OTR_FILEPATH: Texture is null");
+    if (!ByPath((*cmd)->w1)) FrameLog(spdlog::level::err, "G_SETTIMG_OTR_FILEPATH: Texture is null");
     return false;
 }
 
@@ -202,6 +203,11 @@ bool GfxCopyFbHandler(F3DGfx** cmd) {
     Interpreter& in = In();
     in.Flush();
     auto* copied = reinterpret_cast<uint8_t*>(uintptr_t(c->w1));
+    // The flag is written, so it must lie in known memory, and never in the scratch area.
+    if (copied && (!InKnownMemory(copied, 1) || InScratch(copied))) {
+        WarnNoMemory(AddrKind::kMemory, c->w1);
+        copied = nullptr;
+    }
     if ((c->w0 & (1u << 22)) && copied && *copied) return false;
     const int source = int(c->w0 & 0x7FF), destination = int((c->w0 >> 11) & 0x7FF);
     const int w = int(in.mCurDimensions.width), h = int(in.mCurDimensions.height);
@@ -243,10 +249,16 @@ bool GfxReadFbHandler(F3DGfx** cmd) {
     in.Flush();
     auto* pixels = reinterpret_cast<uint16_t*>(uintptr_t(c->w1));
     const uint32_t width = c[1].w1 & 0xFFFF, height = c[1].w1 >> 16;
+    *cmd += 1;
+    // The pixels are written: all of them must land in known memory outside the scratch area.
+    const size_t bytes = size_t(width) * height * sizeof(uint16_t);
+    if (pixels && (!InKnownMemory(pixels, bytes) || InScratch(pixels))) {
+        WarnNoMemory(AddrKind::kMemory, c->w1);
+        return false;
+    }
     in.mRapi->ReadFramebufferToCPU(int(c->w0 & 0xFF), width, height, pixels);
     if ((c->w0 & 0x100) && pixels)
         for (size_t i = 0; i < size_t(width) * height; ++i) pixels[i] = uint16_t(pixels[i] << 8 | pixels[i] >> 8);
-    *cmd += 1;
     return false;
 }
 
@@ -257,8 +269,8 @@ bool GfxRegBlendedTexHandler(F3DGfx** cmd) {
     *cmd += 1;
     const char* name = reinterpret_cast<const char*>(uintptr_t(c->w1));
     if (!gfx_check_image_signature(name)) {
-        spdlog::error(
-            "OTR_G_REGBLENDEDTEX: Texture is not a valid OTR resource name, unable to register blended texture");
+        FrameLog(spdlog::level::err,
+                 "OTR_G_REGBLENDEDTEX: Texture is not a valid OTR resource name, unable to register blended texture");
         return false;
     }
     const std::string path = PathOf(name);
@@ -292,7 +304,8 @@ bool GfxPushShaderHandler(F3DGfx** cmd) {
     Interpreter& in = In();
     const char* name = static_cast<const char*>(in.SegAddr((*cmd)->w1));
     if (!gfx_check_image_signature(name)) {
-        spdlog::error("G_PUSH_SHADER: Shader is not a valid OTR resource name, unable to register push shader");
+        FrameLog(spdlog::level::err,
+                 "G_PUSH_SHADER: Shader is not a valid OTR resource name, unable to register push shader");
         return false;
     }
     const std::string path = PathOf(name);

@@ -8,6 +8,10 @@ namespace Fast {
 bool GfxEnterList(F3DGfx** cmd, void* at, ListEntry how) {
     if (!at) return false;
     auto* target = static_cast<F3DGfx*>(at);
+    if (!InKnownMemory(target, sizeof(F3DGfx))) {
+        WarnNoMemory(AddrKind::kList, (*cmd)->w1);
+        target = const_cast<F3DGfx*>(reinterpret_cast<const F3DGfx*>(ScratchArea()));
+    }
     // The scratch area holds no end of list: running it would run off its
     // end, so it is an empty list.
     if (InScratch(target)) {

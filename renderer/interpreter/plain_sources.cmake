@@ -14,7 +14,7 @@ foreach(f atomic_file config console_variable)
 endforeach()
 set(ZP2_INTERPRETER_PLAIN_SOURCES
   ${_ip}/texture_cache.cpp ${_ip}/texture_import.cpp ${_ip}/instance.cpp
-  ${_ip}/address.cpp ${_ip}/exec_stack.cpp ${_ip}/interpreter.cpp ${_ip}/list_handlers.cpp ${_ip}/frame_run.cpp ${_ip}/diagnostics.cpp
+  ${_ip}/address.cpp ${_ip}/exec_stack.cpp ${_ip}/interpreter.cpp ${_ip}/list_handlers.cpp ${_ip}/frame_run.cpp ${_ip}/frame_lines.cpp ${_ip}/diagnostics.cpp
   ${_ip}/opcode_tables.cpp ${_ip}/rdp_state.cpp ${_ip}/rsp_audit.cpp ${_ip}/rsp_matrix.cpp ${_ip}/rsp_vertex.cpp
   ${_ip}/geometry_handlers.cpp ${_ip}/rdp_handlers.cpp ${_ip}/kit_handlers.cpp
   ${_ip}/step.cpp ${_ip}/combiner_translate.cpp ${_ip}/combiner_formula.cpp ${_ip}/combiner_pool.cpp

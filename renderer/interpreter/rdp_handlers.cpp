@@ -1,5 +1,6 @@
 // The RDP's commands: rectangles, scissor, tiles and loads, other modes,
 // combine mode, colours and image addresses.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -50,6 +51,16 @@ void SetTileSize(const F3DGfx* c) {
     In().mRdp.GfxDpSetTileSize(uint8_t(Field(c->w1, 24, 7)), uint16_t(Field(c->w0, 12, 0xFFF)),
                                uint16_t(Field(c->w0, 0, 0xFFF)), uint16_t(Field(c->w1, 12, 0xFFF)),
                                uint16_t(Field(c->w1, 0, 0xFFF)));
+}
+
+// A load whose first byte lies past known memory (a tile's offset can reach
+// 16 MiB beyond its image) reads the scratch area.
+void KeepLoadKnown(uint8_t tile) {
+    RdpState& st = State();
+    LoadedTexture& slot = st.loaded_texture[st.texture_tile[tile & 7].tmem_index];
+    if (!slot.addr || InKnownMemory(slot.addr, 1)) return;
+    WarnNoMemory(AddrKind::kTexture, uint32_t(reinterpret_cast<uintptr_t>(slot.addr)));
+    slot.addr = ScratchArea();
 }
 
 bool SetColor(F3DGfx** cmd, void (Rdp::*set)(uint8_t, uint8_t, uint8_t, uint8_t)) {
@@ -109,7 +120,21 @@ bool GfxRdpSetOtherModeHandler(F3DGfx** cmd) {
 }
 
 bool GfxLoadTlutHandler(F3DGfx** cmd) {
-    In().mRdp.GfxDpLoadTlut(uint8_t(Field((*cmd)->w1, 24, 7)), Field((*cmd)->w1, 14, 0x3FF));
+    const uint8_t tile = uint8_t(Field((*cmd)->w1, 24, 7));
+    const uint32_t high = Field((*cmd)->w1, 14, 0x3FF);
+    TextureToLoad& image = State().texture_to_load;
+    // A palette kept in place (low TMEM) is read whole, 256 bytes, by the imports.
+    const size_t copied = size_t(high) * 2 + 2;
+    const size_t read = State().texture_tile[tile].tmem < 256 ? std::max<size_t>(copied, 256) : copied;
+    const uint8_t* const addr = image.addr;
+    if (addr && !InKnownMemory(addr, read)) {
+        WarnNoMemory(AddrKind::kTexture, uint32_t(reinterpret_cast<uintptr_t>(addr)));
+        image.addr = ScratchArea();
+        In().mRdp.GfxDpLoadTlut(tile, high);
+        image.addr = addr;
+        return false;
+    }
+    In().mRdp.GfxDpLoadTlut(tile, high);
     return false;
 }
 
@@ -122,6 +147,7 @@ bool GfxLoadBlockHandler(F3DGfx** cmd) {
     const uint32_t w0 = (*cmd)->w0, w1 = (*cmd)->w1;
     In().mRdp.GfxDpLoadBlock(uint8_t(Field(w1, 24, 7)), Field(w0, 12, 0xFFF), Field(w0, 0, 0xFFF),
                              Field(w1, 12, 0xFFF), Field(w1, 0, 0xFFF));
+    KeepLoadKnown(uint8_t(Field(w1, 24, 7)));
     return false;
 }
 
@@ -129,6 +155,7 @@ bool GfxLoadTileHandler(F3DGfx** cmd) {
     const uint32_t w0 = (*cmd)->w0, w1 = (*cmd)->w1;
     In().mRdp.GfxDpLoadTile(uint8_t(Field(w1, 24, 7)), Field(w0, 12, 0xFFF), Field(w0, 0, 0xFFF),
                             Field(w1, 12, 0xFFF), Field(w1, 0, 0xFFF));
+    KeepLoadKnown(uint8_t(Field(w1, 24, 7)));
     return false;
 }
 
@@ -189,6 +216,7 @@ bool GfxSetTImgHandler(F3DGfx** cmd) {
     // Game memory and the executable lie above this floor; lower words are
     // stray data.
     if (reinterpret_cast<uintptr_t>(addr) < 0x10000000) return false;
+    addr = KnownOrScratch(addr, 1, AddrKind::kTexture, c->w1);
     In().mRdp.GfxDpSetTextureImage(Field(c->w0, 21, 7), Field(c->w0, 19, 3), Field(c->w0, 0, 0xFFF) + 1, nullptr, 0,
                                    RawTexMetadata{}, addr);
     return false;

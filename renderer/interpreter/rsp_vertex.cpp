@@ -191,7 +191,9 @@ void Interpreter::GfxSpVertex(uint32_t n_vertices, int32_t dest_index, const F3D
         if (rsp.geometry_mode & G_FOG) {
             float f = std::fabs(wc) < 0.001f ? 999.99994f : 1.0f / wc;
             if (f < 0) f = 32767.0f;
-            out.color.a = uint8_t(int(std::clamp(zc * f * rsp.fog_mul + rsp.fog_offset, 0.0f, 255.0f)));
+            const float fog = zc * f * rsp.fog_mul + rsp.fog_offset;
+            // A position without a number (NaN, from matrices of stray data) has no fog.
+            out.color.a = fog > 0 ? uint8_t(int(std::min(fog, 255.0f))) : 0;
         } else {
             out.color.a = in.cn[3];
         }

@@ -12,6 +12,7 @@ list(APPEND ZP2_RENDERER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/kit_handlers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/list_handlers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_run.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_lines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/diagnostics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/opcode_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rdp_handlers.cpp

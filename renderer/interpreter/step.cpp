@@ -6,6 +6,7 @@
 
 #include "renderer/interpreter/frame_run.h"
 #include "renderer/interpreter/interpreter.h"
+#include "renderer/interpreter/list_handlers.h"
 
 extern "C" {
 const void* g_zp2_last_cmd = nullptr;
@@ -55,12 +56,57 @@ bool StrayString(uint8_t opcode, uint32_t w1) {
     }
 }
 
+// The known range the current list position lies in: positions from start up
+// to last read a whole command. Empty (start above last) until the first step.
+uintptr_t sListStart = 1, sListLast = 0;
+
+// Commands a handler reads, its own included.
+size_t CommandsRead(GfxOpcodeHandler h) {
+    if (h == GfxTexRectHandler || h == GfxTexRectFlipHandler || h == GfxSetTileSizeInterpHandler ||
+        h == GfxTexRectWideHandler || h == GfxImageRectHandler)
+        return 3;
+    if (h == GfxSetTImgOtrHashHandler || h == GfxVtxOtrFilePathHandler || h == GfxDlOtrHashHandler ||
+        h == GfxVtxOtrHashHandler || h == GfxMarkerHandler || h == GfxBranchZOtrHandler || h == GfxMtxOtrHandler ||
+        h == GfxFillWideRectHandler || h == GfxReadFbHandler || h == GfxRegBlendedTexHandler ||
+        h == GfxMoveMemHashHandler || h == GfxLoadBlockWideHandler)
+        return 2;
+    return 1;
+}
+
+// True when `bytes` from the position lie in its known range; a position
+// outside every range, or too near its end, has no list left to run.
+bool ListHolds(uintptr_t at, size_t bytes) {
+    if (at >= sListStart && at <= sListLast && sListLast + sizeof(F3DGfx) - at >= bytes) return true;
+    uintptr_t start = 0, end = 0;
+    if (!KnownRange(at, &start, &end) || end - start < sizeof(F3DGfx)) return false;
+    sListStart = start;
+    sListLast = end - sizeof(F3DGfx);
+    return at <= sListLast && end - at >= bytes;
+}
+
+// Where a list's memory ends it ends too, as at G_ENDDL.
+void EndHere(uintptr_t at) {
+    WarnNoMemory(AddrKind::kList, uint32_t(at));
+    Interpreter::Current()->mMarkerOn = false;
+    g_exec_stack.ret();
+}
+
 }  // namespace
+
+void ForgetListRange() {
+    sListStart = 1;
+    sListLast = 0;
+}
 
 void gfx_set_target_ucode(UcodeHandlers ucode) { ucode_handler_index = ucode; }
 
 void gfx_step_one() {
     F3DGfx*& cmd = g_exec_stack.currCmd();
+    const uintptr_t at = reinterpret_cast<uintptr_t>(cmd);
+    if (!ListHolds(at, sizeof(F3DGfx))) {
+        EndHere(at);
+        return;
+    }
     // The crash report reads it from whichever thread crashed.
     __atomic_store_n(&g_zp2_last_cmd, static_cast<const void*>(cmd), __ATOMIC_RELAXED);
     if (sZp2DlDump) Zp2DumpCommand(cmd, g_exec_stack.commands().size());
@@ -83,6 +129,11 @@ void gfx_step_one() {
     }
     if (entry == &otrHandlers[opcode] && StrayString(opcode, cmd->w1)) {
         ++cmd;
+        return;
+    }
+    // Only near a range's end can the words a handler reads after its own run out.
+    if (sListLast - at < 2 * sizeof(F3DGfx) && !ListHolds(at, CommandsRead(entry->handler) * sizeof(F3DGfx))) {
+        EndHere(at);
         return;
     }
     if (entry->keepsTriangleState) {

@@ -118,6 +118,9 @@ void Interpreter::Flush() {
 }
 
 void Interpreter::GfxSpTri1(uint8_t vtx1, uint8_t vtx2, uint8_t vtx3, bool isRect) {
+    // Indices come from the list's words: past the vertex buffer there is nothing to draw.
+    constexpr size_t kHeld = sizeof mRsp.loaded_vertices / sizeof mRsp.loaded_vertices[0];
+    if (vtx1 >= kHeld || vtx2 >= kHeld || vtx3 >= kHeld) return;
     RdpState& rdp = mRdp.mState;
     const bool R = RecordOnlyRun();
     const LoadedVertex* v[3] = {&mRsp.loaded_vertices[vtx1], &mRsp.loaded_vertices[vtx2],

@@ -1,6 +1,8 @@
 // The viewport and scissor in window pixels, and the RDP's rectangles drawn
 // as two triangles each.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "portkit/fast/gfx_rendering_api.h"
 #include "renderer/depth_record.h"
@@ -53,8 +55,9 @@ void Interpreter::GfxDpSetScissor(uint32_t, uint32_t ulx, uint32_t uly, uint32_t
     XYWidthHeight& r = mRdp.mState.scissor;
     r.x = int16_t(ulx * 0.25f);
     r.y = int16_t(lry * 0.25f);
-    r.width = uint32_t((float(lrx) - float(ulx)) * 0.25f);
-    r.height = uint32_t((float(lry) - float(uly)) * 0.25f);
+    // A reversed scissor holds nothing.
+    r.width = uint32_t(std::max(0.0f, (float(lrx) - float(ulx)) * 0.25f));
+    r.height = uint32_t(std::max(0.0f, (float(lry) - float(uly)) * 0.25f));
     if (!mFbActive) {
         sZp2Scissor[0] = ulx / 4.0f;
         sZp2Scissor[1] = uly / 4.0f;
@@ -65,13 +68,21 @@ void Interpreter::GfxDpSetScissor(uint32_t, uint32_t ulx, uint32_t uly, uint32_t
     mRdp.mState.viewport_or_scissor_changed = true;
 }
 
+namespace {
+template <typename T>
+T Held(double v) {
+    return T(std::clamp(v, double(std::numeric_limits<T>::min()), double(std::numeric_limits<T>::max())));
+}
+}  // namespace
+
 void Interpreter::AdjustVIewportOrScissor(XYWidthHeight* a) {
     auto scale = [&](uint32_t w, uint32_t h, uint32_t nw, uint32_t nh) {
         const float fx = float(w) / float(Even(nw)), fy = float(h) / float(Even(nh));
-        a->width = uint32_t(a->width * fx);
-        a->height = uint32_t(a->height * fy);
-        a->x = int16_t(a->x * fx);
-        a->y = int16_t(a->y * fy);
+        // A list's sizes can be anything: held to the field's range, not past it.
+        a->width = Held<uint32_t>(double(a->width) * fx);
+        a->height = Held<uint32_t>(double(a->height) * fy);
+        a->x = Held<int16_t>(double(a->x) * fx);
+        a->y = Held<int16_t>(double(a->y) * fy);
     };
     if (mFbActive && mActiveFrameBuffer) {
         const Zp2FrameBuffer& fb = *mActiveFrameBuffer;

@@ -334,6 +334,34 @@ TEST(AudioExec, DecodeAdpcmWorkedExamples) {
     EXPECT_EQ(hist[15], -101);
 }
 
+// The header's scale sets the shift up to 11; from 12 on the nibbles are
+// taken whole, never shifted by a negative amount.
+TEST(AudioExec, DecodeAdpcmScalesAboveTwelveTakeTheNibblesWhole) {
+    LowArena arena;
+    Codebook cb(arena);  // every entry zero: the output is x itself
+    auto* state = arena.New<int16_t>(16);
+    const std::vector<int> nibbles = {7, -8, 1, -1, 0, 3, -3, 5, 2, -2, 4, -4, 6, -6, -7, 0};
+    const Samples whole = {28672, -32768, 4096,  -4096,  0,     12288,  -12288, 20480,
+                           8192,  -8192,  16384, -16384, 24576, -24576, -28672, 0};
+    const Samples halved = {14336, -16384, 2048, -2048, 0,     6144,   -6144,  10240,
+                            4096,  -4096,  8192, -8192, 12288, -12288, -14336, 0};
+    const Samples plain = {7, -8, 1, -1, 0, 3, -3, 5, 2, -2, 4, -4, 6, -6, -7, 0};
+    struct Case {
+        uint8_t header;
+        const Samples& want;
+    } cases[] = {
+        {0x00, plain}, {0xB0, halved}, {0xBF, halved}, {0xC0, whole},
+        {0xD0, whole}, {0xE7, whole},  {0xF0, whole},  {0xFF, whole},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "header 0x" << std::hex << int(c.header));
+        PokeBytes(arena, 0x000, Frame(c.header, nibbles));
+        AudioList l;
+        cb.Load(l).SetBuffer(0x000, 0x140, 32).DecodeAdpcm(kAudioFirst, A32(state)).Run();
+        EXPECT_EQ(PeekDmem(0x160, 16), c.want);
+    }
+}
+
 TEST(AudioExec, ResampleWorkedExamples) {
     LowArena arena;
     auto* state = arena.New<int16_t>(16);
@@ -436,6 +464,39 @@ TEST(AudioExec, PoleFilterWorkedExample) {
     AudioList().SetBuffer(0x000, 0x200, 32).PoleFilter(kAudioFirst, 8192, A32(state)).Run();
     Samples second = PeekDmem(0x200, 16);
     EXPECT_EQ(Samples(second.begin(), second.begin() + 4), (Samples{8192, 2048, 1024, 512}));
+}
+
+// Both rows at work, worked by hand from the filter's rule: each block starts
+// from the previous block's last two outputs, and a second command goes on
+// from the four outputs the first one saved.
+TEST(AudioExec, PoleFilterCarriesItsStateAcrossBlocksAndCommands) {
+    LowArena arena;
+    Codebook cb(arena);
+    cb.Entry(0, {6000, -3000, 2000, 9000, -7000, 4000, 1500, -2500}, {5000, 3000, -4000, 2000, 1000, -6000, 2500, 3500});
+    const Samples x = {-1998, -763, 474,  1711,  -1053, 184, 1421,  -1343, -106, 1131, -1633,
+                       -396,  841,  -1923, -686, 551,   1788, -976, 261,   1498, -1266, -29,
+                       1208,  -1556, -319, 918,  -1846, -609, 628,  1865,  -899, 338};
+    const Samples y = {-1499, -1030, -94,  1652, -377, -117, 1207, -305, 269,  547,  -759,
+                       129,   -436,  -501, -772, -845, 800,  -337, 329,  194,  49,   -41,
+                       -261,  -104,  -367, 644,  -1225, -851, -15, 1840, -129, -223};
+    const int16_t gain = 12288;
+    PokeDmem(0x000, x);
+
+    auto* state = arena.New<int16_t>(4);
+    AudioList whole;
+    cb.Load(whole).SetBuffer(0x000, 0x200, 64).PoleFilter(kAudioFirst, gain, A32(state)).Run();
+    EXPECT_EQ(PeekDmem(0x200, 32), y);
+    EXPECT_EQ(Samples(state, state + 4), Samples(y.begin() + 28, y.end()));
+
+    // Half and half: the first half's saved outputs, oldest first, carry it on.
+    auto* halves = arena.New<int16_t>(4);
+    AudioList first;
+    cb.Load(first).SetBuffer(0x000, 0x300, 32).PoleFilter(kAudioFirst, gain, A32(halves)).Run();
+    EXPECT_EQ(Samples(halves, halves + 4), Samples(y.begin() + 12, y.begin() + 16));
+    AudioList second;
+    cb.Load(second).SetBuffer(0x020, 0x320, 32).PoleFilter(0, gain, A32(halves)).Run();
+    EXPECT_EQ(PeekDmem(0x300, 32), y);
+    EXPECT_EQ(Samples(halves, halves + 4), Samples(y.begin() + 28, y.end()));
 }
 
 // ---------------------------------------------------------------------------

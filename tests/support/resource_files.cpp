@@ -75,7 +75,7 @@ BuiltTree BuildTree(const std::vector<TreeRangeShape>& ranges, uint16_t unused, 
                 const uint32_t ga = glyphTable + 8 * uint32_t(g);
                 std::memcpy(&b[ga], gs.bytes, 4);
                 const uint32_t data = grow(gs.data.size());
-                std::memcpy(&b[data], gs.data.data(), gs.data.size());
+                if (!gs.data.empty()) std::memcpy(&b[data], gs.data.data(), gs.data.size());
                 PutBe32(&b[ga + 4], data);
                 t.fields.push_back({ga + 4, 4});
                 t.glyphWords.back().push_back(ga + 4);

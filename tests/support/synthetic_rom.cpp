@@ -242,6 +242,10 @@ void ShapeForTheFrontEnd(SyntheticRom& rom) {
 std::string WriteSupportedRom(const std::string& path) {
     SyntheticRom rom;
     ShapeForTheFrontEnd(rom);
+    return WriteSupportedRom(path, rom);
+}
+
+std::string WriteSupportedRom(const std::string& path, const SyntheticRom& rom) {
     const std::vector<uint8_t> image = rom.Build({.checksum1 = kZp2RomCheck1, .checksum2 = kZp2RomCheck2});
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder);

@@ -94,5 +94,7 @@ void ShapeForTheFrontEnd(SyntheticRom& rom);
 // Writes a default SyntheticRom with the supported release's checksums to
 // path (making its folder) and returns path: a ROM the ROM check accepts.
 std::string WriteSupportedRom(const std::string& path);
+// The same with rom's regions and files.
+std::string WriteSupportedRom(const std::string& path, const SyntheticRom& rom);
 
 }  // namespace zp2test

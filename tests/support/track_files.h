@@ -193,4 +193,97 @@ private:
     std::vector<std::vector<uint8_t>> files_;
 };
 
+// A block's data chunk in file form (big-endian) with the tables the
+// preparation reads, each placed right after the record or the one before it
+// so that every table reaches exactly to the next. Offsets are known once
+// Bytes() ran.
+struct TrackDataPolygon {
+    uint16_t vertices;  // a | b << 5 | c << 10
+    uint8_t layouts;
+    uint8_t axis;
+    uint16_t groupDelta, planeDelta;
+};
+
+struct TrackDataChunk {
+    int32_t gridCell = 0, gridColumns = 0, gridRows = 0, gridOrigin[3] = {};
+    std::vector<uint32_t> grid;  // gridColumns x gridRows words
+    uint32_t sections = 0;       // 56-byte records, contents patterned
+    std::vector<TrackDataPolygon> polygons;
+    std::optional<uint32_t> polygonCount;  // the count word; the polygons' number unless set
+    std::vector<uint16_t> collisionTree, leaves, lightTree, lightIndices;
+    uint32_t staticLights = 0, vertexLights = 0, neighbourLinks = 0;
+    std::vector<int32_t> motion;  // the motion record's words; none when empty
+    uint32_t tail = 0;            // bytes after the last table
+    uint32_t recordAt = 0;        // patterned bytes before the record
+    // Record fields written last, as {offset, value}.
+    std::vector<std::pair<uint32_t, uint32_t>> fields;
+
+    struct Offsets {
+        uint32_t grid, sections, polygons, collisionTree, leaves, lightTree, lightIndices, staticLights,
+            vertexLights, neighbourLinks, motion;
+    };
+    Offsets at{};
+
+    std::vector<uint8_t> Bytes() {
+        std::vector<uint8_t> f(recordAt + kTrackHeaderBytes);
+        for (uint32_t i = 0; i < recordAt; ++i) f[i] = uint8_t(i * 5 + 2);
+        auto place = [&f](uint32_t bytes) -> uint32_t {
+            if (bytes == 0) return 0;
+            const uint32_t o = uint32_t(f.size());
+            f.resize(f.size() + bytes);
+            for (uint32_t i = o; i < f.size(); ++i) f[i] = uint8_t(i * 13 + 1);
+            return o;
+        };
+        auto halves = [&](const std::vector<uint16_t>& v) {
+            const uint32_t o = place(uint32_t(2 * v.size()));
+            for (size_t i = 0; i < v.size(); ++i) PutBe16(&f[o + 2 * i], v[i]);
+            return o;
+        };
+        at.grid = place(uint32_t(4 * grid.size()));
+        for (size_t i = 0; i < grid.size(); ++i) PutBe32(&f[at.grid + 4 * i], grid[i]);
+        at.sections = place(56 * sections);
+        at.polygons = place(uint32_t(12 * polygons.size()));
+        for (size_t i = 0; i < polygons.size(); ++i) {
+            uint8_t* e = &f[at.polygons + 12 * i];
+            const TrackDataPolygon& p = polygons[i];
+            PutBe16(e, p.vertices);
+            e[2] = p.layouts;
+            e[3] = p.axis;
+            PutBe16(e + 4, p.groupDelta);
+            PutBe16(e + 6, p.planeDelta);
+            e[8] = e[9] = e[10] = e[11] = 0;
+        }
+        at.collisionTree = halves(collisionTree);
+        at.leaves = halves(leaves);
+        at.lightTree = halves(lightTree);
+        at.lightIndices = halves(lightIndices);
+        at.staticLights = place(20 * staticLights);
+        at.vertexLights = place(8 * vertexLights);
+        at.neighbourLinks = place(4 * neighbourLinks);
+        at.motion = place(uint32_t(4 * motion.size()));
+        for (size_t i = 0; i < motion.size(); ++i) PutBe32(&f[at.motion + 4 * i], uint32_t(motion[i]));
+        place(tail);
+
+        auto field = [&f, this](uint32_t offset, uint32_t v) { PutBe32(&f[recordAt + offset], v); };
+        field(0x04, uint32_t(gridCell));
+        field(0x08, uint32_t(gridColumns));
+        field(0x0C, uint32_t(gridRows));
+        for (int k = 0; k < 3; ++k) field(0x10 + 4 * k, uint32_t(gridOrigin[k]));
+        field(0x1C, at.grid);
+        field(0x30, at.vertexLights);
+        field(0x38, at.sections);
+        field(0x50, at.polygons);
+        field(0x58, polygonCount ? *polygonCount : uint32_t(polygons.size()));
+        field(0x5C, at.motion);
+        field(0x160, at.collisionTree);
+        field(0x164, at.leaves);
+        field(0x168, at.lightTree);
+        field(0x16C, at.lightIndices);
+        field(0x170, at.staticLights);
+        field(0x174, at.neighbourLinks);
+        for (const auto& [offset, value] : fields) field(offset, value);
+        return f;
+    }
+};
+
 }  // namespace zp2test

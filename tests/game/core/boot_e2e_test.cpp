@@ -27,6 +27,7 @@
 #include "port/ultra/ultra_link.h"
 #include "tests/game/core/pak_request_fakes.h"
 #include "tests/support/be_bytes.h"
+#include "tests/support/boot_rom.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/child_process.h"
 #include "tests/support/game_core.h"
@@ -42,11 +43,8 @@ using zp2test::WatchedCall;
 
 namespace {
 
-constexpr s32 kGhostBase[12] = {172, 175, 190, 193, 196, 199, 178, 181, 184, 187, 202, 205};
-constexpr u32 kArchiveRom = 0x00A00000, kTreeRom = 0x00B00000;
-constexpr u32 kGhostBytes = 5800;
-
-s32 GhostTime(s32 t, s32 l) { return 2000 + 100 * t + 10 * l; }
+constexpr const s32 (&kGhostBase)[12] = zp2test::kBootGhostBase;
+s32 GhostTime(s32 t, s32 l) { return zp2test::BootGhostTime(t, l); }
 
 // Which run the child makes: to the title, or on through one demo race.
 enum class Run { kToTheTitle, kOneRace };
@@ -300,30 +298,7 @@ namespace {
 
 using zp2test::ChildChecks;
 
-zp2test::SyntheticRom BootRom() {
-    zp2test::SyntheticRom rom;
-    zp2test::ShapeForTheFrontEnd(rom);
-    std::vector<zp2test::ArchiveFile> files;
-    for (s32 n = 0; n < 208; ++n) files.push_back({"COPY", {uint8_t(n), 1, 2, 3}});
-    for (s32 t = 0; t < 12; ++t) {
-        for (s32 l = 0; l < 3; ++l) {
-            std::vector<uint8_t> ghost(kGhostBytes, 0);
-            zp2test::PutBe32(&ghost[12], u32(GhostTime(t, l)));
-            files[size_t(kGhostBase[t] + l)] = {"COPY", ghost};
-        }
-    }
-    rom.PutRom(kArchiveRom, zp2test::BuildArchive(files).bytes);
-    const zp2test::BuiltTree tree =
-        zp2test::BuildTree({{0x20, 1, 0, {zp2test::TreeVariantShape{{1, 8}, {{{1, 2, 8, 12}, std::vector<uint8_t>(8, 5)}}}}}});
-    rom.PutRom(kTreeRom, tree.bytes);
-    rom.Put32(0x8004B658, kArchiveRom);
-    rom.Put32(0x8004B650, kTreeRom);
-    rom.Put32(0x8004B654, u32(tree.bytes.size()));
-    // No Start held and no text bank asked for before the menu input is built.
-    rom.Zero(0x80092CD0, 4);
-    rom.Put32(0x80092CD8, 0);
-    return rom;
-}
+using zp2test::BootRom;
 
 std::string QueueName(u64 queue) {
     if (queue == GameWord(&D_80174708)) return "main";

@@ -17,7 +17,8 @@
 // The neighbours placement calls, recorded.
 ZP2_FAKE(void, func_8004E594, (u32 lights), (lights))
 ZP2_FAKE(void, func_8004E5D8, (u32 vector), (vector))
-ZP2_FAKE(void, func_800F1604, (u32 tracker, u32 point), (tracker, point))
+// The down vector goes to a scratch vector on the stack, not recorded.
+ZP2_FAKE(s32, func_800F1604, (u32 tracker, u32 point, [[maybe_unused]] u32 down), (tracker, point))
 ZP2_FAKE(void, func_800EEC78, (u32 lights), (lights))
 ZP2_FAKE(void, func_8004F2F0, (u32 record), (record))
 ZP2_FAKE(u32, func_801114CC, (u32 racer), (racer))

@@ -51,10 +51,14 @@ extern "C" void __wrap_zp2_convert_dma(uint32_t offset, void* destination, uint3
 }
 
 ZP2_WATCH(void, zp2_convert_asset, (uint32_t n, void* address, uint32_t length), (n, address, length))
-ZP2_FAKE(void, func_80063E2C, (s32 font), (font))
-ZP2_FAKE(void, func_80063E4C, (s32 size), (size))
-ZP2_FAKE(void, func_80063EF4, (u32 colour), (colour))
-ZP2_FAKE(void, func_80063F18, (s32 on), (on))
+// The text setters the reset calls, recorded and not run: the real ones
+// would write the words the reset must leave alone.
+#define ZP2_TEXT_SETTER(name, type)                                                                  \
+    extern "C" void __wrap_##name(type v) { ::zp2test::RecordCall(#name, ::zp2test::CallArgs(v)); }
+ZP2_TEXT_SETTER(func_80063E2C, s32)
+ZP2_TEXT_SETTER(func_80063E4C, s32)
+ZP2_TEXT_SETTER(func_80063EF4, u32)
+ZP2_TEXT_SETTER(func_80063F18, s32)
 
 namespace {
 

@@ -1,6 +1,6 @@
 # The game core on game threads, linked like the game.
 # What game code reaching the race's records through their accessors links.
-set(ZP2_RACE_ACCESSORS ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/race/section_count_not_yet.cpp)
+set(ZP2_RACE_ACCESSORS ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp)
 zp2_fixed_test(game_core_kit_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/kit_test.cpp WRAP func_8008E518 zp2_heap_alloc)
 zp2_fixed_test(game_core_heap_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/heap_test.cpp ${CMAKE_CURRENT_LIST_DIR}/rom_read_test.cpp
   WRAP func_8008E518 zp2_heap_alloc)
@@ -16,7 +16,7 @@ zp2_fixed_test(game_core_lz_huffman_game_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/
 # Resource handles, the archive and the tree file; the transfer converts only
 # the tests' fixtures.
 zp2_fixed_test(game_core_resources_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp
-  WRAP zp2_convert_dma zp2_convert_asset)
+  WRAP zp2_convert_dma zp2_convert_asset func_80063E2C func_80063E4C func_80063EF4 func_80063F18)
 # The same loaders with the port's own conversion rules.
 zp2_fixed_test(game_core_resources_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/resources_e2e_test.cpp)
 zp2_game_test(game_maths_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/maths_test.cpp
@@ -101,6 +101,7 @@ zp2_game_test(game_boot_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/boot_e2e_test
   GAME ${ZP2_BOOT_E2E_CORE} ${ZP2_RACE_ACCESSORS} ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp
     ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   ${CMAKE_SOURCE_DIR}/game/sound/audio_driver.cpp ${CMAKE_SOURCE_DIR}/game/sound/music.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/track_motion.cpp
   WRAP func_8007CE48 func_8007CD08 func_800701C8 zp2_rumble_frame func_8005C0BC func_8005C88C func_8005C8B8 func_8005C8D4 func_8005C8EC
        func_80061FB4 func_800620CC func_801342B8 func_801343BC func_80134A44 func_80134C30)
 # A pack, a copied-out model and a module through the loaders with the port's

@@ -8,3 +8,18 @@ zp2_game_test(game_sprite_batch_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sprite_ba
   GAME ${CMAKE_SOURCE_DIR}/game/draw/sprite_batch.cpp ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp
   ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
 zp2_game_test(game_dl_trace_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/dl_trace_test.cpp)
+# Text: the strings alone; the bank, the font and the glyphs over the game's
+# own resource loaders and the port's conversion rules.
+zp2_game_test(game_strings_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/strings_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/strings.cpp)
+set(ZP2_TEXT_GAME text_bank strings font glyphs texrect sprite_batch frame emit)
+list(TRANSFORM ZP2_TEXT_GAME PREPEND ${CMAKE_SOURCE_DIR}/game/draw/)
+list(TRANSFORM ZP2_TEXT_GAME APPEND .cpp)
+foreach(f resources heap rom_read rom_stream lz_huffman runtime)
+  list(APPEND ZP2_TEXT_GAME ${CMAKE_SOURCE_DIR}/game/core/${f}.cpp)
+endforeach()
+foreach(t text_bank glyphs)
+  zp2_game_test(game_${t}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/${t}_test.cpp GAME ${ZP2_TEXT_GAME})
+endforeach()
+zp2_game_test(game_font_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/font_test.cpp GAME ${ZP2_TEXT_GAME}
+  WRAP zp2_convert_dma)

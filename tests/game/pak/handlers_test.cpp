@@ -330,14 +330,20 @@ TEST(PakHandlers, ALeftOverTestNoteIsFoundAndDeleted) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// Fifteen foreign notes and the own note: no room for the write test's note,
+// so the test goes through the own note. What the pak holds is returned.
+PakTable FullPakWithOwnNote() {
+    PakLoad();
+    for (int i = 0; i < 15; ++i) gPak[i] = hfix::Foreign(i);
+    gPak[15] = hfix::OwnNote(512, 0x40);
+    PakSave();
+    return gPak;
+}
+
 TEST(PakHandlers, WriteTestOnAFullPakWritesTheOwnNoteChangedAndPutsItBack) {
     auto r = hfix::Run([] {
         Reset();
-        PakLoad();
-        for (int i = 0; i < 15; ++i) gPak[i] = hfix::Foreign(i);
-        gPak[15] = hfix::OwnNote(512, 0x40);
-        PakSave();
-        const PakTable before = gPak;
+        const PakTable before = FullPakWithOwnNote();
         func_8008B858(0, GameWord(D_8018894C), 0);
         zp2test::ClearWatchedCalls();
         CHILD_EXPECT_EQ(func_80071408(0), 1);
@@ -355,6 +361,50 @@ TEST(PakHandlers, WriteTestOnAFullPakWritesTheOwnNoteChangedAndPutsItBack) {
         return 0;
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// A pak that answers every call with success but does not keep what is
+// written fails the write test, and the port check gives the pak up; one
+// that keeps it passes. The writes are the second and fourth pak I/O calls.
+TEST(PakHandlers, WriteTestFailsOnAPakThatDoesNotKeepWhatIsWritten) {
+    using hfix::kReal;
+    struct Case {
+        const char* name;
+        std::vector<s32> io;  // forced results of the pak I/O calls
+        s32 passed;
+        std::vector<s32> messages;
+        s32 status;
+    } cases[] = {
+        {"keeps what is written", {}, 1, {}, kPakWorking},
+        {"drops both writes", {kReal, 0, kReal, 0}, 0, {62, 86}, kPakGivenUp},
+        {"drops the changed bytes, keeps the put-back", {kReal, 0, kReal, kReal}, 0, {62, 86}, kPakGivenUp},
+    };
+    for (const Case& c : cases) {
+        for (bool throughPortCheck : {false, true}) {
+            auto r = hfix::Run([&] {
+                Reset();
+                const PakTable before = FullPakWithOwnNote();
+                if (throughPortCheck) {
+                    D_80188AEC[0] = kPakUnchecked;
+                    hfix::sForced["func_8008A994"] = {c.io.begin(), c.io.end()};
+                    pakpages::sAnswers = {1, 2};  // 62: give up
+                    func_80070C88(0, CallbackWord());
+                    CHILD_EXPECT(hfix::Finish());
+                    CHILD_EXPECT(Messages() == c.messages);
+                    CHILD_EXPECT_EQ(D_80188AEC[0], c.status);
+                } else {
+                    func_8008B858(0, GameWord(D_8018894C), 0);
+                    zp2test::ClearWatchedCalls();
+                    hfix::sForced["func_8008A994"] = {c.io.begin(), c.io.end()};
+                    CHILD_EXPECT_EQ(func_80071408(0), c.passed);
+                }
+                CHILD_EXPECT_EQ(hfix::PakWrites(), 2u);
+                CHILD_EXPECT(zp2test::SameTable(gPak, before));
+                return 0;
+            });
+            EXPECT_EQ(r.exitCode, 0) << c.name << (throughPortCheck ? ", through the port check" : "") << ": " << r.err;
+        }
+    }
 }
 
 // Presence starts from nothing known: earlier statuses do not count (port 0's

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/core/address.h"
+#include "tests/support/track_course.h"
 #include "game/race/race.h"
 #include "tests/support/game_core.h"
 #include "zp2_data.h"
@@ -22,7 +23,7 @@ TrackSection* SectionRing(s32 count) {
     D_8017CCB8 = TestWord(kHeader);
     GameStore32(TestWord(kHeader) + 8, TestWord(kData));
     GameStore32(TestWord(kData) + 56, TestWord(kSections));
-    TrackSectionCountSet(count);
+    zp2test::RegisterCourse(TestWord(0x1800), TestWord(kHeader), u32(count));
     return GamePtr<TrackSection>(TestWord(kSections));
 }
 

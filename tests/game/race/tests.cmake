@@ -1,4 +1,12 @@
 # The racer record's layout, and the race's records reached by index.
 zp2_fixed_test(game_race_records_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/records_test.cpp)
 zp2_game_test(game_race_accessors_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/accessors_test.cpp
-  GAME ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/race/section_count_not_yet.cpp)
+  GAME ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp)
+# The race test kit's ring, fakes and placed racers.
+zp2_game_test(game_race_kit_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/race_kit_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/logic.cpp ${CMAKE_SOURCE_DIR}/game/track/track_motion.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
+  ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})

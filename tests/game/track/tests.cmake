@@ -12,3 +12,15 @@ zp2_game_test(game_track_load_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/load_test.c
        ${CMAKE_SOURCE_DIR}/game/core/rom_stream.cpp ${CMAKE_SOURCE_DIR}/game/core/lz_huffman.cpp
        ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
   WRAP zp2_heap_kind)
+# A block's data record prepared for the race and its limits, over chunks in
+# game memory through the real converter; the heap is the test's own.
+zp2_game_test(game_track_prepare_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/prepare_test.cpp ${CMAKE_CURRENT_LIST_DIR}/prepare_rig.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/track_prepare.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+    ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
+       ${CMAKE_SOURCE_DIR}/game/track/track_motion.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
+# The moving blocks' transforms, chain passes and draw matrices, with the
+# maths library; the interpolation identity and the fixed conversion watched.
+zp2_game_test(game_track_motion_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/motion_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/track_motion.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  WRAP zp2_mtx_id func_80057884)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "port/assets/converters.h"
@@ -91,6 +92,59 @@ TEST(TreeFile, RecordsThatDoNotFitAreLeftAsTheyAre) {
         expected.insert(expected.end(), c.in.begin() + long(expected.size()), c.in.end());
         ConvertTree80063CD8(file.data(), uint32_t(file.size()));
         EXPECT_EQ(file, expected) << c.what;
+    }
+}
+
+// A row cut by the end of the file: the buffer ends exactly there, so under
+// the sanitizers a read or swap of any byte past it stops the test; the cut
+// row's present bytes stay as the ROM had them.
+TEST(TreeFile, ARowCutByTheEndIsNeitherReadPastNorTurned) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> in, out;  // out: the converted part; the rest stays
+    };
+    const Case cases[] = {
+        // Rows that end exactly at the end are turned whole.
+        {"last range row, all 12 bytes, its variant table far past the end",
+         TreeFile(false).U16(2).U16(0).U32(8).U16(1).U16(2).U16(0).U16(3).U32(0)
+             .U16(0x0102).U16(0x0304).U16(1).U16(0x0708).U32(0x090A0B0C).bytes(),
+         TreeFile(true).U16(2).U16(0).U32(8).U16(1).U16(2).U16(0).U16(3).U32(0)
+             .U16(0x0102).U16(0x0304).U16(1).U16(0x0708).U32(0x090A0B0C).bytes()},
+        {"last size variant, all 8 bytes, its glyph table far past the end",
+         TreeFile(false).U16(1).U16(0).U32(8).U16(1).U16(1).U16(1).U16(0).U32(20)
+             .Bytes({1, 8}).U16(0x0102).U32(0x03040506).bytes(),
+         TreeFile(true).U16(1).U16(0).U32(8).U16(1).U16(1).U16(1).U16(0).U32(20)
+             .Bytes({1, 8}).U16(0x0102).U32(0x03040506).bytes()},
+        {"last range row, 8 of its 12 bytes",
+         TreeFile(false).U16(2).U16(0).U32(8).U16(1).U16(2).U16(0).U16(3).U32(0)
+             .U16(0x0102).U16(0x0304).U16(0x0506).U16(0x0708).bytes(),
+         TreeFile(true).U16(2).U16(0).U32(8).U16(1).U16(2).U16(0).U16(3).U32(0).bytes()},
+        {"last range row, 11 of its 12 bytes",
+         TreeFile(false).U16(2).U16(0).U32(8).U16(1).U16(2).U16(0).U16(3).U32(0)
+             .U16(0x0102).U16(0x0304).U16(0x0506).U16(0x0708).Bytes({9, 10, 11}).bytes(),
+         TreeFile(true).U16(2).U16(0).U32(8).U16(1).U16(2).U16(0).U16(3).U32(0).bytes()},
+        {"last size variant, 6 of its 8 bytes",
+         TreeFile(false).U16(1).U16(0).U32(8).U16(1).U16(1).U16(2).U16(0).U32(20)
+             .Bytes({1, 8}).U16(0).U32(0).Bytes({2, 9}).U16(0x0001).U16(0x0203).bytes(),
+         TreeFile(true).U16(1).U16(0).U32(8).U16(1).U16(1).U16(2).U16(0).U32(20).Bytes({1, 8}).U16(0).U32(0).bytes()},
+        {"last size variant, 7 of its 8 bytes",
+         TreeFile(false).U16(1).U16(0).U32(8).U16(1).U16(1).U16(2).U16(0).U32(20)
+             .Bytes({1, 8}).U16(0).U32(0).Bytes({2, 9}).U16(0x0001).U16(0x0203).Bytes({4}).bytes(),
+         TreeFile(true).U16(1).U16(0).U32(8).U16(1).U16(1).U16(2).U16(0).U32(20).Bytes({1, 8}).U16(0).U32(0).bytes()},
+        {"last glyph entry, 7 of its 8 bytes",
+         TreeFile(false).U16(1).U16(0).U32(8).U16(1).U16(1).U16(1).U16(0).U32(20)
+             .Bytes({1, 8}).U16(2).U32(28).Bytes({0xA1, 0xA2, 0xA3, 0xA4}).U32(0x01020304)
+             .Bytes({0xB1, 0xB2, 0xB3, 0xB4, 5, 6, 7}).bytes(),
+         TreeFile(true).U16(1).U16(0).U32(8).U16(1).U16(1).U16(1).U16(0).U32(20)
+             .Bytes({1, 8}).U16(2).U32(28).Bytes({0xA1, 0xA2, 0xA3, 0xA4}).U32(0x01020304).bytes()},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> expected = c.out;
+        expected.insert(expected.end(), c.in.begin() + long(expected.size()), c.in.end());
+        std::unique_ptr<uint8_t[]> file(new uint8_t[c.in.size()]);
+        std::memcpy(file.get(), c.in.data(), c.in.size());
+        ConvertTree80063CD8(file.get(), uint32_t(c.in.size()));
+        EXPECT_EQ(std::vector<uint8_t>(file.get(), file.get() + c.in.size()), expected) << c.what;
     }
 }
 

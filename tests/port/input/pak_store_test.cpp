@@ -194,10 +194,6 @@ TEST(PakParse, RefusalsLeaveTheTableAlone) {
     PakBytes dexSmall = PakImageShape().DexDrive();
     dexSmall.resize(36927);  // no longer a DexDrive file, and still an image
     const Case kCases[] = {
-        {"start page 3", PakImageShape().Note(0, 1, 1, {6}).Entry(4, 2, 2, 3).Bytes(),
-         "a damaged Controller Pak file (a save points nowhere)"},
-        {"start page 200", PakImageShape().Entry(0, 1, 1, 200).Bytes(),
-         "a damaged Controller Pak file (a save points nowhere)"},
         {"32,767 bytes", small, "not a Controller Pak file (too small)"},
         {"empty", {}, "not a Controller Pak file (too small)"},
     };
@@ -212,6 +208,33 @@ TEST(PakParse, RefusalsLeaveTheTableAlone) {
     }
     PakTable t;
     EXPECT_TRUE(PakParse(dexSmall, t, nullptr));
+}
+
+// A chain that gives no data fails the whole file: the table comes back
+// empty, neither the caller's notes nor the ones read before the damage.
+TEST(PakParse, ADamagedChainLeavesTheTableEmpty) {
+    struct Case {
+        const char* name;
+        PakBytes bytes;
+    };
+    const Case kCases[] = {
+        {"start page 3 after a good note", PakImageShape().Note(0, 1, 1, {6}).Entry(4, 2, 2, 3).Bytes()},
+        {"start page 200", PakImageShape().Entry(0, 1, 1, 200).Bytes()},
+        {"start page 4, last slot", PakImageShape().Note(2, 5, 5, {9, 10}).Entry(15, 2, 2, 4).Bytes()},
+        {"start page 128 in a DexDrive file", PakImageShape().Entry(3, 1, 1, 128).DexDrive()},
+    };
+    for (const Case& c : kCases) {
+        PakTable t;
+        t[7] = MakeNote(3, 3, 256);
+        t[15] = MakeNote(4, 4, 512);
+        std::string why;
+        EXPECT_FALSE(PakParse(c.bytes, t, &why)) << c.name;
+        EXPECT_EQ(why, "a damaged Controller Pak file (a save points nowhere)") << c.name;
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_FALSE(t[size_t(i)].used) << c.name << ", slot " << i;
+            EXPECT_TRUE(t[size_t(i)].data.empty()) << c.name << ", slot " << i;
+        }
+    }
 }
 
 TEST(PakParse, OnlyTheCodesMakeASlotUsed) {

@@ -52,9 +52,11 @@ TEST(LowReservation, RangesHaveNoAccess) {
     }
 }
 
-// Run as its own program by the test below: what this start got.
+// Run as its own program by the test below: what this start got. In the
+// suite itself it reports nothing (a skip would read as a failure to tools
+// that run the suite on a clean tree).
 TEST(LowReservation, ReportOfOneStart) {
-    if (!std::getenv("ZP2_LOW_REPORT")) GTEST_SKIP() << "only as a started child";
+    if (!std::getenv("ZP2_LOW_REPORT")) return;
     std::printf("placed %llx %llx %llx\nnote %s\n", (unsigned long long)zp2_low_reserve(kZp2LowFrameBuffers),
                 (unsigned long long)zp2_low_reserve(kZp2LowN64Ram), (unsigned long long)zp2_low_reserve(kZp2LowStacks),
                 zp2_low_note());

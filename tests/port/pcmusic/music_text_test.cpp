@@ -60,6 +60,38 @@ TEST(PcMusicText, TuneLinesSetTheirSongLaterLinesWinAndOthersAreIgnored) {
     }
 }
 
+// Both numbers run 0 to 31 at both ends; a line out of range changes no
+// entry at all, the ones next to the song it names included.
+TEST(PcMusicText, TuneLineNumbersRunFromZeroToThirtyOne) {
+    struct Case {
+        const char* text;
+        int song;  // -1: nothing changes
+        PcTune want;
+    } cases[] = {
+        {"31 7", 31, {7, 1, 0}},
+        {"4 31", 4, {31, 1, 0}},
+        {"31 31 once", 31, {31, 0, 0}},
+        {"0 5", 0, {5, 1, 0}},
+        {"22 0", 22, {0, 1, 0}},
+        {"32 7", -1, {}},
+        {"4 32", -1, {}},
+        {"32 32", -1, {}},
+        {"-1 7", -1, {}},
+        {"4 -1", -1, {}},
+    };
+    for (const Case& c : cases) {
+        PcTuneTable want = Zp2DefaultTunes();
+        if (c.song >= 0) want[size_t(c.song)] = c.want;
+        PcTuneTable t = Zp2DefaultTunes();
+        Zp2ReadTunes(c.text, t);
+        for (size_t song = 0; song < t.size(); ++song) {
+            EXPECT_EQ(t[song].track, want[song].track) << c.text << ", song " << song;
+            EXPECT_EQ(t[song].loops, want[song].loops) << c.text << ", song " << song;
+            EXPECT_EQ(t[song].alternative, want[song].alternative) << c.text << ", song " << song;
+        }
+    }
+}
+
 TEST(PcMusicText, ATuneWordIsReadUpToFifteenCharacters) {
     PcTuneTable t = Zp2DefaultTunes();
     Zp2ReadTunes("9 2 1234567890123457", t);  // the word read is 123456789012345

@@ -205,7 +205,8 @@ TEST(DumpDiagnostic, VerticesMatricesImagesAndMisalignedCallsShowWhatTheyPointAt
         m[8] = 0x80004000u;  // + 0.5 and + 0.25
         auto* image = static_cast<uint8_t*>(zp2_n64_to_pc(kData + 0x100));
         for (int i = 0; i < 4096; ++i) image[i] = uint8_t(i);
-        // A call whose target, misaligned, lies 12 bytes before unmapped memory.
+        // A call whose target, misaligned, lies 12 bytes before unmapped memory;
+        // the page is no memory the game has, so the call runs nothing.
         auto* pages = static_cast<uint8_t*>(
             mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0));
         CHILD_EXPECT(pages != MAP_FAILED);
@@ -235,7 +236,7 @@ TEST(DumpDiagnostic, VerticesMatricesImagesAndMisalignedCallsShowWhatTheyPointAt
                                  "        vtx 1 -2 3 f0102 st -32 64 rgba 22114433\n" +
                                  "        vtx 4 5 6 f0007 st 8 9 rgba 00000000\n" + cmd(1, 2) + mtx + "\n" +
                                  "        MTX AS-IS modelview\n" + cmd(2, 2) + "        img @N64 80410100:" + Hex(image, 16) + "\n" + cmd(3, 2) + rowHead(4096 - 48) +
-                                 rowHead(4096 - 32) + rowHead(4096 - 16) + "    DF000000 00000000\n" + cmd(4, 2) +
+                                 rowHead(4096 - 32) + rowHead(4096 - 16) + cmd(4, 2) +
                                  "        vtx @N64 00000000\n" + cmd(5, 2);
         const std::string got = dir.Read("dl_dump.txt");
         if (got != want) std::fprintf(stderr, "got:\n%swanted:\n%s", got.c_str(), want.c_str());

@@ -253,9 +253,9 @@ TEST_F(Commands, DecodeTheirFieldsIntoTheState) {
              EXPECT_EQ(in.mSegmentPointers[5], reinterpret_cast<uintptr_t>(Placed({0x80420000, 0}).Ptr()));
          }},
         {"G_MOVEWORD interpolation segment for the current index only", nullptr,
-         [](DisplayList& l) { l.InterpSegment(0, 3, 0x11110000).InterpSegment(1, 4, 0x22220000); },
+         [](DisplayList& l) { l.InterpSegment(0, 3, (Placed{kData, 0}.Host())).InterpSegment(1, 4, kData + 0x100); },
          [&] {
-             EXPECT_EQ(in.mSegmentPointers[3], 0x11110000u);
+             EXPECT_EQ(in.mSegmentPointers[3], (Placed{kData, 0}.Host()));
              EXPECT_EQ(in.mSegmentPointers[4], 0u);
          }},
         {"G_SETTARGETINTERPINDEX", nullptr, [](DisplayList& l) { l.SetTargetInterpIndex(7); },
@@ -564,14 +564,14 @@ TEST_F(Commands, OtherFamiliesStateCommands) {
     in.mRsp.geometry_mode = 0xF1;
     Run(List()
             .LoadUcode(0)
-            .F3dMoveWord(6, 5 * 4, 0x80420000)  // stored as it stands
+            .F3dMoveWord(6, 5 * 4, m.Host())    // stored as it stands
             .F3dMoveWord(9, 6 * 4, 0x80420000)  // beyond 8: ignored
             .Cmd(0xB6000000, 0x30)              // clear
             .Cmd(0xB7000000, 0x02)              // set, clearing nothing
             .Cmd(0xBA140200, 0x00200000)        // H bits 20-21
             .F3dMtx(m.Host(), 0x4 | 0x2)        // push and load under F3D
             .LoadUcode(4));
-    EXPECT_EQ(in.mSegmentPointers[5], 0x80420000u);
+    EXPECT_EQ(in.mSegmentPointers[5], m.Host());
     EXPECT_EQ(in.mSegmentPointers[6], 0u);
     EXPECT_EQ(in.mRsp.geometry_mode, 0xC3u);
     EXPECT_EQ((Rdp().other_mode_h >> 20) & 3, 2u);

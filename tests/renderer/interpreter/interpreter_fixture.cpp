@@ -32,12 +32,14 @@ std::vector<uint32_t> RowSpy::Tags() {
 }
 
 size_t RunList(Fast::F3DGfx* list, size_t maxSteps) {
+    Fast::BeginListFrame();
     Fast::g_exec_stack.start(list);
     size_t steps = 0;
     while (!Fast::g_exec_stack.empty() && steps < maxSteps) {
         Fast::gfx_step_one();
         ++steps;
     }
+    Fast::EndListFrame();
     return steps;
 }
 

@@ -34,8 +34,8 @@ private:
     Fast::GfxOpcodeEntry saved_;
 };
 
-// Starts the list and steps until the stack is empty or the step limit is
-// reached (a list that does not end); returns the steps taken.
+// Starts the list and steps, as one frame, until the stack is empty or the
+// step limit is reached (a list that does not end); returns the steps taken.
 size_t RunList(Fast::F3DGfx* list, size_t maxSteps = 100000);
 inline size_t RunList(uint32_t hostWord, size_t maxSteps = 100000) {
     return RunList(reinterpret_cast<Fast::F3DGfx*>(uintptr_t(hostWord)), maxSteps);

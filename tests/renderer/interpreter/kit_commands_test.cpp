@@ -158,9 +158,10 @@ TEST_F(KitCommands, TextureImageNamedAsAResourceSkipsItsLoad) {
     Run(List().SetTImg(0, 2, 16, 0x05000000).Noop(0, 0, 2).Noop(0, 0, 1));
     EXPECT_EQ(RowSpy::Tags(), std::vector<uint32_t>({1}));
     EXPECT_EQ(Rdp().texture_to_load.addr, nullptr);
-    // An odd address is no name.
+    // An odd address is no name: it is loaded, and as the test's page is no
+    // memory the game has, the scratch area stands in for it.
     Run(List().SetTImg(0, 2, 16, 0x05000001).Noop(0, 0, 2));
-    EXPECT_EQ(Rdp().texture_to_load.addr, reinterpret_cast<const uint8_t*>(high.Address() + 1));
+    EXPECT_EQ(Rdp().texture_to_load.addr, Fast::ScratchArea());
 }
 
 TEST_F(KitCommands, StateCommandsSetTheirFields) {

@@ -9,5 +9,7 @@ zp2_fixed_test(renderer_handlers_test
     ${CMAKE_CURRENT_LIST_DIR}/tri_state_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/interpreter_fixture.cpp
   WRAP zp2_audit_use)
+# Lists naming memory the game lacks, as whole frames; each case in a child.
+zp2_fixed_test(renderer_bad_lists_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/bad_lists_test.cpp)
 # The builder those lists come from.
 zp2_plain_test(display_list_builder_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/builder_test.cpp)

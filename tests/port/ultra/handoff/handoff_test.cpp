@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "port/ultra/retrace.h"
@@ -20,7 +22,10 @@ public:
         events.push_back(event);
     }
     uint32_t Retraces() override { return retraces; }
-    void InterpSubmit() override { ++submits; }
+    void InterpSubmit() override {
+        ++submits;
+        if (onSubmit) onSubmit();
+    }
     int TestMode() override { return mode; }
     void TestSwitched() override { ++switched; }
     void Scrub() override { ++scrubs; }
@@ -32,6 +37,8 @@ public:
 
     // Called from PostEvent: a check that needs the hand-off lock free.
     std::function<void()> onEvent;
+    // Called where a task is handed over, with the hand-off lock held.
+    std::function<void()> onSubmit;
 
     std::vector<int> TakeEvents() {
         std::lock_guard<std::mutex> l(m);
@@ -201,6 +208,52 @@ TEST(GfxHandoff, SecondTaskWaitsForTheFirst) {
             CHILD_EXPECT_EQ(h.Stamp(), 9u);
             CHILD_EXPECT_EQ(host.submits, 2);
             CHILD_EXPECT_EQ(gGfxTasks.load(), gfx + 2);
+            return 0;
+        },
+        options);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// The main thread may hold a frame as long as it likes: the second start
+// is handed over only after the first one's done report, never on a timeout.
+TEST(GfxHandoff, SecondTaskWaitsHoweverLongTheFirstIsDrawn) {
+    zp2test::ChildOptions options;
+    options.timeoutSeconds = 30;
+    auto r = zp2test::RunInChild(
+        [] {
+            FakeHost host;
+            GfxHandoff h(host);
+            std::mutex m;
+            std::condition_variable cv;
+            std::string order;  // S handed over, D done reported, R second start returned
+            auto note = [&](char c) {
+                std::lock_guard<std::mutex> l(m);
+                order += c;
+                cv.notify_all();
+            };
+            auto waitOrder = [&](size_t n, std::chrono::milliseconds bound) {
+                std::unique_lock<std::mutex> l(m);
+                return cv.wait_for(l, bound, [&] { return order.size() >= n; });
+            };
+            host.onSubmit = [&] { note('S'); };
+            h.SpStart(kT1, kSpTaskGfx, kL1, 64);
+            std::thread([&] {
+                h.SpStart(kT1 + 0x100, kSpTaskGfx, kL1 + 0x100, 64);
+                note('R');
+            }).detach();  // a start that never returns must not hang the test
+            CHILD_EXPECT(Within10s([&] { return h.StartWaiting(); }));
+            CHILD_EXPECT(h.Take(0) == Ptr(kL1));
+            // The frame is held on a latch that only an early hand-over opens.
+            CHILD_EXPECT(!waitOrder(2, std::chrono::milliseconds(80)));
+            CHILD_EXPECT(h.StartWaiting());
+            CHILD_EXPECT(h.Take(0) == Ptr(kL1));
+            note('D');
+            h.Done();
+            CHILD_EXPECT(waitOrder(4, std::chrono::seconds(10)));
+            std::lock_guard<std::mutex> l(m);
+            if (order != "SDSR") std::fprintf(stderr, "order %s\n", order.c_str());
+            CHILD_EXPECT(order == "SDSR");
+            CHILD_EXPECT(h.Take(0) == Ptr(kL1 + 0x100));
             return 0;
         },
         options);

@@ -594,3 +594,99 @@ TEST(Queues, WithGameThreads) {
 }
 
 }  // namespace
+
+// ---- a waiter stopped for good leaves its queue
+namespace stopped {
+
+void ReceiverOnSecond(uint32_t tag) {
+    uint32_t m = 0;
+    func_8007CD08(Queue(1), uint32_t(reinterpret_cast<uintptr_t>(&m)), 1);
+    Note(std::string(1, char(tag)) + std::to_string(m));
+}
+
+// Both receivers wait on queue 0, a first.
+bool TwoWaiting() {
+    Make(1, Receiver, 10, 'a');
+    Make(2, Receiver, 10, 'b');
+    func_8007D0E8(Block(1));
+    if (!WaitState(1, 3)) return false;
+    func_8007D0E8(Block(2));
+    return WaitState(2, 3);
+}
+
+// The watch line lists a queue only while someone waits to receive from it.
+bool Listed(int q) {
+    char n64[16];
+    std::snprintf(n64, sizeof n64, " %08X ", unsigned(kArea + 0x4000 + uint32_t(q) * 0x20));
+    return Zp2WatchQueuesLine().find(n64) != std::string::npos;
+}
+
+// A message sent to queue 0 while nobody waits stays there.
+bool StaysQueued(uint32_t m) {
+    uint32_t got = 0;
+    return Send(0, m) == 0 && Recv(0, &got) == 0 && got == m;
+}
+
+}  // namespace stopped
+
+TEST(GameThreads, AStoppedWaiterLeavesItsQueue) {
+    using namespace stopped;
+    struct Case {
+        const char* name;
+        bool (*run)();
+        const char* want;
+    } cases[] = {
+        {"the longest waiter stopped: the send goes to the next one, the one after stays queued",
+         [] {
+             if (!TwoWaiting()) return false;
+             func_8007C848(Block(1));
+             if (!Listed(0)) return false;
+             if (Send(0, 7) != 0 || !WaitFor("b7 ")) return false;
+             return !Listed(0) && StaysQueued(8);
+         },
+         "b7 "},
+        {"the newest waiter stopped: the longest one is served, nobody is left listed",
+         [] {
+             if (!TwoWaiting()) return false;
+             func_8007C848(Block(2));
+             if (Send(0, 7) != 0 || !WaitFor("a7 ")) return false;
+             return !Listed(0) && StaysQueued(8);
+         },
+         "a7 "},
+        {"made again and waiting elsewhere, it never takes the first queue's wake-up",
+         [] {
+             if (!TwoWaiting()) return false;
+             func_8007C848(Block(1));
+             Make(1, ReceiverOnSecond, 10, 'c');
+             func_8007D0E8(Block(1));
+             if (!WaitState(1, 3) || !Listed(1)) return false;
+             if (Send(0, 7) != 0 || !WaitFor("b7 ")) return false;
+             if (Listed(0) || !Listed(1)) return false;
+             return Send(1, 9) == 0 && WaitFor("b7 c9 ") && !Listed(1);
+         },
+         "b7 c9 "},
+        {"made again while it waits, without a stop: the old record leaves the queue",
+         [] {
+             if (!TwoWaiting()) return false;
+             Make(2, ReceiverOnSecond, 10, 'c');
+             func_8007D0E8(Block(2));
+             if (!WaitState(2, 3)) return false;
+             if (Send(0, 7) != 0 || !WaitFor("a7 ")) return false;
+             if (Listed(0) || !StaysQueued(8)) return false;
+             return Send(1, 9) == 0 && WaitFor("a7 c9 ");
+         },
+         "a7 c9 "},
+    };
+    for (const Case& c : cases) {
+        auto r = zp2test::RunInChild([&c] {
+            zp2_test_prestart();
+            func_8007BCD8(Queue(0), Slots(0), 2);
+            func_8007BCD8(Queue(1), Slots(1), 2);
+            bool ok = c.run();
+            if (ok && LogText() == c.want) return 0;
+            std::fprintf(stderr, "log: %s\n%s", LogText().c_str(), Zp2WatchQueuesLine().c_str());
+            return 1;
+        });
+        EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.err;
+    }
+}
