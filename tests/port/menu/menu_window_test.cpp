@@ -65,7 +65,35 @@ size_t SaveScreenshot(const std::string& path) {
 
 class MenuWindow : public zp2test::RealWindowTest {
 protected:
+    // Frames 0..last of an empty display list, each followed by its step of the script.
+    Zp2Menu* menu = nullptr;
+    SDL_Joystick* pad = nullptr;
+    int padIndex = -1;
+
+    void RunFrames(const std::map<int, std::function<void()>>& script, int last) {
+        static const Fast::F3DGfx kEndOnly[] = {{0xDF000000u, 0}};
+        for (int frame = 0; frame <= last && window->IsRunning(); ++frame) {
+            window->HandleEvents();
+            window->DrawAndRunGraphicsCommands(kEndOnly, Fast::MtxReplacements{});
+            if (auto step = script.find(frame); step != script.end()) step->second();
+            timespec pause{0, 10'000'000};  // lets SDL see the pad's change as an event
+            nanosleep(&pause, nullptr);
+        }
+    }
+
+    void InstallMenu(const std::shared_ptr<Ship::ControlDeck>& deck) {
+        auto context = std::make_shared<Ship::Context>("Test", "test");
+        context->GetChildren().Add(config);
+        Zp2InstallMenu(context, cvars, window, deck);
+        menu = dynamic_cast<Zp2Menu*>(window->GetGui()->GetGuiWindow(Zp2Menu::kName).get());
+    }
+    void AttachPad() {
+        padIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+        if (padIndex >= 0) pad = SDL_JoystickOpen(padIndex);
+    }
     void TearDown() override {
+        if (pad) SDL_JoystickClose(pad);
+        if (padIndex >= 0) SDL_JoystickDetachVirtual(padIndex);
         gShipGuiBeforeNewFrame = nullptr;
         SDL_SetEventFilter(nullptr, nullptr);
         Zp2InputUse(nullptr, nullptr);
@@ -77,19 +105,13 @@ TEST_F(MenuWindow, ViewOpensBClosesAndTheOpenWindowIsDrawn) {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     Open();
     SDL_SetEventFilter(&DropFocusChanges, nullptr);
-    auto context = std::make_shared<Ship::Context>("Test", "test");
-    context->GetChildren().Add(config);
     auto deck = std::make_shared<Ship::ControlDeck>(std::vector<uint16_t>{},
                                                     std::make_shared<Ship::ControllerDefaultMappings>(),
                                                     std::unordered_map<uint16_t, std::string>{}, window, cvars);
-    Zp2InstallMenu(context, cvars, window, deck);
-    auto* menu = dynamic_cast<Zp2Menu*>(window->GetGui()->GetGuiWindow(Zp2Menu::kName).get());
+    InstallMenu(deck);
     ASSERT_NE(menu, nullptr);
-
     // A virtual pad in SDL's button order: B is 1, View (Back) 4.
-    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    SDL_Joystick* pad = SDL_JoystickOpen(index);
+    AttachPad();
     ASSERT_NE(pad, nullptr) << SDL_GetError();
 
     bool shownAfterView = false, blockedWhileShown = false, hiddenAfterB = false, blockedAfterB = true;
@@ -109,16 +131,7 @@ TEST_F(MenuWindow, ViewOpensBClosesAndTheOpenWindowIsDrawn) {
              blockedAfterB = deck->IsBlockingGameInput();
          }},
     };
-    static const Fast::F3DGfx kEndOnly[] = {{0xDF000000u, 0}};
-    for (int frame = 0; frame <= 26 && window->IsRunning(); ++frame) {
-        window->HandleEvents();
-        window->DrawAndRunGraphicsCommands(kEndOnly, Fast::MtxReplacements{});
-        if (auto step = script.find(frame); step != script.end()) step->second();
-        timespec pause{0, 10'000'000};  // lets SDL see the pad's change as an event
-        nanosleep(&pause, nullptr);
-    }
-    SDL_JoystickClose(pad);
-    SDL_JoystickDetachVirtual(index);
+    RunFrames(script, 26);
 
     EXPECT_TRUE(shownAfterView);
     EXPECT_TRUE(blockedWhileShown);
@@ -151,14 +164,9 @@ TEST_P(GraphicsOnWindow, DrawsBothPagesAndWindowModeReachesTheWindow) {
     none.type = SDL_USEREVENT;
     window->GetGui()->HandleWindowEvent(none);
     SDL_SetEventFilter(&DropFocusChanges, nullptr);
-    auto context = std::make_shared<Ship::Context>("Test", "test");
-    context->GetChildren().Add(config);
-    Zp2InstallMenu(context, cvars, window, nullptr);
-    auto* menu = dynamic_cast<Zp2Menu*>(window->GetGui()->GetGuiWindow(Zp2Menu::kName).get());
+    InstallMenu(nullptr);
     ASSERT_NE(menu, nullptr);
-    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    SDL_Joystick* pad = SDL_JoystickOpen(index);
+    AttachPad();
     ASSERT_NE(pad, nullptr) << SDL_GetError();
 
     // SDL's button order for a virtual pad: A 0, View 4, LB 9, RB 10, D-pad down 12.
@@ -191,17 +199,7 @@ TEST_P(GraphicsOnWindow, DrawsBothPagesAndWindowModeReachesTheWindow) {
     press(0);   // opens the window modes
     press(12);  // down to Fullscreen
     press(0);   // picks it
-    const int last = at + 6;
-    static const Fast::F3DGfx kEndOnly[] = {{0xDF000000u, 0}};
-    for (int frame = 0; frame <= last && window->IsRunning(); ++frame) {
-        window->HandleEvents();
-        window->DrawAndRunGraphicsCommands(kEndOnly, Fast::MtxReplacements{});
-        if (auto step = script.find(frame); step != script.end()) step->second();
-        timespec pause{0, 10'000'000};  // lets SDL see the pad's change as an event
-        nanosleep(&pause, nullptr);
-    }
-    SDL_JoystickClose(pad);
-    SDL_JoystickDetachVirtual(index);
+    RunFrames(script, at + 6);
 
     EXPECT_TRUE(menu->IsVisible());
     EXPECT_EQ(pageAfterLb, 5);
