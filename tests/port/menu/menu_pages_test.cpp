@@ -127,6 +127,20 @@ TEST(OptionRows, ASwitchClickAndARowClickEachChangeTheSettingOnceAndSave) {
     EXPECT_EQ(gWorld.cvarSaves, 2);
 }
 
+TEST(OptionRows, TheSwitchSitsAtTheControlCellsRightEdge) {
+    RowsRig r;
+    Zp2Menu::RowBox box{};
+    float padding = 0;
+    r.window->rows = [&] {
+        r.menu->SettingRow("Sound", "", "gTest.Sound", 0, true);
+        box = r.menu->RowText("Next", "", "", true);
+        padding = ImGui::GetStyle().CellPadding.x;
+    };
+    r.rig.Frames(2);
+    EXPECT_NEAR(Widget("##setting").max.x, box.max.x - padding, 1.0f);
+    EXPECT_GT(Widget("##setting").min.x, box.min.x + (box.max.x - box.min.x) / 2);
+}
+
 TEST(OptionRows, ADisabledRowShowsOffIgnoresInputAndReportsTheStoredValue) {
     RowsRig r;
     r.rig.cvars->SetInteger("gTest.Sound", 1);
@@ -558,6 +572,20 @@ TEST(ViewHooks, LookBitsAndTheHudHooksAndTheirTestModeAnswers) {
     EXPECT_FLOAT_EQ(zp2_cam_tune(0), 2.0f) << "the camera asks only while improved";
     gWorld.testMode = 0;
     zp2menu::sCamExtra[2] = 0;
+}
+
+TEST(AdvancedPage, TheCameraAndDistanceListsAndAPickStoresAndSaves) {
+    PageRig p("", 60, 5);
+    EXPECT_EQ(zp2test::OpenCombo(p.rig, "##camera"),
+              (std::vector<std::string>{"Original (N64)", "Brackenmoor", "Custom"}));
+    const int saves = gWorld.cvarSaves;
+    zp2test::Click(p.rig, "Custom");
+    p.rig.Frame();
+    EXPECT_EQ(p.cv().GetInteger("gZp2.Camera", -1), 2);
+    EXPECT_EQ(gWorld.cvarSaves, saves + 1);
+    EXPECT_EQ(zp2_improved_camera(), 1);
+    EXPECT_EQ(zp2test::OpenCombo(p.rig, "##distance"),
+              (std::vector<std::string>{"Normal (Original)", "1.5x", "2x", "3x", "4x", "5x", "Max"}));
 }
 
 TEST(AdvancedPage, SpeedCheckSwitchShowsAndHidesItsWindow) {
