@@ -1,7 +1,7 @@
 // The options window's Draw, which runs every frame: hidden (the hooks'
 // values, counters and keys; aim under 50 us, 0.3 % of a 60 Hz frame) and
-// shown on an empty page, each inside an ImGui frame, beside the empty frame
-// alone.
+// shown on an empty page and on the Graphics and Advanced pages (aim under
+// 1 ms each), each inside an ImGui frame, beside the empty frame alone.
 #include <benchmark/benchmark.h>
 
 #include "port/log/log.h"
@@ -11,6 +11,7 @@
 #include "portkit/core/console_variable.h"
 #include "portkit/core/context.h"
 #include "portkit/gui/gui.h"
+#include "portkit/gui/imgui_ex.h"
 #include "tests/port/menu/fake_window.h"
 
 #include <imgui.h>
@@ -58,6 +59,18 @@ void Frame(bool drawMenu) {
     ImGui::Render();
 }
 
+// Steps the shown window's page with the gamepad's page key until it is that one.
+void ShowPage(int page) {
+    Menu().menu->Show();
+    Frame(true);
+    for (int i = 0; i < Zp2Menu::kPageCount && Menu().menu->Page() != page; ++i)
+        for (bool down : {true, false}) {
+            ImGuiEx::AddKeyEvent(ImGuiEx::Key_GamepadR1, down);
+            ImGuiEx::ApplyInputEvents(1.0f / 60);
+            Frame(true);
+        }
+}
+
 void BM_EmptyImGuiFrame(benchmark::State& state) {
     Menu();
     for (auto _ : state) Frame(false);
@@ -70,13 +83,15 @@ void BM_MenuHidden(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuHidden)->Unit(benchmark::kMicrosecond);
 
-void BM_MenuShownEmptyPage(benchmark::State& state) {
-    Menu().menu->Show();
+void BM_MenuShownPage(benchmark::State& state) {
+    ShowPage(static_cast<int>(state.range(0)));
+    if (Menu().menu->Page() != state.range(0)) state.SkipWithError("the page did not change");
     for (auto _ : state) Frame(true);
     Menu().menu->Hide();
     Frame(true);
 }
-BENCHMARK(BM_MenuShownEmptyPage)->Unit(benchmark::kMicrosecond);
+// Audio (still empty), Graphics, Advanced.
+BENCHMARK(BM_MenuShownPage)->ArgName("page")->Arg(1)->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

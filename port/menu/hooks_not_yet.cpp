@@ -6,16 +6,8 @@
 
 extern "C" {
 
-[[gnu::weak]] int zp2_hud_hidden(void) { return 0; }
-[[gnu::weak]] int zp2_wrong_way_hidden(void) { return 0; }
-[[gnu::weak]] int zp2_no_lod(void) { return 0; }
-[[gnu::weak]] int zp2_improved_camera(void) { return 0; }
-[[gnu::weak]] int zp2_cam_zoom(int, int) { return 0; }
 [[gnu::weak]] int zp2_refill_count(void) { return 0; }
 [[gnu::weak]] int zp2_refill_weapon(int) { return 60; }  // the game's "no item"
-[[gnu::weak]] float zp2_cam_tune(int) { return 1.0f; }
-[[gnu::weak]] float zp2_cam_extra(int) { return 0.0f; }
-[[gnu::weak]] uint32_t zp2_look_bits(void) { return 0; }
 [[gnu::weak]] uint32_t zp2_cheats_entered(void) { return D_80092B8C; }
 [[gnu::weak]] void zp2_refill_load(void) {}
 [[gnu::weak]] int16_t* zp2_pickup_mix(int16_t* list, uint8_t*) { return list; }

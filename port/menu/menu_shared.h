@@ -21,6 +21,8 @@ extern int sHudHidden, sNoWrongWay, sNoLod, sImprovedCamera;
 extern int sCamTune[3];
 extern int sLookBits;
 extern int sCheatProgress;
+// Each player's extra zoom-out, read and written only by the camera hooks.
+extern float sCamExtra[4];
 
 // The port's own cheats: never saved, off at every start.
 extern int sRefillMode, sRefillItem, sPickupMix, sPickupMixLoaded;

@@ -45,6 +45,28 @@ public:
     int Page() const { return mPage; }
     const std::string& Status() const { return mStatus; }
 
+    // A row of a two-column table, both cells with their padding.
+    struct RowBox {
+        ImVec2 min, max;
+    };
+    // Opens the next row and draws its label cell; the cursor is left in the control cell.
+    RowBox RowText(const char* label, const char* tag, const char* help, bool enabled);
+    bool Switch(const char* id, bool* value);
+    // Lights the row in use; true while the mouse is over it.
+    bool RowLight(const RowBox& box, bool useFocus);
+    // A whole on/off row over an integer setting, stored and saved at once.
+    bool SettingRow(const char* label, const char* help, const char* key, int fallback, bool enabled);
+    // groups and descriptions may be null, as may any of their entries.
+    bool ChoiceCell(const RowBox& box, const char* id, const char* const* labels, const char* const* groups,
+                    const char* const* descriptions, int count, int* index, const char* note, bool highlightNote);
+
+    // The fixed aspect ratio, both 0 while the picture fills the window.
+    void AspectNow(float* x, float* y) const;
+    // Stores a whole view: a line count (0 none) forces the scale to 1.
+    void ApplyView(int lines, float x, float y, float scale);
+    // The picture size those settings give in the window, as "W x H".
+    std::string SizeText(int lines, float scale) const;
+
 protected:
     void DrawElement() override;
     void UpdateElement() override {}
@@ -68,6 +90,8 @@ private:
     void DrawSaves();
     void DrawCheats();
     void DrawAdvanced();
+    void DrawPictureStyle();
+    void LookRow(int i);
     void KeyCaptureStep();
     void DeviceChoiceStep();
     void StopListening(bool keepKitCapture);
@@ -121,6 +145,13 @@ private:
     int mMusicKey[3] = {0, 0, 0};
     int mMusicButton[3] = {-1, -1, -1};
     bool mMusicHeld[3] = {false, false, false};
+
+    // Choices the Graphics page remembers while the stored values would show a named entry.
+    bool mCustomRate = false;
+    bool mCustomShape = false;
+    bool mCustomHeight = false;
+    bool mWindowScale = false;
+    bool mRendererQuestion = false;
 
     std::string mPopupText;
     double mPopupFrom = -1.0;

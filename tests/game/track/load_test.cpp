@@ -29,7 +29,8 @@ uint32_t sLookBits = 0;
 
 }  // namespace
 
-extern "C" uint32_t zp2_look_bits(void) { return sLookBits; }
+// The track code asks the options window's hook; the test answers for it.
+extern "C" uint32_t __wrap_zp2_look_bits(void) { return sLookBits; }
 ZP2_FAKE(void, func_8004F4AC, (u32 data, u32 chunk), (data, chunk))
 ZP2_FAKE(void, func_80050260, (u32 data), (data))
 ZP2_WATCH(void, zp2_heap_kind, (void* address, uint32_t length, uint32_t kind), (address, length, kind))

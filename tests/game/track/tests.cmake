@@ -11,7 +11,7 @@ zp2_game_test(game_track_load_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/load_test.c
        ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
        ${CMAKE_SOURCE_DIR}/game/core/rom_stream.cpp ${CMAKE_SOURCE_DIR}/game/core/lz_huffman.cpp
        ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
-  WRAP zp2_heap_kind)
+  WRAP zp2_heap_kind zp2_look_bits)
 # A block's data record prepared for the race and its limits, over chunks in
 # game memory through the real converter; the heap is the test's own.
 zp2_game_test(game_track_prepare_test

@@ -1,9 +1,12 @@
 // The options window on the real window (under Xvfb with Mesa), driven by a
-// virtual gamepad: View opens it and blocks the game's input, B closes it.
+// virtual gamepad: View opens it and blocks the game's input, B closes it;
+// the Graphics page at two window sizes, its window mode reaching the window.
 #include "port/menu/options_window.h"
+#include "port/input/zp2_input.h"
 #include "port/menu/settings_hooks.h"
 #include "portkit/controls/control_deck.h"
 #include "portkit/controls/default_mappings.h"
+#include "portkit/core/config.h"
 #include "portkit/core/context.h"
 #include "portkit/gui/gui.h"
 #include "tests/support/real_window.h"
@@ -21,6 +24,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -60,9 +65,38 @@ size_t SaveScreenshot(const std::string& path) {
 
 class MenuWindow : public zp2test::RealWindowTest {
 protected:
+    // Frames 0..last of an empty display list, each followed by its step of the script.
+    Zp2Menu* menu = nullptr;
+    SDL_Joystick* pad = nullptr;
+    int padIndex = -1;
+
+    void RunFrames(const std::map<int, std::function<void()>>& script, int last) {
+        static const Fast::F3DGfx kEndOnly[] = {{0xDF000000u, 0}};
+        for (int frame = 0; frame <= last && window->IsRunning(); ++frame) {
+            window->HandleEvents();
+            window->DrawAndRunGraphicsCommands(kEndOnly, Fast::MtxReplacements{});
+            if (auto step = script.find(frame); step != script.end()) step->second();
+            timespec pause{0, 10'000'000};  // lets SDL see the pad's change as an event
+            nanosleep(&pause, nullptr);
+        }
+    }
+
+    void InstallMenu(const std::shared_ptr<Ship::ControlDeck>& deck) {
+        auto context = std::make_shared<Ship::Context>("Test", "test");
+        context->GetChildren().Add(config);
+        Zp2InstallMenu(context, cvars, window, deck);
+        menu = dynamic_cast<Zp2Menu*>(window->GetGui()->GetGuiWindow(Zp2Menu::kName).get());
+    }
+    void AttachPad() {
+        padIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+        if (padIndex >= 0) pad = SDL_JoystickOpen(padIndex);
+    }
     void TearDown() override {
+        if (pad) SDL_JoystickClose(pad);
+        if (padIndex >= 0) SDL_JoystickDetachVirtual(padIndex);
         gShipGuiBeforeNewFrame = nullptr;
         SDL_SetEventFilter(nullptr, nullptr);
+        Zp2InputUse(nullptr, nullptr);
     }
 };
 
@@ -71,19 +105,13 @@ TEST_F(MenuWindow, ViewOpensBClosesAndTheOpenWindowIsDrawn) {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     Open();
     SDL_SetEventFilter(&DropFocusChanges, nullptr);
-    auto context = std::make_shared<Ship::Context>("Test", "test");
-    context->GetChildren().Add(config);
     auto deck = std::make_shared<Ship::ControlDeck>(std::vector<uint16_t>{},
                                                     std::make_shared<Ship::ControllerDefaultMappings>(),
                                                     std::unordered_map<uint16_t, std::string>{}, window, cvars);
-    Zp2InstallMenu(context, cvars, window, deck);
-    auto* menu = dynamic_cast<Zp2Menu*>(window->GetGui()->GetGuiWindow(Zp2Menu::kName).get());
+    InstallMenu(deck);
     ASSERT_NE(menu, nullptr);
-
     // A virtual pad in SDL's button order: B is 1, View (Back) 4.
-    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    SDL_Joystick* pad = SDL_JoystickOpen(index);
+    AttachPad();
     ASSERT_NE(pad, nullptr) << SDL_GetError();
 
     bool shownAfterView = false, blockedWhileShown = false, hiddenAfterB = false, blockedAfterB = true;
@@ -103,16 +131,7 @@ TEST_F(MenuWindow, ViewOpensBClosesAndTheOpenWindowIsDrawn) {
              blockedAfterB = deck->IsBlockingGameInput();
          }},
     };
-    static const Fast::F3DGfx kEndOnly[] = {{0xDF000000u, 0}};
-    for (int frame = 0; frame <= 26 && window->IsRunning(); ++frame) {
-        window->HandleEvents();
-        window->DrawAndRunGraphicsCommands(kEndOnly, Fast::MtxReplacements{});
-        if (auto step = script.find(frame); step != script.end()) step->second();
-        timespec pause{0, 10'000'000};  // lets SDL see the pad's change as an event
-        nanosleep(&pause, nullptr);
-    }
-    SDL_JoystickClose(pad);
-    SDL_JoystickDetachVirtual(index);
+    RunFrames(script, 26);
 
     EXPECT_TRUE(shownAfterView);
     EXPECT_TRUE(blockedWhileShown);
@@ -121,5 +140,81 @@ TEST_F(MenuWindow, ViewOpensBClosesAndTheOpenWindowIsDrawn) {
     // The header's underline and the selected page are in the accent colour.
     EXPECT_GT(accent, 100u);
 }
+
+// The Graphics and Advanced pages drawn at the window's size; the gamepad
+// walks into the Graphics page and picks Fullscreen as its window mode.
+class GraphicsOnWindow : public MenuWindow, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(GraphicsOnWindow, DrawsBothPagesAndWindowModeReachesTheWindow) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no DISPLAY: run under xvfb-run (scripts/test does)";
+    const auto [width, height] = GetParam();
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    {
+        Ship::Config size(dir.File("zp2.cfg.json"));
+        size.SetInt("Window.Width", width);
+        size.SetInt("Window.Height", height);
+        size.Save();
+    }
+    Open();
+    ASSERT_EQ(window->GetWidth(), static_cast<uint32_t>(width));
+    // The window of an earlier test goes now, and its GUI's context with it:
+    // the toolkit then sets up in this window's context.
+    Zp2InputUse(window, cvars);
+    SDL_Event none{};
+    none.type = SDL_USEREVENT;
+    window->GetGui()->HandleWindowEvent(none);
+    SDL_SetEventFilter(&DropFocusChanges, nullptr);
+    InstallMenu(nullptr);
+    ASSERT_NE(menu, nullptr);
+    AttachPad();
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+
+    // SDL's button order for a virtual pad: A 0, View 4, LB 9, RB 10, D-pad down 12.
+    const std::string sizeName = std::to_string(width) + "x" + std::to_string(height);
+    size_t graphicsAccent = 0, advancedAccent = 0;
+    int pageAfterLb = -1, pageAfterRb = -1;
+    bool fullscreenBefore = true;
+    std::map<int, std::function<void()>> script;
+    int at = 5;
+    auto press = [&](int button) {
+        script[at] = [&, button] { SDL_JoystickSetVirtualButton(pad, button, 1); };
+        script[at + 3] = [&, button] { SDL_JoystickSetVirtualButton(pad, button, 0); };
+        at += 8;
+    };
+    press(4);
+    script[at++] = [&] {
+        graphicsAccent = SaveScreenshot(ZP2_ARTEFACT_DIR "/graphics_page_" + sizeName + ".png");
+        fullscreenBefore = window->IsFullscreen();
+    };
+    press(9);
+    script[at++] = [&] {
+        pageAfterLb = menu->Page();
+        advancedAccent = SaveScreenshot(ZP2_ARTEFACT_DIR "/advanced_page_" + sizeName + ".png");
+    };
+    press(10);
+    script[at++] = [&] { pageAfterRb = menu->Page(); };
+    press(12);  // the first move puts the navigation on the sidebar
+    press(11);  // back up to Graphics
+    press(14);  // into the page, on its first row
+    press(0);   // opens the window modes
+    press(12);  // down to Fullscreen
+    press(0);   // picks it
+    RunFrames(script, at + 6);
+
+    EXPECT_TRUE(menu->IsVisible());
+    EXPECT_EQ(pageAfterLb, 5);
+    EXPECT_EQ(pageAfterRb, 0);
+    EXPECT_GT(graphicsAccent, 100u);
+    EXPECT_GT(advancedAccent, 100u);
+    EXPECT_FALSE(fullscreenBefore);
+    EXPECT_TRUE(window->IsFullscreen());
+    window->SetFullscreen(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GraphicsOnWindow,
+                         ::testing::Values(std::make_pair(1280, 720), std::make_pair(1920, 1080)),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 }  // namespace

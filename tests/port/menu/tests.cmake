@@ -18,3 +18,12 @@ zp2_fixed_test(menu_window_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/menu_window_te
   LIBS ${ZP2_STB_LIBRARY} ENV LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy)
 # The screenshot goes beside the build, never into the source tree.
 target_compile_definitions(menu_window_test PRIVATE ZP2_ARTEFACT_DIR="${CMAKE_BINARY_DIR}/artefacts")
+# The rows and the Graphics and Advanced pages on the same rig, their widgets
+# found where they were drawn.
+zp2_fixed_test(menu_pages_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/menu_pages_test.cpp ${CMAKE_CURRENT_LIST_DIR}/menu_rig.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fake_window.cpp ${CMAKE_CURRENT_LIST_DIR}/widget_map.cpp
+  WRAP ${ZP2_MENU_WRAPS} _ZN5ImGui6ButtonEPKcRK6ImVec2 _ZN5ImGui15InvisibleButtonEPKcRK6ImVec2i
+    _ZN5ImGui8CheckboxEPKcPb _ZN5ImGui10BeginComboEPKcS1_i _ZN5ImGui11InputFloat2EPKcPfS1_i
+    _ZN5ImGui8InputIntEPKcPiiii _ZN5ImGui10SelectableEPKcbiRK6ImVec2 _ZN5ImGui9SliderIntEPKcPiiiS1_i
+    _ZN7ImGuiEx13SeparatorTextEPKc)
