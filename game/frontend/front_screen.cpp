@@ -31,6 +31,8 @@ constexpr u32 kNext = 0x50500, kPrevious = 0xA0A00, kChoose = 0x9000, kGoBack = 
 constexpr s32 kMoveSound = 16;
 constexpr s32 kIdleAttract = 3600, kIdleSecondAttract = 5401;
 constexpr f32 kStep = 0.025f;
+// Forty steps of 0.025 add up short of 1 in floats; the ends allow for it.
+constexpr f32 kEndSlack = 1e-5f;
 constexpr s32 kBackdropEntry = 120, kSceneEntry = 4;
 constexpr s32 kDemo = 14;
 constexpr s32 kCaptions = 8;
@@ -77,7 +79,7 @@ void Step(Update& u, s32 player) {
     s32 state = D_800E4A9C;
     if (state == frontend::kComingIn && first) {
         D_800E1F78 += kStep;
-        if (D_800E1F78 >= 1.0f) {
+        if (D_800E1F78 >= 1.0f - kEndSlack) {
             D_800E1F78 = 1.0f;
             D_800E4A9C = state = frontend::kIdle;
             D_800E4990 = 0;
@@ -106,7 +108,7 @@ void Step(Update& u, s32 player) {
     } else if (state == frontend::kGoingOut) {
         if (first) {
             D_800E1F78 -= kStep;
-            if (D_800E1F78 <= 0.0f) func_800C5AA0();
+            if (D_800E1F78 <= kEndSlack) func_800C5AA0();
         }
         frontend::GoingOutMotion(player);
     } else if (state >= frontend::kAttractFirst && state <= frontend::kAttractLast) {
