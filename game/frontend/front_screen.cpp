@@ -227,7 +227,8 @@ void func_800C5C9C(u32 inputs, s32 focused) {
         }
         D_800E4A9C = frontend::kGoingOut;
     }
-    Update u{focused != 0 && m.pendingPage == 0 && Ask(kNoInput, 0, -1) == 0};
+    const bool blocked = Ask(kNoInput, 0, -1) != 0;
+    Update u{focused != 0 && m.pendingPage == 0 && !blocked};
     if (Ask(kPerPlayer, 0, -1) == 0) {
         Step(u, 0);
     } else {

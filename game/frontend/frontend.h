@@ -107,9 +107,11 @@ extern "C" {
 // Enters the front end (0 the title, 1 after a demo race).
 void func_800C0810(s32 state);
 // Requests a page (back: a step backwards; page 0 leaves the front end); a
-// game mode started from a page.
+// game mode started from a page; a page's help text, laid in the text block
+// the page has begun.
 void func_800C9138(u32 page, s32 back);
 void func_800C9704(u32 inputs, s32 mode);
+void func_800C92DC(s32 text);
 // The game-mode set-up a page hands a mode to.
 void func_800DE4B0(u32 inputs, s32 mode);
 // A page built (message 0, then its ring), released (message 1, handles

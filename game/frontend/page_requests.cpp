@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "game/draw/draw.h"
 #include "game/frontend/framework.h"
 #include "game/sound/sound.h"
 
@@ -53,6 +54,15 @@ void func_800C9138(u32 page, s32 back) {
     else
         func_80062F1C(0, 85, 0, 64, 0);
     func_80062D98(Screen(), 0);
+}
+
+void func_800C92DC(s32 text) {
+    const u32 at = func_80061894(text & 0xFFFF);
+    s32 lines = 0;
+    for (u32 c = at; c != 0 && *GamePtr<u16>(c) != 0; c += 2)
+        if (*GamePtr<u16>(c) == 10 || *GamePtr<u16>(c) == 13) ++lines;
+    // Longer texts grow upwards from the same baseline.
+    func_80066574(GameWord(&D_80173CC0), GameWord(D_800B6194), 0, 16, 0xFFFFFF, -8 * lines, at);
 }
 
 void func_800C9704(u32 inputs, s32 mode) {

@@ -284,14 +284,20 @@ TEST(ClosingPages, ReleasedSixDrawsAfterTheSwitchWithTheirHandles) {
     });
 }
 
+// Two per-player pages with no player taking part: open the first, change to
+// the second.
+void SwitchWithNoPlayers() {
+    fekit::KitPage(P(0), 4, PerPlayer({}));
+    fekit::KitPage(P(1), 4, PerPlayer({}));
+    Open(P(0));
+    func_800C9138(P(1), 0);
+    fekit::Frame();
+}
+
 TEST(ClosingPages, AQueuedPageStillClosingComesBackWithoutASecondBuild) {
     OnPages([] {
         ChildChecks check;
-        fekit::KitPage(P(0), 4, PerPlayer({}));
-        fekit::KitPage(P(1), 4, PerPlayer({}));
-        Open(P(0));
-        func_800C9138(P(1), 0);
-        fekit::Frame();
+        SwitchWithNoPlayers();
         CHILD_CHECK_EQ(check, Menu().currentPage, P(1));
         func_800C9138(P(0), 1);
         fekit::Frame();
@@ -373,6 +379,13 @@ TEST(Update, AsksThePageInItsOrder) {
         CHILD_CHECK(check, Summary(P(0)) == (Seq{{25, -1}, {22, -1}, {12, 0}, {20, 0}, {16, 0}, {2, 1}, {18, 0}}));
         check.Case("no input: message 2 says so");
         fekit::KitPage(P(0), 4, [](const Heard& h) { return h.message == 25 ? 1 : 0; });
+        Messages().clear();
+        fekit::Frame(Press(kButtonA));
+        CHILD_CHECK(check, Summary(P(0)) == (Seq{{25, -1}, {22, -1}, {16, 0}, {2, 0}, {18, 0}}));
+        check.Case("unfocused, the page is still asked first");
+        fekit::KitPage(P(0), 4);
+        func_8006211C(GameWord(&D_800E40F8));
+        fekit::Frame();  // the focus bits follow at the end of an update
         Messages().clear();
         fekit::Frame(Press(kButtonA));
         CHILD_CHECK(check, Summary(P(0)) == (Seq{{25, -1}, {22, -1}, {16, 0}, {2, 0}, {18, 0}}));
@@ -534,11 +547,7 @@ TEST(Transitions, FortyUpdatesInAndStylesInTurn) {
 TEST(Transitions, NoPlayerTakingPartSwitchesInTheSameUpdate) {
     OnPages([] {
         ChildChecks check;
-        fekit::KitPage(P(0), 4, PerPlayer({}));
-        fekit::KitPage(P(1), 4, PerPlayer({}));
-        Open(P(0));
-        func_800C9138(P(1), 0);
-        fekit::Frame();
+        SwitchWithNoPlayers();
         CHILD_CHECK_EQ(check, Menu().currentPage, P(1));
         CHILD_CHECK_EQ(check, D_800E4A9C, 1);
         CHILD_CHECK_EQ(check, D_800E4990, 1);
@@ -753,6 +762,34 @@ TEST(Backdrop, MovesTowardsTheTargetsThePageSets) {
         }
         CHILD_CHECK(check, D_800E4998.turn == 90.0f);
         CHILD_CHECK(check, D_800E4998.scale == 2.0f);
+        return check.Failures();
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HelpText, GrowsUpwardsByItsLineBreaks) {
+    struct Case {
+        int32_t text;
+        int32_t offset;
+    };
+    const Case kCases[] = {{fetest::kShort, 0}, {fetest::kTwoLines, -8}, {fetest::kNoLines, -8}, {fetest::kEmpty, 0}};
+    OnPages([&] {
+        ChildChecks check;
+        for (const Case& c : kCases) {
+            check.Case(std::to_string(c.text));
+            zp2test::ClearWatchedCalls();
+            func_800C92DC(c.text);
+            const auto calls = zp2test::WatchedCalls("func_80066574");
+            CHILD_CHECK_EQ(check, calls.size(), 1u);
+            if (calls.size() != 1) continue;
+            auto arg = [](uint32_t w) { return uint64_t(int64_t(int32_t(w))); };  // as the watch widens them
+            const std::vector<uint64_t> want{GameWord(&D_80173CC0), GameWord(D_800B6194), 0, 16, 0xFFFFFF,
+                                             arg(uint32_t(c.offset)), arg(fetest::sTexts[c.text])};
+            CHILD_CHECK(check, calls[0].args == want);
+        }
         return check.Failures();
     });
 }
