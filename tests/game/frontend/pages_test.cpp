@@ -36,6 +36,7 @@ u32 P(int i) { return GameWord(kPages[i]); }
 
 fekit::Archive PagesArchive() {
     fekit::Archive a = fetest::HelpArchive();
+    a.Put(107, fekit::PictureBank(fekit::PlainPictures(1, 32, 16)));
     zp2test::FieldFile backdrop;
     backdrop.Str("BACKDROP").Size(64);
     a.Put(120, backdrop);
@@ -367,6 +368,11 @@ TEST(Update, AsksThePageInItsOrder) {
             fekit::Frame(Press(c.buttons));
             CHILD_CHECK(check, Summary(P(0)) == c.want);
         }
+        check.Case("message 12 asks with no argument");
+        const auto ignore = HeardBy(P(0), 12);
+        CHILD_CHECK(check, !ignore.empty() && std::all_of(ignore.begin(), ignore.end(), [](const Heard& h) {
+            return h.x == 0;
+        }));
         check.Case("message 16 carries the ring");
         Messages().clear();
         fekit::Frame();
@@ -790,6 +796,149 @@ TEST(HelpText, GrowsUpwardsByItsLineBreaks) {
                                              arg(uint32_t(c.offset)), arg(fetest::sTexts[c.text])};
             CHILD_CHECK(check, calls[0].args == want);
         }
+        return check.Failures();
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Heading, TheWantedHeadingFadesInOverTheOneBefore) {
+    OnPages([] {
+        ChildChecks check;
+        fekit::KitPage(P(0), 4);
+        fekit::KitPage(P(1), 4);
+        Page(P(0)).heading = fetest::kShort;  // 'k' measures 11: a bar of 43
+        Page(P(1)).heading = fetest::kWide;   // 'w' measures 41: a bar of 73
+        Menu().currentPage = P(0);
+        D_800E4898 = 0;
+        func_800C1560();
+        check.Case("the first heading comes zooming with its bar at once");
+        func_800C1594();
+        CHILD_CHECK_EQ(check, D_800E4A48, fetest::kShort);
+        CHILD_CHECK_EQ(check, D_800E4A4C, 0);
+        CHILD_CHECK_EQ(check, D_800E4A60, 1);
+        CHILD_CHECK_EQ(check, D_800E4A5C, 43);
+        CHILD_CHECK_EQ(check, D_800E4A58, 43);
+        CHILD_CHECK_EQ(check, D_800E4A50, 0);
+        for (int i = 0; i < 63; ++i) func_800C1594();
+        CHILD_CHECK_EQ(check, D_800E4A4C, 252);
+        func_800C1594();
+        CHILD_CHECK_EQ(check, D_800E4A4C, 255);
+        check.Case("the queued page's heading takes over in the request's style");
+        Menu().queuedPage = P(1);
+        D_800E4898 = 0;
+        func_800C1594();
+        CHILD_CHECK_EQ(check, D_800E4A48, fetest::kWide);
+        CHILD_CHECK_EQ(check, D_800E4A4C, 0);
+        CHILD_CHECK_EQ(check, D_800E4A60, 0);
+        CHILD_CHECK_EQ(check, D_800E4A50, fetest::kShort);
+        CHILD_CHECK_EQ(check, D_800E4A54, 251);
+        CHILD_CHECK_EQ(check, D_800E4A5C, 73);
+        CHILD_CHECK_EQ(check, D_800E4A58, 45);
+        for (int i = 0; i < 14; ++i) func_800C1594();
+        CHILD_CHECK_EQ(check, D_800E4A58, 73);
+        CHILD_CHECK_EQ(check, D_800E4A4C, 56);
+        for (int i = 0; i < 47; ++i) func_800C1594();
+        CHILD_CHECK_EQ(check, D_800E4A54, 7);
+        CHILD_CHECK_EQ(check, D_800E4A50, fetest::kShort);
+        func_800C1594();
+        CHILD_CHECK_EQ(check, D_800E4A50, 0);
+        CHILD_CHECK_EQ(check, D_800E4A54, 0);
+        check.Case("a page without a heading narrows the bar to nothing, snapping at the end");
+        Menu().currentPage = P(1);
+        Menu().queuedPage = 0;
+        Page(P(1)).heading = 0;
+        D_800E4A58 = 5;
+        func_800C1594();
+        CHILD_CHECK_EQ(check, D_800E4A48, 0);
+        CHILD_CHECK_EQ(check, D_800E4A5C, 0);
+        CHILD_CHECK_EQ(check, D_800E4A58, 3);
+        func_800C1594();
+        CHILD_CHECK_EQ(check, D_800E4A58, 1);
+        func_800C1594();
+        CHILD_CHECK_EQ(check, D_800E4A58, 0);
+        return check.Failures();
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Attract, StatesSpinTheRingTheFaceOrBoth) {
+    struct Case {
+        int32_t state;
+        bool ring, face;
+    };
+    const Case kCases[] = {{3, false, true}, {4, true, true}, {5, true, false}, {6, false, true}};
+    OnPages([&] {
+        ChildChecks check;
+        for (const Case& c : kCases) {
+            check.Case(std::to_string(c.state));
+            CarouselRing& r = D_800E48A8[1];
+            r = {};
+            r.tiltA = 359.5f;
+            frontend::AttractMotion(1, c.state);
+            CHILD_CHECK(check, std::fabs(r.tiltA - (c.ring ? 0.2f : 359.5f)) < 1e-3f);
+            CHILD_CHECK(check, r.tiltB == (c.ring ? 0.6f : 0.0f));
+            CHILD_CHECK(check, r.rotation == (c.ring ? 0.5f : 0.0f));
+            CHILD_CHECK(check, r.faceA == (c.face ? 1.2f : 0.0f));
+            CHILD_CHECK(check, r.faceB == (c.face ? 1.0f : 0.0f));
+            CHILD_CHECK(check, r.faceD == (c.face ? 0.8f : 0.0f));
+        }
+        return check.Failures();
+    });
+}
+
+TEST(FrontScreen, ClosingGivesBackTheHeapAndTheResources) {
+    OnPages([] {
+        ChildChecks check;
+        fekit::KitPage(P(0), 4);
+        const u32 heap = func_8004D380();
+        Open(P(0));
+        func_8004D4A8(256);
+        CHILD_CHECK(check, D_800E49A4 != 0);
+        CHILD_CHECK(check, Page(P(0)).handles[0] != 0);
+        func_800C5320(GameWord(D_801820D8));
+        CHILD_CHECK_EQ(check, func_8004D380(), heap);
+        CHILD_CHECK_EQ(check, D_800E49A4, 0);
+        CHILD_CHECK_EQ(check, Page(P(0)).handles[0], 0);
+        CHILD_CHECK_EQ(check, HeardBy(P(0), 1).size(), 1u);
+        CHILD_CHECK_EQ(check, Menu().currentPage, 0u);
+        return check.Failures();
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PageBuild, OffersTheRingDefaultsAndTurnsTheRingsToTheCursors) {
+    OnPages([] {
+        ChildChecks check;
+        RingParameters seen{};
+        fekit::KitPage(P(1), 12, [&seen](const Heard& h) {
+            if (h.message == 15) seen = *GamePtr<RingParameters>(u32(h.x));
+            return 0;
+        });
+        Page(P(1)).pictures = 107;  // one picture of 32 x 16
+        Page(P(1)).cursor[0] = 3;
+        Menu().currentPage = P(1);
+        D_800E48A8[0].rotation = 100.0f;
+        D_800E4978[0] = 5.0f;
+        func_800C3A44(GameWord(D_801820D8), P(1));
+        CHILD_CHECK(check, std::fabs(seen.outerScale - 0.5f) < 1e-6f && seen.innerScale == seen.outerScale);
+        CHILD_CHECK(check, seen.innerRadius == 56.0f && seen.outerRadius == 88.0f && seen.faceRadius == 48.0f);
+        CHILD_CHECK(check, seen.frontDepth == 2.0f && seen.backDepth == -2.0f);
+        CHILD_CHECK_EQ(check, seen.segments, 32);
+        CHILD_CHECK_EQ(check, seen.rowsAbove + seen.rowsBelow + seen.slices + seen.pairedSlices, 0);
+        CHILD_CHECK(check, D_800E48A8[0].rotation == 135.0f && D_800E48A8[0].target == 135.0f);
+        CHILD_CHECK(check, D_800E4978[0] == 5.0f + 100.0f - 135.0f);
+        CHILD_CHECK_EQ(check, D_800E4AA0[0], 3);
+        CHILD_CHECK_EQ(check, D_800E4C78, 3);
+        CHILD_CHECK_EQ(check, D_800E4A9C, 1);
         return check.Failures();
     });
 }
