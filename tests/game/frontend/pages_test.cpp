@@ -895,17 +895,25 @@ TEST(Attract, StatesSpinTheRingTheFaceOrBoth) {
 TEST(FrontScreen, ClosingGivesBackTheHeapAndTheResources) {
     OnPages([] {
         ChildChecks check;
-        fekit::KitPage(P(0), 4);
+        for (int i = 0; i < 3; ++i) fekit::KitPage(P(i), 4);
         const u32 heap = func_8004D380();
         Open(P(0));
         func_8004D4A8(256);
+        for (int i = 1; i <= 2; ++i) {
+            Menu().queuedPage = P(i);
+            func_800C5AA0();
+        }
+        CHILD_CHECK_EQ(check, Menu().closingCount, 2);
         CHILD_CHECK(check, D_800E49A4 != 0);
-        CHILD_CHECK(check, Page(P(0)).handles[0] != 0);
+        CHILD_CHECK(check, Page(P(2)).handles[0] != 0);
         func_800C5320(GameWord(D_801820D8));
         CHILD_CHECK_EQ(check, func_8004D380(), heap);
         CHILD_CHECK_EQ(check, D_800E49A4, 0);
-        CHILD_CHECK_EQ(check, Page(P(0)).handles[0], 0);
-        CHILD_CHECK_EQ(check, HeardBy(P(0), 1).size(), 1u);
+        for (int i = 0; i < 3; ++i) {
+            CHILD_CHECK_EQ(check, Page(P(i)).handles[0], 0);
+            CHILD_CHECK_EQ(check, HeardBy(P(i), 1).size(), 1u);
+        }
+        CHILD_CHECK_EQ(check, Menu().closingCount, 0);
         CHILD_CHECK_EQ(check, Menu().currentPage, 0u);
         return check.Failures();
     });
