@@ -10,6 +10,8 @@
 #include "game/track/track.h"
 // The controller record is the one the port's controller read writes.
 #include "portkit/controls/os_cont_pad.h"
+// The front end's pages and rings live in its data.
+#include "game/frontend/frontend.h"
 
 // ---------------------------------------------------------------------------
 // Records the game keeps in its data. Address words are 32-bit; the racer
@@ -32,14 +34,21 @@ static_assert(sizeof(ScreenRecord) == 20);
 static_assert(offsetof(ScreenRecord, draw) == 12);
 static_assert(offsetof(ScreenRecord, period) == 16);
 
-// The front end's menu screen: a screen whose word +68 holds a pending page,
-// which the menu changes to itself.
+// The front end's menu screen: a screen followed by its page navigation and
+// a pending screen, which the menu changes to itself.
 struct MenuScreenRecord {
     ScreenRecord screen;
-    u8 pad20[48];
+    u32 previousPage;
+    u32 history[8];  // most recent first
+    u32 currentPage;
+    u32 queuedPage;
+    s32 closingCount;
     u32 pendingPage;
 };
 static_assert(sizeof(MenuScreenRecord) == 72);
+static_assert(offsetof(MenuScreenRecord, history) == 0x18);
+static_assert(offsetof(MenuScreenRecord, currentPage) == 0x38);
+static_assert(offsetof(MenuScreenRecord, closingCount) == 0x40);
 static_assert(offsetof(MenuScreenRecord, pendingPage) == 0x44);
 
 // One entry of the open-screen list.

@@ -294,7 +294,7 @@ void func_8005F980(s32 boot) {
             Saved().twoPlayerSplit = D_80093348;
             if (D_80174C28 != 0) {
                 func_8005CCE0(kSound, 0x10000, 64, 0, 1.0f);
-                func_800C9138(Word(D_800E3848), 0);
+                func_800C9138(GameWord(&D_800E3848), 0);
             } else {
                 func_800C0810(1);
             }
@@ -302,7 +302,7 @@ void func_8005F980(s32 boot) {
             func_8005C88C(kQuitSong);
             D_80092B64 = 1;
             func_8005CCE0(kSound, 0x10000, 64, 0, 1.0f);
-            func_800C9138(Word(D_800E3848), 0);
+            func_800C9138(GameWord(&D_800E3848), 0);
         } else {
             func_8005CCE0(kSound, 0x10000, 64, 0, 1.0f);
             func_800CD200(0);

@@ -24,11 +24,119 @@ static_assert(offsetof(HelpEntry, timer) == 20);
 static_assert(offsetof(HelpEntry, alpha) == 24);
 static_assert(offsetof(HelpEntry, closing) == 28);
 
+// A front-end page: one handler answering numbered messages, its items and
+// the resources its ring is built into.
+struct FrontEndPage {
+    u32 handler;
+    u32 heading;   // text id; 0 none
+    u32 pictures;  // archive entry of the item pictures
+    u32 items;     // FrontEndItem array
+    s32 count;
+    s32 cursor[4];
+    u16 handles[6];  // pictures, ring list, ring vertices, three the page attaches
+    s32 ringVertices;
+    s32 faceVertices;
+    s32 segments;
+};
+static_assert(sizeof(FrontEndPage) == 60);
+static_assert(offsetof(FrontEndPage, count) == 16);
+static_assert(offsetof(FrontEndPage, cursor) == 20);
+static_assert(offsetof(FrontEndPage, handles) == 36);
+static_assert(offsetof(FrontEndPage, ringVertices) == 48);
+static_assert(offsetof(FrontEndPage, segments) == 56);
+
+struct FrontEndItem {
+    u32 word;    // what choosing the item writes
+    s8 picture;  // shown
+    s8 built;    // built into the ring's list
+    u8 pad6[2];
+};
+static_assert(sizeof(FrontEndItem) == 8);
+static_assert(offsetof(FrontEndItem, built) == 5);
+
+// A player's carousel ring; angles in degrees.
+struct CarouselRing {
+    f32 tiltA, tiltB, rotation;
+    f32 tiltAVelocity, tiltBVelocity, rotationVelocity;
+    f32 target;
+    f32 faceA, faceB, faceD;
+    f32 faceAVelocity, faceBVelocity, faceDVelocity;
+};
+static_assert(sizeof(CarouselRing) == 52);
+static_assert(offsetof(CarouselRing, target) == 24);
+static_assert(offsetof(CarouselRing, faceA) == 28);
+static_assert(offsetof(CarouselRing, faceAVelocity) == 40);
+
+// A ring's geometry, offered to the page before it is built.
+struct RingParameters {
+    f32 outerScale, innerScale;  // horizontal texture scales
+    s32 rowsAbove, rowsBelow;
+    f32 innerRadius, outerRadius, faceRadius;
+    f32 frontDepth, backDepth;
+    s32 segments;  // wanted for the whole ring
+    s32 slices;    // face disc; 0 for 24
+    s32 pairedSlices;
+};
+static_assert(sizeof(RingParameters) == 48);
+static_assert(offsetof(RingParameters, innerRadius) == 16);
+static_assert(offsetof(RingParameters, segments) == 36);
+
+// The backdrop's targets (and, in D_800E4998, where it is).
+struct BackdropBlock {
+    s32 alpha;
+    f32 turn;  // degrees
+    f32 scale;  // width
+};
+static_assert(sizeof(BackdropBlock) == 12);
+
+struct CaptionCacheEntry {
+    s32 entry;  // archive entry; -1 empty
+    u16 handle;
+    u8 pad6[2];
+    u32 address;
+};
+static_assert(sizeof(CaptionCacheEntry) == 12);
+static_assert(offsetof(CaptionCacheEntry, address) == 8);
+
+// handler(inputs, page, message, x, index): x an integer or a block's address,
+// index a player or -1 for the page as a whole.
+using PageHandler = s32(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+s32 PageMessage(u32 page, s32 message, s32 x, s32 index);
+
 extern "C" {
 // Enters the front end (0 the title, 1 after a demo race).
 void func_800C0810(s32 state);
-// Changes the front-end page.
-void func_800C9138(u32 page, s32 flag);
+// Requests a page (back: a step backwards; page 0 leaves the front end); a
+// game mode started from a page; a page's help text, laid in the text block
+// the page has begun.
+void func_800C9138(u32 page, s32 back);
+void func_800C9704(u32 inputs, s32 mode);
+void func_800C92DC(s32 text);
+// The game-mode set-up a page hands a mode to.
+void func_800DE4B0(u32 inputs, s32 mode);
+// A page built (message 0, then its ring), released (message 1, handles
+// freed), and the switch to the queued page.
+void func_800C3A44(u32 inputs, u32 page);
+void func_800C50F4(u32 inputs, u32 page);
+void func_800C5AA0();
+// The front-end screen D_800E1F30's callbacks.
+void func_800C51D8(u32 inputs);
+void func_800C5320(u32 inputs);
+void func_800C5C9C(u32 inputs, s32 focused);
+void func_800C8790(u32 inputs, s32 focused);
+// The heading's animation, once an update; its reset.
+void func_800C1594();
+void func_800C1560();
+// Carousel motion: an angle into [0, m); a damped spring (mode > 0 soft,
+// < 0 stiff); an ease; a spin answering whether it reached the target; the
+// ring's rotation eased to its target; a face kick; a cursor set from outside.
+f32 func_800C541C(f32 angle, f32 m);
+void func_800C549C(u32 velocity, u32 angle, s32 mode, f32 target);
+void func_800C5700(u32 velocity, u32 angle, s32 wrap, f32 target);
+s32 func_800C5798(u32 velocity, u32 angle, f32 direction, f32 target);
+void func_800C5834(u32 ring);
+void func_800C5860(f32 strength);
+void func_800C5924(u32 inputs, s32 player, s32 item);
 // The post-race results by game mode.
 void func_800CD200(s32 flag);
 // The save stream written to buffer (none: 0) and its size in bytes.

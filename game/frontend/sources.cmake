@@ -1,9 +1,15 @@
 # The front end's pieces written so far, and placeholders for the pak message
-# and note screens' updates.
+# and note screens' updates and the ring geometry.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/background_scene.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/carousel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/front_screen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/heading.cpp
   ${CMAKE_CURRENT_LIST_DIR}/help_bar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mesh_loader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/packed_mesh.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/not_yet.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/page_life.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_requests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/not_yet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/not_yet_ring.cpp)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "game/core/address.h"
 #include "game/core/core.h"
@@ -17,6 +19,16 @@ namespace {
 
 // What the conversions of the installed archive need (the child's own copy).
 const fekit::Archive::Built* sBuilt = nullptr;
+
+std::map<uint32_t, fekit::Script> sScripts;
+std::vector<fekit::Heard> sHeard;
+
+int32_t KitHandler(uint32_t, uint32_t page, int32_t message, int32_t x, int32_t index) {
+    const fekit::Heard h{page, message, x, index};
+    sHeard.push_back(h);
+    const auto it = sScripts.find(page);
+    return it != sScripts.end() && it->second ? it->second(h) : 0;
+}
 
 }  // namespace
 
@@ -125,6 +137,21 @@ uint32_t FrontEnd::Text(uint32_t id) const {
     if (bank_ == 0) return 0;
     const uint32_t base = func_800639B0(bank_);
     return base + GamePtr<uint32_t>(base)[id];
+}
+
+void KitPage(uint32_t page, int32_t items, Script script) {
+    FrontEndPage& p = *GamePtr<FrontEndPage>(page);
+    p = {};
+    p.handler = GameWord(reinterpret_cast<const void*>(&KitHandler));
+    p.count = items;
+    sScripts[page] = std::move(script);
+}
+
+std::vector<Heard>& Messages() { return sHeard; }
+
+void ClearKitPages() {
+    sHeard.clear();
+    sScripts.clear();
 }
 
 void Frame(const Pads& pads) {

@@ -124,6 +124,21 @@ private:
     uint32_t bank_ = 0;
 };
 
+// Kit pages: their handler records every message it is sent and answers
+// from the page's script (0 without one).
+struct Heard {
+    uint32_t page = 0;
+    int32_t message = 0, x = 0, index = 0;
+    bool operator==(const Heard&) const = default;
+};
+using Script = std::function<int32_t(const Heard&)>;
+// page (a page record's address) becomes a kit page of n items: cursors 0,
+// no heading, pictures from archive entry 0, no handles.
+void KitPage(uint32_t page, int32_t items, Script script = nullptr);
+// Every message heard since the last clear; the clear forgets the scripts too.
+std::vector<Heard>& Messages();
+void ClearKitPages();
+
 // One front-end frame (update, draw, closing countdown) with these pads
 // written into D_8017CA08 first: buttons of ports 0..3, stick of port 0.
 struct Pads {

@@ -563,7 +563,7 @@ TEST(Transition, FrontEndEntryAfterARace) {
             }
             if (!Ints("func_8005C88C").empty()) CHILD_CHECK(check, Ints("func_8005C88C") == (std::vector<int64_t>{21}));
             for (const WatchedCall& w : zp2test::WatchedCalls("func_800C9138"))
-                CHILD_CHECK(check, w.args == (std::vector<uint64_t>{W(D_800E3848), 0}));
+                CHILD_CHECK(check, w.args == (std::vector<uint64_t>{W(&D_800E3848), 0}));
             for (const WatchedCall& w : zp2test::WatchedCalls("func_8005CCE0"))
                 CHILD_CHECK(check, w.args == (std::vector<uint64_t>{14, 0x10000, 64, 0, zp2test::FloatArg(1.0f)}));
             for (const WatchedCall& w : zp2test::WatchedCalls("func_800C0810")) CHILD_CHECK_EQ(check, w.args[0], 1);

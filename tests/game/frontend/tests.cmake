@@ -1,6 +1,6 @@
-# The front end's help bar, background scene, message box and model loaders on
-# a game thread: the screen list, resources and ROM stream real, the drawing
-# calls wrapped and recorded.
+# The front end's page framework, carousel, help bar, background scene, message
+# box and model loaders on a game thread: the screen list, resources and ROM
+# stream real, the drawing calls wrapped and recorded.
 set(_fe ${CMAKE_SOURCE_DIR}/game/frontend)
 set(_fe_core screen_list fades menu_input resources heap rom_stream rom_read runtime lz_huffman maths)
 list(TRANSFORM _fe_core PREPEND ${CMAKE_SOURCE_DIR}/game/core/)
@@ -8,8 +8,10 @@ list(TRANSFORM _fe_core APPEND .cpp)
 zp2_game_test(game_frontend_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/help_bar_test.cpp ${CMAKE_CURRENT_LIST_DIR}/message_box_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/mesh_loader_test.cpp ${CMAKE_CURRENT_LIST_DIR}/draw_watch.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pages_test.cpp ${CMAKE_CURRENT_LIST_DIR}/carousel_test.cpp
   GAME ${_fe}/help_bar.cpp ${_fe}/background_scene.cpp ${_fe}/message_box.cpp ${_fe}/mesh_loader.cpp
-       ${_fe}/packed_mesh.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
+       ${_fe}/packed_mesh.cpp ${_fe}/page_requests.cpp ${_fe}/page_life.cpp ${_fe}/front_screen.cpp
+       ${_fe}/carousel.cpp ${_fe}/heading.cpp ${_fe}/not_yet_ring.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
        ${_fe_core}
   WRAP zp2_convert_dma zp2_convert_asset func_8005CCE0 func_8005CD90 func_8005CE14 EmitCommand EmitMatrixSlots
        func_80061894 func_80063E4C func_80063ED0 func_80065224 func_80065274 func_80065370 func_80065560

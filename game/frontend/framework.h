@@ -1,0 +1,40 @@
+// What the page framework's files share: the pages, rings and the navigation
+// words of the menu screen record.
+#pragma once
+
+#include "game/core/address.h"
+#include "game/core/core.h"
+#include "game/frontend/frontend.h"
+#include "zp2_data.h"
+
+namespace frontend {
+
+enum State : s32 { kIdle = 0, kComingIn = 1, kGoingOut = 2, kAttractFirst = 3, kAttractLast = 6 };
+constexpr s32 kClosingMax = 8;
+constexpr s32 kHistory = 8;
+
+inline MenuScreenRecord& Menu() { return D_800E1F30; }
+inline FrontEndPage& Page(u32 page) { return *GamePtr<FrontEndPage>(page); }
+inline CarouselRing& Ring(s32 player) { return D_800E48A8[player]; }
+
+// Where the ring stands with item c of n facing the player.
+f32 ItemAngle(s32 c, s32 n);
+// The ring's target after a move to item c: it keeps turning the way the
+// player pushed.
+void MoveTarget(s32 player, s32 c, s32 n, s32 direction);
+// A ring's motions for one update: the default, going out, attract.
+void DefaultMotion(s32 player);
+void GoingOutMotion(s32 player);
+void AttractMotion(s32 player, s32 state);
+// The target into [0, 360) by whole turns, the rotation shifted with it.
+void NormaliseTarget(s32 player);
+
+// The ring geometry of a page from its parameters (after message 15).
+void RingBuild(u32 page, const RingParameters& parameters, s32 perPlayer);
+// The closing pages: those six draws old released, all released, and one
+// draw's ageing.
+void ReleaseAged(u32 inputs);
+void ReleaseAll(u32 inputs);
+void AgeClosingPages();
+
+}  // namespace frontend
