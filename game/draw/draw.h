@@ -93,6 +93,16 @@ struct GlyphRun {
 static_assert(sizeof(GlyphRun) == 12);
 static_assert(offsetof(GlyphRun, scale) == 4 && offsetof(GlyphRun, glyph) == 8);
 
+// A character of the line being laid out (D_80182468 holds 160).
+struct LineEntry {
+    u32 glyph;   // glyph record address; 0 for a gap
+    u32 accent;  // glyph record drawn over it; 0 for none
+    u32 scale;   // 16.16
+    u32 colour;  // the text colour when it was added
+};
+static_assert(sizeof(LineEntry) == 16);
+static_assert(offsetof(LineEntry, scale) == 8 && offsetof(LineEntry, colour) == 12);
+
 extern "C" {
 // The text bank: (re)load it (1 on success, any argument ignored), its marker
 // word (0 when none is loaded), the address of 16-bit text id (0 when none).
@@ -134,8 +144,15 @@ void func_80065370(u32 list, s32 depth);
 u32 func_80065618(u32 destination, u32 source);
 // A 16-bit text's width in pixels at the current font and size.
 s32 func_80065560(u32 text);
-// Lays text out by the game's format codes; answers the vertical advance.
+// Lays text out by the game's format codes; answers how far cursor x moved.
 s32 func_80066574(u32 list, u32 format, ...);
+// The line buffer: its width from first to end, the line drawn (justified
+// when justify and the mode say so) and emptied, the word-wrap pass, a
+// 16-bit string laid out.
+s32 func_80065B44(u32 buffer, s32 first, s32 end);
+void func_80065BDC(u32 list, u32 buffer, s32 justify);
+void func_800661A4(u32 list, u32 buffer);
+void func_80066400(u32 list, u32 buffer, u32 string);
 
 // Images: begin, end, image n of a bank at quarter pixels with a 16.16 scale.
 void func_80073368(u32 list);

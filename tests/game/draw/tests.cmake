@@ -23,3 +23,6 @@ foreach(t text_bank glyphs)
 endforeach()
 zp2_game_test(game_font_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/font_test.cpp GAME ${ZP2_TEXT_GAME}
   WRAP zp2_convert_dma)
+zp2_game_test(game_text_layout_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_layout_test.cpp
+  GAME ${ZP2_TEXT_GAME} ${CMAKE_SOURCE_DIR}/game/draw/text_layout.cpp
+  WRAP func_80065008 func_8006421C func_8006541C)
