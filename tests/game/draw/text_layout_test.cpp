@@ -357,3 +357,29 @@ TEST(TextLayout, ARefusedGlyphIsDrawnAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextLayout, AnAccentIsQueuedWithItsBaseAndTheCursorStopsAt255) {
+    auto r = OnText([](ChildChecks& check) {
+        check.Case("accent");
+        Text8 f{"s"};
+        Text16 t{std::u16string(1, char16_t(0xC0))};
+        D_80182E74 = 30;
+        func_80066574(Main(), f.at(), t.at());
+        CHILD_CHECK_EQ(check, gPlaced.size(), 2u);
+        if (gPlaced.size() == 2) {
+            CHILD_CHECK(check, gPlaced[0].queued && gPlaced[1].queued);
+            CHILD_CHECK_EQ(check, gPlaced[0].glyph, G('A'));
+            CHILD_CHECK_EQ(check, gPlaced[1].glyph, G('`'));
+            CHILD_CHECK_EQ(check, gPlaced[1].x, 30);
+        }
+        check.Case("line breaks past the bottom");
+        Text8 g{"y\n\n\n"};
+        func_80066574(Main(), g.at(), 240);
+        CHILD_CHECK_EQ(check, D_80182E76, 255);
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+}  // namespace
