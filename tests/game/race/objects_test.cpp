@@ -41,16 +41,19 @@ struct TestObject {
 constexpr u32 kList = 0x200000;  // the main display list, in test memory
 constexpr u32 kEffects = 0x100000;
 
-u32 Word(const void* f) { return GameWord(reinterpret_cast<const void*>(f)); }
+template <typename F>
+u32 Word(F* f) {
+    return GameWord(reinterpret_cast<const void*>(f));
+}
 
+void Update(u32 object, u32 predecessor);
 void Draw(u32 view, u32 object, s32 parity);
 
 u32 Create(s32 id, u16 flags, s32 action = 0) {
     const u32 w = func_800978BC(sizeof(TestObject));
     TestObject* o = GamePtr<TestObject>(w);
-    void Update(u32, u32);
-    o->h.update = Word(reinterpret_cast<const void*>(&Update));
-    o->h.draw = Word(reinterpret_cast<const void*>(&Draw));
+    o->h.update = Word(&Update);
+    o->h.draw = Word(&Draw);
     o->h.flags = flags;
     o->h.displayList = 0xD1000000u + u32(id);
     o->h.pos[0] = o->h.pos[1] = o->h.pos[2] = 0.0f;
@@ -327,7 +330,7 @@ TEST_F(ObjectList, DeferredListsAreCalledFarthestFirstEqualOnesInListOrder) {
     e->displayList = 0xE0000001u;
     e->drawFlags = 0x01;
     e->viewMask = 1;
-    e->draw = Word(reinterpret_cast<const void*>(&DrawEffect));
+    e->draw = Word(&DrawEffect);
     D_80164918 = TestWord(kEffects);
     EXPECT_EQ(Lists(0), (std::vector<u32>{0xD1000002u, 0xE0000001u, 0xD1000003u, 0xD1000005u, 0xD1000001u}));
 }
@@ -343,7 +346,7 @@ TEST_F(ObjectList, EffectRecordsDrawByTheirOwnFlagsAndMask) {
         std::memset(e, 0, sizeof *e);
         e->drawFlags = kRecords[i].flags;
         e->viewMask = kRecords[i].mask;
-        e->draw = Word(reinterpret_cast<const void*>(&DrawEffect));
+        e->draw = Word(&DrawEffect);
         e->next = i < 3 ? base + (i + 1) * u32(sizeof(EffectSlot)) : 0;
     }
     D_80164918 = base;
@@ -373,7 +376,7 @@ TEST_F(ObjectList, ANearlyFullMatrixPoolEndsTheObjectWalkButNotTheEffects) {
         EffectSlot* e = GamePtr<EffectSlot>(TestWord(kEffects));
         std::memset(e, 0, sizeof *e);
         e->viewMask = 1;
-        e->draw = Word(reinterpret_cast<const void*>(&DrawEffect));
+        e->draw = Word(&DrawEffect);
         D_80164918 = TestWord(kEffects);
         D_8017C118 = c.slots;
         func_800974CC(0, 0);
