@@ -246,9 +246,15 @@ Vec3 Normalised(Vec3 v, Vec3 fallback, f32 minLength = 1e-6f);
 TrackSection* SectionAt(s32 i);  // 0 to TrackSectionCount() - 1
 
 extern "C" {
-// Game objects: set-up with the pools, one update pass.
+// Game objects: set-up with the pools, one update pass, one view's draw.
 void func_80097040();
 void func_80097430();
+void func_800974CC(s32 view, s32 parity);
+// Create (listed unless D_800B2A20 is set; 0 without room), remove the
+// object being updated, add the views that can see an object.
+u32 func_800978BC(s32 size);
+void func_80097944();
+void func_80097954(u32 object);
 // Cameras: one chase-camera update; the single-player camera events.
 void func_80097F10(u32 viewRecord, s32 flag);
 void func_8009B230();

@@ -10,3 +10,7 @@ zp2_game_test(game_race_kit_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/race_kit_test
   ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
   ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
   LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
+# The game-object list: its create, update and draw passes.
+zp2_game_test(game_race_objects_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/objects_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
