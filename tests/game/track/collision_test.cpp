@@ -1,0 +1,259 @@
+// The sphere sweep over prepared blocks: contact and push, one-sided
+// surfaces, crossing walls, surface kinds, the cached sweep, and data that
+// lies outside its tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/support/collision_fixture.h"
+#include "tests/support/log_capture.h"
+
+namespace {
+
+using namespace zp2test;
+
+struct Sphere {
+    alignas(4) float p1[3];
+    alignas(4) float p2[3];
+    CollisionHit hit{};
+};
+
+// In game memory, as every caller's points are.
+Sphere& Fresh() {
+    static Sphere s;
+    s = {};
+    return s;
+}
+
+void Sweep(Sphere& s, int radius) { func_800FDA98(GameWord(s.p1), GameWord(s.p2), radius, GameWord(&s.hit)); }
+
+void Set(float* p, float x, float y, float z) {
+    p[0] = x;
+    p[1] = y;
+    p[2] = z;
+}
+
+void ExpectPoint(const float* p, float x, float y, float z) {
+    EXPECT_NEAR(p[0], x, 1e-4f);
+    EXPECT_NEAR(p[1], y, 1e-4f);
+    EXPECT_NEAR(p[2], z, 1e-4f);
+}
+
+class Collision : public ::testing::Test {
+protected:
+    void SetUp() override {
+        D_8017C958 = 0;
+        D_80173C28 = 1;
+    }
+    PrepareRig rig;
+};
+
+TEST_F(Collision, AFloorPushesOnlyWhenTheSphereEndsWithinItsRadius) {
+    Shapes(rig, {FloorAt(0, 6)}, {0, 0xFE00, 0xFE00});
+    rig.Load();
+    Sphere& s = Fresh();
+    Set(s.p1, 0, 50, 0);
+    Set(s.p2, 0, 20, 0);
+    s.hit.faceGroup = 77;
+    Sweep(s, 20);
+    ExpectPoint(s.p2, 0, 20, 0);
+    EXPECT_EQ(s.hit.polygon, -1);
+    EXPECT_EQ(s.hit.kind, -1);
+    EXPECT_EQ(s.hit.kinds, 0u);
+    EXPECT_EQ(s.hit.block, 0u);
+    EXPECT_EQ(s.hit.faceGroup, 77u);  // left as it was
+
+    Set(s.p2, 0, 19, 0);
+    Sweep(s, 20);
+    ExpectPoint(s.p2, 0, 20, 0);
+    ExpectPoint(s.hit.push, 0, 1, 0);
+    ExpectPoint(s.hit.normal, 0, 1, 0);
+    EXPECT_EQ(s.hit.kinds, 1u << 6);
+    EXPECT_EQ(s.hit.kind, 6);
+    EXPECT_EQ(s.hit.polygon, 0);
+    EXPECT_EQ(s.hit.block, rig.Data());
+    EXPECT_EQ(rig.Polygon(0).group & 0x8000, 0);  // unmarked afterwards
+}
+
+TEST_F(Collision, SurfacesAreOneSided) {
+    Shapes(rig, {FloorAt(0)}, {0, 0xFE00, 0xFE00});
+    rig.Load();
+    Sphere& s = Fresh();
+    Set(s.p1, 0, -50, 0);
+    Set(s.p2, 0, -5, 0);
+    Sweep(s, 20);
+    ExpectPoint(s.p2, 0, -5, 0);
+    EXPECT_EQ(s.hit.polygon, -1);
+    EXPECT_EQ(s.hit.kinds, 0u);
+}
+
+TEST_F(Collision, AnEndPointPastAWallComesBackToTheRadius) {
+    Shapes(rig, {WallAt(0)}, {0, 0xFE00, 0xFE00});
+    rig.Load();
+    Sphere& s = Fresh();
+    Set(s.p1, 0, 0, 100);
+    Set(s.p2, 0, 0, -10);
+    Sweep(s, 20);
+    ExpectPoint(s.p2, 0, 0, 20);
+    ExpectPoint(s.hit.push, 0, 0, 30);
+    EXPECT_EQ(s.hit.polygon, 0);
+}
+
+TEST_F(Collision, SurfaceKinds) {
+    struct Case {
+        uint8_t kind;
+        bool pushed;
+        bool face, kind3;
+        bool inTotalOnly;
+    };
+    const Case cases[] = {
+        {2, false, true, false, false},  {3, false, false, true, false}, {13, false, false, false, false},
+        {15, false, false, false, false}, {14, true, false, false, true}, {0, true, false, false, false},
+        {31, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        Shapes(rig, {FloorAt(0, c.kind)}, {0, 0xFE00, 0xFE00});
+        rig.Load();
+        Sphere& s = Fresh();
+        s.hit.faceGroup = 5;
+        s.hit.kind3Group = 6;
+        Set(s.p1, -10, 50, -10);
+        Set(s.p2, -10, 15, -10);
+        Sweep(s, 20);
+        EXPECT_EQ(s.hit.kinds, 1u << c.kind);
+        EXPECT_EQ(s.hit.kind, c.kind);
+        ExpectPoint(s.p2, -10, c.pushed ? 20 : 15, -10);
+        EXPECT_EQ(s.hit.polygon, c.pushed ? 0 : -1);
+        EXPECT_EQ(s.hit.block, c.pushed ? rig.Data() : 0u);
+        const uint32_t polygon = rig.Record().polygons;
+        const uint32_t group = rig.Record().vertexGroups;
+        EXPECT_EQ(s.hit.face, c.face ? polygon : 0u);
+        EXPECT_EQ(s.hit.faceGroup, c.face ? group : 5u);
+        EXPECT_EQ(s.hit.kind3Polygon, c.kind3 ? polygon : 0u);
+        EXPECT_EQ(s.hit.kind3Group, c.kind3 ? group : 6u);
+        ExpectPoint(s.hit.push, 0, c.pushed ? 5 : 0, 0);
+        ExpectPoint(s.hit.normal, 0, c.pushed && !c.inTotalOnly ? 5 : 0, 0);
+    }
+}
+
+TEST_F(Collision, APolygonOutOfTheLayoutIsInvisible) {
+    Shapes(rig, {{FloorAt(0).points, 0, 2}}, {0, 0xFE00, 0xFE00});
+    rig.Load(1);
+    Sphere& s = Fresh();
+    Set(s.p1, 0, 50, 0);
+    Set(s.p2, 0, 10, 0);
+    Sweep(s, 20);
+    ExpectPoint(s.p2, 0, 10, 0);
+    EXPECT_EQ(s.hit.kinds, 0u);
+}
+
+TEST_F(Collision, AMissOutsideThePolygonLeavesThePoint) {
+    Shapes(rig, {FloorAt(0)}, {0, 0xFE00, 0xFE00});
+    rig.Load();
+    Sphere& s = Fresh();
+    Set(s.p1, 90, 50, 90);  // beyond the triangle's long edge
+    Set(s.p2, 90, 10, 90);
+    Sweep(s, 20);
+    ExpectPoint(s.p2, 90, 10, 90);
+    EXPECT_EQ(s.hit.polygon, -1);
+}
+
+// The root's floor, then a leaf in its front holding the ceiling above.
+TEST_F(Collision, AntiparallelNormalsGiveAFiniteEndPoint) {
+    Shapes(rig, {FloorAt(0), CeilingAt(30)}, {0, 0xFE01, 0xFE00, 0, 0}, {1});
+    rig.Load();
+    Sphere& s = Fresh();
+    Set(s.p1, 0, 15, 0);
+    Set(s.p2, 0, 15, 0);
+    Sweep(s, 20);
+    for (float v : s.p2) EXPECT_TRUE(std::isfinite(v));
+    ExpectPoint(s.p2, 0, 10, 0);  // up 5 to the floor's radius, then plainly down 10
+    EXPECT_EQ(s.hit.polygon, 1);
+}
+
+TEST_F(Collision, ALoopingTreeEndsWithTheLine) {
+    // The root's front child is the root again.
+    Shapes(rig, {WallAt(-50)}, {0, 0, 0});
+    rig.chunk.recordAt = 0x100;  // a block of its own: the line comes once per block
+    rig.Load();
+    LogCapture log;
+    Sphere& s = Fresh();
+    Set(s.p1, 0, 0, 100);
+    Set(s.p2, 0, 0, -40);
+    Sweep(s, 20);
+    ExpectPoint(s.p2, 0, 0, -30);
+    Sweep(s, 20);
+    const std::string line = "[zp2] collision: block 0 data out of range\n";
+    EXPECT_EQ(log.Text(), line);  // once for the block
+}
+
+TEST_F(Collision, NumbersOutsideTheTablesAreNotRead) {
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> tree, leaves;
+    };
+    const Case cases[] = {
+        {"polygon past the count", {9, 0xFE00, 0xFE00}, {}},
+        {"node past the tree", {0, 40, 0xFE00}, {}},
+        {"leaf list past its end", {0, 0xFE03, 0xFE00, 0, 0}, {0}},
+        {"leaf entry past the polygons", {0, 0xFE01, 0xFE00, 0, 0}, {700}},
+        {"leaf start past the tree", {0, 0xFE00, 0xFE01}, {0}},
+    };
+    uint32_t at = 0x200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shapes(rig, {FloorAt(0)}, c.tree, c.leaves);
+        rig.chunk.recordAt = at += 8;
+        rig.Load();
+        LogCapture log;
+        Sphere& s = Fresh();
+        Set(s.p1, 0, 50, 0);
+        Set(s.p2, 0, 10, 0);
+        Sweep(s, 20);
+        for (float v : s.p2) EXPECT_TRUE(std::isfinite(v));
+        EXPECT_NE(log.Text().find("[zp2] collision: block 0 data out of range\n"), std::string::npos);
+    }
+}
+
+TEST_F(Collision, ThePolygonOfTwoLeavesIsTestedOnce) {
+    // Kind 14 sums every test: a second test would push twice as far.
+    Shapes(rig, {WallAt(-500), FloorAt(0, 14)}, {0, 0xFE01, 0xFE01, 0, 0}, {1});
+    rig.Load();
+    Sphere& s = Fresh();
+    Set(s.p1, 0, 50, 0);
+    Set(s.p2, 0, 10, 0);
+    Sweep(s, 20);
+    ExpectPoint(s.hit.push, 0, 10, 0);
+    EXPECT_EQ(rig.Polygon(1).group & 0x8000, 0);
+}
+
+TEST_F(Collision, TheCachedSweep) {
+    Shapes(rig, {FloorAt(0)}, {0, 0xFE00, 0xFE00});
+    rig.Load();
+    Sphere& s = Fresh();
+    Set(s.p1, 0, 50, 0);
+    Set(s.p2, 0, 10, 0);
+    s.hit.polygon = -1;
+    EXPECT_EQ(func_800FDBFC(GameWord(s.p1), GameWord(s.p2), 20, GameWord(&s.hit)), 1);
+    ExpectPoint(s.p2, 0, 20, 0);
+    ASSERT_EQ(s.hit.polygon, 0);
+
+    // Resting on it: the re-test alone answers, as a full sweep would.
+    Set(s.p1, -5, 21, -5);
+    Set(s.p2, -5, 15, -5);
+    EXPECT_EQ(func_800FDBFC(GameWord(s.p1), GameWord(s.p2), 20, GameWord(&s.hit)), 0);
+    ExpectPoint(s.p2, -5, 20, -5);
+    ExpectPoint(s.hit.push, 0, 5, 0);
+    EXPECT_EQ(s.hit.polygon, 0);
+    EXPECT_EQ(s.hit.kinds, 1u);
+
+    // Clear of it: the full sweep runs.
+    Set(s.p1, -5, 80, -5);
+    Set(s.p2, -5, 60, -5);
+    EXPECT_EQ(func_800FDBFC(GameWord(s.p1), GameWord(s.p2), 20, GameWord(&s.hit)), 1);
+    ExpectPoint(s.p2, -5, 60, -5);
+    EXPECT_EQ(s.hit.polygon, -1);
+}
+
+}  // namespace
