@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "tests/support/collision_fixture.h"
 #include "tests/support/log_capture.h"
@@ -254,6 +255,79 @@ TEST_F(Collision, TheCachedSweep) {
     EXPECT_EQ(func_800FDBFC(GameWord(s.p1), GameWord(s.p2), 20, GameWord(&s.hit)), 1);
     ExpectPoint(s.p2, -5, 60, -5);
     EXPECT_EQ(s.hit.polygon, -1);
+}
+
+// A floor in the tree, and below the sphere four more surfaces that only
+// reporting kinds hold, reached one from the other across edge 1.
+TEST_F(Collision, TheNeighbourDepthFollowsThePlayers) {
+    struct Case {
+        int32_t arena, players;
+        uint32_t kinds;
+    };
+    const uint32_t k0 = 1u, k2 = 1u << 2, k3 = 1u << 3, k13 = 1u << 13, k15 = 1u << 15;
+    const Case cases[] = {
+        {0, 1, k0 | k2 | k3 | k13 | k15}, {0, 2, k0 | k2 | k3 | k13}, {0, 3, k0 | k2 | k3},
+        {0, 4, k0 | k2 | k3},             {1, 4, k0 | k2 | k3 | k13 | k15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.players + 10 * c.arena);
+        Shapes(rig, {FloorAt(0), FloorAt(2, 2), FloorAt(4, 3), FloorAt(6, 13), FloorAt(8, 15)}, {0, 0xFE00, 0xFE00});
+        rig.Load();
+        for (uint32_t i = 0; i < 4; ++i) rig.Polygon(i).links[0] = 1;
+        D_8017C958 = c.arena;
+        D_80173C28 = c.players;
+        Sphere& s = Fresh();
+        Set(s.p1, -10, 50, -10);
+        Set(s.p2, -10, 15, -10);
+        Sweep(s, 20);
+        EXPECT_EQ(s.hit.kinds, c.kinds);
+        ExpectPoint(s.p2, -10, 20, -10);
+    }
+}
+
+TEST(CollisionInside, TheFailingEdgeWindingAndAxes) {
+    struct Case {
+        const char* name;
+        int16_t v[3][3];
+        int32_t origin[3];
+        float q[3];
+        uint32_t flags;
+        int32_t edge;
+    };
+    const Case cases[] = {
+        {"inside", {{0, 0, 0}, {0, 0, 10}, {10, 0, 0}}, {}, {1, 0, 1}, 0x20, 0},
+        {"on edge 1", {{0, 0, 0}, {0, 0, 10}, {10, 0, 0}}, {}, {0, 0, 5}, 0x20, 0},
+        {"on a corner", {{0, 0, 0}, {0, 0, 10}, {10, 0, 0}}, {}, {10, 0, 0}, 0x20, 0},
+        {"past edge 1", {{0, 0, 0}, {0, 0, 10}, {10, 0, 0}}, {}, {-1, 0, 5}, 0x20, 1},
+        {"past edge 2", {{0, 0, 0}, {0, 0, 10}, {10, 0, 0}}, {}, {6, 0, 6}, 0x20, 2},
+        {"past edge 3", {{0, 0, 0}, {0, 0, 10}, {10, 0, 0}}, {}, {5, 0, -1}, 0x20, 3},
+        {"past edges 1 and 3: the first", {{0, 0, 0}, {0, 0, 10}, {10, 0, 0}}, {}, {-1, 0, -1}, 0x20, 1},
+        {"the other winding", {{0, 0, 0}, {0, 0, 10}, {10, 0, 0}}, {}, {1, 0, 1}, 0x00, 1},
+        {"reversed vertices", {{0, 0, 0}, {10, 0, 0}, {0, 0, 10}}, {}, {1, 0, 1}, 0x00, 0},
+        {"z dominant: x and y", {{0, 0, 0}, {0, 10, 0}, {10, 0, 0}}, {}, {1, 1, 99}, 0x60, 0},
+        {"z dominant, outside", {{0, 0, 0}, {0, 10, 0}, {10, 0, 0}}, {}, {1, -1, 0}, 0x60, 3},
+        {"x dominant: y and z", {{0, 0, 0}, {0, 0, 10}, {0, 10, 0}}, {}, {99, 1, 1}, 0xA0, 0},
+        {"x dominant, outside", {{0, 0, 0}, {0, 0, 10}, {0, 10, 0}}, {}, {0, -1, 1}, 0xA0, 1},
+        {"the group's origin", {{0, 0, 0}, {0, 0, 10}, {10, 0, 0}}, {100, 0, 100}, {101, 0, 101}, 0x20, 0},
+    };
+    static int16_t v[3][3];
+    static TrackVertexGroup group;
+    static float q[3];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memcpy(v, c.v, sizeof v);
+        std::memcpy(q, c.q, sizeof q);
+        for (int k = 0; k < 3; ++k) group.origin[k] = c.origin[k];
+        EXPECT_EQ(func_800FE004(GameWord(v[0]), GameWord(v[1]), GameWord(v[2]), GameWord(q), c.flags, GameWord(&group)),
+                  c.edge);
+    }
+    // The raw test ignores origins and always takes the winding of bit 5.
+    const int16_t raw[3][3] = {{0, 0, 0}, {0, 0, 10}, {10, 0, 0}};
+    std::memcpy(v, raw, sizeof v);
+    q[0] = 1, q[1] = 0, q[2] = 1;
+    EXPECT_EQ(func_800FDEB4(GameWord(v[0]), GameWord(v[1]), GameWord(v[2]), GameWord(q), 0x00), 0);
+    q[0] = -1, q[2] = 5;
+    EXPECT_EQ(func_800FDEB4(GameWord(v[0]), GameWord(v[1]), GameWord(v[2]), GameWord(q), 0x20), 1);
 }
 
 }  // namespace
