@@ -330,4 +330,24 @@ TEST(CollisionInside, TheFailingEdgeWindingAndAxes) {
     EXPECT_EQ(func_800FDEB4(GameWord(v[0]), GameWord(v[1]), GameWord(v[2]), GameWord(q), 0x20), 1);
 }
 
+// More polygons than the marked list holds, each twice in one leaf: those
+// past its room go unmarked, and no mark outlives the walk.
+TEST_F(Collision, AWalkPastTheMarkedListLeavesNoMark) {
+    rig.groups = {FloorAt(0).points};
+    rig.chunk.polygons.assign(130, {kCollisionAbc, 1, 14, 0, 0});
+    std::vector<uint16_t> leaves;
+    for (int round = 0; round < 2; ++round)
+        for (uint16_t i = 0; i < 130; ++i) leaves.push_back(i);
+    rig.chunk.collisionTree = {0, uint16_t(0xFE00 + 260), 0xFE00, 0, 0};
+    rig.chunk.leaves = leaves;
+    rig.Load();
+    Sphere& s = Fresh();
+    Set(s.p1, -10, 50, -10);
+    Set(s.p2, -10, 15, -10);
+    Sweep(s, 20);
+    ExpectPoint(s.p2, -10, 20, -10);
+    ExpectPoint(s.hit.push, 0, 5, 0);
+    for (uint32_t i = 0; i < 130; ++i) EXPECT_EQ(rig.Polygon(i).group & 0x8000, 0) << i;
+}
+
 }  // namespace
