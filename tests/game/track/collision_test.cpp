@@ -350,4 +350,32 @@ TEST_F(Collision, AWalkPastTheMarkedListLeavesNoMark) {
     for (uint32_t i = 0; i < 130; ++i) EXPECT_EQ(rig.Polygon(i).group & 0x8000, 0) << i;
 }
 
+// The floor at the root, then a second surface in its front leaf: against
+// the floor's push the second moves at right angles to it; at a right angle
+// both pushes are plain.
+TEST_F(Collision, ASecondPushKeepsTheFirst) {
+    struct Case {
+        const char* name;
+        CollisionShape second;
+        float p1[3], p2[3], end[3], push[3];
+    };
+    const Case cases[] = {
+        {"narrow V", {{{-100, 0, 0}, {100, 0, 0}, {-100, 160, 120}}}, {-50, 50, 60}, {-50, 15, 30}, {-50, 20, 40},
+         {0, 0.2f, 6.4f}},
+        {"right angle", WallAt(0), {-50, 50, 50}, {-50, 10, 10}, {-50, 20, 20}, {0, 10, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shapes(rig, {FloorAt(0), c.second}, {0, 0xFE01, 0xFE00, 0, 0}, {1});
+        rig.Load();
+        Sphere& s = Fresh();
+        std::memcpy(s.p1, c.p1, sizeof s.p1);
+        std::memcpy(s.p2, c.p2, sizeof s.p2);
+        Sweep(s, 20);
+        ExpectPoint(s.p2, c.end[0], c.end[1], c.end[2]);
+        ExpectPoint(s.hit.push, c.push[0], c.push[1], c.push[2]);
+        EXPECT_EQ(s.hit.polygon, 1);
+    }
+}
+
 }  // namespace
