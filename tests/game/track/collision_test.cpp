@@ -98,6 +98,12 @@ TEST_F(Collision, AnEndPointPastAWallComesBackToTheRadius) {
     ExpectPoint(s.p2, 0, 0, 20);
     ExpectPoint(s.hit.push, 0, 0, 30);
     EXPECT_EQ(s.hit.polygon, 0);
+
+    // The twin does the same.
+    Set(s.p2, 0, 0, -10);
+    func_800FD934(GameWord(s.p1), GameWord(s.p2), 20, GameWord(&s.hit));
+    ExpectPoint(s.p2, 0, 0, 20);
+    ExpectPoint(s.hit.push, 0, 0, 30);
 }
 
 TEST_F(Collision, SurfaceKinds) {
