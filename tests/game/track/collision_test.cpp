@@ -384,4 +384,50 @@ TEST_F(Collision, ASecondPushKeepsTheFirst) {
     }
 }
 
+// The rig's block made the second of the chain, behind an empty main block,
+// with translations for its previous and current ticks (row vectors).
+void MakeMoving(PrepareRig& rig, const float previous[3], const float now[3]) {
+    static ::TrackBlock main;
+    static TrackBlockHeader header;
+    static TrackBlockData empty;
+    main = {};
+    header = {};
+    header.data = GameWord(&empty);
+    main.header = GameWord(&header);
+    main.next = D_80174BF8;
+    D_80174BF8 = GameWord(&main);
+    TrackBlockData& d = rig.Record();
+    for (int c = 0; c < 3; ++c) {
+        d.previousWorldToLocal[12 + c] = -previous[c];
+        d.worldToLocal[12 + c] = -now[c];
+        d.localToWorld[12 + c] = now[c];
+    }
+}
+
+TEST_F(Collision, AMovingBlock) {
+    Shapes(rig, {FloorAt(0)}, {0, 0xFE00, 0xFE00});
+    rig.Load();
+    const float away[3] = {1000, 0, 0};
+    MakeMoving(rig, away, away);
+    Sphere& s = Fresh();
+    Set(s.p1, 1003.25f, 80, 7.5f);
+    Set(s.p2, 1001.5f, 60, 3.75f);
+    Sweep(s, 20);
+    ExpectPoint(s.p2, 1001.5f, 60, 3.75f);  // written back through the block's frame
+    EXPECT_EQ(s.hit.polygon, -1);
+
+    // Rising 30 through a sphere that stands still: in front of the floor
+    // at the last tick, behind it now.
+    Shapes(rig, {FloorAt(0)}, {0, 0xFE00, 0xFE00});
+    rig.Load();
+    const float below[3] = {0, -30, 0}, level[3] = {0, 0, 0};
+    MakeMoving(rig, below, level);
+    Set(s.p1, -10, -5, -10);
+    Set(s.p2, -10, -5, -10);
+    Sweep(s, 20);
+    ExpectPoint(s.p2, -10, 20, -10);
+    ExpectPoint(s.hit.push, 0, 25, 0);
+    EXPECT_EQ(s.hit.block, rig.Data());
+}
+
 }  // namespace
