@@ -289,6 +289,35 @@ static_assert(offsetof(CollisionPolygon, layouts) == 2 && offsetof(CollisionPoly
 static_assert(offsetof(CollisionPolygon, group) == 4 && offsetof(CollisionPolygon, plane) == 6);
 static_assert(offsetof(CollisionPolygon, links) == 8);
 
+extern "C" {
+// The sphere sweep: p2 (three floats) is pushed out of every solid surface
+// met on the way from p1; hit is the caller's CollisionHit. The twin is the
+// same operation under its second address.
+void func_800FDA98(u32 p1, u32 p2, s32 radius, u32 hit);
+void func_800FD934(u32 p1, u32 p2, s32 radius, u32 hit);
+// The cached sweep: 0 when the polygon of the previous call (hit +32, +52)
+// or its neighbours were hit again, 1 when a full sweep ran.
+s32 func_800FDBFC(u32 p1, u32 p2, s32 radius, u32 hit);
+// One block's sweep, with p1 and p2 already in its frame.
+void func_800FB74C(u32 data, u32 p1, u32 p2, s32 radius, u32 hit);
+// The sweep walk from one node word; leafStart is the list entry of a leaf
+// word. Answers whether a solid polygon was hit.
+s32 func_800FABA4(u32 word, u32 leafStart);
+// One polygon and, to depth steps, its neighbours, against the query.
+void func_800F9C98(u32 state, u32 polygon, s32 depth);
+// The cached re-test of polygon g of one block; p1, p2 in world axes.
+void func_800FC670(u32 data, s32 g, u32 p1, u32 p2, s32 radius, u32 hit);
+f32 func_800F9C68(u32 a, u32 b);
+// n . (point - vertex); the second adds the group's origin to the vertex.
+f32 func_800FE200(u32 point, u32 vertex, u32 normal);
+f32 func_800FE260(u32 point, u32 vertex, u32 normal, u32 group);
+// The failing edge 1, 2 or 3 of the inside test, 0 inside. The first takes
+// raw vertices and the winding of flag bit 5 set; the second adds the
+// group's origin and honours bit 5.
+s32 func_800FDEB4(u32 v0, u32 v1, u32 v2, u32 point, u32 flags);
+s32 func_800FE004(u32 v0, u32 v1, u32 v2, u32 point, u32 flags, u32 group);
+}
+
 // Kind 0 stands still, 1 swings, 2 rocks, 3 and 99 rock and bob. Angles in
 // degrees, the rest in world units; axes need not be unit length.
 struct TrackBlockMotion {

@@ -24,3 +24,9 @@ zp2_game_test(game_track_prepare_test
 zp2_game_test(game_track_motion_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/motion_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/track/track_motion.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
   WRAP zp2_mtx_id func_80057884)
+# The sphere sweep over blocks prepared by the real preparation.
+zp2_game_test(game_track_collision_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/collision_test.cpp ${CMAKE_CURRENT_LIST_DIR}/prepare_rig.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/collision.cpp ${CMAKE_SOURCE_DIR}/game/track/track_prepare.cpp
+       ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
+       ${CMAKE_SOURCE_DIR}/game/track/track_motion.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
