@@ -1,9 +1,11 @@
 # Track and world: the track load and its command-stream compiler, the data
-# preparation with its limits, and the moving blocks.
+# preparation with its limits, the route and its
+# position trackers, and the moving blocks.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/track_load.cpp
   ${CMAKE_CURRENT_LIST_DIR}/track_stream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/track_limits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/track_prepare.cpp
   ${CMAKE_CURRENT_LIST_DIR}/section_count.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/route.cpp
   ${CMAKE_CURRENT_LIST_DIR}/track_motion.cpp)

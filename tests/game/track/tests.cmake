@@ -24,3 +24,9 @@ zp2_game_test(game_track_prepare_test
 zp2_game_test(game_track_motion_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/motion_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/track/track_motion.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
   WRAP zp2_mtx_id func_80057884)
+# The route graph and the position trackers over routes the tests write.
+zp2_game_test(game_track_route_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/route_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/ring_track.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/route.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
+       ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  WRAP zp2_stray_view)
