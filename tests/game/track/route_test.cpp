@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "game/core/address.h"
 #include "game/track/track.h"
@@ -213,7 +211,9 @@ TEST(RouteGraph, SuccessorsAndPredecessorsFollowTheLinkRules) {
     for (const auto& c : kCases) {
         const int views = gSectionViews;
         EXPECT_EQ(func_800F02A4(RouteWord(), c.i), c.next) << c.i;
-        if (c.i >= 0 && c.i < 11) EXPECT_GT(gSectionViews, views) << c.i;
+        if (c.i >= 0 && c.i < 11) {
+            EXPECT_GT(gSectionViews, views) << c.i;
+        }
         EXPECT_EQ(func_800F01E8(RouteWord(), c.i), c.previous) << c.i;
     }
 }
