@@ -350,3 +350,46 @@ TEST(RouteTracker, ForkFollowsBothWaysAndKeepsTheNearer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RouteSideChoice, NamedSectionsAndDistancesPickTheSide) {
+    TrackSection* s = RouteTable(5);
+    SetSection(s[0], 0, 0, 0, 0, 0x8000);
+    SetSection(s[1], 0, 0, 0, 0x4, 1);
+    SetSection(s[2], 0, 0, 0, 0x4, 3);  // links elsewhere
+    SetSection(s[3], 0, 0, 0, 0x4, 3);
+    SetSection(s[4], 0, 0, 0, 0, 0x8000);
+    const struct {
+        const char* name;
+        s16 side, a, b;
+        f32 za, zb;  // the sides' centre points, the point at 0
+        s16 wantSide, wantA, wantB;
+    } kCases[] = {
+        {"same section", 1, 2, 2, 5, 5, 0, 2, -1},
+        {"side 0 none", 0, -1, 3, 5, 5, 1, -1, 3},
+        {"side 1 none", 1, 2, -1, 5, 5, 0, 2, -1},
+        {"both none", 0, -1, -1, 5, 5, 1, -1, -1},
+        {"equal distances keep", 0, 2, 3, 5, -5, 0, 2, 3},
+        {"nearer other, self-linking: current dropped", 0, 2, 3, 9, 5, 1, -1, 3},
+        {"nearer other, branching: both kept", 1, 2, 3, 5, 9, 0, 2, 3},
+        {"current nearer", 0, 2, 3, 5, 9, 0, 2, 3},
+    };
+    for (const auto& c : kCases) {
+        PositionTracker& t = Tracker();
+        t = PositionTracker{};
+        t.side = c.side;
+        t.section[0] = c.a;
+        t.section[1] = c.b;
+        t.point[0][2] = c.za;
+        t.point[1][2] = c.zb;
+        f32* p = GamePtr<f32>(TestWord(kPoint));
+        p[0] = p[1] = p[2] = 0.0f;
+        func_800F13E4(RouteWord(), TestWord(kTracker), TestWord(kPoint));
+        EXPECT_EQ(t.side, c.wantSide) << c.name;
+        EXPECT_EQ(t.section[0], c.wantA) << c.name;
+        EXPECT_EQ(t.section[1], c.wantB) << c.name;
+    }
+}
+
+}  // namespace
