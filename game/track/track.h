@@ -127,6 +127,24 @@ void func_8004EC54();
 // unit); answers the direction of a lap-line crossing on the other way, else 0.
 void func_8004EF78(u32 point, u32 tracker, s32 search);
 s32 func_800F1604(u32 tracker, u32 point, u32 down);
+// The nearest section on the layout (-1 without sections), a second entry,
+// and its walk from start keeping the best squared distance and section.
+s32 func_8004EE5C(f32 x, f32 y, f32 z);
+s32 func_8004EF5C(f32 x, f32 y, f32 z);
+void func_8004EC88(f32 x, f32 y, f32 z, u32 best, u32 bestSection, s32 start);
+// The route graph: successor and predecessor, -1 none.
+s32 func_800F02A4(u32 sections, s32 i);
+s32 func_800F01E8(u32 sections, s32 i);
+// -1 before a's plane, 0 between a's and b's, 1 past b's.
+s32 func_800F035C(u32 point, u32 a, u32 b, u32 c);
+// A side's frame for a point in section a (b, c its successors); the same
+// from the side's stored fraction; the side choice; the current section's
+// bit 15; a x b normalised, (1, 0, 0) when zero.
+void func_800F0600(u32 tracker, u32 point, u32 a, u32 b, u32 c, s32 side, s32 setLap);
+void func_800F1024(u32 tracker, u32 a, u32 b, u32 c, s32 side);
+void func_800F13E4(u32 sections, u32 tracker, u32 point);
+u8 func_800F15B8(u32 tracker);
+void func_800F0134(u32 a, u32 b, u32 out);
 // A view record for a racer; a four-word record to {0, 0, -1, -1}.
 void func_8004EFFC(u32 viewRecord, u32 racer);
 void func_8004F2F0(u32 record);

@@ -1,0 +1,395 @@
+// The route graph and the position trackers over small routes in game memory.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/core/address.h"
+#include "game/track/track.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/ring_track.h"
+#include "tests/support/route_fixture.h"
+#include "zp2_data.h"
+
+// The tests' sections are written in host order, as converted data is.
+int gSectionViews = 0;
+extern "C" void* __wrap_zp2_stray_view(void* address, uint32_t flag) {
+    if (flag == 0) ++gSectionViews;
+    return address;
+}
+
+namespace {
+
+using zp2test::RouteTable;
+using zp2test::RouteWord;
+using zp2test::SetSection;
+using zp2test::SquareLoop;
+using zp2test::TestWord;
+using zp2test::LogCapture;
+
+constexpr u32 kTracker = 0x30000, kPoint = 0x30100, kDown = 0x30110;
+
+PositionTracker& Tracker() { return *GamePtr<PositionTracker>(TestWord(kTracker)); }
+
+u32 Addr(s32 i) { return RouteWord() + u32(i) * sizeof(TrackSection); }
+
+s32 Update(f32 x, f32 y, f32 z) {
+    f32* p = GamePtr<f32>(TestWord(kPoint));
+    p[0] = x;
+    p[1] = y;
+    p[2] = z;
+    return func_800F1604(TestWord(kTracker), TestWord(kPoint), TestWord(kDown));
+}
+
+void Start(f32 x, f32 y, f32 z) {
+    f32* p = GamePtr<f32>(TestWord(kPoint));
+    p[0] = x;
+    p[1] = y;
+    p[2] = z;
+    func_8004EF78(TestWord(kPoint), TestWord(kTracker), 1);
+    Update(x, y, z);
+}
+
+// Three sections along z, 1000 apart, between terminators.
+TrackSection* Straight() {
+    TrackSection* s = RouteTable(5);
+    SetSection(s[0], 0, 0, 0, 0, 0x8000);
+    for (s32 i = 1; i <= 3; ++i) SetSection(s[i], 0, 0, (i - 1) * 1000, 0x4, u16(i));
+    SetSection(s[4], 0, 0, 0, 0, 0x8000);
+    D_8014D650 = 0;
+    return s;
+}
+
+void Position(f32 x, f32 y, f32 z, s32 setLap = 1) {
+    f32* p = GamePtr<f32>(TestWord(kPoint));
+    p[0] = x;
+    p[1] = y;
+    p[2] = z;
+    func_800F0600(TestWord(kTracker), TestWord(kPoint), Addr(1), Addr(2), Addr(3), 0, setLap);
+}
+
+TEST(RouteFrame, PointInASectionGivesItsFrameAndOffsets) {
+    TrackSection* s = Straight();
+    s[1].extentNeg = s[2].extentNeg = 10;
+    s[1].extentPos = s[2].extentPos = 20;
+    s[1].lapDistance = 1000;
+    s[2].lapDistance = 2000;
+    s[1].flags = s16(0x4 | (7 << 11));
+    Tracker() = PositionTracker{};
+    Tracker().lapProgress = 0x30000;
+    Position(50, 10, 250);
+    const PositionTracker& t = Tracker();
+    EXPECT_FLOAT_EQ(t.fraction[0], 0.25f);
+    EXPECT_FLOAT_EQ(t.point[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(t.point[0][2], 250.0f);
+    EXPECT_FLOAT_EQ(t.forward[0][2], 1.0f);
+    EXPECT_FLOAT_EQ(t.sideAxis[0][0], -1.0f);
+    EXPECT_FLOAT_EQ(t.lateral[0], -50.0f);
+    EXPECT_FLOAT_EQ(t.extentNeg, 160.0f);
+    EXPECT_FLOAT_EQ(t.extentPos, 320.0f);
+    EXPECT_EQ(t.lapProgress, 0x30000u + 1250u);
+    EXPECT_EQ(t.zone[0], 7);
+    EXPECT_FLOAT_EQ(t.down[0][1], -1.0f);
+}
+
+TEST(RouteFrame, NextSectionAtTheStartLineInterpolatesTowardsTheLapEnd) {
+    TrackSection* s = Straight();
+    s[1].lapDistance = 60000;
+    s[2].lapDistance = 0;
+    Tracker() = PositionTracker{};
+    Position(0, 0, 250);
+    EXPECT_EQ(Tracker().lapProgress & 0xFFFF, 61383u);
+    Tracker().lapProgress = 0x20005;
+    Position(0, 0, 250, 0);
+    EXPECT_EQ(Tracker().lapProgress, 0x20005u);
+}
+
+TEST(RouteFrame, SectionOnAMovingBlockStandsWhereTheBlockPutsIt) {
+    TrackSection* s = Straight();
+    const u32 block = TestWord(0x28000);
+    TrackBlockData& data = *GamePtr<TrackBlockData>(block);
+    data = TrackBlockData{};
+    for (int i = 0; i < 4; ++i) data.localToWorld[i * 5] = 1.0f;
+    data.localToWorld[12] = 300.0f;  // moved 300 along x
+    s[1].block = s[2].block = block;
+    s[3].position[0] = 300;  // the section after is read as it stands
+    Tracker() = PositionTracker{};
+    Position(300, 0, 500);
+    EXPECT_FLOAT_EQ(Tracker().point[0][0], 300.0f);
+    EXPECT_NEAR(Tracker().lateral[0], 0.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(Tracker().fraction[0], 0.5f);
+}
+
+TEST(RouteFrame, DownModesTurnTheDownVectorUnlessTheTracksideCameraRuns) {
+    const struct {
+        s32 mode;
+        s32 cameraFlag;
+        f32 wantX;
+    } kCases[] = {{1, 0, 1.0f}, {2, 0, -1.0f}, {1, 1, 0.0f}, {0, 0, 0.0f}};
+    for (const auto& c : kCases) {
+        TrackSection* s = Straight();
+        s[1].flags = s16(0x4 | (c.mode << 5));
+        D_8014D650 = c.cameraFlag;
+        Tracker() = PositionTracker{};
+        Position(100, 0, 500);
+        EXPECT_NEAR(Tracker().down[0][0], c.wantX, 1e-5f) << c.mode << " " << c.cameraFlag;
+        EXPECT_NEAR(std::sqrt(Tracker().down[0][0] * Tracker().down[0][0] + Tracker().down[0][1] * Tracker().down[0][1]),
+                    1.0f, 1e-5f);
+    }
+    D_8014D650 = 0;
+}
+
+TEST(RouteFrame, CoincidentPlanesAtThePointGiveFractionZero) {
+    TrackSection* s = Straight();
+    // b and c at a's place: both planes pass through the point.
+    s[2].position[2] = 0;
+    s[3].position[2] = 0;
+    Tracker() = PositionTracker{};
+    Position(0, 0, 0);
+    EXPECT_EQ(Tracker().fraction[0], 0.0f);
+    EXPECT_FALSE(std::isnan(Tracker().point[0][2]));
+}
+
+TEST(RouteFrame, OpposedDownVectorsStepBackOrFallBackToAFixedDown) {
+    TrackSection* s = Straight();
+    s[2].down[1] = 4096;  // zero at f = 0.5
+    Tracker() = PositionTracker{};
+    Position(0, 0, 500);
+    EXPECT_NE(Tracker().down[0][1], 0.0f);
+    EXPECT_FLOAT_EQ(Tracker().fraction[0], 0.5f);
+    s[1].down[1] = s[2].down[1] = 0;
+    s[1].down[0] = s[2].down[0] = 0;
+    s[1].down[2] = s[2].down[2] = 0;
+    Position(0, 0, 500);
+    EXPECT_FLOAT_EQ(Tracker().down[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(Tracker().down[0][1], -0.3f);
+    EXPECT_FLOAT_EQ(Tracker().down[0][2], 0.0f);
+}
+
+TEST(RouteSectionTest, PointsOnEitherPlaneBelongToTheFirstSection) {
+    Straight();
+    const struct {
+        f32 z;
+        s32 want;
+    } kCases[] = {{-1, -1}, {0, 0}, {500, 0}, {1000, 0}, {1001, 1}};
+    for (const auto& c : kCases) {
+        f32* p = GamePtr<f32>(TestWord(kPoint));
+        p[0] = 30;
+        p[1] = 5;
+        p[2] = c.z;
+        EXPECT_EQ(func_800F035C(TestWord(kPoint), Addr(1), Addr(2), Addr(3)), c.want) << c.z;
+    }
+}
+
+TEST(RouteGraph, SuccessorsAndPredecessorsFollowTheLinkRules) {
+    // 0 terminator; 1..3 a run whose 2 branches to 6; 4 terminator;
+    // 5 off-layout entry linking to 2; 6, 7 a run; 8 a jump to 1;
+    // 9 an off-layout section naming 7; 10 terminator.
+    TrackSection* s = RouteTable(11);
+    SetSection(s[0], 0, 0, 0, 0, 0x8000);
+    SetSection(s[1], 0, 0, 0, 0x4, 1);
+    SetSection(s[2], 0, 0, 0, 0x4, 6);
+    SetSection(s[3], 0, 0, 0, 0x4, 3);
+    SetSection(s[4], 0, 0, 0, 0, 0x8000);
+    SetSection(s[5], 0, 0, 0, 0x8, 2);
+    SetSection(s[6], 0, 0, 0, 0x4, 6);
+    SetSection(s[7], 0, 0, 0, 0x4, 7);
+    SetSection(s[8], 0, 0, 0, 0x4, 0x8000 | 1);
+    SetSection(s[9], 0, 0, 0, 0x8, 7);
+    SetSection(s[10], 0, 0, 0, 0, 0x8000);
+    const struct {
+        s32 i, next, previous;
+    } kCases[] = {
+        {1, 2, -1},   // self-link at a run's start: none before
+        {3, -1, 2},   // self-link at a run's end: none after
+        {4, 2, 3},    // terminator: the off-layout entry after it names 2
+        {7, 1, 6},    // a jump entry after 7 leads to 1
+        {8, 7, 7},    // after 8, off-layout 9 names 7; before it 7
+        {10, -1, 7},  // before the last terminator an off-layout 9 names 7
+        {-1, -1, -1},
+        {11, -1, -1},
+    };
+    for (const auto& c : kCases) {
+        const int views = gSectionViews;
+        EXPECT_EQ(func_800F02A4(RouteWord(), c.i), c.next) << c.i;
+        if (c.i >= 0 && c.i < 11) {
+            EXPECT_GT(gSectionViews, views) << c.i;
+        }
+        EXPECT_EQ(func_800F01E8(RouteWord(), c.i), c.previous) << c.i;
+    }
+}
+
+TEST(RouteGraph, LinksPastTheCountAreTerminatorsSaidOnce) {
+    TrackSection* s = RouteTable(4);
+    SetSection(s[0], 0, 0, 0, 0, 0x8000);
+    SetSection(s[1], 0, 0, 0, 0x4, 1);
+    SetSection(s[2], 0, 0, 0, 0x4, 2);
+    SetSection(s[3], 0, 0, 0, 0x4, 0x8000 | 40);  // a jump past the table
+    func_8004EF78(TestWord(kPoint), TestWord(kTracker), 0);  // a new race
+    LogCapture log;
+    EXPECT_EQ(func_800F02A4(RouteWord(), 2), -1);
+    EXPECT_EQ(func_800F02A4(RouteWord(), 3), -1);  // would read entry 4
+    EXPECT_EQ(func_800F02A4(RouteWord(), 2), -1);
+    EXPECT_EQ(log.Text(), "[zp2] route: link 40 past 4 sections\n");
+}
+
+TEST(RouteTracker, WithoutSectionsTheDownIsFixed) {
+    D_8017CCB8 = 0;
+    Tracker() = PositionTracker{};
+    Tracker().lapProgress = 0x50000;
+    EXPECT_EQ(Update(1, 2, 3), 0);
+    const f32* down = GamePtr<f32>(TestWord(kDown));
+    EXPECT_FLOAT_EQ(down[1], -0.3f);
+    EXPECT_EQ(Tracker().section[0], -1);
+    EXPECT_EQ(Tracker().section[1], -1);
+    EXPECT_EQ(Tracker().lapProgress, 0u);
+    EXPECT_EQ(func_8004EE5C(0, 0, 0), -1);
+    EXPECT_EQ(func_8004EF5C(0, 0, 0), -1);
+    EXPECT_EQ(func_800F15B8(TestWord(kTracker)), 0);
+}
+
+TEST(RouteNearest, FindsTheNearestOnTheLayoutOnly) {
+    TrackSection* s = SquareLoop(12, 3000);
+    EXPECT_EQ(func_8004EE5C(-3000, 0, 3000), 1 + 6);
+    s[7].flags = 0x8;  // off the layout
+    const s32 got = func_8004EE5C(-3000, 0, 3000);
+    EXPECT_TRUE(got == 6 || got == 8) << got;
+    for (s32 i = 1; i <= 12; ++i) s[i].flags = 0x8;
+    EXPECT_EQ(func_8004EE5C(-3000, 0, 3000), 1);
+}
+
+TEST(RouteTracker, LapsCountOnceForwardAndComeOffGoingBack) {
+    const racekit::Ring ring = racekit::BuildRing({});
+    auto at = [&](f32 t) {
+        const Vec3 p = ring.PointAt(t, 100.0f);
+        Update(p.x, p.y, p.z);
+    };
+    const Vec3 p0 = ring.PointAt(0.9f, 100.0f);
+    Start(p0.x, p0.y, p0.z);
+    const s32 laps = s32(Tracker().lapProgress) >> 16;
+    // Forward over the line, to and fro about it, then round backwards.
+    for (f32 t = 0.9f; t < 1.1f; t += 0.004f) at(t);
+    EXPECT_EQ(s32(Tracker().lapProgress) >> 16, laps + 1);
+    for (f32 t = 1.1f; t > 1.0f; t -= 0.004f) at(t);
+    for (f32 t = 1.0f; t < 1.05f; t += 0.004f) at(t);
+    EXPECT_EQ(s32(Tracker().lapProgress) >> 16, laps + 1);
+    for (f32 t = 1.05f; t > -0.2f; t -= 0.004f) at(t);
+    EXPECT_EQ(s32(Tracker().lapProgress) >> 16, laps - 1);
+    for (f32 t = -0.2f; t < 0.9f; t += 0.004f) at(t);
+    EXPECT_EQ(s32(Tracker().lapProgress) >> 16, laps);
+}
+
+TEST(RouteTracker, RespawnWordFollowsTheFlags) {
+    const struct {
+        s16 flags;
+        s16 want;
+    } kCases[] = {{0x1, 2}, {0x2, -1}, {0x3, -1}, {0, 5}};
+    for (const auto& c : kCases) {
+        TrackSection* s = SquareLoop(12, 3000);
+        s[2].flags = s16(0x4 | c.flags);
+        Start(0, 0, 1200);
+        ASSERT_EQ(Tracker().section[0], 2);
+        Tracker().respawnSection = 5;
+        Update(0, 0, 1300);
+        EXPECT_EQ(Tracker().respawnSection, c.want) << c.flags;
+    }
+}
+
+TEST(RouteTracker, FarPointEndsInBoundedStepsWithItsLaps) {
+    const racekit::Ring ring = racekit::BuildRing({});
+    const f32 kFar[][3] = {{1e6f, 0, 0}, {-1e6f, 0, 0}, {0, 0, 1e6f}, {0, 0, -1e6f}, {0, 1e6f, 0}, {7e5f, -7e5f, 7e5f}};
+    for (const auto& far : kFar) {
+        const Vec3 p0 = ring.PointAt(0.25f);
+        Start(p0.x, p0.y, p0.z);
+        Tracker().lapProgress = 0x30000 | (Tracker().lapProgress & 0xFFFF);
+        Update(far[0], far[1], far[2]);
+        Update(p0.x, p0.y, p0.z);
+        EXPECT_EQ(Tracker().lapProgress >> 16, 3u) << far[0] << " " << far[1] << " " << far[2];
+        EXPECT_EQ(Tracker().section[Tracker().side], racekit::Ring::Index(ring.count / 4)) << far[0];
+    }
+}
+
+TEST(RouteTracker, BothWaysLostKeepsTheSectionsAndRecovers) {
+    // An open run: beyond its ends every walk finds nothing.
+    TrackSection* s = RouteTable(7);
+    SetSection(s[0], 0, 0, 0, 0, 0x8000);
+    for (s32 i = 1; i <= 5; ++i) SetSection(s[i], 0, 0, (i - 1) * 1000, 0x4, u16(i));
+    SetSection(s[6], 0, 0, 0, 0, 0x8000);
+    Start(0, 0, 1500);
+    ASSERT_EQ(Tracker().section[0], 2);
+    Update(0, 0, 9000);  // past the run's end
+    EXPECT_EQ(Tracker().section[0], 2);
+    Update(0, 0, 1600);
+    EXPECT_EQ(Tracker().section[0], 2);
+    EXPECT_NEAR(Tracker().fraction[0], 0.6f, 1e-5f);
+}
+
+TEST(RouteTracker, ForkFollowsBothWaysAndKeepsTheNearer) {
+    // A loop with a second way beside sections 2..4 (entries 15..17), leaving
+    // from 2 and rejoining at 5.
+    TrackSection* s = RouteTable(19);
+    SetSection(s[0], 0, 0, 0, 0, 0x8000);
+    for (s32 i = 1; i <= 12; ++i) SetSection(s[i], 0, 0, (i - 1) * 1000, 0x4, u16(i));
+    SetSection(s[13], 0, 0, 0, 0, 0x8000);
+    s[2].link = 15;
+    SetSection(s[14], 0, 0, 0, 0x8, 2);  // back to where it leaves
+    SetSection(s[15], 400, 0, 1000, 0x4, 15);
+    SetSection(s[16], 400, 0, 2000, 0x4, 16);
+    SetSection(s[17], 400, 0, 3000, 0x4, 17);
+    SetSection(s[18], 0, 0, 0, 0x8, 5);  // to where it rejoins
+    Start(0, 0, 500);
+    Update(0, 0, 1500);
+    EXPECT_EQ(Tracker().section[0], 2);
+    EXPECT_EQ(Tracker().section[1], 15);
+    EXPECT_EQ(Tracker().side, 0);
+    Update(200, 0, 1600);  // equally far from both ways
+    EXPECT_EQ(Tracker().side, 0);
+    Update(380, 0, 1700);  // on the second way, which links to itself
+    EXPECT_EQ(Tracker().side, 1);
+    EXPECT_EQ(Tracker().section[1], 15);
+    EXPECT_EQ(Tracker().section[0], -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RouteSideChoice, NamedSectionsAndDistancesPickTheSide) {
+    TrackSection* s = RouteTable(5);
+    SetSection(s[0], 0, 0, 0, 0, 0x8000);
+    SetSection(s[1], 0, 0, 0, 0x4, 1);
+    SetSection(s[2], 0, 0, 0, 0x4, 3);  // links elsewhere
+    SetSection(s[3], 0, 0, 0, 0x4, 3);
+    SetSection(s[4], 0, 0, 0, 0, 0x8000);
+    const struct {
+        const char* name;
+        s16 side, a, b;
+        f32 za, zb;  // the sides' centre points, the point at 0
+        s16 wantSide, wantA, wantB;
+    } kCases[] = {
+        {"same section", 1, 2, 2, 5, 5, 0, 2, -1},
+        {"side 0 none", 0, -1, 3, 5, 5, 1, -1, 3},
+        {"side 1 none", 1, 2, -1, 5, 5, 0, 2, -1},
+        {"both none", 0, -1, -1, 5, 5, 1, -1, -1},
+        {"equal distances keep", 0, 2, 3, 5, -5, 0, 2, 3},
+        {"nearer other, self-linking: current dropped", 0, 2, 3, 9, 5, 1, -1, 3},
+        {"nearer other, branching: both kept", 1, 2, 3, 5, 9, 0, 2, 3},
+        {"current nearer", 0, 2, 3, 5, 9, 0, 2, 3},
+    };
+    for (const auto& c : kCases) {
+        PositionTracker& t = Tracker();
+        t = PositionTracker{};
+        t.side = c.side;
+        t.section[0] = c.a;
+        t.section[1] = c.b;
+        t.point[0][2] = c.za;
+        t.point[1][2] = c.zb;
+        f32* p = GamePtr<f32>(TestWord(kPoint));
+        p[0] = p[1] = p[2] = 0.0f;
+        func_800F13E4(RouteWord(), TestWord(kTracker), TestWord(kPoint));
+        EXPECT_EQ(t.side, c.wantSide) << c.name;
+        EXPECT_EQ(t.section[0], c.wantA) << c.name;
+        EXPECT_EQ(t.section[1], c.wantB) << c.name;
+    }
+}
+
+}  // namespace
