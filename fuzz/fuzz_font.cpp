@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "fuzz/font_input.h"
 #include "game/core/address.h"
@@ -15,19 +16,6 @@
 #include "game/draw/font.h"
 #include "port/log/log.h"
 #include "zp2_data.h"
-
-extern "C" {
-u32 D_8004B654;
-u16 D_80092B78;
-u32 D_80092B74;
-u16 D_80092F40[177];
-u32 D_801823E8;
-u32 D_801823EC;
-u32 D_801823F0;
-u32 D_80182E70;
-s32 D_80182E88;
-u32 D_80182EA4;
-}
 
 namespace {
 
@@ -64,6 +52,17 @@ bool Walkable(u32 text) {
 }
 
 }  // namespace
+
+// The game words' page, just above the files' area.
+FuzzFontWords& FuzzFontWordsPage() {
+    static FuzzFontWords* sWords = [] {
+        void* p = mmap(GamePtr(kFontBase + kFontArea), 4096, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        if (p != GamePtr(kFontBase + kFontArea)) std::abort();
+        return new (p) FuzzFontWords{};
+    }();
+    return *sWords;
+}
 
 extern "C" {
 void func_80063878(u32) {}
