@@ -314,8 +314,7 @@ public:
     // the first of them; any command that may change that state, a run's
     // start and the caches' clearing mark it stale.
     struct TriTexture {
-        uint8_t tile = 0;
-        uint32_t width = 1, height = 1, tileWidth = 0, tileHeight = 0;
+        uint32_t width = 1, height = 1;
         uint8_t cms = 0, cmt = 0;  // the sampler's modes once clamping is emulated
         float sScale = 1, tScale = 1;  // the tile shifts with the 1/32 of the coordinates
         float ulsq = 0, ultq = 0;      // the tile's upper-left corner in texels
@@ -328,11 +327,10 @@ public:
         bool write = false, decal = false, test = false, recorded = false, decalPrim = false;
         int depth = 0;      // write x 2 + test
         bool drawn = false;  // the combiner, textures and program below are worked out
-        bool useAlpha = false, linear = false, zeroToOne = false, invertY = false;
-        uint64_t options = 0, programOptions = 0;
+        bool linear = false, zeroToOne = false, invertY = false;
+        uint64_t options = 0;
         uint32_t clampBits = 0;
         ColorCombiner* comb = nullptr;
-        ShaderProgram* program = nullptr;
         uint8_t inputs = 0;
         bool usedTextures[2] = {};
         bool readTextures[2] = {};  // the combiner reads them: their sizes and samplers

@@ -448,7 +448,6 @@ void Interpreter::RefreshDrawState(bool R) {
         options |= SHADER_OPT_ALPHA;
         comb = mColorCombinerPool.LookupOrCreateColorCombiner({rdp.combine_mode, options});
     }
-    s.useAlpha = useAlpha;
     s.options = options;
     s.comb = comb;
 
@@ -471,7 +470,6 @@ void Interpreter::RefreshDrawState(bool R) {
             continue;
         }
         const int tile = (rdp.first_tile_index + (t == 1 && rdp.first_tile_index < 2 ? 1 : 0)) & 7;
-        tx.tile = uint8_t(tile);
         const TileDescriptor& td = rdp.texture_tile[tile];
         if (rdp.textures_changed[t]) {
             Flush();
@@ -486,8 +484,6 @@ void Interpreter::RefreshDrawState(bool R) {
         const uint32_t width = std::max(size.width, 1u), height = std::max(size.height, 1u);
         tx.width = width;
         tx.height = height;
-        tx.tileWidth = size.tileWidth;
-        tx.tileHeight = size.tileHeight;
         if (g_zp2_tri_log && !R)
             std::fprintf(g_zp2_tri_log, "        texsize %d tile %u: %u x %u (tile %u x %u)\n", t, unsigned(tile),
                          width, height, size.tileWidth, size.tileHeight);
@@ -527,7 +523,6 @@ void Interpreter::RefreshDrawState(bool R) {
 
     // 12-13: program, use-alpha, clip parameters.
     const uint64_t programOptions = uint64_t(clampBits) * 256 | options;
-    s.programOptions = programOptions;
     const CCFeatures& f = comb->Features(clampBits, programOptions);
     if (!R) {
         ShaderProgram*& program = comb->prg[clampBits];
@@ -543,10 +538,8 @@ void Interpreter::RefreshDrawState(bool R) {
             mRapi->SetUseAlpha(useAlpha);
             mApplied.useAlpha = useAlpha;
         }
-        s.program = program;
         mRapi->ShaderGetInfo(program, &s.inputs, s.usedTextures);
     } else {
-        s.program = nullptr;
         s.inputs = uint8_t(f.num_inputs);
         s.usedTextures[0] = f.used_textures[0];
         s.usedTextures[1] = f.used_textures[1];
