@@ -36,3 +36,5 @@ foreach(f heap rom_read rom_stream lz_huffman runtime)
 endforeach()
 zp2_game_test(game_skinned_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/skinned_test.cpp GAME ${ZP2_SKIN_GAME}
   WRAP zp2_convert_dma func_8007B768 func_80079F28)
+zp2_game_test(game_rider_states_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/rider_states_test.cpp
+  GAME ${ZP2_SKIN_GAME} ${CMAKE_SOURCE_DIR}/game/draw/rider_states.cpp)
