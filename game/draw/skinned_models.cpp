@@ -172,6 +172,40 @@ u32 SkinClip(s32 animation) {
     return D_8018F270 + GamePtr<u32>(D_8018F270)[3 * u32(animation)];
 }
 
+bool SkinUseTable(u32 table, u32 size) {
+    D_8018F270 = 0;
+    sTableEnd = 0;
+    if (const char* why = SkinCheckTable(table, size)) {
+        Say(-1, why);
+        return false;
+    }
+    D_8018F270 = table;
+    sTableEnd = table + size;
+    return true;
+}
+
+bool SkinUseModel(s32 row, u32 model, u32 size) {
+    if (row < 0 || row >= kRows) return false;
+    D_8018F280[row] = 0;
+    if (size < sizeof(SkinnedModel)) {
+        Say(row, "a block lies outside the model");
+        return false;
+    }
+    zp2_swap32s(GamePtr(model), 8);
+    u32* word = GamePtr<u32>(model);
+    for (int i = 0; i < 8; ++i) word[i] = model + (word[i] & 0xFFFFFF);
+    if (const char* why = SkinCheckModel(model, size)) {
+        Say(row, why);
+        return false;
+    }
+    // Its textures come through segment 5: the model itself.
+    u32* list = GamePtr<u32>(word[0]);
+    list[2] = 0xDB060014;
+    list[3] = model;
+    D_8018F280[row] = model;
+    return true;
+}
+
 extern "C" {
 
 void func_800AE1C8() {
@@ -180,12 +214,7 @@ void func_800AE1C8() {
     const Block b = LoadPacked(D_8004B6F8, -1);
     if (b.address != 0) {
         zp2_convert_anim_table(GamePtr(b.address), b.size);
-        if (const char* why = SkinCheckTable(b.address, b.size)) {
-            Say(-1, why);
-        } else {
-            D_8018F270 = b.address;
-            sTableEnd = b.address + b.size;
-        }
+        SkinUseTable(b.address, b.size);
     }
     BuildBase();
     func_800AEDD4();
@@ -196,24 +225,8 @@ void func_800AE368(s32 row) {
     D_8018F280[row] = 0;
     const Block b = LoadPacked(*kModelRom[row], row);
     if (b.address == 0) return;
-    u8* p = GamePtr<u8>(b.address);
-    zp2_convert_skinned(p, b.size);
-    if (b.size < sizeof(SkinnedModel)) {
-        Say(row, "a block lies outside the model");
-        return;
-    }
-    zp2_swap32s(p, 8);
-    u32* word = GamePtr<u32>(b.address);
-    for (int i = 0; i < 8; ++i) word[i] = b.address + (word[i] & 0xFFFFFF);
-    if (const char* why = SkinCheckModel(b.address, b.size)) {
-        Say(row, why);
-        return;
-    }
-    // Its textures come through segment 5: the model itself.
-    u32* list = GamePtr<u32>(word[0]);
-    list[2] = 0xDB060014;
-    list[3] = b.address;
-    D_8018F280[row] = b.address;
+    zp2_convert_skinned(GamePtr(b.address), b.size);
+    SkinUseModel(row, b.address, b.size);
     func_800AEDD4();
 }
 

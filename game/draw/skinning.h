@@ -15,6 +15,13 @@ u32 SkinClip(s32 animation);
 // The end of the loaded table when clip lies in it, else 0 (no bound known).
 u32 SkinTableEnd(u32 clip);
 
+// A converted table, or a converted model whose header words are still
+// big-endian offsets (they become addresses), checked and made row's: false
+// (nothing installed, the reason said once) when posing or skinning it could
+// read or write past it.
+bool SkinUseTable(u32 table, u32 size);
+bool SkinUseModel(s32 row, u32 model, u32 size);
+
 // Checks a converted, relocated model or animation table of size bytes:
 // nullptr when posing and skinning stay inside it, else why not.
 const char* SkinCheckModel(u32 model, u32 size);
