@@ -23,6 +23,8 @@
 #include "tests/support/frontend_kit.h"
 #include "fuzz/font_input.h"
 #include "tests/support/font_files.h"
+#include "tests/support/skinned_model.h"
+#include "fuzz/skinned_input.h"
 #include "tests/support/lz_encoders.h"
 #include "tests/support/ogg_files.h"
 #include "tests/support/pak_image_shape.h"
@@ -668,6 +670,47 @@ void FontSeeds() {
     FontSeed("range-count-past-the-end", 8, 0, zp2test::BuildTree(zp2test::TestFontShape(), 0, 1000), false, -1);
 }
 
+// Skinned models and tables as the loader leaves them, behind the head.
+void SkinnedSeed(const std::string& name, const zp2test::SkinModelShape& model,
+                 const std::vector<zp2test::SkinClipShape>& clips, uint8_t animation, int16_t frame, int8_t player) {
+    const Bytes m = zp2test::BuildSkinModel(model).file.Host();
+    const Bytes t = zp2test::BuildAnimTable(clips).file.Host();
+    Bytes in = {uint8_t(4), animation, uint8_t(frame), uint8_t(uint16_t(frame) >> 8), uint8_t(player),
+                uint8_t(clips.size() - 1), uint8_t(m.size()), uint8_t(m.size() >> 8)};
+    in.insert(in.end(), m.begin(), m.end());
+    in.insert(in.end(), t.begin(), t.end());
+    Put("fuzz_skinned", name, in);
+}
+
+void SkinnedSeeds() {
+    using zp2test::SkinAngles;
+    using zp2test::SkinClipShape;
+    using zp2test::SkinMoves;
+    const zp2test::SkinModelShape two = zp2test::TwoBoneModel();
+    SkinClipShape ride;
+    ride.tracks = {SkinMoves({0, 10, 20, 30}), SkinMoves({1, 2, 3, 4}), SkinMoves({5, 6, 7, 8}),
+                   SkinAngles({0, 256, 512, 768}), SkinAngles({8, 16, 24, 32})};
+    SkinClipShape sparse = ride;
+    sparse.frames = 9;
+    sparse.spacing = {2, 3, 4};
+    sparse.tracks = {SkinMoves({0, 10, 20}), SkinMoves({1, 2, 3}), SkinMoves({5, 6, 7}), SkinAngles({0, 256, 512}),
+                     SkinAngles({8, 16, 24})};
+    SkinnedSeed("two-bones-per-frame", two, {ride, ride}, 0, 128, 1);
+    SkinnedSeed("two-bones-sparse", two, {sparse, ride}, 0, 700, -1);
+    // Fourteen bones: the lean reads bone 13's three turns.
+    zp2test::SkinModelShape chain = two;
+    chain.skeleton.bones.clear();
+    for (int16_t i = 0; i < 14; ++i) chain.skeleton.bones.push_back({int16_t(i - 1), {9}, zp2test::kSkinIdentity, {i, 0, 0}});
+    SkinClipShape turns;
+    turns.frames = 2;
+    turns.tracks = {SkinMoves({0, 1}), SkinMoves({0, 1}), SkinMoves({0, 1})};
+    for (int i = 0; i < 3 * 14; ++i) turns.tracks.push_back(SkinAngles({uint16_t(8 * i), uint16_t(16 * i)}));
+    SkinnedSeed("fourteen-bones", chain, {turns, ride}, 1, 300, 2);
+    zp2test::SkinModelShape bad = two;
+    bad.sources[2] = 256;
+    SkinnedSeed("source-past-256", bad, {ride}, 0, 0, 0);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) Die("usage: fuzz_seeds <folder>");
     sTop = argv[1];
@@ -737,5 +780,6 @@ int main(int argc, char** argv) {
     OggSeeds();
     FrontEndSeeds();
     FontSeeds();
+    SkinnedSeeds();
     return 0;
 }

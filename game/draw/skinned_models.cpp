@@ -16,7 +16,6 @@
 namespace {
 
 constexpr s32 kRows = 13;
-constexpr u32 kOne = 0x1000;
 
 // The word holding each model row's ROM address.
 u32* const kModelRom[kRows] = {&D_8004B730, &D_8004B758, &D_8004B720, &D_8004B748, &D_8004B708,
@@ -93,6 +92,10 @@ const char* SkinCheckModel(u32 model, u32 size) {
     for (u32 w : words)
         if (w - model >= size) return "a block lies outside the model";
     auto at = [&](u32 address) { return u64(address - model); };
+    // Each block aligned for what it holds (the model itself is 16-byte aligned).
+    if (m.displayList % 4 || m.vertexCount % 4 || m.sources % 2 || m.positions % 2 || m.texCoords % 2 ||
+        m.skeleton % 4 || m.groups % 2)
+        return "a block out of line";
     if (!Inside(at(m.displayList), 16, size)) return "the display list lies outside the model";
     if (!Inside(at(m.vertexCount), 4, size)) return "the vertex count lies outside the model";
     const s32 v = *GamePtr<s32>(m.vertexCount);
@@ -152,6 +155,7 @@ const char* SkinCheckTable(u32 table, u32 size) {
     for (u32 n = 0; n < entries; ++n) {
         const u32 offset = GamePtr<u32>(table)[3 * n];
         if (!Inside(offset, sizeof(AnimClip), size)) return "an animation lies outside the table";
+        if (offset % 2) return "an animation out of line";
         const AnimClip& c = *GamePtr<AnimClip>(table + offset);
         if (c.keyCount != c.frameCount && !Inside(u64(offset) + sizeof(AnimClip), c.keyCount, size))
             return "a key spacing table lies outside the table";
@@ -194,14 +198,17 @@ bool SkinUseModel(s32 row, u32 model, u32 size) {
     zp2_swap32s(GamePtr(model), 8);
     u32* word = GamePtr<u32>(model);
     for (int i = 0; i < 8; ++i) word[i] = model + (word[i] & 0xFFFFFF);
+    // Its textures come through segment 5: the model itself. Written before
+    // the check, which then sees what skinning will read.
+    if ((word[0] - model) % 4 == 0 && Inside(word[0] - model, 16, size)) {
+        u32* list = GamePtr<u32>(word[0]);
+        list[2] = 0xDB060014;
+        list[3] = model;
+    }
     if (const char* why = SkinCheckModel(model, size)) {
         Say(row, why);
         return false;
     }
-    // Its textures come through segment 5: the model itself.
-    u32* list = GamePtr<u32>(word[0]);
-    list[2] = 0xDB060014;
-    list[3] = model;
     D_8018F280[row] = model;
     return true;
 }

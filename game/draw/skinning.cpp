@@ -54,19 +54,27 @@ Quat AxisAngle(const s16* rest, s32 c, u32 angle) {
     return {(rest[c] * s) >> 12, (rest[3 + c] * s) >> 12, (rest[6 + c] * s) >> 12, co};
 }
 
+// Track words at any alignment: a track's size comes from the data.
+s16 LoadS16(u32 address) {
+    s16 v;
+    std::memcpy(&v, GamePtr(address), 2);
+    return v;
+}
+
 // The clip being read: its tracks in order, each read only where it lies
 // inside the clip's bound (when one is known) and holds the key.
 struct Reader {
     u32 at = 0;  // the next track
+    u32 begin = 0;  // the clip's channel data
     u32 end = 0;  // 0: no bound known
     u32 keys = 0;
     bool dry = false;  // a track ran out: the rest give nothing
 
     // The track at the cursor; false when it cannot be read.
     bool Next(u32& track, s32& size) {
-        if (dry || (end != 0 && (at < 2 || u64(at) + 2 > end))) return dry = true, false;
+        if (dry || (end != 0 && (at < begin || u64(at) + 2 > end))) return dry = true, false;
         track = at;
-        size = *GamePtr<s16>(at);
+        size = LoadS16(at);
         at = u32(s64(at) + size);
         return true;
     }
@@ -79,7 +87,7 @@ struct Reader {
         u32 track;
         s32 size;
         if (!Next(track, size) || u32(k) >= keys || !Holds(track, size, 2 + 2 * u64(k), 2)) return false;
-        value = GamePtr<s16>(track + 2)[k];
+        value = LoadS16(track + 2 + 2 * u32(k));
         return true;
     }
     // A rotation angle of key k (false: none).
@@ -87,8 +95,8 @@ struct Reader {
         u32 track;
         s32 size;
         if (!Next(track, size) || u32(k) >= keys || !Holds(track, size, 6 + u64(k), 1)) return false;
-        const s16 base = *GamePtr<s16>(track + 2);
-        const u16 range = *GamePtr<u16>(track + 4);
+        const s16 base = LoadS16(track + 2);
+        const u16 range = u16(LoadS16(track + 4));
         const u8 sample = *GamePtr<u8>(track + 6 + u32(k));
         angle = u16(((s32(range) * sample) >> 8) + base) >> 4;
         return true;
@@ -108,7 +116,7 @@ void SampleKey(u32 skeleton, u32 clip, s32 k, s32 lean, Pose& p) {
     std::memset(&p, 0, sizeof p);
     p.matrixCount = u16(n + 1);
     Reader r;
-    r.at = DataOf(c, clip);
+    r.at = r.begin = DataOf(c, clip);
     r.end = SkinTableEnd(clip);
     r.keys = c.keyCount;
     for (s32 i = 0; i <= n; ++i) {
@@ -149,6 +157,7 @@ void SampleKey(u32 skeleton, u32 clip, s32 k, s32 lean, Pose& p) {
 // The key a time of a sparse clip falls in, with its span in 1/256 frames.
 s32 SparseKey(const AnimClip& c, u32 clip, s32 time, s32& start, s32& end) {
     const u8* spacing = GamePtr<u8>(clip + 24);
+    if (c.keyCount == 0) return start = end = 0;
     const s32 frame = time >> 8;
     s32 sum = 0, k = 0;
     for (; k < c.keyCount; ++k) {
@@ -328,7 +337,9 @@ void func_800B0B6C(u32 skeleton, u32 clipA, s32 timeA, u32 clipB, s32 timeB, s32
         }
     } else {
         const AnimClip& b = *GamePtr<AnimClip>(clipB);
-        SampleKey(skeleton, clipB, KeyAt(a, clipB, Clamped(b, timeB)), lean, Pose1());
+        // Each clip's key by its own kind: one of the other kind has no spacing
+        // table to walk.
+        SampleKey(skeleton, clipB, KeyAt(b, clipB, Clamped(b, timeB)), lean, Pose1());
         s32 keyA;
         if (PerFrame(a)) {
             keyA = a.frameCount < 3 ? std::max<s32>(a.keyCount - 1, 0) : 2;
