@@ -185,19 +185,37 @@ TEST(SkinnedLoad, ABadModelStaysUnloadedAndIsToldOnce) {
     }
 }
 
-TEST(SkinnedLoad, AnOffsetOutsideTheModelIsRefused) {
-    zp2test::BuiltSkin model = zp2test::BuildSkinModel(zp2test::TwoBoneModel());
-    Bytes data = model.file.Rom();
-    zp2test::PutBe32(&data[4 * zp2test::kSkinGroups], 0x05000000u | uint32_t(data.size()));
-    const Rom rom = PlaceBlocks({zp2test::PackedBlock(data, "COPY")});
-    auto r = OnRom(rom.image, [&](ChildChecks& check) {
-        D_8004B710 = rom.at[0];
-        zp2test::LogCapture log;
-        func_800AE368(5);
-        CHILD_CHECK_EQ(check, D_8018F280[5], 0);
-        CHILD_CHECK(check, log.Text().find("[zp2] skinned model 5: a block lies outside the model\n") != std::string::npos);
-    });
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+TEST(SkinnedLoad, HeaderWordsNamingNoGoodPlaceAreRefused) {
+    struct Case {
+        const char* name;
+        int word;
+        std::function<uint32_t(uint32_t size, const zp2test::BuiltSkin&)> offset;
+        std::string log;
+    };
+    const Case cases[] = {
+        {"the groups past the end", zp2test::kSkinGroups, [](uint32_t size, const zp2test::BuiltSkin&) { return size; },
+         "a block lies outside the model"},
+        // The list's segment word would land on the header's third word.
+        {"the list on the header", zp2test::kSkinList, [](uint32_t, const zp2test::BuiltSkin&) { return 0u; },
+         "a block lies outside the model"},
+        {"the sources at an odd byte", zp2test::kSkinSourcesBlock,
+         [](uint32_t, const zp2test::BuiltSkin& m) { return m.offsets[zp2test::kSkinSourcesBlock] + 1; },
+         "a block out of line"},
+    };
+    for (const Case& c : cases) {
+        const zp2test::BuiltSkin model = zp2test::BuildSkinModel(zp2test::TwoBoneModel());
+        Bytes data = model.file.Rom();
+        zp2test::PutBe32(&data[4 * c.word], 0x05000000u | c.offset(uint32_t(data.size()), model));
+        const Rom rom = PlaceBlocks({zp2test::PackedBlock(data, "COPY")});
+        auto r = OnRom(rom.image, [&](ChildChecks& check) {
+            D_8004B710 = rom.at[0];
+            zp2test::LogCapture log;
+            func_800AE368(5);
+            CHILD_CHECK_EQ(check, D_8018F280[5], 0);
+            CHILD_CHECK_EQ(check, zp2test::Occurrences(log.Text(), "[zp2] skinned model 5: " + c.log + "\n"), 1);
+        });
+        EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.err;
+    }
 }
 
 std::vector<zp2test::SkinClipShape> FourFrameTable() {
@@ -377,6 +395,52 @@ TEST(SkinnedSample, ATransitionBlendsTheNewClipInByTimeA) {
             func_800B0B6C(skeleton, t + table.offsets[0], c.timeA, t + table.offsets[1], 256, 0, base);
             CHILD_CHECK_EQ(check, Matrix(0).t[0], c.wantX);
         }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(SkinnedSample, TracksAreReadOnlyInsideTheirTable) {
+    // The x track's size is negative, sending the next track before the
+    // clip: none of them gives a value.
+    zp2test::SkinClipShape c = Moving(2, {7, 9});
+    c.tracks[1].values = {5, 5};
+    const zp2test::BuiltTable table = zp2test::BuildAnimTable({c, Moving(2, {1, 2})});
+    Bytes host = table.file.Host();
+    const s16 back = -200;
+    std::memcpy(&host[table.offsets[0] + 24], &back, 2);
+    auto r = zp2test::RunGameThread([&] {
+        GameCore core;
+        ChildChecks check;
+        const u32 skeleton = PlaceTranslatingRoot();
+        const u32 t = Place(kTableAt, host);
+        CHILD_CHECK(check, SkinUseTable(t, u32(host.size())));
+        func_800B0B6C(skeleton, t + table.offsets[0], 256, 0, 0, 0, PlaceBase(0x1000));
+        CHILD_CHECK_EQ(check, Matrix(0).t[0], 0);
+        CHILD_CHECK_EQ(check, Matrix(0).t[1], 0);
+        // The clip after it is read as usual.
+        func_800B0B6C(skeleton, t + table.offsets[1], 256, 0, 0, 0, PlaceBase(0x1000));
+        CHILD_CHECK_EQ(check, Matrix(0).t[0], 2 * 64);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(SkinnedSample, ATransitionFromAClipOfTheOtherKindFindsItsOwnKey) {
+    // Clip A sparse, clip B a key a frame: B's frame 2 is its key 2.
+    const zp2test::BuiltTable table =
+        zp2test::BuildAnimTable({Moving(8, {0, 600, 1200}, {2, 4, 2}), Moving(3, {500, 1000, 1500})});
+    auto r = zp2test::RunGameThread([&] {
+        GameCore core;
+        ChildChecks check;
+        const u32 skeleton = PlaceTranslatingRoot();
+        const u32 t = Place(kTableAt, table.file.Host());
+        const u32 base = PlaceBase(0x1000);
+        func_800B0B6C(skeleton, t + table.offsets[0], 0, t + table.offsets[1], 512, 0, base);
+        CHILD_CHECK_EQ(check, Matrix(0).t[0], 1500 * 64);
+        // All clip A: the key after frame 2's (key 1).
+        func_800B0B6C(skeleton, t + table.offsets[0], 512, t + table.offsets[1], 0, 0, base);
+        CHILD_CHECK_EQ(check, Matrix(0).t[0], 1200 * 64);
         return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
