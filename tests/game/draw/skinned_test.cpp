@@ -25,6 +25,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/lz_vectors.h"
 #include "tests/support/occurrences.h"
+#include "tests/support/pack_files.h"
 #include "tests/support/skinned_model.h"
 #include "zp2_data.h"
 
@@ -40,10 +41,7 @@ std::set<uint32_t> sHeaders;
 }  // namespace
 
 extern "C" void __wrap_zp2_convert_dma(uint32_t offset, void* destination, uint32_t length) {
-    auto* d = static_cast<uint8_t*>(destination);
-    for (uint32_t h : sHeaders)
-        for (uint64_t w = h; w + 4 <= uint64_t(h) + 24; w += 4)
-            if (w >= offset && w + 4 <= uint64_t(offset) + length) std::reverse(d + (w - offset), d + (w - offset) + 4);
+    zp2test::TurnPackedHeaders(sHeaders, offset, destination, length);
 }
 
 // The quarter-wave table's sine in its scale, without a ROM image.
