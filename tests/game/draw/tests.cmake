@@ -26,3 +26,8 @@ zp2_game_test(game_font_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/font_test.cpp GAM
 zp2_game_test(game_text_layout_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_layout_test.cpp
   GAME ${ZP2_TEXT_GAME} ${CMAKE_SOURCE_DIR}/game/draw/text_layout.cpp
   WRAP func_80065008 func_8006421C func_8006541C)
+# Images and the HUD's primitives over the sprite batch and the bounded takes.
+set(ZP2_IMAGE_GAME images texrect sprite_batch frame emit)
+list(TRANSFORM ZP2_IMAGE_GAME PREPEND ${CMAKE_SOURCE_DIR}/game/draw/)
+list(TRANSFORM ZP2_IMAGE_GAME APPEND .cpp)
+zp2_game_test(game_images_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/images_test.cpp GAME ${ZP2_IMAGE_GAME})
