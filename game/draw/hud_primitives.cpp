@@ -210,11 +210,9 @@ void func_801043B4(s32 value, s32 x, s32 y, s32 style) {
 }
 
 void func_801044E8(s32 value, s32 x, s32 y) {
-    s32 v = value % 10000000;
-    for (s32 k = 6; k >= 0; --k) {
-        func_801042FC(v % 10, x + 15 * k, y, 2);
-        v /= 10;
-    }
+    const s32 v = value % 10000000;
+    s32 place = 1000000;
+    for (s32 k = 0; k < 7; ++k, place /= 10) func_801042FC(v / place % 10, x + 15 * k, y, 2);
 }
 
 void func_801045E4(s32 frames, s32 x, s32 y) {

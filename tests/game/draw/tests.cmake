@@ -31,3 +31,6 @@ set(ZP2_IMAGE_GAME images texrect sprite_batch frame emit)
 list(TRANSFORM ZP2_IMAGE_GAME PREPEND ${CMAKE_SOURCE_DIR}/game/draw/)
 list(TRANSFORM ZP2_IMAGE_GAME APPEND .cpp)
 zp2_game_test(game_images_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/images_test.cpp GAME ${ZP2_IMAGE_GAME})
+zp2_game_test(game_hud_primitives_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_primitives_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/hud_primitives.cpp ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
