@@ -12,8 +12,6 @@
 #include "portkit/controls/os_cont_pad.h"
 // The front end's pages and rings live in its data.
 #include "game/frontend/frontend.h"
-// The HUD's sprite tables live in the race overlay's data.
-#include "game/draw/draw.h"
 
 // ---------------------------------------------------------------------------
 // Records the game keeps in its data. Address words are 32-bit; the racer

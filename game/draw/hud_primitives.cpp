@@ -102,11 +102,14 @@ void Scaled(f32 scale) {
     func_80056EA8(W(sTurn), W(sStep), W(sModel));
 }
 
+// The sprite tables are byte rows of the race overlay's data.
+const HudSprite* Sprites(const u8* row) { return reinterpret_cast<const HudSprite*>(row); }
+
 const HudSprite* DigitTable(s32 style) {
     switch (style) {
-    case 0: return D_80158890;
-    case 1: return D_801588C0;
-    case 2: return D_80158860;
+    case 0: return Sprites(D_80158890);
+    case 1: return Sprites(D_801588C0);
+    case 2: return Sprites(D_80158860);
     default: return nullptr;
     }
 }
@@ -198,7 +201,7 @@ s32 func_801042FC(s32 glyph, s32 x, s32 y, s32 style) {
     return p.width;
 }
 
-void func_8010438C(s32 x, s32 y, s32 n) { func_801029D4(x, y, GameWord(&D_801588F0[n])); }
+void func_8010438C(s32 x, s32 y, s32 n) { func_801029D4(x, y, GameWord(Sprites(D_801588F0) + n)); }
 
 void func_801043B4(s32 value, s32 x, s32 y, s32 style) {
     // The console indexed before its digit table for a negative value.

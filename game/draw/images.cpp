@@ -68,6 +68,9 @@ void ChoosePalette(u32 list, u32 bank, const ImageRecord& image, s32 intensity) 
 // Single precision, as on the console.
 s32 Offset(s32 offset, s32 scale) { return Zp2FloatToS32(f32(offset) * f32(scale) * (1.0f / 16384.0f)); }
 
+// Positions far off the screen wrap as the console's 32-bit sums did.
+s32 Wrapped(s32 a, s32 b) { return s32(u32(a) + u32(b)); }
+
 // The console formed scale x width in 32 bits, which wraps for large scales.
 s64 Scaled(s32 scale, u32 length, int shift) { return (s64(scale) * length + 0x3FFF) >> shift; }
 
@@ -125,7 +128,7 @@ void func_80073480(u32 list, u32 bank, s32 n, s32 x, s32 y, s32 scaleX, s32 scal
             SayCut(bank, n);
             break;
         }
-        const s32 tx = left + Offset(tile.x, scaleX), ty = top + Offset(tile.y, scaleY);
+        const s32 tx = Wrapped(left, Offset(tile.x, scaleX)), ty = Wrapped(top, Offset(tile.y, scaleY));
         if (quads) {
             func_800608C8(list, texels, s32(size), intensity, tile.width, tile.height, 0);
             func_80060960(list, tx >> 2, ty >> 2, s32(Scaled(scaleX, tile.width, 16)),
@@ -140,7 +143,7 @@ void func_80073480(u32 list, u32 bank, s32 n, s32 x, s32 y, s32 scaleX, s32 scal
             t.intensity = u8(intensity != 0);
             DrawLoadTexture(list, t);
             const s32 w = s32(Scaled(scaleX, tile.width, 14)), h = s32(Scaled(scaleY, tile.height, 14));
-            DrawTexRect(list, tx, ty, tx + w, ty + h, 0, 0, u32(scaleX), u32(scaleY));
+            DrawTexRect(list, tx, ty, Wrapped(tx, w), Wrapped(ty, h), 0, 0, u32(scaleX), u32(scaleY));
         }
         at = texels + bytes;
     }

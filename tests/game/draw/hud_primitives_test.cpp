@@ -50,6 +50,8 @@ struct Glyph {
     bool operator==(const Glyph&) const = default;
 };
 
+HudSprite* Table(u8* row) { return reinterpret_cast<HudSprite*>(row); }
+
 struct Hud {
     u32 list = zp2test::TestWord(0x100000);
     u32 data = zp2test::TestWord(0x200000);
@@ -64,11 +66,11 @@ struct Hud {
         D_8017869C = 1.0f;
         // Glyph g of every style at texel column 8 g; widths vary in style 0.
         for (u8 g = 0; g < 12; ++g) {
-            D_80158890[g] = {u8(8 * g), 0, u8(g == 1 ? 4 : 10), 16};
-            D_801588C0[g] = {u8(8 * g), 16, 6, 8};
-            D_80158860[g] = {u8(8 * g), 32, 11, 12};
+            Table(D_80158890)[g] = {u8(8 * g), 0, u8(g == 1 ? 4 : 10), 16};
+            Table(D_801588C0)[g] = {u8(8 * g), 16, 6, 8};
+            Table(D_80158860)[g] = {u8(8 * g), 32, 11, 12};
         }
-        for (u8 n = 0; n < 16; ++n) D_801588F0[n] = {u8(16 * n), 48, 12, 10};
+        for (u8 n = 0; n < 16; ++n) Table(D_801588F0)[n] = {u8(16 * n), 48, 12, 10};
     }
     std::vector<zp2test::TracedCommand> Commands() const { return zp2test::TraceList(list).commands; }
     std::vector<Drawn> Rects() const {
