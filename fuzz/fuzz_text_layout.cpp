@@ -53,8 +53,6 @@ void LoadFont() {
     (void)sLoaded;
 }
 
-u32 sAreaNext = 0;
-
 // The arguments each command takes: integers, texts, doubles.
 struct Takes {
     int ints, doubles;
@@ -77,32 +75,16 @@ u32 Word(const uint8_t*& p, const uint8_t* end) {
 
 }  // namespace
 
+// What the resource code calls beyond the text state: nothing here loads.
 extern "C" {
-u32 func_80063800(u32 size) {
-    const u32 at = sAreaNext;
-    sAreaNext += (size + 15) & ~15u;
-    return at;
-}
-
-void func_80063C08() {
-    func_80063E2C(0);
-    func_80063E4C(8);
-    func_80063EF4(0);
-    func_80063F18(1);
-    D_80182E7C = 0;
-    D_80182E74 = D_80182E76 = 0;
-    D_80182E94 = D_80182E96 = 0;
-    D_80182E92 = 320;
-    D_80182E90 = 240;
-    D_80182E9C = 2;
-    D_80182E80 = 0;
-    D_80182E78 = 0;
-    D_801823F8 = D_801823FC = 0xFF00FF;
-    D_80182400 = -1;
-    D_8018240C = 1;
-    D_80182458 = 0;
-    D_80182414 = 0;
-}
+void func_8004D138(u32, u32, u32) {}
+u32 func_8004D4A8(s32) { return 0; }
+void func_8005AB80(u32, u32, u32) {}
+void func_8005AC70(u32, u32, u32, u32) {}
+s32 func_8005B224(u32, u32, u32) { return 0; }
+void zp2_convert_asset(uint32_t, void*, uint32_t) {}
+void* zp2_n64_to_pc(uint32_t) { return nullptr; }
+void zp2_area_reused(void*) {}
 }
 
 namespace {
@@ -204,8 +186,8 @@ void RunOne(const uint8_t* data, size_t size) {
 
     LoadFont();
     zp2fuzz::ResetDrawing();
-    sAreaNext = zp2fuzz::MirrorWord(kAreas);
-    func_80063DF0();
+    D_80182408 = zp2fuzz::MirrorWord(kAreas);
+    D_80182410 = zp2fuzz::MirrorWord(kAreas + 1024 * sizeof(GlyphNode));
     const u16 rows[][3] = {{0xC0, 'A', '`'}, {0xC1, 0xC0, '^'}, {0x100, 0x101, '`'}, {0x101, 0x100, '`'}};
     std::memset(D_80092F40, 0, sizeof(D_80092F40));
     std::memcpy(D_80092F40, rows, sizeof(rows));
