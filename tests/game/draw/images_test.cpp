@@ -274,6 +274,26 @@ TEST(Images, ABankRunningPastGameMemoryStopsThereAndSaysSoOnce) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+TEST(Images, CutBanksAreSaidOnceEachForTheFirstSixteen) {
+    auto r = zp2test::RunInChild([] {
+        const std::vector<uint8_t> bytes = Bank({{16, {{4, 4}, {4, 4}}}});
+        const u32 end = GameWord(zp2_image_end);
+        zp2test::LogCapture log;
+        // Seventeen banks, each cut short by the end of game memory at its own place.
+        for (u32 k = 0; k < 17; ++k) {
+            const u32 cut = 16 + 2 * k;
+            Images im(std::vector<uint8_t>(bytes.begin(), bytes.end() - cut), end - u32(bytes.size()) + cut);
+            func_80074E30(Images::Main(), im.bank, 0, 0, 0, kOne, kOne);
+            func_80074E30(Images::Main(), im.bank, 0, 0, 0, kOne, kOne);
+        }
+        size_t lines = 0;
+        for (char c : log.Text()) lines += c == '\n';
+        CHILD_EXPECT_EQ(lines, 16u);
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(Images, BeginEndAndTheRecordFields) {
     auto r = zp2test::RunInChild([] {
         Images im(Bank({{16, {{4, 2}}}, {16, {{4, 2}}}}));
