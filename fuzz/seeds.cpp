@@ -22,6 +22,8 @@
 #include "tests/support/display_lists.h"
 #include "tests/support/frontend_kit.h"
 #include "fuzz/font_input.h"
+#include "fuzz/image_input.h"
+#include "fuzz/text_input.h"
 #include "tests/support/font_files.h"
 #include "tests/support/skinned_model.h"
 #include "fuzz/skinned_input.h"
@@ -709,6 +711,48 @@ void SkinnedSeeds() {
     zp2test::SkinModelShape bad = two;
     bad.sources[2] = 256;
     SkinnedSeed("source-past-256", bad, {ride}, 0, 0, 0);
+// The image tests' banks behind a head of image number, flags and scales.
+void ImageSeed(const std::string& name, uint8_t n, uint8_t flags, uint32_t scaleX, uint32_t scaleY,
+               const std::vector<zp2test::ImageEntry>& entries) {
+    Bytes in = {n, flags};
+    for (uint32_t v : {scaleX, scaleY})
+        for (int i = 0; i < 4; ++i) in.push_back(uint8_t(v >> (8 * i)));
+    const Bytes bank = zp2test::ImageBank(entries).Host();
+    in.insert(in.end(), bank.begin(), bank.end());
+    if (in.size() != kImageInputHead + bank.size()) Die("image seed head");
+    Put("fuzz_image_bank", name, in);
+}
+
+void ImageSeeds() {
+    ImageSeed("half-scale-16-bit", 0, 0, 0x8000, 0x8000, {{16, {{64, 32}}, {{10, 6}}}});
+    ImageSeed("odd-4-bit-tiles", 0, 0, 0x10000, 0x10000, {{4, {{5, 3}, {2, 2}, {3, 1}}, {{0, 0}, {5, 0}, {0, 3}}}});
+    ImageSeed("three-depths", 1, 0, 0x10000, 0x20000, {{8, {{4, 2}}}, {16, {{4, 2}}}, {4, {{4, 2}}}});
+    ImageSeed("intensity", 0, 1, 0x10000, 0x10000, {{8, {{8, 2}}}, {4, {{8, 2}}}});
+    ImageSeed("quad-mode", 0, 2, 0x20000, 0x10000, {{16, {{16, 8}, {8, 8}}, {{0, 0}, {16, 0}}}});
+    ImageSeed("scale-zero", 0, 0, 0, 0x10000, {{8, {{4, 2}}}});
+}
+
+// A formatted call: format, 16-bit text, 8-bit text and argument words.
+void TextSeed(const std::string& name, uint8_t flags, const std::string& format, const std::u16string& text,
+              const std::string& narrow, const std::vector<uint32_t>& args) {
+    Bytes in = {uint8_t(format.size()), uint8_t(text.size()), uint8_t(narrow.size()), flags};
+    in.insert(in.end(), format.begin(), format.end());
+    for (char16_t c : text) in.insert(in.end(), {uint8_t(c), uint8_t(c >> 8)});
+    in.insert(in.end(), narrow.begin(), narrow.end());
+    for (uint32_t v : args)
+        for (int i = 0; i < 4; ++i) in.push_back(uint8_t(v >> (8 * i)));
+    if (in.size() < kTextInputHead) Die("text seed head");
+    Put("fuzz_text_layout", name, in);
+}
+
+void TextLayoutSeeds() {
+    TextSeed("wrap-two-words", 1, "rms", u"abc abc", "", {0, 100, 30, 100, 3});
+    TextSeed("centred", 1, "rmps", u"ffffffffff", "", {0, 50, 320, 100, 0, 0});
+    TextSeed("justified", 9, "rmps", u"ab cd ef gh", "", {0, 0, 200, 100, 6, 0});
+    TextSeed("long-run", 0, "s", std::u16string(200, u'f'), "", {});
+    TextSeed("narrow-box", 1, "rs", u"ffff", "", {0, 0, 4, 30});
+    TextSeed("every-command", 7, "/C\\abcdfghilmptxyz#$\n", u"", "abc",
+             {0xFF00FF, 'x', 0x123456, 42, 0, 0x40090000, 0x00FF00, 14, 7, 0x80, 2, 0xFE, 1, 10, 20, 12, 0xBEEF});
 }
 
 int main(int argc, char** argv) {
@@ -781,5 +825,7 @@ int main(int argc, char** argv) {
     FrontEndSeeds();
     FontSeeds();
     SkinnedSeeds();
+    ImageSeeds();
+    TextLayoutSeeds();
     return 0;
 }

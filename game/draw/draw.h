@@ -182,6 +182,38 @@ struct LineEntry {
 static_assert(sizeof(LineEntry) == 16);
 static_assert(offsetof(LineEntry, scale) == 8 && offsetof(LineEntry, colour) == 12);
 
+// An image bank's record n (24 bytes at n x 24) and a tile; a tile's texels
+// follow its header and the next tile follows them.
+struct ImageRecord {
+    s16 field0;  // the four leading fields are only handed out (func_80073444)
+    u16 field2;
+    s16 field4;
+    u16 field6;
+    u16 tiles;
+    u16 texelSize;  // 16, 8 or 4; anything else draws nothing
+    u32 palette;    // offset from the bank; its colours start 8 bytes further
+    u32 firstTile;  // offset from the bank
+    u32 unused20;
+};
+static_assert(sizeof(ImageRecord) == 24);
+static_assert(offsetof(ImageRecord, tiles) == 8 && offsetof(ImageRecord, palette) == 12);
+static_assert(offsetof(ImageRecord, firstTile) == 16);
+
+struct ImageTile {
+    u16 width, height;  // texels
+    s16 x, y;           // within the image, in image pixels
+};
+static_assert(sizeof(ImageTile) == 8);
+static_assert(offsetof(ImageTile, x) == 4);
+
+// A rectangle of the loaded HUD texture sheet, in texels.
+struct HudSprite {
+    u8 s, t;
+    u8 width, height;
+};
+static_assert(sizeof(HudSprite) == 4);
+static_assert(offsetof(HudSprite, width) == 2);
+
 extern "C" {
 // The text bank: (re)load it (1 on success, any argument ignored), its marker
 // word (0 when none is loaded), the address of 16-bit text id (0 when none).
@@ -233,10 +265,17 @@ void func_80065BDC(u32 list, u32 buffer, s32 justify);
 void func_800661A4(u32 list, u32 buffer);
 void func_80066400(u32 list, u32 buffer, u32 string);
 
-// Images: begin, end, image n of a bank at quarter pixels with a 16.16 scale.
+// Images: begin, end, quad mode at a depth; image n of a bank with its
+// top-left at quarter pixels (x, y), scaled (16.16), as intensity textures
+// or with its palette; the same without intensity, with one scale; the four
+// leading fields of record n (each a 16-bit output).
 void func_80073368(u32 list);
 void func_800733A8(u32 list);
+void func_800733EC(u32 list, s32 z);
+void func_80073480(u32 list, u32 bank, s32 n, s32 x, s32 y, s32 scaleX, s32 scaleY, s32 intensity);
+void func_80074E30(u32 list, u32 bank, s32 n, s32 x, s32 y, s32 scaleX, s32 scaleY);
 void func_80074E6C(u32 list, u32 bank, s32 n, s32 x, s32 y, s32 scale);
+void func_80073444(u32 bank, s32 n, u32 a, u32 b, u32 c, u32 d);
 
 // The scene player: clear an instance, bind a script, position (restart: from
 // the start), advance by frames, draw, release its elements.
@@ -302,4 +341,27 @@ s32 func_800AEDFC(u32 racer);
 // Race set-up: the HUD palettes, the race message text (game mode 14).
 void func_80102850();
 void func_8010AAC8();
+
+// The HUD's primitives, appended at D_80173CC0 on the 320 x 240 screen. A
+// sprite (HudSprite address) of the loaded sheet 1:1 and scaled; 4- and 8-bit
+// colour-indexed images in strips; a w x h quad turned about the screen axis
+// (degrees), by three angles (address of three floats) and a scale, or to a
+// direction and up vector (addresses); a digit-table glyph in style 0 large,
+// 1 time, 2 small (answers its width); HUD sheet sprite n; up to three digits,
+// seven digits, a race time in frames, a racer's race time; n palette entries
+// copied.
+void func_801029D4(s32 x, s32 y, u32 sprite);
+void func_80102B74(s32 x, s32 y, u32 sprite, f32 scale);
+void func_80102E40(u32 image, s32 x, s32 y, s32 w, s32 h);
+void func_801035D4(u32 image, s32 x, s32 y, s32 w, s32 h);
+void func_80103D14(s32 x, s32 y, s32 w, s32 h, f32 angle);
+void func_80103ED8(s32 x, s32 y, s32 w, s32 h, u32 angles, f32 scale);
+void func_801040DC(s32 x, s32 y, s32 w, s32 h, u32 direction, u32 up, f32 scale);
+s32 func_801042FC(s32 glyph, s32 x, s32 y, s32 style);
+void func_8010438C(s32 x, s32 y, s32 n);
+void func_801043B4(s32 value, s32 x, s32 y, s32 style);
+void func_801044E8(s32 value, s32 x, s32 y);
+void func_801045E4(s32 frames, s32 x, s32 y);
+void func_801047F0(u32 racer, s32 x, s32 y);
+void func_80105D5C(u32 destination, u32 source, s32 n);
 }

@@ -38,3 +38,11 @@ zp2_game_test(game_skinned_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/skinned_test.c
   WRAP zp2_convert_dma func_8007B768 func_80079F28)
 zp2_game_test(game_rider_states_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/rider_states_test.cpp
   GAME ${ZP2_SKIN_GAME} ${CMAKE_SOURCE_DIR}/game/draw/rider_states.cpp)
+# Images and the HUD's primitives over the sprite batch and the bounded takes.
+set(ZP2_IMAGE_GAME images texrect sprite_batch frame emit)
+list(TRANSFORM ZP2_IMAGE_GAME PREPEND ${CMAKE_SOURCE_DIR}/game/draw/)
+list(TRANSFORM ZP2_IMAGE_GAME APPEND .cpp)
+zp2_game_test(game_images_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/images_test.cpp GAME ${ZP2_IMAGE_GAME})
+zp2_game_test(game_hud_primitives_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_primitives_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/hud_primitives.cpp ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
