@@ -10,10 +10,18 @@
 #include "tests/support/route_fixture.h"
 #include "zp2_data.h"
 
-// The tests' sections are written in host order, as converted data is.
+// The tests' sections are written in host order, as converted data is. A
+// test may move a table's true bytes aside and spoil the table itself: every
+// read the view serves then comes from the copy.
 int gSectionViews = 0;
+uint8_t* gShadowFrom = nullptr;
+uint32_t gShadowBytes = 0;
+uint8_t gShadow[64 * sizeof(TrackSection)];
+extern "C" void* __real_zp2_stray_view(void* address, uint32_t flag);
 extern "C" void* __wrap_zp2_stray_view(void* address, uint32_t flag) {
     if (flag == 0) ++gSectionViews;
+    auto* p = static_cast<uint8_t*>(address);
+    if (gShadowFrom != nullptr && p >= gShadowFrom && p < gShadowFrom + gShadowBytes) return gShadow + (p - gShadowFrom);
     return address;
 }
 
@@ -390,6 +398,155 @@ TEST(RouteSideChoice, NamedSectionsAndDistancesPickTheSide) {
         EXPECT_EQ(t.section[0], c.wantA) << c.name;
         EXPECT_EQ(t.section[1], c.wantB) << c.name;
     }
+}
+
+}  // namespace
+
+// ---- the shared route fixture
+
+namespace {
+
+using zp2test::Route;
+using zp2test::RouteFixture;
+
+s32 UpdateAt(Vec3 p) { return Update(p.x, p.y, p.z); }
+void StartAt(Vec3 p) { Start(p.x, p.y, p.z); }
+s32 Laps() { return s32(Tracker().lapProgress) >> 16; }
+s32 Current() { return Tracker().section[Tracker().side]; }
+
+TEST(RouteFixtureGraph, SuccessorsAndPredecessorsFollowTheLinkRulesThroughTheView) {
+    const struct {
+        const char* name;
+        int layout;
+        s32 i, next, previous;
+    } kCases[] = {
+        {"the ring closes through its terminators", 0, Route::Ring(11), Route::Ring(0), Route::Ring(10)},
+        {"the start line after the last", 0, Route::Ring(0), Route::Ring(1), Route::Ring(11)},
+        {"self-linking sections", 0, Route::Ring(4), Route::Ring(5), Route::Ring(3)},
+        {"the fork leaves: its link is not followed", 0, Route::Ring(2), Route::Ring(3), Route::Ring(1)},
+        {"after the fork's start", 0, Route::Ring(3), Route::Ring(4), Route::Ring(2)},
+        {"into the run off the layout: its link", 0, Route::Ring(7), Route::Ring(10), Route::Ring(6)},
+        {"out of the run off the layout: its link", 0, Route::Ring(10), Route::Ring(11), Route::Ring(7)},
+        {"the run on layout 1, in", 1, Route::Ring(7), Route::Ring(8), Route::Ring(6)},
+        {"the run on layout 1, through", 1, Route::Ring(9), Route::Ring(10), Route::Ring(8)},
+        {"the run on layout 1, out", 1, Route::Ring(10), Route::Ring(11), Route::Ring(9)},
+        {"before and after the rejoin", 0, Route::Ring(5), Route::Ring(6), Route::Ring(4)},
+        {"outside the table", 0, -1, -1, -1},
+        {"past the table", 0, 19, -1, -1},
+    };
+    for (const auto& c : kCases) {
+        const Route r = RouteFixture(c.layout);
+        ASSERT_EQ(r.entries, 19);
+        // The true bytes go aside; the table itself is spoilt.
+        gShadowBytes = u32(r.entries) * sizeof(TrackSection);
+        gShadowFrom = GamePtr<uint8_t>(r.ring.sections);
+        std::memcpy(gShadow, gShadowFrom, gShadowBytes);
+        std::memset(gShadowFrom, 0xA5, gShadowBytes);
+        EXPECT_EQ(func_800F02A4(r.ring.sections, c.i), c.next) << c.name;
+        EXPECT_EQ(func_800F01E8(r.ring.sections, c.i), c.previous) << c.name;
+        std::memcpy(gShadowFrom, gShadow, gShadowBytes);
+        gShadowFrom = nullptr;
+    }
+    // The fork's way, in and out through its jump entries.
+    const Route r = RouteFixture();
+    const struct {
+        s32 i, next, previous;
+    } kFork[] = {{r.forkFirst, r.forkLast, Route::Ring(2)}, {r.forkLast, Route::Ring(5), r.forkFirst}};
+    for (const auto& c : kFork) {
+        EXPECT_EQ(func_800F02A4(r.ring.sections, c.i), c.next) << c.i;
+        EXPECT_EQ(func_800F01E8(r.ring.sections, c.i), c.previous) << c.i;
+    }
+    EXPECT_EQ(r.Entry(Route::Ring(2)).link, r.forkFirst);
+    EXPECT_EQ(r.Entry(r.forkBack).link, 0x8000 | Route::Ring(2));
+    EXPECT_EQ(r.Entry(r.forkJump).link, 0x8000 | Route::Ring(5));
+    EXPECT_EQ(r.Entry(r.forkEnd).link, 0x8000);
+    EXPECT_EQ(r.Entry(Route::Ring(0)).lapDistance, 0);
+    EXPECT_EQ(TrackSectionCount(), r.entries);
+    // Other series' tests read the fixture through the real view.
+    for (s32 i = 0; i < r.entries; ++i) {
+        void* at = &r.Entry(i);
+        EXPECT_EQ(__real_zp2_stray_view(at, 0), at) << i;
+    }
+}
+
+TEST(RouteFixtureTracker, DrivingRoundAndBackEndsWithTheLapsItHad) {
+    // Steps of a 200th of a lap, none of them on the line itself.
+    constexpr int kSteps = 340;  // two laps and a little
+    auto lapAt = [](int k) { return 0.5225f + 0.005f * f32(k); };
+    for (int layout : {0, 1}) {
+        const Route r = RouteFixture(layout);
+        auto at = [&](int k) { return UpdateAt(r.ring.PointAt(lapAt(k))); };
+        StartAt(r.ring.PointAt(lapAt(0)));
+        ASSERT_EQ(Current(), Route::Ring(6)) << layout;
+        const s32 laps = Laps();
+        for (int k = 1; k <= kSteps; ++k) {
+            at(k);
+            EXPECT_EQ(Laps(), laps + s32(std::floor(lapAt(k)))) << layout << " " << k;
+        }
+        EXPECT_EQ(Laps(), laps + 2) << layout;
+        for (int k = kSteps; k >= 0; --k) at(k);
+        EXPECT_EQ(Laps(), laps) << layout;
+        EXPECT_EQ(Current(), Route::Ring(6)) << layout;
+        // Layout 0 never stands in the run it skips; layout 1 drives through it.
+        for (int k = 1; k < 20; ++k) {
+            const f32 t = (8.0f + 0.1f * f32(k)) / 12.0f;
+            if (k == 10) continue;
+            UpdateAt(r.ring.PointAt(t));
+            const s32 want = layout == 0 ? Route::Ring(7) : k < 10 ? Route::Ring(8) : Route::Ring(9);
+            EXPECT_EQ(Current(), want) << layout << " " << k;
+        }
+    }
+}
+
+TEST(RouteFixtureTracker, TheForksWayIsFollowedAndTheNearerWayKept) {
+    const Route r = RouteFixture();
+    StartAt(r.Between(Route::Ring(1), Route::Ring(2), 0.3f));
+    const s32 laps = Laps();
+    // Where the way divides both are walked; on the same section one goes.
+    UpdateAt(r.Between(Route::Ring(2), Route::Ring(3), 0.3f));
+    EXPECT_EQ(Tracker().section[0], Route::Ring(2));
+    EXPECT_EQ(Tracker().section[1], -1);
+    // On the fork's way it is nearer, and self-linking: the ring's way is dropped.
+    UpdateAt(r.Between(r.forkFirst, r.forkLast, 0.5f));
+    EXPECT_EQ(Tracker().side, 1);
+    EXPECT_EQ(Tracker().section[1], r.forkFirst);
+    EXPECT_EQ(Tracker().section[0], -1);
+    EXPECT_NEAR(Tracker().lateral[1], 0.0f, 2.0f);
+    // Near the ring's way again, within the fork's span: the fork's way is kept,
+    // the only one followed.
+    UpdateAt(r.Between(Route::Ring(3), Route::Ring(4), 0.7f));
+    EXPECT_EQ(Current(), r.forkFirst);
+    UpdateAt(r.Between(r.forkLast, Route::Ring(5), 0.5f));
+    EXPECT_EQ(Current(), r.forkLast);
+    // Out through the jump entry onto the ring, and on over the line.
+    UpdateAt(r.Between(Route::Ring(5), Route::Ring(6), 0.5f));
+    EXPECT_EQ(Current(), Route::Ring(5));
+    for (f32 t = 5.5f / 12; t < 1.1f; t += 0.005f) UpdateAt(r.ring.PointAt(t));
+    EXPECT_EQ(Laps(), laps + 1);
+}
+
+TEST(RouteFixtureNearest, TheSearchTakesTheLayoutsSectionsAndTheForksWay) {
+    const struct {
+        const char* name;
+        int layout;
+        int at;  // the point: ring section, or -1 the fork's first
+        s32 want;
+    } kCases[] = {
+        {"a ring section", 0, 4, Route::Ring(4)},
+        {"off layout 0: the nearest on it", 0, 8, Route::Ring(7)},
+        {"on layout 1", 1, 8, Route::Ring(8)},
+        {"the fork's way, a zone of its own", 0, -1, -2},
+    };
+    for (const auto& c : kCases) {
+        const Route r = RouteFixture(c.layout);
+        const Vec3 p = c.at >= 0 ? r.ring.Centre(c.at) : r.Centre(r.forkFirst);
+        EXPECT_EQ(func_8004EE5C(p.x, p.y, p.z), c.want == -2 ? r.forkFirst : c.want) << c.name;
+    }
+    // Nothing on the layout: the search's start.
+    const Route r = RouteFixture();
+    for (s32 i = 0; i < r.entries; ++i) r.Entry(i).flags = s16(r.Entry(i).flags & ~0x1C);
+    const Vec3 p = r.ring.Centre(6);
+    EXPECT_EQ(func_8004EE5C(p.x, p.y, p.z), 1);
 }
 
 }  // namespace
