@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "game/core/address.h"
 #include "game/track/track.h"
+#include "game/core/core.h"
+#include "tests/support/game_thread.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/ring_track.h"
 #include "tests/support/route_fixture.h"
@@ -547,6 +550,84 @@ TEST(RouteFixtureNearest, TheSearchTakesTheLayoutsSectionsAndTheForksWay) {
     for (s32 i = 0; i < r.entries; ++i) r.Entry(i).flags = s16(r.Entry(i).flags & ~0x1C);
     const Vec3 p = r.ring.Centre(6);
     EXPECT_EQ(func_8004EE5C(p.x, p.y, p.z), 1);
+}
+
+}  // namespace
+
+// ---- racer placement through the real tracker
+
+namespace {
+
+constexpr u32 kModel = 0x31000, kBike = 0x31100;
+
+// The section on the layout nearest to p, jump entries aside (they stand where
+// their targets do and are never positions).
+s32 NearestByHand(const Route& r, Vec3 p) {
+    s32 best = -1;
+    f32 bestDistance = 0;
+    for (s32 i = 0; i < r.entries; ++i) {
+        const TrackSection& s = r.Entry(i);
+        if (!(s.flags & (D_80091FD0 << 2)) || (s.link & 0x8000)) continue;
+        const Vec3 c = r.Centre(i);
+        const f32 d = (c.x - p.x) * (c.x - p.x) + (c.y - p.y) * (c.y - p.y) + (c.z - p.z) * (c.z - p.z);
+        if (best < 0 || d < bestDistance) best = i, bestDistance = d;
+    }
+    return best;
+}
+
+TEST(RouteRacerPlacement, ThePlacedRacersTrackerNamesTheNearestSection) {
+    auto result = zp2test::RunGameThread([] {
+        zp2test::ChildChecks check;
+        const Route r = RouteFixture();
+        const struct {
+            const char* name;
+            s32 from, to;  // the rear point between these entries' centres
+            s32 search;
+            s32 had;  // side 0's section before, for a placement without the search
+            s32 want;
+        } kCases[] = {
+            {"on the ring", Route::Ring(6), Route::Ring(7), 1, 0, Route::Ring(6)},
+            {"on the fork's way", r.forkFirst, r.forkLast, 1, 0, r.forkFirst},
+            {"where layout 0 skips the run", Route::Ring(7), Route::Ring(10), 1, 0, Route::Ring(7)},
+            {"without the search: walked from the section it had", Route::Ring(6), Route::Ring(7), 0,
+             Route::Ring(4), Route::Ring(6)},
+        };
+        for (const auto& c : kCases) {
+            check.Case(c.name);
+            RacerState& racer = D_80170880[2];
+            std::memset(&racer, 0, sizeof racer);
+            racer.model = TestWord(kModel);
+            racer.bikeData = TestWord(kBike);
+            f32* model = GamePtr<f32>(TestWord(kModel));
+            model[13 + 2] = 10.0f;  // front point, +52
+            model[16 + 2] = -10.0f;  // rear point, +64
+            racer.tracker.section[0] = s16(c.had);
+            racer.tracker.lapProgress = 0x70000;
+            // The model's rear point lands 10 along the heading from the position.
+            const Vec3 rear = r.Between(c.from, c.to, 0.2f);
+            f32* heading = GamePtr<f32>(TestWord(kPoint));
+            f32* position = heading + 4;
+            heading[0] = heading[1] = 0.0f;
+            heading[2] = 1.0f;
+            position[0] = rear.x;
+            position[1] = rear.y;
+            position[2] = rear.z - 10.0f;
+            func_8005252C(GameWord(&racer), GameWord(heading), GameWord(position), c.search);
+            CHILD_CHECK(check, std::fabs(racer.rearPoint[2] - rear.z) < 1e-3f);
+            const PositionTracker& t = racer.tracker;
+            CHILD_CHECK_EQ(check, t.side, 0);
+            CHILD_CHECK_EQ(check, t.section[0], c.want);
+            if (c.search) CHILD_CHECK_EQ(check, NearestByHand(r, rear), c.want);
+            CHILD_CHECK(check, t.fraction[0] > 0.0f && t.fraction[0] < 0.5f);
+            // Started afresh and brought to the point: no laps, the lap distance there.
+            const TrackSection& a = r.Entry(c.want);
+            CHILD_CHECK_EQ(check, t.lapProgress >> 16, 0);
+            CHILD_CHECK(check, (t.lapProgress & 0xFFFF) > a.lapDistance);
+            CHILD_CHECK_EQ(check, t.respawnSection, -1);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
 }  // namespace
