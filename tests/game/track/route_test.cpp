@@ -305,6 +305,54 @@ TEST(RouteTracker, RespawnWordFollowsTheFlags) {
     }
 }
 
+// A loop whose down vectors lean every section's forward toward +z: a point
+// far up that axis is past every plane (far down it, before every one), so
+// an unbounded walk would go round for ever, a lap each turn.
+TEST(RouteTracker, ALoopThatNeverHoldsThePointStopsAfterTheCountOnBothWays) {
+    constexpr s32 kN = 12;
+    constexpr f32 kR = 3000.0f;
+    TrackSection* s = RouteTable(kN + 2);
+    SetSection(s[0], 0, 0, 0, 0, 0x8000);
+    SetSection(s[kN + 1], 0, 0, 0, 0, 0x8000);
+    Vec3 at[kN];
+    for (s32 i = 0; i < kN; ++i) {
+        const f32 a = 6.2831853f * f32(i) / f32(kN);
+        at[i] = {kR * std::cos(a), kR * std::sin(a), 0.0f};
+        SetSection(s[i + 1], s32(std::lround(at[i].x)), s32(std::lround(at[i].y)), 0, 0x4, u16(i + 1));
+        s[i + 1].lapDistance = u16(i * 65536 / kN);
+    }
+    for (s32 i = 0; i < kN; ++i) {
+        const TrackSection &p = s[i + 1], &q = s[(i + 1) % kN + 1];
+        const f32 vx = f32(q.position[0] - p.position[0]), vy = f32(q.position[1] - p.position[1]);
+        const f32 l = std::sqrt(vx * vx + vy * vy) * std::sqrt(2.0f);
+        s[i + 1].down[0] = s16(std::lround(-vx / l * 4096));
+        s[i + 1].down[1] = s16(std::lround(-vy / l * 4096));
+        s[i + 1].down[2] = s16(std::lround(4096 / std::sqrt(2.0f)));
+    }
+    s[1].link = kN + 1;
+    s[kN].link = 0;
+    auto on = [&](s32 i, f32 f) {  // on the chord from ring section i to the next
+        const Vec3 p = at[i], q = at[(i + 1) % kN];
+        return Vec3{p.x + (q.x - p.x) * f, p.y + (q.y - p.y) * f, 0.0f};
+    };
+    for (const bool bothWays : {false, true}) {
+        const Vec3 start = on(1, 0.3f);
+        Start(start.x, start.y, start.z);
+        ASSERT_EQ(Tracker().section[0], 2);
+        Tracker().lapProgress = 0x40000 | (Tracker().lapProgress & 0xFFFF);
+        if (bothWays) Tracker().section[1] = 6;
+        for (const f32 z : {1e6f, -1e6f}) {
+            EXPECT_EQ(Update(0, 0, z), 0) << bothWays << " " << z;
+            EXPECT_EQ(Tracker().lapProgress >> 16, 4u) << bothWays << " " << z;
+            EXPECT_EQ(Tracker().section[0], 2) << bothWays << " " << z;
+        }
+        const Vec3 back = on(2, 0.3f);
+        Update(back.x, back.y, back.z);
+        EXPECT_EQ(Tracker().section[0], 3) << bothWays;
+        EXPECT_EQ(Tracker().lapProgress >> 16, 4u) << bothWays;
+    }
+}
+
 TEST(RouteTracker, FarPointEndsInBoundedStepsWithItsLaps) {
     const racekit::Ring ring = racekit::BuildRing({});
     const f32 kFar[][3] = {{1e6f, 0, 0}, {-1e6f, 0, 0}, {0, 0, 1e6f}, {0, 0, -1e6f}, {0, 1e6f, 0}, {7e5f, -7e5f, 7e5f}};
