@@ -60,6 +60,11 @@ void Start(f32 x, f32 y, f32 z) {
     Update(x, y, z);
 }
 
+using zp2test::Route;
+using zp2test::RouteFixture;
+
+s32 UpdateAt(Vec3 p) { return Update(p.x, p.y, p.z); }
+
 // Three sections along z, 1000 apart, between terminators.
 TrackSection* Straight() {
     TrackSection* s = RouteTable(5);
@@ -176,6 +181,56 @@ TEST(RouteFrame, OpposedDownVectorsStepBackOrFallBackToAFixedDown) {
     EXPECT_FLOAT_EQ(Tracker().down[0][2], 0.0f);
 }
 
+TEST(RouteFrame, ExtentsFollowTheFractionAndTheUpdateKeepsTheChosenSides) {
+    TrackSection* s = Straight();
+    s[1].extentNeg = 10;
+    s[2].extentNeg = 30;
+    s[1].extentPos = 20;
+    s[2].extentPos = 60;
+    Tracker() = PositionTracker{};
+    Position(0, 0, 250);
+    EXPECT_FLOAT_EQ(Tracker().extentNeg, (10 + 20 * 0.25f) * 16);
+    EXPECT_FLOAT_EQ(Tracker().extentPos, (20 + 40 * 0.25f) * 16);
+    Start(0, 0, 400);
+    ASSERT_EQ(Tracker().section[0], 1);
+    EXPECT_FLOAT_EQ(Tracker().extentNeg, (10 + 20 * 0.4f) * 16);
+    EXPECT_FLOAT_EQ(Tracker().extentPos, (20 + 40 * 0.4f) * 16);
+    // Lost on both ways: no road, so no extents.
+    Update(0, 0, 5000);
+    EXPECT_EQ(Tracker().extentNeg, 0.0f);
+    EXPECT_EQ(Tracker().extentPos, 0.0f);
+}
+
+// The drivers' and the track guide's frame from a side's stored fraction.
+TEST(RouteFrame, FrameFromTheStoredFractionLowersTheExtentsOnly) {
+    TrackSection* s = Straight();
+    for (s32 i = 1; i <= 3; ++i) s[i].position[0] = 100;
+    s[3].position[0] = 600;  // the road bends after b
+    s[1].extentNeg = 10;
+    s[2].extentNeg = 30;
+    s[1].extentPos = s[2].extentPos = 25;
+    PositionTracker& t = Tracker();
+    t = PositionTracker{};
+    t.fraction[1] = 0.5f;
+    t.extentNeg = 1000.0f;  // above the road's: lowered
+    t.extentPos = 100.0f;   // below it: kept
+    func_800F1024(TestWord(kTracker), Addr(1), Addr(2), Addr(3), 1);
+    EXPECT_FLOAT_EQ(t.point[1][0], 100.0f);
+    EXPECT_FLOAT_EQ(t.point[1][2], 500.0f);
+    // na x (Pb - Pa) and nb x (Pc - Pb), not normalised, half way.
+    EXPECT_FLOAT_EQ(t.sideAxis[1][0], -1000.0f);
+    EXPECT_FLOAT_EQ(t.sideAxis[1][1], 0.0f);
+    EXPECT_FLOAT_EQ(t.sideAxis[1][2], 250.0f);
+    const f32 fbx = 1.0f / std::sqrt(5.0f), fbz = 2.0f / std::sqrt(5.0f);
+    const f32 fx = fbx * 0.5f, fz = 0.5f + fbz * 0.5f, l = std::sqrt(fx * fx + fz * fz);
+    EXPECT_NEAR(t.forward[1][0], fx / l, 1e-6f);
+    EXPECT_NEAR(t.forward[1][2], fz / l, 1e-6f);
+    EXPECT_FLOAT_EQ(t.extentNeg, 20.0f * 16);
+    EXPECT_FLOAT_EQ(t.extentPos, 100.0f);
+    EXPECT_EQ(t.point[0][2], 0.0f);  // side 0 untouched
+    EXPECT_EQ(t.sideAxis[0][0], 0.0f);
+}
+
 TEST(RouteSectionTest, PointsOnEitherPlaneBelongToTheFirstSection) {
     Straight();
     const struct {
@@ -247,15 +302,108 @@ TEST(RouteTracker, WithoutSectionsTheDownIsFixed) {
     D_8017CCB8 = 0;
     Tracker() = PositionTracker{};
     Tracker().lapProgress = 0x50000;
+    Tracker().side = 1;
     EXPECT_EQ(Update(1, 2, 3), 0);
     const f32* down = GamePtr<f32>(TestWord(kDown));
+    EXPECT_EQ(down[0], 0.0f);
     EXPECT_FLOAT_EQ(down[1], -0.3f);
+    EXPECT_EQ(down[2], 0.0f);
+    EXPECT_EQ(Tracker().side, 0);
+    const f32 forward[3] = {0, 0, -1}, side[3] = {1, 0, 0}, fixed[3] = {0, -0.3f, 0};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Tracker().forward[0][i], forward[i]) << i;
+        EXPECT_EQ(Tracker().sideAxis[0][i], side[i]) << i;
+        EXPECT_EQ(Tracker().down[0][i], fixed[i]) << i;
+    }
     EXPECT_EQ(Tracker().section[0], -1);
     EXPECT_EQ(Tracker().section[1], -1);
     EXPECT_EQ(Tracker().lapProgress, 0u);
     EXPECT_EQ(func_8004EE5C(0, 0, 0), -1);
     EXPECT_EQ(func_8004EF5C(0, 0, 0), -1);
     EXPECT_EQ(func_800F15B8(TestWord(kTracker)), 0);
+}
+
+TEST(RouteNearest, TheSearchStartsAtTheFirstLineSectionOrAtZero) {
+    // Sections off the layout: the search answers where it started.
+    const struct {
+        const char* name;
+        u16 lap1, lap2, lap3, link3;
+        s32 want;
+    } kCases[] = {
+        {"section 1 on the line", 0, 10, 20, 3, 1},
+        {"the first section on the line after 1", 100, 200, 0, 3, 3},
+        {"a jump before any line section: entry 0", 100, 200, 300, 0x8000 | 1, 0},
+    };
+    for (const auto& c : kCases) {
+        TrackSection* s = RouteTable(6);
+        SetSection(s[0], 0, 0, 0, 0, 0x8000);
+        for (s32 i = 1; i <= 4; ++i) SetSection(s[i], 0, 0, i * 1000, 0x8, u16(i));
+        SetSection(s[5], 0, 0, 0, 0, 0x8000);
+        s[1].lapDistance = c.lap1;
+        s[2].lapDistance = c.lap2;
+        s[3].lapDistance = c.lap3;
+        s[3].link = c.link3;
+        EXPECT_EQ(func_8004EE5C(0, 0, 2000), c.want) << c.name;
+    }
+    // Height counts as much as the other axes.
+    TrackSection* s = RouteTable(4);
+    SetSection(s[0], 0, 0, 0, 0, 0x8000);
+    SetSection(s[1], 0, 0, 0, 0x4, 1);
+    SetSection(s[2], 0, 1000, 0, 0x4, 2);
+    SetSection(s[3], 0, 0, 0, 0, 0x8000);
+    EXPECT_EQ(func_8004EE5C(0, 900, 0), 2);
+    EXPECT_EQ(func_8004EE5C(0, 100, 0), 1);
+}
+
+TEST(RouteTracker, AStartedTrackerFacesAlongZ) {
+    Straight();
+    PositionTracker& t = Tracker();
+    std::memset(&t, 0x7F, sizeof t);
+    f32* p = GamePtr<f32>(TestWord(kPoint));
+    p[0] = 0;
+    p[1] = 0;
+    p[2] = 1500;
+    func_8004EF78(TestWord(kPoint), TestWord(kTracker), 1);
+    EXPECT_EQ(t.section[0], 2);
+    EXPECT_EQ(t.section[1], -1);
+    EXPECT_EQ(t.side, 0);
+    EXPECT_EQ(t.lapProgress, 0u);
+    EXPECT_EQ(t.respawnSection, -1);
+    const f32 forward[3] = {0, 0, 1}, side[3] = {-1, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(t.forward[0][i], forward[i]) << i;
+        EXPECT_EQ(t.sideAxis[0][i], side[i]) << i;
+    }
+    // Without the search side 0 keeps its section.
+    t.section[0] = 3;
+    func_8004EF78(TestWord(kPoint), TestWord(kTracker), 0);
+    EXPECT_EQ(t.section[0], 3);
+}
+
+// A point behind the start line with the other way just past it, and the
+// other way round: the second way's walk over the line is the answer.
+TEST(RouteTracker, TheOtherWaysLineCrossingIsTheAnswer) {
+    const struct {
+        const char* name;
+        s32 current, other, from, to;
+        s32 want;
+    } kCases[] = {
+        {"back over the line", Route::Ring(11), Route::Ring(0), Route::Ring(11), Route::Ring(0), -1},
+        {"forward over the line", Route::Ring(0), Route::Ring(11), Route::Ring(0), Route::Ring(1), 1},
+        {"no crossing", Route::Ring(5), Route::Ring(4), Route::Ring(5), Route::Ring(6), 0},
+    };
+    for (const auto& c : kCases) {
+        const Route r = RouteFixture();
+        PositionTracker& t = Tracker();
+        t = PositionTracker{};
+        t.section[0] = s16(c.current);
+        t.section[1] = s16(c.other);
+        t.lapProgress = 0x50000;
+        EXPECT_EQ(UpdateAt(r.Between(c.from, c.to, 0.5f)), c.want) << c.name;
+        EXPECT_EQ(s32(t.lapProgress >> 16), 5 + c.want) << c.name;
+        EXPECT_EQ(t.section[0], c.current) << c.name;
+        EXPECT_EQ(t.section[1], -1) << c.name;  // both ways on one section
+    }
 }
 
 TEST(RouteNearest, FindsTheNearestOnTheLayoutOnly) {
@@ -457,10 +605,6 @@ TEST(RouteSideChoice, NamedSectionsAndDistancesPickTheSide) {
 
 namespace {
 
-using zp2test::Route;
-using zp2test::RouteFixture;
-
-s32 UpdateAt(Vec3 p) { return Update(p.x, p.y, p.z); }
 void StartAt(Vec3 p) { Start(p.x, p.y, p.z); }
 s32 Laps() { return s32(Tracker().lapProgress) >> 16; }
 s32 Current() { return Tracker().section[Tracker().side]; }
