@@ -303,7 +303,10 @@ TEST(RouteTracker, WithoutSectionsTheDownIsFixed) {
     Tracker() = PositionTracker{};
     Tracker().lapProgress = 0x50000;
     Tracker().side = 1;
+    Tracker().lateral[0] = Tracker().fraction[0] = 5.0f;
     EXPECT_EQ(Update(1, 2, 3), 0);
+    EXPECT_EQ(Tracker().lateral[0], 0.0f);
+    EXPECT_EQ(Tracker().fraction[0], 0.0f);
     const f32* down = GamePtr<f32>(TestWord(kDown));
     EXPECT_EQ(down[0], 0.0f);
     EXPECT_FLOAT_EQ(down[1], -0.3f);
@@ -353,6 +356,12 @@ TEST(RouteNearest, TheSearchStartsAtTheFirstLineSectionOrAtZero) {
     SetSection(s[3], 0, 0, 0, 0, 0x8000);
     EXPECT_EQ(func_8004EE5C(0, 900, 0), 2);
     EXPECT_EQ(func_8004EE5C(0, 100, 0), 1);
+    f32* p = GamePtr<f32>(TestWord(kPoint));
+    p[0] = 0;
+    p[1] = 900;
+    p[2] = 0;
+    func_8004EF78(TestWord(kPoint), TestWord(kTracker), 1);
+    EXPECT_EQ(Tracker().section[0], 2);
 }
 
 TEST(RouteTracker, AStartedTrackerFacesAlongZ) {
@@ -395,12 +404,19 @@ TEST(RouteTracker, TheOtherWaysLineCrossingIsTheAnswer) {
     for (const auto& c : kCases) {
         const Route r = RouteFixture();
         PositionTracker& t = Tracker();
+        // Without the other way first: the lap word side 0 alone leaves.
+        t = PositionTracker{};
+        t.section[0] = s16(c.current);
+        t.section[1] = -1;
+        t.lapProgress = 0x50000;
+        EXPECT_EQ(UpdateAt(r.Between(c.from, c.to, 0.5f)), 0) << c.name;
+        const u32 alone = t.lapProgress;
         t = PositionTracker{};
         t.section[0] = s16(c.current);
         t.section[1] = s16(c.other);
         t.lapProgress = 0x50000;
         EXPECT_EQ(UpdateAt(r.Between(c.from, c.to, 0.5f)), c.want) << c.name;
-        EXPECT_EQ(s32(t.lapProgress >> 16), 5 + c.want) << c.name;
+        EXPECT_EQ(t.lapProgress, alone + u32(c.want * 0x10000)) << c.name;
         EXPECT_EQ(t.section[0], c.current) << c.name;
         EXPECT_EQ(t.section[1], -1) << c.name;  // both ways on one section
     }
