@@ -23,32 +23,7 @@ constexpr u16 kTested = 0x8000;
 constexpr u16 kEmptyLeaf = 0xFE00;
 constexpr u32 kMarkedLimit = 128;
 
-// The shared query state, in game memory as the other queries expect it.
-struct QueryState {
-    u32 p2;
-    u32 p1;
-    s32 radius;
-    u32 hit;
-    u32 unused10[8];
-    u32 polygons;
-    u32 groups;
-    u32 planes;
-    u32 data;
-    u32 vectorMatrix;
-    u32 tree;
-    u32 leaves;
-    u32 markedEnd;
-    u32 markedLimit;
-    s32 layoutMask;
-    u32 push14;
-    u32 pushOther;
-    u32 links;
-    s32 depth;
-};
-static_assert(sizeof(QueryState) == sizeof D_801636B8);
-static_assert(offsetof(QueryState, polygons) == 0x30 && offsetof(QueryState, data) == 0x3C);
-static_assert(offsetof(QueryState, markedEnd) == 0x4C && offsetof(QueryState, layoutMask) == 0x54);
-static_assert(offsetof(QueryState, push14) == 0x58 && offsetof(QueryState, depth) == 0x64);
+static_assert(sizeof(CollisionQuery) == sizeof D_801636B8);
 
 // The walk's host-side companions: the block's limits and a node budget.
 struct Walk {
@@ -65,7 +40,7 @@ f32 sLocalP1[3];
 f32 sLocalP2[3];
 std::vector<u32> sComplained;
 
-QueryState& State() { return *reinterpret_cast<QueryState*>(D_801636B8); }
+CollisionQuery& State() { return CollisionState(); }
 const f32* Floats(u32 address) { return GamePtr<f32>(address); }
 f32* MutableFloats(u32 address) { return GamePtr<f32>(address); }
 
@@ -169,7 +144,7 @@ void Push(const f32* n, f32 depth) {
 // The contact of one polygon with dA and dB known: push, records and kind
 // bits. Answers the kind touched, or -1 when there was no contact.
 s32 Contact(u32 index, f32 dA, f32 dB) {
-    QueryState& st = State();
+    CollisionQuery& st = State();
     const f32 r = f32(st.radius);
     if (!(dA < r && dB > 0.0f)) return -1;
     const CollisionPolygon& p = PolygonAt(index);
@@ -216,7 +191,7 @@ void TestAcross(u32 index, u32 edge, s32 depth) {
 
 // Marks a polygon as tested while the marked list has room.
 void Mark(u32 index) {
-    QueryState& st = State();
+    CollisionQuery& st = State();
     if (st.markedEnd >= st.markedLimit) return;
     CollisionPolygon& p = PolygonAt(index);
     p.group |= kTested;
@@ -326,7 +301,7 @@ bool CollisionBegin(u32 data, u32 p1, u32 p2, s32 radius, u32 hit) {
     sWalk.limits = limits;
     sWalk.nodesLeft = limits->collisionTreeWords;
     const auto& d = *GamePtr<TrackBlockData>(data);
-    QueryState& st = State();
+    CollisionQuery& st = State();
     st.p2 = p2;
     st.p1 = p1;
     st.radius = radius;
@@ -353,6 +328,8 @@ bool CollisionBegin(u32 data, u32 p1, u32 p2, s32 radius, u32 hit) {
     }
     return true;
 }
+
+CollisionQuery& CollisionState() { return *reinterpret_cast<CollisionQuery*>(D_801636B8); }
 
 bool CollisionWalk(const CollisionRule& rule, u32 word, u32 leafStart) { return WalkNode(rule, word, leafStart); }
 
@@ -498,7 +475,7 @@ s32 func_800FE004(u32 v0, u32 v1, u32 v2, u32 point, u32 flags, u32 group) {
 }
 
 void func_800F9C98(u32 state, u32 polygon, s32 depth) {
-    const auto& st = *GamePtr<QueryState>(state);
+    const auto& st = *GamePtr<CollisionQuery>(state);
     if (polygon < st.polygons || (polygon - st.polygons) % 12 != 0) return;
     const u32 index = (polygon - st.polygons) / 12;
     if (!Usable(index)) {
@@ -542,7 +519,7 @@ void func_800FC670(u32 data, s32 g, u32 p1, u32 p2, s32 radius, u32 hitAddress) 
     func_800576FC(data + offsetof(TrackBlockData, previousWorldToLocal), p1, GameWord(a));
     func_800576FC(data + offsetof(TrackBlockData, worldToLocal), p2, GameWord(b));
     if (!CollisionBegin(data, GameWord(a), GameWord(b), radius, hitAddress)) return;
-    QueryState& st = State();
+    CollisionQuery& st = State();
     st.tree = 0;
     st.leaves = 0;
     st.markedEnd = st.markedLimit = 0;

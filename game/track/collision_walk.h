@@ -4,7 +4,37 @@
 // mark bit, the marked list and the bounds on the track data are the walk's.
 #pragma once
 
+#include <cstddef>
+
 #include "game/core/types.h"
+
+// The query state D_801636B8 every query fills for the block it walks.
+struct CollisionQuery {
+    u32 p2;  // pushed or moved in place
+    u32 p1;
+    s32 radius;
+    u32 hit;
+    u32 unused10[8];
+    u32 polygons;
+    u32 groups;
+    u32 planes;
+    u32 data;
+    u32 vectorMatrix;
+    u32 tree;
+    u32 leaves;
+    u32 markedEnd;
+    u32 markedLimit;
+    s32 layoutMask;
+    u32 push14;
+    u32 pushOther;
+    u32 links;
+    s32 depth;
+};
+static_assert(offsetof(CollisionQuery, polygons) == 0x30 && offsetof(CollisionQuery, data) == 0x3C);
+static_assert(offsetof(CollisionQuery, markedEnd) == 0x4C && offsetof(CollisionQuery, layoutMask) == 0x54);
+static_assert(offsetof(CollisionQuery, push14) == 0x58 && offsetof(CollisionQuery, depth) == 0x64);
+
+CollisionQuery& CollisionState();
 
 struct CollisionRule {
     // A polygon of the current layout not yet tested in this block's walk
