@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "tests/game/track/collision_points.h"
 #include "tests/support/collision_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -27,18 +28,6 @@ Sphere& Fresh() {
 }
 
 void Sweep(Sphere& s, int radius) { func_800FDA98(GameWord(s.p1), GameWord(s.p2), radius, GameWord(&s.hit)); }
-
-void Set(float* p, float x, float y, float z) {
-    p[0] = x;
-    p[1] = y;
-    p[2] = z;
-}
-
-void ExpectPoint(const float* p, float x, float y, float z) {
-    EXPECT_NEAR(p[0], x, 1e-4f);
-    EXPECT_NEAR(p[1], y, 1e-4f);
-    EXPECT_NEAR(p[2], z, 1e-4f);
-}
 
 class Collision : public ::testing::Test {
 protected:
@@ -195,6 +184,21 @@ TEST_F(Collision, ALoopingTreeEndsWithTheLine) {
     EXPECT_EQ(log.Text(), line);  // once for the block
 }
 
+// The line names the block by its place in the chain.
+TEST_F(Collision, TheLineNamesTheBlock) {
+    Shapes(rig, {WallAt(-50)}, {0, 0, 0});
+    rig.chunk.recordAt = 0x180;
+    rig.Load();
+    const float still[3] = {0, 0, 0};
+    MakeMoving(rig, still, still);
+    LogCapture log;
+    Sphere& s = Fresh();
+    Set(s.p1, 0, 0, 100);
+    Set(s.p2, 0, 0, -40);
+    Sweep(s, 20);
+    EXPECT_EQ(log.Text(), "[zp2] collision: block 1 data out of range\n");
+}
+
 TEST_F(Collision, NumbersOutsideTheTablesAreNotRead) {
     struct Case {
         const char* name;
@@ -255,6 +259,20 @@ TEST_F(Collision, LinksOutsideTheBlockAreSkipped) {
         EXPECT_EQ(s.hit.polygon, 0);
         EXPECT_EQ(log.Text(), "[zp2] collision: block 0 data out of range\n");
     }
+}
+
+// A front and a back leaf with starts of their own: a sphere behind the
+// root (a floor at 200) walks the back leaf, the floor at 0 at its second
+// entry, not the wall the front leaf's entry names.
+TEST_F(Collision, EachLeafTakesItsOwnStart) {
+    Shapes(rig, {FloorAt(200), WallAt(-500), FloorAt(0)}, {0, 0xFE01, 0xFE01, 0, 1}, {1, 2});
+    rig.Load();
+    Sphere& s = Fresh();
+    Set(s.p1, -10, 50, -10);
+    Set(s.p2, -10, 10, -10);
+    Sweep(s, 20);
+    ExpectPoint(s.p2, -10, 20, -10);
+    EXPECT_EQ(s.hit.polygon, 2);
 }
 
 TEST_F(Collision, ThePolygonOfTwoLeavesIsTestedOnce) {
