@@ -106,6 +106,12 @@ protected:
 
     static u32 Word(RacerState& r) { return GameWord(&r); }
 
+    // The rear wheel on a damaging surface.
+    static void Scrape(RacerState& r) {
+        r.rearHit.kind = 14;
+        r.rearHit.kinds = 0x4000;
+    }
+
     static u32 Vector(f32 x, f32 y, f32 z) {
         f32* v = GamePtr<f32>(TestWord(kVector));
         v[0] = x;
@@ -395,8 +401,7 @@ std::string Frames(ImpactObject& o, int frames) {
 TEST_F(Impact, AScrapeGlowEndsSevenFramesAfterTheLastContact) {
     RacerState& r = Racer(0);
     ImpactObject& o = Create(r);
-    r.rearHit.kind = 14;
-    r.rearHit.kinds = 0x4000;
+    Scrape(r);
     r.rearHit.push[1] = 5.0f;
     EXPECT_EQ(Frames(o, 3), "222");
     EXPECT_EQ(o.scrollB, 456);
@@ -490,8 +495,7 @@ TEST_F(Impact, AnInvulnerableRacerLeavesTheGlowForTheShell) {
         RacerState& r = Racer(0);
         ImpactObject& o = Create(r);
         if (states[0] == '2') {
-            r.rearHit.kind = 14;
-            r.rearHit.kinds = 0x4000;
+            Scrape(r);
         } else {
             r.hitFlag = 1;
         }
@@ -520,8 +524,7 @@ TEST_F(Impact, AScrapeHumsAndARechargeSingsThenFadesOutAndStops) {
     RacerState& r = Racer(0, 1);
     r.view = GameWord(&D_80090EA0[0]);
     ImpactObject& o = Create(r);
-    r.rearHit.kind = 14;
-    r.rearHit.kinds = 0x4000;
+    Scrape(r);
     zp2test::ClearWatchedCalls();
     Frames(o, 1);
     auto hum = Sounds("func_8005E09C");
@@ -591,8 +594,7 @@ TEST_F(Impact, ARiderBikeNeverHumsNorTakesAViewMask) {
     RacerState& r = Racer(0, 0);
     r.view = GameWord(&D_80090EA0[0]);
     ImpactObject& o = Create(r);
-    r.rearHit.kind = 14;
-    r.rearHit.kinds = 0x4000;
+    Scrape(r);
     D_80174C14 = 1;
     D_80090EA0[0].farDistance = 6000;
     D_80090EA0[0].rangeScale = 1.0f;
