@@ -172,6 +172,10 @@ TEST_F(Impact, OneHitAsATable) {
         func_800FE714(Word(r), Vector(1.0f, 0.0f, 0.0f), c.force);
         EXPECT_EQ(r.energy, c.wantEnergy) << c.name;
         EXPECT_EQ(VoiceIds(), c.wantVoices) << c.name;
+        for (const Sound& v : Sounds("func_8005E04C")) {
+            EXPECT_EQ(v.volume, 0x10000) << c.name;  // full, at the recorded pitch
+            EXPECT_EQ(v.pitch, 1.0f) << c.name;
+        }
         EXPECT_EQ(racekit::Rumble().size(), c.wantRumbles) << c.name;
         EXPECT_EQ(r.hitFlag, c.wantHitFlag) << c.name;
         EXPECT_EQ((r.eventFlags & 0x08) != 0, c.wantRumbles != 0) << c.name;
@@ -568,6 +572,7 @@ TEST_F(Impact, AScrapeHumsAndARechargeSingsThenFadesOutAndStops) {
     EXPECT_EQ(fading[14].volume, 0x1000);
     EXPECT_EQ(o.recharge, 0u);
     EXPECT_EQ(o.rechargePitch, 0.75f);
+    EXPECT_EQ(o.rechargeVolume, 0);  // it rests at 0, never counting on below
     const auto stops = soundwatch::Posts("stop");
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(stops[0].first, 0x500 + 76);
