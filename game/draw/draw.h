@@ -65,7 +65,9 @@ static_assert(offsetof(SceneInstance, frameCount) == 12);
 // A racer's vehicle model record (game data). Only the fields read so far.
 struct VehicleModel {
     u32 kind;  // 0 a bike with a rider (drawn skinned); else part 0's list, a vehicle without one
-    u8 pad4[48];
+    u8 pad4[24];
+    u32 shell[3];  // impact shell mesh per detail level; 0 none
+    u8 pad40[12];
     f32 frontPoint[3];  // contact points in model space
     f32 rearPoint[3];
     f32 frontRadius;  // sweep radii of the two points
@@ -73,6 +75,7 @@ struct VehicleModel {
     u8 pad84[100];
 };
 static_assert(sizeof(VehicleModel) == 184);
+static_assert(offsetof(VehicleModel, shell) == 28);
 static_assert(offsetof(VehicleModel, frontPoint) == 52 && offsetof(VehicleModel, rearPoint) == 64);
 static_assert(offsetof(VehicleModel, frontRadius) == 76 && offsetof(VehicleModel, rearRadius) == 80);
 

@@ -1,0 +1,4 @@
+# Weapons, shots and effects: the impact and its racer object, screen tints.
+list(APPEND ZP2_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/impact.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tint.cpp)
