@@ -693,3 +693,71 @@ TEST(ControlsPage, ResetKeyboardIsOfferedOnlyToTheKeyboardsPlayerAndResetsOnlyIt
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ControlsPage, TheTableFollowsTheProfileInUseAndTheFootNamesIt) {
+    InChild([] {
+        ControlsRig c;
+        ProfileRecord& p = D_80182EA8.humans[0];
+        SetMasks(p, With(With(kDefaultMasks, 0, 0x8000), 6, 0x2000));
+        std::memcpy(p.name, "Ann\x01" "e", 6);
+        D_800E4448[0].profile = GameWord(&p);
+        c.Open();
+        c.ScrollTo("Reset Controller Keybinds");
+        EXPECT_TRUE(ControlsRig::Drew("Showing the button layout of driver profile \"Anne\", set with R on the bike "
+                                      "select."));
+        // Accelerate is on A now: its controller cell holds A's bindings.
+        EXPECT_EQ(Zp2Menu::SlotOf(c.Port(0), c.Menu().ActionsFor(0)[kAccelerate], true, false).text,
+                  c.Text(0, 6, true));
+        D_800E4448[0].profile = GameWord(&p) + 4;
+        c.rig.Frames(2);
+        EXPECT_TRUE(ControlsRig::Drew("Showing the game's standard button layout. A custom driver profile may make "
+                                      "adjustments to it when loaded."));
+    });
+}
+
+TEST(ControlsPage, TheStickRumbleAndMenuSettingsReachTheKitAndTheSettings) {
+    InChild([] {
+        ControlsRig c;
+        c.Open();
+        c.ScrollTo("##nav");
+        auto stick = c.Port(0).GetLeftStick();
+        const zp2test::WidgetRect dead = Widget("##deadzone");
+        zp2test::Drag(c.rig, "##deadzone", dead.max.x + 50);
+        EXPECT_EQ(stick->GetDeadzonePercentage(), 50);
+        zp2test::Drag(c.rig, "##deadzone", dead.min.x - 50);
+        EXPECT_EQ(stick->GetDeadzonePercentage(), 0);
+        zp2test::Drag(c.rig, "##sensitivity", Widget("##sensitivity").max.x + 50);
+        EXPECT_EQ(stick->GetSensitivityPercentage(), 200);
+
+        zp2test::Drag(c.rig, "##rumble", Widget("##rumble").min.x - 50);
+        EXPECT_EQ(c.rig.cvars->GetInteger("gZp2.Rumble", -1), 0);
+        c.rig.Frame();
+        EXPECT_TRUE(ControlsRig::Drew("Off"));
+        zp2test::Click(c.rig, "##nav");
+        EXPECT_EQ(c.rig.cvars->GetInteger("gControlNav", -1), 0);
+    });
+}
+
+TEST(ControlsPage, ChangingTheKeybindsPlayerEndsACaptureAndAHoveredCellOffersClear) {
+    InChild([] {
+        ControlsRig c;
+        c.Open();
+        const ImVec2 cell = ControlsRig::Cell(kBrake, true).Centre();
+        c.rig.MouseAt(cell.x, cell.y);
+        c.rig.Frames(2);
+        EXPECT_TRUE(ControlsRig::Drew("Enter or Click  Change        Delete or Right-Click  Clear        Esc / F1  Close") ||
+                    ControlsRig::Drew("A  Change        X  Clear        LB / RB  Page        B  Back"));
+        ClickAt(c.rig, cell);
+        c.rig.Frame();
+        EXPECT_TRUE(ControlsRig::Drew("Press a button...  6"));
+        // Choosing another player's keybinds ends the capture.
+        zp2test::Pick(c.rig, "##bindplayer", "Player 3");
+        c.rig.Frames(2);
+        EXPECT_FALSE(ControlsRig::Drew("Press a button...  6"));
+        EXPECT_TRUE(gWidgets.count("##bindplayer shows Player 3"));
+    });
+}
+
+}  // namespace
