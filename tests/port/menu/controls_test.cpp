@@ -232,8 +232,12 @@ TEST(ActionTable, CellsJoinTheirBindingsInIdOrderAndRenameOnlyForAnN64Pad) {
     key.source = S::Keyboard;
     key.input = static_cast<int>(Ship::KbScancode::D);
     stick->AddAxisDirectionMapping(Ship::RIGHT, Ship::AxisDirectionMappingFactory::CreateAxisDirectionMappingFromKey(key));
+    key.direction = Ship::LEFT;
+    key.input = static_cast<int>(Ship::KbScancode::A);
+    stick->AddAxisDirectionMapping(Ship::LEFT, Ship::AxisDirectionMappingFactory::CreateAxisDirectionMappingFromKey(key));
     EXPECT_EQ(Zp2Menu::SlotOf(*controller, zp2menu::kActions[3], false, false).text, "D");
-    EXPECT_EQ(Zp2Menu::SlotOf(*controller, zp2menu::kActions[2], false, false).text, "");
+    EXPECT_EQ(Zp2Menu::SlotOf(*controller, zp2menu::kActions[2], false, false).text, "A");
+    EXPECT_EQ(Zp2Menu::SlotOf(*controller, zp2menu::kActions[14], false, false).text, "");
     Zp2Menu::Unbind(*controller, zp2menu::kActions[3], Zp2Menu::MappingsOf(*controller, zp2menu::kActions[3])[0].first);
     EXPECT_TRUE(Zp2Menu::MappingsOf(*controller, zp2menu::kActions[3]).empty());
 }
