@@ -753,6 +753,31 @@ void TextLayoutSeeds() {
     TextSeed("narrow-box", 1, "rs", u"ffff", "", {0, 0, 4, 30});
     TextSeed("every-command", 7, "/C\\abcdfghilmptxyz#$\n", u"", "abc",
              {0xFF00FF, 'x', 0x123456, 42, 0, 0x40090000, 0x00FF00, 14, 7, 0x80, 2, 0xFE, 1, 10, 20, 12, 0xBEEF});
+// Driver profiles: the game's default button layout, one with A and Z
+// swapped, and layouts that break a rule (a repeated button, Start).
+void ProfileSeeds() {
+    const std::vector<uint32_t> standard = {0x2000, 0x0010, 0x0800, 0x0400, 0x4000, 0x0004,
+                                            0x8000, 0x0001, 0x0002, 0x0020, 0x0008};
+    auto profile = [](const char* name, std::vector<uint32_t> masks) {
+        Bytes out(92, 0);
+        std::memcpy(out.data() + 21, name, std::min<size_t>(std::strlen(name), 11));
+        std::memcpy(out.data() + 40, masks.data(), 44);  // host order, as the game keeps them
+        return out;
+    };
+    const char* t = "fuzz_profile_layout";
+    Put(t, "standard", profile("Player1", standard));
+    std::vector<uint32_t> swapped = standard;
+    std::swap(swapped[0], swapped[6]);
+    Put(t, "a-and-z-swapped", profile("Swapped", swapped));
+    std::vector<uint32_t> closer = standard;
+    closer[2] = 0x0200;
+    Put(t, "camera-closer-on-dpad-left", profile("LongName1234", closer));
+    std::vector<uint32_t> repeated = standard;
+    repeated[1] = repeated[0];
+    Put(t, "repeated", profile("Rep", repeated));
+    std::vector<uint32_t> start = standard;
+    start[3] = 0x1000;
+    Put(t, "start", profile("\x01\x7f", start));
 }
 
 int main(int argc, char** argv) {
@@ -827,5 +852,6 @@ int main(int argc, char** argv) {
     SkinnedSeeds();
     ImageSeeds();
     TextLayoutSeeds();
+    ProfileSeeds();
     return 0;
 }
