@@ -158,6 +158,23 @@ void func_800A9AE8(s32 flag);
 u32 func_800EAFE8(u32 set);
 void func_80146CFC();
 
+// Level objects: the pickup and glow managers, and the spawners of the rows,
+// each answering its row's length whether or not it made an object.
+void func_800EC7E8();
+void func_800A87EC();
+s32 func_800EB0E8(u32 row, s32 zero, s32 mode);
+s32 func_800EFCC8(u32 row);
+s32 func_800A6C8C(u32 row, s32 sun, u32 parent, s32 index);
+s32 func_800A89C8(u32 row);
+s32 func_800A92A8(u32 row);
+s32 func_8012CE18(u32 row);
+s32 func_8012D5E0(u32 row);
+s32 func_8012F650(u32 row);
+s32 func_801329C0(u32 row);
+s32 func_800E9BB8(u32 row);
+s32 func_800EA170(u32 row);
+s32 func_80146A4C(u32 row);
+
 // Per step: animated scenery, pickup touch, object light reset, standings,
 // track-block transforms and their copy to the previous slot.
 void func_800A6844();

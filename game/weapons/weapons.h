@@ -33,6 +33,11 @@ extern "C" {
 void func_800FFA10();
 void func_8010B944();
 void func_8010C1EC(u32 viewRecord, s32 parity);
+// Race set-up: the effect pool's free list, the shot pool's reset, the
+// warp-portal surface (-1 when it could not be made).
+void func_800FF8E0();
+void func_8010B8C8();
+s32 func_80129DF8();
 // Uses the racer's held item on the fire button.
 void func_80100A04(u32 inputRecord, u32 racer, u32 previousButtons, u32 controlRecord);
 // A large explosion (also a wrecked racer's last).
