@@ -21,7 +21,7 @@ s32 LevelRowLength(u8 type) { return type < 27 ? kLengths[type] : kEnd; }
 
 s32 WalkLevelRows(const u8* rows, u32 size, LevelRowSpawn spawn, void* context) {
     s32 spawned = 0;
-    for (u64 at = 0;; ++spawned) {
+    for (u64 at = 0;;) {
         if (at >= size) {
             zp2_log("[zp2] level objects: the list's %u bytes hold no end row; the rest of the list is skipped\n",
                     size);
@@ -42,6 +42,7 @@ s32 WalkLevelRows(const u8* rows, u32 size, LevelRowSpawn spawn, void* context) 
             return spawned;
         }
         const s32 step = spawn(context, type, u32(at));
+        ++spawned;
         if (step <= 0) {
             zp2_log("[zp2] level objects: row type %d at byte %d has no spawner; the rest of the list is skipped\n",
                     type, s32(at));

@@ -13,7 +13,7 @@ s32 LevelRowLength(u8 type);
 using LevelRowSpawn = s32 (*)(void* context, u8 type, u32 at);
 
 // Calls spawn for each row up to one of an end type, and answers how many
-// were spawned. A type without a spawner, an answer of 0 or less, a row
+// rows it handed on. A type without a spawner, an answer of 0 or less, a row
 // that would pass `size` and a list without an end row each stop the walk
 // with a log line; no byte at or past `size` is read, by the walk or
 // (within its row's length) by a spawner.
