@@ -418,6 +418,7 @@ TEST_F(ObjectList, TheDrawPassAllocatesNothingForItsSort) {
         func_800974CC(0, 0);
         return zp2test::sNewCalls - before;
     };
+    allocations();  // the recording fakes' first calls set up their log
     const long empty = allocations();  // the recording shot-draw fake's own
     for (s32 i = 0; i < 600; ++i) {
         const u32 o = Create(i, OBJ_ALL_VIEWS | OBJ_DEFERRED);
