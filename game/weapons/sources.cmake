@@ -1,0 +1,5 @@
+# Weapons: the weapon holder, its shared code frame, the weapon fade.
+list(APPEND ZP2_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/holder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/holder_frame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/weapon_fade.cpp)
