@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/core/address.h"
+#include "game/race/level_rows.h"
 #include "game/race/race.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/game_core.h"
@@ -350,6 +351,28 @@ TEST_F(SpawnPass, ABadListEndsWhereItGoesWrongSaidOnce) {
         EXPECT_EQ(Trace(), "portal res pickups " + rows + "sway effects shots glows weapon refill") << c.name;
         EXPECT_EQ(log.Text(), c.line) << c.name;
     }
+}
+
+s32 CountRow(void* calls, u8, u32) {
+    ++*static_cast<s32*>(calls);
+    return 1000;  // past any list here
+}
+
+TEST(SpawnPassRows, EachRowFitsExactlyItsOwnLength) {
+    for (const Spawner& s : kSpawners) {
+        const std::vector<u8> row = zp2test::BuildObjectRecord(s.type, 1, 1).host;
+        ASSERT_EQ(row.size(), u32(s.length)) << int(s.type);
+        EXPECT_EQ(LevelRowLength(s.type), s.length) << int(s.type);
+        for (const u32 size : {u32(s.length), u32(s.length - 1)}) {
+            zp2test::LogCapture log;
+            s32 calls = 0;
+            EXPECT_EQ(WalkLevelRows(row.data(), size, CountRow, &calls), calls) << int(s.type);
+            EXPECT_EQ(calls, size == u32(s.length) ? 1 : 0) << int(s.type) << " in " << size;
+            EXPECT_NE(log.Text(), "") << int(s.type);
+        }
+    }
+    for (u8 end : {11, 12, 17, 19, 20, 27, 200, 255}) EXPECT_EQ(LevelRowLength(end), 0) << int(end);
+    for (u8 none : {4, 5, 13, 15, 18}) EXPECT_EQ(LevelRowLength(none), -1) << int(none);
 }
 
 }  // namespace
