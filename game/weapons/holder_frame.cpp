@@ -6,6 +6,7 @@
 
 #include "game/core/address.h"
 #include "game/draw/emit.h"
+#include "game/race/race.h"
 #include "game/track/track.h"
 #include "zp2_data.h"
 
@@ -14,6 +15,7 @@ namespace {
 constexpr s32 kPhaseEnd = 0x8000;
 constexpr s32 kTakeUpRate = 384;  // a tick
 constexpr s32 kMaxTicks = 19;
+constexpr u32 kEndList = 0xDF000000, kCallList = 0xDE000000, kLoadModelView = 0xDA380003;
 
 }  // namespace
 
@@ -41,10 +43,48 @@ void HolderBase(const WeaponHolder& h, u32 m) {
 void HolderPushLight(WeaponHolder& h, u32 offset) { func_800EED20(GameWord(&h) + offset); }
 
 u32 HolderEndList() {
-    const u32 list = EmitData(8);
-    if (list != 0) {
-        GameStore32(list, 0xDF000000);
-        GameStore32(list + 4, 0);
-    }
-    return list;
+    const u32 list = D_80178690;
+    HolderDeferred(kEndList, 0);
+    return D_80178690 != list ? list : 0;
 }
+
+bool HolderDrawBegin(HolderDraw& d, u32 view, u32 holder) {
+    WeaponHolder& h = *GamePtr<WeaponHolder>(holder);
+    d.view = view;
+    d.holder = holder;
+    h.h.displayList = D_80178690;
+    static s32 sAlpha;  // in game memory, for the fade's out word
+    d.scale = func_801251C8(h.owner, holder, view, GameWord(&sAlpha));
+    d.alpha = sAlpha;
+    d.deferred = h.state == HOLDER_TAKING_UP || h.state == HOLDER_DROPPING || h.state == HOLDER_DISCARDING;
+    if (d.scale != 0.0f) return true;
+    HolderDrawEnd(d);
+    return false;
+}
+
+void HolderDeferred(u32 w0, u32 w1) {
+    const u32 at = EmitData(8);
+    if (at == 0) return;
+    GameStore32(at, w0);
+    GameStore32(at + 4, w1);
+}
+
+void HolderModel(const HolderDraw& d, u32 w0, u32 w1) {
+    if (d.deferred)
+        HolderDeferred(w0, w1);
+    else
+        EmitCommand(w0, w1);
+}
+
+void HolderPart(const HolderDraw& d, s32 part, u32 list) {
+    const WeaponHolder& h = *GamePtr<WeaponHolder>(d.holder);
+    const ViewRecord& view = *GamePtr<ViewRecord>(d.view);
+    const u32 matrix = EmitMatrixSlots(1);
+    if (matrix == 0) return;  // the pool is full: the part is not drawn
+    func_80056C2C(GameWord(h.partMatrices[part]), matrix, h.h.pos[0] - view.pos[0], h.h.pos[1] - view.pos[1],
+                  h.h.pos[2] - view.pos[2]);
+    HolderModel(d, kLoadModelView, matrix);
+    HolderModel(d, kCallList, list);
+}
+
+void HolderDrawEnd(const HolderDraw&) { HolderDeferred(kEndList, 0); }

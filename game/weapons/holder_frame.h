@@ -26,3 +26,26 @@ void HolderBase(const WeaponHolder& h, u32 m);
 void HolderPushLight(WeaponHolder& h, u32 offset);
 // A lone G_ENDDL in the frame's dynamic data; its address, 0 without room.
 u32 HolderEndList();
+
+// A code draw's frame: how strongly the weapon shows in this view and where
+// its model's commands go.
+struct HolderDraw {
+    u32 view;  // view record
+    u32 holder;
+    s32 alpha;  // 0 to 255
+    f32 scale;  // 0 to 1
+    bool deferred;  // the model goes into the deferred list (states 1, 6, 7)
+};
+// The deferred list starts at the frame's dynamic-data pointer; the fade of
+// this view. False for a scale of 0: the list is a lone G_ENDDL and the draw
+// is done.
+bool HolderDrawBegin(HolderDraw& d, u32 view, u32 holder);
+// One command of the model: into the deferred list, or the main list.
+void HolderModel(const HolderDraw& d, u32 w0, u32 w1);
+// Part matrix `part`, its translation made relative to the view's camera,
+// into the next matrix-pool slot, then the part's display list.
+void HolderPart(const HolderDraw& d, s32 part, u32 list);
+// One command of the deferred list (glows always go there).
+void HolderDeferred(u32 w0, u32 w1);
+// G_ENDDL closes the deferred list.
+void HolderDrawEnd(const HolderDraw& d);

@@ -32,12 +32,44 @@ ZP2_FAKE(void, func_800FFA10, (), ())
 ZP2_FAKE(void, func_8010B944, (), ())
 ZP2_FAKE(void, func_8010C1EC, (u32 view, s32 parity), (view, parity))
 
+// The test family: Mortar's pair, replaced through the linker, built on the
+// shared frame alone.
+extern "C" void __wrap_func_801126FC(u32 holder, u32) {
+    WeaponHolder& h = *GamePtr<WeaponHolder>(holder);
+    RacerState& r = *GamePtr<RacerState>(h.owner);
+    HolderCountdown(r);
+    if (h.state == HOLDER_DROPPING || h.state == HOLDER_DISCARDING) {
+        func_80112674(holder, h.owner);
+        return;
+    }
+    if (h.state == HOLDER_TAKING_UP && HolderTakeUp(h)) {
+        h.state = HOLDER_READY;
+        r.heldCode = h.code;
+    }
+    if (h.state == HOLDER_READY && h.discardRequest != 0) {
+        h.state = HOLDER_DISCARDING;
+        func_80112500(holder, h.owner);
+    }
+    HolderFollow(holder, 10.0f, 20.0f);
+}
+
+extern "C" void __wrap_func_80112FE8(u32 view, u32 holder, s32) {
+    HolderDraw d;
+    if (!HolderDrawBegin(d, view, holder)) return;
+    HolderPart(d, 0, 0x06000100);
+    HolderPart(d, 1, 0x06000200);
+    HolderDeferred(0xDE000000, 0x06000300);  // a glow
+    HolderDrawEnd(d);
+}
+
 namespace {
 
 using zp2test::TestWord;
 
 constexpr u32 kBikeData = 0x1000;  // in test memory
 constexpr u32 kData = 0x200000;  // the frame's dynamic data
+constexpr u32 kMainList = 0x280000;
+constexpr u32 kPool = 0x300000;
 
 template <typename F>
 u32 Word(F* f) {
@@ -517,6 +549,110 @@ TEST_F(Holder, TheViewsThatSeeTheWeapon) {
         h.h.viewMask = 0;
         func_801252CC(holderWord_);
         EXPECT_EQ(h.h.viewMask, c.mask) << c.name;
+    }
+}
+
+// The commands of a deferred list, up to its G_ENDDL.
+std::vector<zp2test::DlCommand> DeferredList(u32 at) {
+    std::vector<zp2test::DlCommand> out;
+    for (s32 n = 0; n < 64; ++n, at += 8) {
+        out.push_back({GameLoad32(at), GameLoad32(at + 4)});
+        if (out.back().w0 == 0xDF000000u) break;
+    }
+    return out;
+}
+
+TEST_F(Holder, AFamilyOnTheSharedFrameTakesItsWeaponUpAndThrowsItAway) {
+    ViewRecord& view = D_80090EA0[0];
+    view.pos[0] = 100.0f;  // behind the racer, looking along +z
+    view.pos[1] = 200.0f;
+    view.pos[2] = 250.0f;
+    view.forward[0] = view.forward[1] = 0.0f;
+    view.forward[2] = 1.0f;
+    D_80090EA0[0].farDistance = 6000;
+    D_80090EA0[0].rangeScale = 1.0f;
+    D_80090EA0[0].mode = 0;
+    H().h.cullRadius = 3072.0f;
+    func_801114B0(RacerWord(), 2);
+    func_80097430();  // the dispatcher takes it up
+    EXPECT_EQ(H().state, HOLDER_TAKING_UP);
+    s32 updates = 0;
+    while (H().state == HOLDER_TAKING_UP && updates < 200) {
+        func_80097430();
+        ++updates;
+    }
+    EXPECT_EQ(updates, 86);
+    EXPECT_EQ(H().state, HOLDER_READY);
+    EXPECT_EQ(Racer().heldCode, 2);
+    EXPECT_EQ(H().h.viewMask, 1);
+    EXPECT_NEAR(H().h.pos[1], 200.0f + H().mountOffset[1], 1e-3f);
+
+    H().discardRequest = 1;
+    func_80097430();
+    EXPECT_EQ(H().state, HOLDER_DISCARDING);
+    EXPECT_EQ(Racer().heldCode, WEAPON_NONE);  // from the throw's first frame
+    H().discardRequest = 0;
+    func_801114B0(RacerWord(), 5);
+    updates = 0;
+    while (H().state != HOLDER_IDLE && updates < 200) {
+        func_80097430();
+        ++updates;
+    }
+    EXPECT_EQ(updates, 64);
+    func_80097430();
+    EXPECT_EQ(H().code, 5);
+    EXPECT_EQ(H().h.update, Word(func_8011471C));
+}
+
+TEST_F(Holder, TheSharedDrawSplitsTheModelFromTheGlows) {
+    ViewRecord& view = D_80090EA0[0];
+    view.pos[0] = view.pos[1] = view.pos[2] = 0.0f;
+    Racer().view = 0;
+    const struct {
+        const char* name;
+        s32 state, level;
+        bool modelDeferred;
+    } kCases[] = {
+        {"taking up", HOLDER_TAKING_UP, 0, true},
+        {"ready", HOLDER_READY, 0, false},
+        {"firing", HOLDER_FIRING, 0, false},
+        {"dropping", HOLDER_DROPPING, 0, true},
+        {"discarding", HOLDER_DISCARDING, 0, true},
+        {"invisible", HOLDER_READY, 255, false},
+    };
+    for (const auto& c : kCases) {
+        SetUp();
+        D_80173CC0 = TestWord(kMainList);
+        D_8017C7F0 = TestWord(kPool);
+        D_8017C118 = 0;
+        func_801114B0(RacerWord(), 2);
+        Idle();
+        H().state = c.state;
+        H().phase = 0x4000;
+        Racer().wreckCount = c.level;
+        func_80112FE8(GameWord(&view), holderWord_, 0);
+
+        const auto main = zp2test::AppendedCommands(TestWord(kMainList));
+        const auto deferred = DeferredList(H().h.displayList);
+        EXPECT_EQ(H().h.displayList, TestWord(kData)) << c.name;
+        if (c.level == 255) {
+            EXPECT_TRUE(main.empty()) << c.name;
+            ASSERT_EQ(deferred.size(), 1u) << c.name;
+            EXPECT_EQ(D_8017C118, 0) << c.name;
+            continue;
+        }
+        EXPECT_EQ(D_8017C118, 2) << c.name;  // a pool slot per part
+        const auto& model = c.modelDeferred ? deferred : main;
+        ASSERT_GE(model.size(), 4u) << c.name;
+        EXPECT_EQ(model[0].w0, 0xDA380003u) << c.name;
+        EXPECT_EQ(model[1].w1, 0x06000100u) << c.name;
+        EXPECT_EQ(model[2].w0, 0xDA380003u) << c.name;
+        EXPECT_EQ(model[3].w1, 0x06000200u) << c.name;
+        EXPECT_EQ(main.size(), c.modelDeferred ? 0u : 4u) << c.name;
+        // The glow is always deferred, after the model when that is there too.
+        ASSERT_EQ(deferred.size(), c.modelDeferred ? 6u : 2u) << c.name;
+        EXPECT_EQ(deferred[deferred.size() - 2].w1, 0x06000300u) << c.name;
+        EXPECT_EQ(deferred.back().w0, 0xDF000000u) << c.name;
     }
 }
 
