@@ -11,6 +11,7 @@
 #include "game/core/address.h"
 #include "game/draw/emit.h"
 #include "game/race/race.h"
+#include "tests/support/object_list.h"
 #include "zp2_data.h"
 
 // The pools are out of this measure.
@@ -46,12 +47,7 @@ f32 Scatter(u32& seed) {
 }
 
 void NewList(bool filled) {
-    D_80090CF8 = GameWord(D_801A3000);
-    D_80090CFC = D_80090D00 = D_80090D04 = D_80090D08 = D_80090D0C = D_80090D10 = 0;
-    D_800B2A20 = 0;
-    D_8018D328 = func_8004D4A8(sizeof(GameObject));
-    std::memset(GamePtr<GameObject>(D_8018D328), 0, sizeof(GameObject));
-    GamePtr<GameObject>(D_8018D328)->flags = OBJ_LIST_HEAD;
+    zp2test::NewObjectList();
     D_80164918 = 0;
     D_80174C14 = 4;
     for (s32 v = 0; v < 4; ++v) {

@@ -15,6 +15,7 @@
 #include "tests/support/dl_reader.h"
 #include "tests/support/game_core.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/object_list.h"
 #include "zp2_data.h"
 
 ZP2_FAKE(void, func_800FFA10, (), ())
@@ -108,11 +109,7 @@ std::vector<s32> Listed() {
 class ObjectList : public ::testing::Test {
 protected:
     void SetUp() override {
-        zp2test::GameCore::ResetHeap();
-        D_800B2A20 = 0;
-        D_8018D328 = func_8004D4A8(sizeof(GameObject));
-        std::memset(GamePtr<GameObject>(D_8018D328), 0, sizeof(GameObject));
-        GamePtr<GameObject>(D_8018D328)->flags = OBJ_LIST_HEAD;
+        zp2test::NewObjectList();
         D_80164918 = 0;
         D_8017C118 = 0;
         D_80173CC0 = TestWord(kList);

@@ -22,6 +22,7 @@
 #include "tests/support/dl_reader.h"
 #include "tests/support/game_core.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/object_list.h"
 #include "zp2_data.h"
 
 ZP2_FAKE(void, func_8004E594, (u32 lights), (lights))
@@ -100,12 +101,8 @@ T FieldAt(const WeaponHolder& h, u32 offset) {
 class Holder : public ::testing::Test {
 protected:
     void SetUp() override {
-        zp2test::GameCore::ResetHeap();
         InstallSineTable();
-        D_800B2A20 = 0;
-        D_8018D328 = func_8004D4A8(sizeof(GameObject));
-        std::memset(GamePtr<GameObject>(D_8018D328), 0, sizeof(GameObject));
-        GamePtr<GameObject>(D_8018D328)->flags = OBJ_LIST_HEAD;
+        zp2test::NewObjectList();
         D_8017CC58 = 1;
         D_80174C14 = 1;
         D_80178690 = TestWord(kData);
