@@ -431,6 +431,33 @@ void PackSeeds() {
     module("header-before", 0xFFFC, zp2test::BuildModule(textures));
 }
 
+// Level-object lists (see level_rows_fuzz.cpp): the rows' own lengths, then
+// answers by type in front.
+void LevelRowSeeds() {
+    const auto rows = [](const std::vector<uint32_t>& types, uint32_t tail) {
+        std::vector<zp2test::BuiltRecord> records;
+        for (uint32_t i = 0; i < types.size(); ++i) records.push_back(zp2test::BuildObjectRecord(types[i], 1, i));
+        return zp2test::BuildObjectStream(records, tail).host;
+    };
+    const auto put = [](const std::string& name, const Bytes& answers, const Bytes& list) {
+        Bytes in{uint8_t(answers.empty() ? 0 : 1)};
+        in.insert(in.end(), answers.begin(), answers.end());
+        in.insert(in.end(), list.begin(), list.end());
+        Put("fuzz_level_rows", name, in);
+    };
+    put("every-spawner", {}, rows({0, 1, 2, 3, 6, 7, 8, 9, 10, 14, 16, 21, 22, 23, 24, 25, 26}, 3));
+    put("end-first", {}, rows({}, 8));
+    Bytes noSpawner = rows({23, 9}, 0);
+    noSpawner.insert(noSpawner.end() - 1, {4, 1, 0, 0});
+    put("no-spawner", {}, noSpawner);
+    Bytes noEnd = rows({0, 22}, 0);
+    noEnd.pop_back();
+    put("no-end", {}, noEnd);
+    Bytes answers(27, 0);
+    for (uint32_t t = 0; t < 27; ++t) answers[t] = uint8_t(t % 3 == 0 ? 8 : t % 3 == 1 ? 0xF0 : 40);
+    put("answers", answers, rows({0, 6, 9, 21, 24}, 16));
+}
+
 // Archive assets: the asset number, then the file.
 void AssetSeeds() {
     using zp2test::BmcKey;
@@ -845,6 +872,7 @@ int main(int argc, char** argv) {
     SequenceSeeds();
     RecordingSeeds();
     PackSeeds();
+    LevelRowSeeds();
     PcVersionSeeds();
     OggSeeds();
     FrontEndSeeds();

@@ -341,6 +341,12 @@ void func_800B08A0(u32 skeleton, u32 pose, u32 base);
 // A racer's rider animation for one logic frame; answers the wrap count.
 s32 func_800AEDFC(u32 racer);
 
+// Level objects of the scenery: the flame billboard and smoke ribbon rows
+// (each answers its row's length), the sway object the ribbons lean by.
+s32 func_8009B928(u32 row);
+s32 func_8009C9D0(u32 row);
+void func_8009D9B0();
+
 // Race set-up: the HUD palettes, the race message text (game mode 14).
 void func_80102850();
 void func_8010AAC8();

@@ -109,6 +109,28 @@ static_assert(offsetof(CollisionHit, block) == 52);
 
 // ---------------------------------------------------------------------------
 
+// A light on the frame's dynamic light list (D_8017C93C).
+struct DynamicLight {
+    u32 next;  // set when pushed
+    u8 pad4[4];
+    u8 red, green, blue;
+    u8 pad11;
+    f32 pos[3];  // world
+    f32 reach2;  // squared
+    f32 dir[3];
+    f32 cone;  // cosine
+    s32 kind;  // 0 point light, 1 and 2 cone lights
+    u8 pad48[4];
+};
+static_assert(sizeof(DynamicLight) == 52);
+static_assert(offsetof(DynamicLight, red) == 8);
+static_assert(offsetof(DynamicLight, blue) == 10);
+static_assert(offsetof(DynamicLight, pos) == 12);
+static_assert(offsetof(DynamicLight, reach2) == 24);
+static_assert(offsetof(DynamicLight, dir) == 28);
+static_assert(offsetof(DynamicLight, cone) == 40);
+static_assert(offsetof(DynamicLight, kind) == 44);
+
 extern "C" {
 // An object's light state to defaults; a vector to (0, -0.7, 0).
 void func_8004E594(u32 lightState);
@@ -158,11 +180,30 @@ void func_800A9AE8(s32 flag);
 u32 func_800EAFE8(u32 set);
 void func_80146CFC();
 
+// Level objects: the pickup and glow managers, and the spawners of the rows,
+// each answering its row's length whether or not it made an object.
+void func_800EC7E8();
+void func_800A87EC();
+s32 func_800EB0E8(u32 row, s32 zero, s32 mode);
+s32 func_800EFCC8(u32 row);
+s32 func_800A6C8C(u32 row, s32 sun, u32 parent, s32 index);
+s32 func_800A89C8(u32 row);
+s32 func_800A92A8(u32 row);
+s32 func_8012CE18(u32 row);
+s32 func_8012D5E0(u32 row);
+s32 func_8012F650(u32 row);
+s32 func_801329C0(u32 row);
+s32 func_800E9BB8(u32 row);
+s32 func_800EA170(u32 row);
+s32 func_80146A4C(u32 row);
+
 // Per step: animated scenery, pickup touch, object light reset, standings,
 // track-block transforms and their copy to the previous slot.
 void func_800A6844();
 void func_800ED21C(u32 pickupNode, u32 racer);
 void func_800EEC78(u32 lights);
+// Pushes a DynamicLight onto the frame's light list.
+void func_800EED20(u32 light);
 void func_800EFF00();
 void func_8013BD04(s32 step, s32 previousStep);
 void func_8013BD90();

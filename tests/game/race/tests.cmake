@@ -14,3 +14,10 @@ zp2_game_test(game_race_kit_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/race_kit_test
 zp2_game_test(game_race_objects_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/objects_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
   ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The level-object spawn pass over rows in a pack, with recording spawners.
+zp2_game_test(game_race_spawn_pass_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/spawn_pass_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/race/spawn_pass.cpp ${CMAKE_SOURCE_DIR}/game/race/level_rows.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/packs.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_stream.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/lz_huffman.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP func_800ABD7C zp2_test_weapon_load zp2_refill_load)
