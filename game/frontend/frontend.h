@@ -89,6 +89,17 @@ struct BackdropBlock {
 };
 static_assert(sizeof(BackdropBlock) == 12);
 
+// The N64's 16-byte vertex: position, texture coordinates (1/32 texel) and
+// colour (or normal) bytes.
+struct FrontVertex {
+    s16 x, y, z;
+    u16 flag;
+    s16 s, t;
+    u8 r, g, b, a;
+};
+static_assert(sizeof(FrontVertex) == 16);
+static_assert(offsetof(FrontVertex, s) == 8 && offsetof(FrontVertex, a) == 15);
+
 struct CaptionCacheEntry {
     s32 entry;  // archive entry; -1 empty
     u16 handle;
@@ -112,6 +123,9 @@ void func_800C0810(s32 state);
 void func_800C9138(u32 page, s32 back);
 void func_800C9704(u32 inputs, s32 mode);
 void func_800C92DC(s32 text);
+// Begins the swaying caption text block at scale for a page that lays its own
+// caption; the page lays its text and ends the block.
+void func_800C9388(f32 scale);
 // The game-mode set-up a page hands a mode to.
 void func_800DE4B0(u32 inputs, s32 mode);
 // A page built (message 0, then its ring), released (message 1, handles
@@ -127,6 +141,8 @@ void func_800C8790(u32 inputs, s32 focused);
 // The heading's animation, once an update; its reset.
 void func_800C1594();
 void func_800C1560();
+// The backdrop's vertex alphas, fading away from its middle band.
+void func_800C2308();
 // Carousel motion: an angle into [0, m); a damped spring (mode > 0 soft,
 // < 0 stiff); an ease; a spin answering whether it reached the target; the
 // ring's rotation eased to its target; a face kick; a cursor set from outside.

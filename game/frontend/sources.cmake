@@ -1,6 +1,7 @@
 # The front end's pieces written so far, and placeholders for the pak message
 # and note screens' updates and the ring geometry.
 list(APPEND ZP2_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/backdrop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/background_scene.cpp
   ${CMAKE_CURRENT_LIST_DIR}/carousel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/front_screen.cpp

@@ -61,6 +61,7 @@ int32_t __wrap_func_80066574(uint32_t list, uint32_t format, ...) {
     if (format == GameWord(D_800B6F4C)) n = 6;
     if (format == GameWord(D_800B7150)) n = 8;
     if (format == GameWord(D_800B6194)) n = 5;
+    if (format == GameWord(D_800B619C)) n = 3;
     std::vector<uint64_t> args{list, format};
     va_list ap;
     va_start(ap, format);
