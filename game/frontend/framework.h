@@ -45,4 +45,20 @@ void ReleaseAged(u32 inputs);
 void ReleaseAll(u32 inputs);
 void AgeClosingPages();
 
+// The page-change motion the screen draw works out for the rings: angle
+// offsets of the band and the face (X, Y, Z, degrees), their scales, depths
+// and the face's centre.
+struct Motion {
+    f32 band[3];
+    f32 face[3];
+    f32 bandScale, faceScale;
+    f32 bandDepth, faceDepth;
+    f32 centreX, centreY;
+};
+Motion PageMotion();
+// The copy of a ring's vertices for a player and parity: 2 copies on a
+// shared page, 8 on a per-player one, told apart by the block's size.
+u32 VertexCopy(u16 handle, s32 vertices, s32 player, s32 parity);
+u32 VertexNormals(u16 handle, s32 vertices);
+
 }  // namespace frontend

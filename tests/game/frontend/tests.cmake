@@ -12,7 +12,7 @@ zp2_game_test(game_frontend_test
           ${CMAKE_CURRENT_LIST_DIR}/ring_test.cpp
   GAME ${_fe}/help_bar.cpp ${_fe}/background_scene.cpp ${_fe}/message_box.cpp ${_fe}/mesh_loader.cpp
        ${_fe}/packed_mesh.cpp ${_fe}/page_requests.cpp ${_fe}/page_life.cpp ${_fe}/front_screen.cpp
-       ${_fe}/carousel.cpp ${_fe}/heading.cpp ${_fe}/backdrop.cpp ${_fe}/ring_build.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
+       ${_fe}/carousel.cpp ${_fe}/heading.cpp ${_fe}/backdrop.cpp ${_fe}/ring_build.cpp ${_fe}/ring_draw.cpp ${_fe}/front_draw.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
        ${_fe_core}
   WRAP zp2_convert_dma zp2_convert_asset func_8005CCE0 func_8005CD90 func_8005CE14 EmitCommand EmitMatrixSlots
        func_80061894 func_80063E4C func_80063ED0 func_80065224 func_80065274 func_80065370 func_80065560
