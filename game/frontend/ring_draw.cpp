@@ -206,10 +206,12 @@ void func_800C2DA8(u32 vertices, u32 normals, s32 count, u32 position, u32 direc
                 const bool ranged = light.kind != 2;
                 if (dot > 0.0f && dist > 0.0f && (!ranged || f32(light.radius) > dist)) {
                     intensity = ranged ? dot * (1.0f - dist / f32(light.radius)) / dist : dot / dist;
-                    // With a direction too: only what faces along it.
-                    const f32 along = -(light.direction[0] * to[0] + light.direction[1] * to[1] +
-                                        light.direction[2] * to[2]) / dist;
-                    intensity *= std::max(0.0f, along);
+                    // With a direction too: only what lies along it.
+                    if (light.kind >= 2) {
+                        const f32 along = -(light.direction[0] * to[0] + light.direction[1] * to[1] +
+                                            light.direction[2] * to[2]) / dist;
+                        intensity *= std::max(0.0f, along);
+                    }
                 }
             }
             if (intensity <= 0.0f) continue;

@@ -2,10 +2,12 @@
 // band's list and vertex copies, the face disc, and the pictures loaded per
 // item.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "game/frontend/framework.h"
 #include "tests/game/frontend/frontend_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -28,6 +30,7 @@ fekit::Archive RingArchive() {
     narrow.height = 16;
     narrow.palette.assign(256, 0);
     a.Put(kNarrow, fekit::PictureBank({narrow}));
+    for (u32 e = 130; e < 139; ++e) a.Put(e, fekit::ModelWords({0, 0, 0, 0}));
     return a;
 }
 
@@ -36,9 +39,10 @@ FrontEndItem* Items() { return GamePtr<FrontEndItem>(zp2test::TestWord(0x60000))
 
 // The kit page of n items, item i showing picture i % pictures, built with
 // its handler answering per-player as asked.
-void Build(s32 n, u32 pictures, s32 pictureCount, bool perPlayer = false) {
-    fekit::KitPage(PageWord(), n, [perPlayer](const fekit::Heard& h) {
-        return h.message == 22 && h.index < 0 && perPlayer ? 1 : 0;
+void Build(s32 n, u32 pictures, s32 pictureCount, bool perPlayer = false, fekit::Script script = nullptr) {
+    fekit::KitPage(PageWord(), n, [perPlayer, script](const fekit::Heard& h) {
+        if (h.message == 22 && h.index < 0 && perPlayer) return 1;
+        return script ? script(h) : 0;
     });
     FrontEndPage& p = Page(PageWord());
     p.pictures = pictures;
@@ -220,6 +224,379 @@ TEST(RingBuild, NoItemsBuildNothingAndAPictureOfNoWidthTakesTheSquareScale) {
             CHILD_CHECK(check, Page(PageWord()).handles[1] != 0);
             func_800C50F4(GameWord(D_801820D8), PageWord());
         }
+        return check.Failures();
+    });
+}
+
+}  // namespace
+
+// The screen draw and what it draws: pictures rebuilt, the heading layer, the
+// backdrop's caption models, the page-change motion, the lighting and one
+// ring's hooks.
+namespace {
+
+using fekit::Heard;
+using fekit::Messages;
+
+std::vector<int32_t> HeardMessages(u32 page) {
+    std::vector<int32_t> out;
+    for (const Heard& h : Messages())
+        if (h.page == page) out.push_back(h.message);
+    return out;
+}
+
+void Draw() { func_800C8790(GameWord(D_801820D8), 1); }
+
+TEST(ScreenDraw, RebuildsOnlyChangedPicturesAndLeavesOnesOutsideAsBuilt) {
+    OnRing([] {
+        ChildChecks check;
+        zp2test::LogCapture log;
+        D_800E498C = 0;
+        Build(12, kPlain, 12);
+        Cmd* list = List();
+        const u32 bank = func_800639B0(Page(PageWord()).handles[0]);
+        Items()[1].picture = 5;
+        Items()[3].picture = -1;
+        Items()[4].picture = 100;
+        list[(12 - 2) * 24 + 1] = {0x12345678, 0x9ABCDEF0};  // item 2 is left alone
+        const Cmd item3 = list[(12 - 3) * 24 + 1];
+        Draw();
+        Draw();
+        check.Case("a changed picture");
+        const u32 tile5 = *GamePtr<u32>(bank + 24 * 5 + 16);
+        CHILD_CHECK(check, list[265].w0 == 0xFD500000 && list[265].w1 == bank + tile5 + 8);
+        CHILD_CHECK_EQ(check, int(Items()[1].built), 5);
+        check.Case("an unchanged one");
+        CHILD_CHECK(check, list[10 * 24 + 1].w0 == 0x12345678 && list[10 * 24 + 1].w1 == 0x9ABCDEF0);
+        check.Case("pictures outside the resource");
+        CHILD_CHECK(check, list[9 * 24 + 1].w1 == item3.w1);
+        CHILD_CHECK(check, Items()[3].built == 3 && Items()[4].built == 4);
+        const std::string line = "[zp2] front-end picture -1 of page " + [] {
+            char b[16];
+            std::snprintf(b, sizeof b, "%08X", PageWord());
+            return std::string(b);
+        }() + " is outside its resource\n";
+        const size_t first = log.Text().find(line);
+        CHILD_CHECK(check, first != std::string::npos);
+        CHILD_CHECK(check, log.Text().find(line, first + 1) == std::string::npos);
+        check.Case("the closing pages age by the draw");
+        CHILD_CHECK_EQ(check, frontend::Menu().closingCount, 0);
+        return check.Failures();
+    });
+}
+
+TEST(HeadingDraw, LayerAlphaSlideZoomAndBar) {
+    struct Case {
+        const char* name;
+        s32 faded;
+        f32 fade;
+        s32 layer;
+    };
+    const Case kCases[] = {{"full alpha", 0, 50.0f, 255}, {"faded", 1, 50.0f, 155}, {"faded out", 1, 200.0f, 0}};
+    OnRing([&] {
+        ChildChecks check;
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            zp2test::ClearWatchedCalls();
+            D_800E1F7C = c.fade;
+            D_800E4A48 = fetest::kShort;
+            D_800E4A4C = 128;
+            D_800E4A60 = 0;
+            D_800E4A50 = fetest::kWide;
+            D_800E4A54 = 60;
+            D_800E4A58 = 43;
+            func_800C195C(c.faded);
+            std::vector<std::vector<uint64_t>> lays;
+            for (const auto& call : zp2test::WatchedCalls("func_80066574"))
+                if (call.args[1] == GameWord(D_800B5E20)) lays.push_back(call.args);
+            CHILD_CHECK_EQ(check, lays.size(), 2u);
+            if (lays.size() != 2) continue;
+            // Sliding in: x = 32 - 256 ((255 - 128) / 256)^2; zooming out at
+            // ((255 - 60) / 128)^4 + 1.
+            CHILD_CHECK_EQ(check, int32_t(lays[0][2]), -31);
+            CHILD_CHECK_EQ(check, lays[0][4], 65536u);
+            CHILD_CHECK_EQ(check, int32_t(lays[1][2]), 32);
+            const f32 g = 195.0f / 128.0f;
+            CHILD_CHECK_EQ(check, int32_t(lays[1][4]), int32_t((g * g * g * g + 1.0f) * 65536.0f));
+            CHILD_CHECK(check, lays[0][3] == 30 && lays[0][7] == 320 && lays[0][8] == 240);
+            std::vector<u32> alphas;
+            for (const fetest::Cmd& cmd : fetest::Commands())
+                if (cmd.w0 == 0xFB000000) alphas.push_back(cmd.w1 & 0xFF);
+            CHILD_CHECK(check, alphas == (std::vector<u32>{u32(128 * c.layer / 255), u32(60 * c.layer / 255)}));
+            const auto bar = zp2test::WatchedCalls("func_80060960");
+            CHILD_CHECK_EQ(check, bar.size(), 1u);
+            if (bar.size() == 1) {
+                CHILD_CHECK(check, bar[0].args[1] == 1 && bar[0].args[2] == 36 && bar[0].args[3] == 43 &&
+                                       bar[0].args[4] == 3);
+                CHILD_CHECK_EQ(check, bar[0].args[9], u32(c.layer / 2) << 24 | 0xFFFFFFu);
+            }
+        }
+        check.Case("no bar of no width");
+        zp2test::ClearWatchedCalls();
+        D_800E4A58 = 0;
+        func_800C195C(0);
+        CHILD_CHECK(check, zp2test::WatchedCalls("func_80060960").empty());
+        return check.Failures();
+    });
+}
+
+TEST(Backdrop, CaptionModelsThroughACacheOfEight) {
+    OnRing([] {
+        ChildChecks check;
+        s32 shown = 0;
+        fekit::KitPage(PageWord(), 4, [&shown](const Heard& h) { return h.message == 3 ? shown : 0; });
+        frontend::Menu().currentPage = PageWord();
+        for (CaptionCacheEntry& c : D_800E49E8) c = {-1, 0, {}, 0};
+        D_800E4998 = {255, 0.0f, 1.0f};
+        D_800E4C7C = 128;
+        D_800E1F78 = 0.5f;
+        auto loads = [](s32 entry) {
+            int n = 0;
+            for (const auto& c : zp2test::WatchedCalls("func_80063A20")) n += int32_t(c.args[0]) == entry;
+            return n;
+        };
+        check.Case("a page answering 0");
+        zp2test::ClearWatchedCalls();
+        func_800C249C(GameWord(D_801820D8));
+        CHILD_CHECK_EQ(check, int(D_800E4A98), 64);
+        CHILD_CHECK(check, zp2test::WatchedCalls("func_80063A20").empty());
+        CHILD_CHECK_EQ(check, D_800E49E8[0].entry, -1);
+        check.Case("eight models, a hit to the front");
+        for (s32 e = 130; e < 138; ++e) {
+            shown = e;
+            func_800C249C(GameWord(D_801820D8));
+        }
+        CHILD_CHECK_EQ(check, D_800E49E8[0].entry, 137);
+        CHILD_CHECK_EQ(check, D_800E49E8[7].entry, 130);
+        CHILD_CHECK(check, D_800E49E8[7].handle != 0 && D_800E49E8[7].address == func_800639B0(D_800E49E8[7].handle));
+        zp2test::ClearWatchedCalls();
+        shown = 133;
+        func_800C249C(GameWord(D_801820D8));
+        CHILD_CHECK_EQ(check, loads(133), 0);
+        CHILD_CHECK(check, D_800E49E8[0].entry == 133 && D_800E49E8[1].entry == 137 && D_800E49E8[4].entry == 134);
+        check.Case("nine models in turn reload one a change");
+        for (int round = 0; round < 2; ++round) {
+            zp2test::ClearWatchedCalls();
+            for (s32 e = 130; e < 139; ++e) {
+                shown = e;
+                func_800C249C(GameWord(D_801820D8));
+            }
+        }
+        // A load asks the entry's size twice: for its handle and to relocate it.
+        CHILD_CHECK_EQ(check, int(zp2test::WatchedCalls("func_80063A20").size()), 2 * 9);
+        CHILD_CHECK_EQ(check, D_800E49E8[0].entry, 138);
+        check.Case("closing frees them");
+        func_800C5320(GameWord(D_801820D8));
+        for (const CaptionCacheEntry& c : D_800E49E8) CHILD_CHECK(check, c.entry == -1 && c.handle == 0);
+        return check.Failures();
+    });
+}
+
+TEST(PageMotion, StylesForwardsAndBackwardsFlyInAndFade) {
+    struct Case {
+        const char* name;
+        s32 style, back, flyIn;
+        f32 fade;
+        u32 page;
+        f32 band[3], face[3];  // X, Y, Z
+        f32 bandScale, faceScale;
+    };
+    // At progress 0.5, h = 0.25.
+    const Case kCases[] = {
+        {"style 0", 0, 0, 0, 0, 0, {0, -22.5f, 0}, {22.5f, 0, 45}, 0.975f, 0.975f},
+        {"style 1", 1, 0, 0, 0, 0, {45, 0, 22.5f}, {0, -22.5f, -45}, 0.975f, 0.975f},
+        {"style 2", 2, 0, 0, 0, 0, {0, 45, 22.5f}, {0, -22.5f, 0}, 0.975f, 0.975f},
+        {"style 3", 3, 0, 0, 0, 0, {22.5f, -22.5f, 0}, {22.5f, -45, -45}, 0.975f, 0.975f},
+        {"style 0 back", 0, 1, 0, 0, 0, {0, 22.5f, 0}, {-22.5f, 0, -45}, 0.975f, 0.975f},
+        {"style 1 back", 1, 1, 0, 0, 0, {-45, 0, -22.5f}, {0, 22.5f, 45}, 0.975f, 0.975f},
+        {"style 2 back keeps band Y", 2, 1, 0, 0, 0, {0, 45, -22.5f}, {0, 22.5f, 0}, 0.975f, 0.975f},
+        {"style 3 back keeps face Y", 3, 1, 0, 0, 0, {-22.5f, 22.5f, 0}, {-22.5f, -45, 45}, 0.975f, 0.975f},
+        {"fly-in", 2, 1, 1, 0, 0, {45, 0, 0}, {22.5f, 22.5f, 0}, 1.6f * 0.975f, 0.75f * 0.975f},
+        {"fade 255", 0, 0, 0, 255, 0, {180, -22.5f, 0}, {22.5f, 0, 45 - 360}, 0.975f, 0.975f},
+        {"fade 255 on the softer page", 0, 0, 0, 255, 1, {60, -22.5f, 0}, {22.5f, 0, 45 - 180}, 0.975f, 0.975f},
+    };
+    OnRing([&] {
+        ChildChecks check;
+        auto near = [](f32 a, f32 b) { return std::fabs(a - b) < 1e-4f; };
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            D_800E1F78 = 0.5f;
+            D_800E1F80 = c.style;
+            D_800E1F88 = c.back;
+            D_800E4990 = c.flyIn;
+            D_800E1F7C = c.fade;
+            frontend::Menu().currentPage = c.page != 0 ? GameWord(&D_800E1EF0) : PageWord();
+            const frontend::Motion m = frontend::PageMotion();
+            for (int i = 0; i < 3; ++i) {
+                CHILD_CHECK(check, near(m.band[i], c.band[i]));
+                CHILD_CHECK(check, near(m.face[i], c.face[i]));
+            }
+            CHILD_CHECK(check, near(m.bandScale, c.bandScale) && near(m.faceScale, c.faceScale));
+            const f32 f = c.fade / 255.0f;
+            CHILD_CHECK(check, near(m.faceDepth, -320.0f * f) && near(m.bandDepth, -240.0f * f));
+            CHILD_CHECK(check, near(m.centreX, 140.0f + 20.0f * f) && near(m.centreY, 122.0f - 2.0f * f));
+        }
+        return check.Failures();
+    });
+}
+
+// Identity transforms and two vertices for the lighting.
+struct LitFixture {
+    FrontVertex* v = GamePtr<FrontVertex>(zp2test::TestWord(0x50000));
+    f32* normals = GamePtr<f32>(zp2test::TestWord(0x50100));
+    f32* matrix = GamePtr<f32>(zp2test::TestWord(0x50200));
+    RingDrawBlock* block = GamePtr<RingDrawBlock>(zp2test::TestWord(0x50300));
+    FrontLight* lights = GamePtr<FrontLight>(zp2test::TestWord(0x50400));
+    LitFixture() {
+        v[0] = v[1] = {};
+        for (int i = 0; i < 16; ++i) matrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
+        *block = {};
+        std::fill(std::begin(block->colour), std::end(block->colour), 1.0f);
+        D_800E1F8C = 0;
+        D_800E1F7C = 0.0f;
+        D_80092B60 = D_80092B64 = 0;
+    }
+    void Normal(int i, f32 x, f32 y, f32 z) {
+        normals[3 * i] = x;
+        normals[3 * i + 1] = y;
+        normals[3 * i + 2] = z;
+    }
+    FrontLight& Light(int i, u32 kind, s32 colour) {
+        lights[i] = {};
+        lights[i].kind = kind;
+        for (s32& c : lights[i].colour) c = colour;
+        return lights[i];
+    }
+    void Run() {
+        func_800C2DA8(GameWord(v), GameWord(normals), 2, GameWord(matrix), GameWord(matrix), GameWord(block));
+    }
+};
+
+TEST(Lighting, DirectionAndPointLightsAndTheFade) {
+    OnRing([] {
+        ChildChecks check;
+        {
+            check.Case("a direction light squared twice");
+            LitFixture t;
+            t.Normal(0, 0.0f, 0.6f, -0.8f);
+            t.Normal(1, 0.0f, 0.0f, 1.0f);  // facing away
+            FrontLight& l = t.Light(0, 0, 200);
+            l.direction[2] = 1.0f;
+            l.sharpness = 2;
+            func_800C3A10(GameWord(&l));
+            t.block->colour[1] = 0.5f;
+            t.Run();
+            CHILD_CHECK_EQ(check, int(t.v[0].r), int(200 * 0.4096f));  // 0.8^4
+            CHILD_CHECK_EQ(check, int(t.v[0].g), int(100 * 0.4096f));
+            CHILD_CHECK_EQ(check, int(t.v[1].r), 0);
+        }
+        {
+            check.Case("a point light inside and outside its radius");
+            LitFixture t;
+            t.Normal(0, 0.0f, 0.0f, -1.0f);
+            t.Normal(1, 0.0f, 0.0f, -1.0f);
+            t.v[1].z = -80;  // 20 from the light
+            FrontLight& l = t.Light(0, 1, 200);
+            l.position[2] = -100.0f;
+            l.radius = 50;
+            func_800C3A10(GameWord(&l));
+            t.Run();
+            CHILD_CHECK_EQ(check, int(t.v[0].r), 0);
+            CHILD_CHECK_EQ(check, int(t.v[1].r), int(200 * 20 * (1 - 20 / 50.0f) / 20));
+            l.radius = 200;
+            t.Run();
+            CHILD_CHECK_EQ(check, int(t.v[0].r), 100);
+        }
+        {
+            check.Case("the seventeenth light is ignored");
+            LitFixture t;
+            for (int i = 0; i < 17; ++i) func_800C3A10(GameWord(&t.Light(i, 0, 10)));
+            CHILD_CHECK_EQ(check, D_800E1F8C, 16);
+            CHILD_CHECK(check, D_800E49A8[15] == GameWord(&t.lights[15]));
+        }
+        struct Fade {
+            const char* name;
+            s32 raceStart, continuation;
+            u8 rgb, alpha;
+        };
+        for (const Fade& f : {Fade{"at 255 before a race start", 1, 0, 0, 0}, Fade{"at 255 continuing", 0, 1, 0, 0},
+                              Fade{"at 255 otherwise", 0, 0, 200, 255}}) {
+            check.Case(f.name);
+            LitFixture t;
+            t.Normal(0, 0.0f, 0.0f, -1.0f);
+            FrontLight& l = t.Light(0, 0, 200);
+            l.direction[2] = 1.0f;
+            l.colour[3] = 0;
+            func_800C3A10(GameWord(&l));
+            D_800E1F7C = 255.0f;
+            D_80092B60 = f.raceStart;
+            D_80092B64 = f.continuation;
+            t.Run();
+            CHILD_CHECK(check, t.v[0].r == f.rgb && t.v[0].b == f.rgb && t.v[0].a == f.alpha);
+        }
+        return check.Failures();
+    });
+}
+
+TEST(RingDraw, HooksInOrderLightsTheCurrentCopyAndTheWindow) {
+    OnRing([] {
+        ChildChecks check;
+        D_800E36D8[0] = {};
+        D_800E36D8[0].direction[2] = 1.0f;  // lights the back face
+        for (s32& c : D_800E36D8[0].colour) c = 255;
+        for (int i = 1; i < 5; ++i) D_800E36D8[i] = {};
+        D_800E37F0 = {};
+        D_800E1F7C = 0.0f;
+        D_80092B60 = D_80092B64 = 0;
+        D_800E1F78 = 1.0f;
+        D_800E4990 = 0;
+        s32 bandScale = 1, window = 0;
+        Build(4, kPlain, 12, false, [&](const Heard& h) {
+            if (h.message == 19 && bandScale == 0) GamePtr<RingDrawBlock>(u32(h.x))->bandScale = 0.0f;
+            return h.message == 23 ? window : 0;
+        });
+        Messages().clear();
+        D_800E1F78 = 1.0f;  // the page in place
+        const FrontEndPage& p = Page(PageWord());
+        auto ring = [] {
+            frontend::Motion m = frontend::PageMotion();
+            func_800C6EB8(GameWord(D_801820D8), 0, 0, 0, GameWord(&m));
+        };
+        check.Case("one ring's hooks");
+        D_80091E70 = 1;
+        ring();
+        CHILD_CHECK(check, HeardMessages(PageWord()) == (std::vector<int32_t>{19, 21, 17, 11, 5, 6, 7, 8, 9, 27, 23, 10}));
+        CHILD_CHECK_EQ(check, D_800E1F8C, 6);
+        check.Case("only this parity's copy is lit");
+        const FrontVertex* copy0 = GamePtr<FrontVertex>(frontend::VertexCopy(p.handles[2], p.ringVertices, 0, 0));
+        const FrontVertex* copy1 = GamePtr<FrontVertex>(frontend::VertexCopy(p.handles[2], p.ringVertices, 0, 1));
+        CHILD_CHECK(check, copy1 == copy0 + p.ringVertices);
+        CHILD_CHECK_EQ(check, int(copy1[5].r), 255);
+        CHILD_CHECK_EQ(check, int(copy1[5].a), 255);
+        CHILD_CHECK_EQ(check, int(copy1[1].r), 0);
+        CHILD_CHECK(check, copy0[5].r == 0 && copy0[5].a == 0);
+        check.Case("no band: message 28 instead");
+        Messages().clear();
+        bandScale = 0;
+        ring();
+        CHILD_CHECK(check, HeardMessages(PageWord()) == (std::vector<int32_t>{19, 21, 17, 11, 5, 6, 7, 8, 9, 28}));
+        check.Case("the window at progress 0.5");
+        bandScale = 1;
+        window = 1;
+        D_800E1F78 = 0.5f;
+        zp2test::ClearWatchedCalls();
+        ring();
+        std::vector<fetest::Cmd> scissors, prims;
+        for (const fetest::Cmd& c : fetest::Commands()) {
+            if (c.w0 >> 24 == 0xED) scissors.push_back(c);
+            if (c.w0 == 0xFA000000) prims.push_back(c);
+        }
+        CHILD_CHECK_EQ(check, scissors.size(), 2u);
+        if (scissors.size() == 2) {
+            CHILD_CHECK_EQ(check, scissors[0].w0, 0xED000000u | (161u * 4) << 12 | 60u * 4);
+            CHILD_CHECK_EQ(check, scissors[0].w1, (221u * 4) << 12 | 108u * 4);
+        }
+        CHILD_CHECK(check, !prims.empty() && (prims.back().w1 & 0xFF) == 127);
         return check.Failures();
     });
 }
