@@ -1,12 +1,16 @@
 // A page's ring geometry as its build leaves it in the resource area: the
 // band's list and vertex copies, the face disc, and the pictures loaded per
 // item.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <cstring>
 
 #include "game/frontend/framework.h"
 #include "tests/game/frontend/frontend_fixture.h"
+#include "port/ultra/mtx.h"
+#include "tests/support/dl_reader.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -597,6 +601,86 @@ TEST(RingDraw, HooksInOrderLightsTheCurrentCopyAndTheWindow) {
             CHILD_CHECK_EQ(check, scissors[0].w1, (221u * 4) << 12 | 108u * 4);
         }
         CHILD_CHECK(check, !prims.empty() && (prims.back().w1 & 0xFF) == 127);
+        return check.Failures();
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The draw's order: the heading before the rings (after them, faded, on two
+// pages), a ring per player taking part, the projection's near plane, the
+// bike page's fill and the closing pages' ageing.
+TEST(ScreenDraw, HeadingRingsProjectionFillAndAgeing) {
+    OnRing([] {
+        ChildChecks check;
+        D_800E498C = 0;
+        D_800E4998 = {0, 0.0f, 1.0f};
+        auto script = [](std::set<int32_t> players) {
+            return [players](const fekit::Heard& h) -> int32_t {
+                if (h.message == 19) zp2test::RecordCall("ring", zp2test::CallArgs(h.index));
+                if (h.message != 22 || players.empty()) return 0;
+                return h.index < 0 ? 1 : int32_t(players.count(h.index));
+            };
+        };
+        // Heading lays and rings, in the order drawn.
+        auto order = [] {
+            std::vector<int32_t> out;
+            for (const auto& c : zp2test::WatchedCalls()) {
+                if (c.name == "ring") out.push_back(int32_t(c.args[0]));
+                if (c.name == "func_80066574" && c.args[1] == GameWord(D_800B5E48)) out.push_back(-9);
+            }
+            return out;
+        };
+        struct Case {
+            const char* name;
+            FrontEndPage* page;
+            std::set<int32_t> players;
+            std::vector<int32_t> order;
+        };
+        const Case kCases[] = {
+            {"a shared page", &D_800E3848, {}, {-9, 0}},
+            {"a page drawing its heading last", &D_800E3F10, {}, {0, -9}},
+            {"players 1 and 3 taking part", &D_800E3848, {1, 3}, {-9, 1, 3}},
+        };
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            fekit::KitPage(GameWord(c.page), 4, script(c.players));
+            frontend::Menu().currentPage = GameWord(c.page);
+            zp2test::ClearWatchedCalls();
+            Draw();
+            CHILD_CHECK(check, order() == c.order);
+        }
+        check.Case("the near plane comes forward with the fade");
+        for (f32 fade : {0.0f, 200.0f, 255.0f}) {
+            fetest::sSlots = zp2test::TestWord(0x70000);
+            D_800E1F7C = fade;
+            Draw();
+            u32 want[16];
+            func_8007B118(want, nullptr, 33.0f, 4.0f / 3.0f, std::max(256.0f - fade, 1.0f), 1024.0f, 1.0f);
+            CHILD_CHECK(check, std::memcmp(want, GamePtr<void>(zp2test::TestWord(0x70000) + 128), 64) == 0);
+        }
+        check.Case("the bike page fills black past half the fade");
+        fekit::KitPage(GameWord(&D_800E1794), 4, script({}));
+        frontend::Menu().currentPage = GameWord(&D_800E1794);
+        const u32 start = zp2test::TestWord(0x30000);
+        for (f32 fade : {128.0f, 200.0f}) {
+            D_80173CC0 = start;
+            D_800E1F7C = fade;
+            Draw();
+            int fills = 0;
+            for (const auto& cmd : zp2test::AppendedCommands(start))
+                if (cmd.w0 == 0xFA000000 && cmd.w1 == u32(fade - 128.0f) * 2) ++fills;
+            CHILD_CHECK_EQ(check, fills, fade > 128.0f ? 1 : 0);
+        }
+        check.Case("every closing page ages by a draw");
+        frontend::Menu().closingCount = 2;
+        D_800E4878[0] = 0;
+        D_800E4878[1] = 4;
+        Draw();
+        CHILD_CHECK(check, D_800E4878[0] == 1 && D_800E4878[1] == 5);
+        frontend::Menu().closingCount = 0;
         return check.Failures();
     });
 }
