@@ -141,19 +141,25 @@ void LoadPalette(const FrontEndPage& p) {
 
 namespace frontend {
 
+namespace {
+
+// A copy's bytes, and how many copies the block holds.
+u32 CopyBytes(s32 vertices) { return u32(vertices) * sizeof(FrontVertex); }
+u32 Copies(u16 handle, s32 vertices) {
+    return func_800639D0(handle) / (CopyBytes(vertices) + u32(vertices) * 12) >= 8 ? 8 : 2;
+}
+
+}  // namespace
+
 u32 VertexCopy(u16 handle, s32 vertices, s32 player, s32 parity) {
     if (handle == 0 || vertices <= 0) return 0;
-    const u32 one = u32(vertices) * sizeof(FrontVertex);
-    const u32 copies = func_800639D0(handle) / (one + u32(vertices) * 12) >= 8 ? 8 : 2;
-    const u32 copy = copies == 8 ? u32(player & 3) * 2 + u32(parity & 1) : u32(parity & 1);
-    return func_800639B0(handle) + copy * one;
+    const u32 copy = Copies(handle, vertices) == 8 ? u32(player & 3) * 2 + u32(parity & 1) : u32(parity & 1);
+    return func_800639B0(handle) + copy * CopyBytes(vertices);
 }
 
 u32 VertexNormals(u16 handle, s32 vertices) {
     if (handle == 0 || vertices <= 0) return 0;
-    const u32 one = u32(vertices) * sizeof(FrontVertex);
-    const u32 copies = func_800639D0(handle) / (one + u32(vertices) * 12) >= 8 ? 8 : 2;
-    return func_800639B0(handle) + copies * one;
+    return func_800639B0(handle) + Copies(handle, vertices) * CopyBytes(vertices);
 }
 
 }  // namespace frontend
