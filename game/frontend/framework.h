@@ -39,6 +39,8 @@ void RingBuild(u32 page, const RingParameters& parameters, s32 perPlayer);
 // outside the page's picture resource.
 constexpr s32 kPictureCommands = 7;
 bool PictureLoad(u32 at, u32 page, s32 picture);
+// Says, once per page, that one of its pictures lies outside its resource.
+void PictureOutside(u32 page, s32 picture);
 // The closing pages: those six draws old released, all released, and one
 // draw's ageing.
 void ReleaseAged(u32 inputs);

@@ -2,11 +2,9 @@
 // the ring, the projection that comes forward with the fade, the backdrop,
 // heading and rings, and the ageing of the closing pages.
 #include <algorithm>
-#include <set>
 
 #include "game/draw/emit.h"
 #include "game/frontend/framework.h"
-#include "port/log/log.h"
 #include "port/ultra/mtx.h"
 
 namespace {
@@ -22,7 +20,6 @@ u32 Current() { return Menu().currentPage; }
 // Pictures whose index changed since the ring was built get their texture
 // load rewritten in place; one outside the pictures is left as built.
 void RebuildPictures(u32 page) {
-    static std::set<u32> sSaid;
     FrontEndPage& p = Page(page);
     const s32 n = p.count;
     if (n <= 0 || p.items == 0 || p.handles[1] == 0) return;
@@ -32,9 +29,7 @@ void RebuildPictures(u32 page) {
         if (items[j].picture == items[j].built) continue;
         const u32 at = list + u32(((n - j) % n) * (p.segments / n * 5 + 9) + 1) * 8;
         if (!frontend::PictureLoad(at, page, items[j].picture)) {
-            if (sSaid.insert(page).second)
-                zp2_log("[zp2] front-end picture %d of page %08X is outside its resource\n", int(items[j].picture),
-                        page);
+            frontend::PictureOutside(page, items[j].picture);
             continue;
         }
         items[j].built = items[j].picture;

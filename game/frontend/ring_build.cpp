@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "game/frontend/framework.h"
@@ -125,8 +126,10 @@ void BuildBand(FrontEndPage& p, const RingParameters& r, s32 k, s32 copies) {
         }
         Cmd texture[frontend::kPictureCommands];
         FrontEndItem* it = p.items != 0 ? GamePtr<FrontEndItem>(p.items) + item : nullptr;
-        if (it == nullptr || !frontend::PictureLoad(GameWord(texture), GameWord(&p), it->picture))
+        if (it == nullptr || !frontend::PictureLoad(GameWord(texture), GameWord(&p), it->picture)) {
+            if (it != nullptr) frontend::PictureOutside(GameWord(&p), it->picture);
             for (Cmd& c : texture) c = {kPipeSync, 0};
+        }
         list.insert(list.end(), std::begin(texture), std::end(texture));
         if (it != nullptr) it->built = it->picture;
         // This item's picture starts at its left edge.
@@ -189,6 +192,12 @@ void BuildFace(FrontEndPage& p, const RingParameters& r, s32 copies) {
 }  // namespace
 
 namespace frontend {
+
+void PictureOutside(u32 page, s32 picture) {
+    static std::set<u32> sSaid;
+    if (sSaid.insert(page).second)
+        zp2_log("[zp2] front-end picture %d of page %08X is outside its resource\n", int(picture), page);
+}
 
 bool PictureLoad(u32 at, u32 page, s32 picture) {
     const FrontEndPage& p = Page(page);

@@ -163,6 +163,34 @@ TEST(RingBuild, EachItemLoadsItsPictureAtItsBlock) {
     });
 }
 
+TEST(RingBuild, APictureOutsideItsResourceLoadsNothing) {
+    OnRing([] {
+        ChildChecks check;
+        zp2test::LogCapture log;
+        fekit::KitPage(PageWord(), 3);
+        FrontEndPage& p = Page(PageWord());
+        p.pictures = kLarge;  // two pictures
+        p.items = zp2test::TestWord(0x60000);
+        Items()[0] = {0, 0, -1, {}};
+        Items()[1] = {1, -3, -1, {}};
+        Items()[2] = {2, 120, -1, {}};
+        func_800C3A44(GameWord(D_801820D8), PageWord());
+        const s32 block = 5 * p.segments / 3 + 9;
+        for (s32 j = 1; j < 3; ++j) {
+            check.Case("item " + std::to_string(j));
+            const Cmd* texture = List() + (3 - j) % 3 * block + 1;
+            for (int c = 0; c < 7; ++c) CHILD_CHECK_EQ(check, texture[c].w0, 0xE7000000u);
+        }
+        CHILD_CHECK_EQ(check, List()[1].w0, 0xFD500000u);
+        size_t lines = 0;
+        for (size_t at = log.Text().find("front-end picture"); at != std::string::npos;
+             at = log.Text().find("front-end picture", at + 1))
+            ++lines;
+        CHILD_CHECK_EQ(check, lines, 1u);
+        return check.Failures();
+    });
+}
+
 TEST(RingBuild, TheFaceDiscSlices) {
     struct Case {
         const char* name;
@@ -681,6 +709,91 @@ TEST(ScreenDraw, HeadingRingsProjectionFillAndAgeing) {
         Draw();
         CHILD_CHECK(check, D_800E4878[0] == 1 && D_800E4878[1] == 5);
         frontend::Menu().closingCount = 0;
+        return check.Failures();
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The backdrop's draw: its six lights from the table, its transform, alpha,
+// texture tiles and static list.
+TEST(BackdropDraw, LightsTransformTextureAndList) {
+    OnRing([] {
+        ChildChecks check;
+        fekit::KitPage(PageWord(), 4);
+        frontend::Menu().currentPage = PageWord();
+        for (CaptionCacheEntry& c : D_800E49E8) c = {-1, 0, {}, 0};
+        for (int i = 0; i < 6; ++i) D_800E3648[i] = {u8(10 + i), u8(20 + i), u8(30 + i), 0, s16(i), s16(256 * i), {}};
+        std::memset(D_800E47D8, 0xAA, sizeof D_800E47D8);
+        D_800E49A4 = u16(func_80063730(2048));
+        D_800E4998 = {200, 30.0f, 1.5f};
+        D_800E48A8[0].rotation = 90.0f;
+        D_800E4978[0] = 0.0f;
+        D_80092B5C = 200;
+        fetest::sSlots = zp2test::TestWord(0x70000);
+        zp2test::ClearWatchedCalls();
+        func_800C249C(GameWord(D_801820D8));
+        check.Case("six lights turning with the frame");
+        for (int i = 0; i < 6; ++i) {
+            const u8* l = D_800E47D8 + 16 * i;
+            const f32 a = (200.0f * f32(i) + 256.0f * f32(i)) / 1024.0f;
+            CHILD_CHECK(check, l[0] == 10 + i && l[1] == 20 + i && l[2] == 30 + i && l[4] == 10 + i && l[6] == 30 + i);
+            CHILD_CHECK_EQ(check, int(s8(l[8])), int(s8(std::sin(a) * 127.0f)));
+            CHILD_CHECK_EQ(check, int(s8(l[9])), int(s8(std::cos(a) * 127.0f)));
+        }
+        CHILD_CHECK(check, D_800E47D8[96] == 0xAA && D_800E47D8[127] == 0xAA);
+        check.Case("its transform: the width scale, then turned, shrunk and placed");
+        float mf[4][4];
+        func_8007A910(mf, GamePtr<void>(zp2test::TestWord(0x70000)));
+        float want[4][4];
+        func_8007B878(want, 0.0f, 180.0f, 30.0f - 120.0f, 0.3f, 140.0f, 120.0f, 0.0f);
+        for (int j = 0; j < 3; ++j) {
+            CHILD_CHECK(check, std::fabs(mf[0][j] - 1.5f * want[0][j]) < 1e-3f);
+            CHILD_CHECK(check, std::fabs(mf[1][j] - want[1][j]) < 1e-3f);
+            CHILD_CHECK(check, std::fabs(mf[2][j] - 1.5f * want[2][j]) < 1e-3f);
+            CHILD_CHECK(check, std::fabs(mf[3][j] - want[3][j]) < 1e-2f);
+        }
+        check.Case("alpha, texture and list");
+        const std::vector<fetest::Cmd> cmds = fetest::Commands();
+        auto has = [&](u32 w0, u32 w1) { return std::find(cmds.begin(), cmds.end(), fetest::Cmd{w0, w1}) != cmds.end(); };
+        const u32 base = func_800639B0(D_800E49A4);
+        CHILD_CHECK(check, has(0xDA380003, zp2test::TestWord(0x70000)));
+        CHILD_CHECK(check, has(0xFB000000, 0xFFFFFF00u | 200));
+        CHILD_CHECK(check, has(0xFD100000, base + 1024));
+        CHILD_CHECK(check, has(0xF0000000, 0x07000000 | 255u << 14));
+        CHILD_CHECK(check, has(0xFD500000, base));
+        CHILD_CHECK(check, has(0xF3000000, 0x07000000 | 511u << 12 | 512u));
+        // Tile 0 at (200 & 127, 50), tile 1 at (100 + 90 x 0.35556, 0), in quarter texels.
+        CHILD_CHECK(check, has(0xF2000000 | (72u * 4) << 12 | 50u * 4, ((72u * 4 + 124) << 12) | (50u * 4 + 124)));
+        CHILD_CHECK(check, has(0xF2000000 | (132u * 4) << 12, 1u << 24 | (132u * 4 + 124) << 12 | 124u));
+        CHILD_CHECK(check, !cmds.empty() && cmds.back() == (fetest::Cmd{0xDE000000, GameWord(D_800E3108)}));
+        check.Case("a caption model, translucent while it fades in");
+        u32* model = GamePtr<u32>(zp2test::TestWord(0x58000));
+        model[0] = 0x12340000;
+        model[1] = 0x12340100;
+        model[2] = 0;
+        D_800E49E8[0] = {77, 0, {}, zp2test::TestWord(0x58000)};
+        fekit::KitPage(PageWord(), 4, [](const fekit::Heard& h) { return h.message == 3 ? 77 : 0; });
+        D_800E4998.alpha = 255;
+        D_800E4C7C = 255;
+        D_800E1F78 = 0.5f;
+        zp2test::ClearWatchedCalls();
+        func_800C249C(GameWord(D_801820D8));
+        const std::vector<fetest::Cmd> withModel = fetest::Commands();
+        const std::vector<fetest::Cmd> tail(withModel.end() - std::min<size_t>(6, withModel.size()), withModel.end());
+        CHILD_CHECK_EQ(check, int(D_800E4A98), 127);
+        CHILD_CHECK(check, tail.size() == 6 && tail[0].w0 == 0xDA380003);
+        CHILD_CHECK(check, tail.size() == 6 && tail[2] == (fetest::Cmd{0xE200001C, 0x005041C8}));
+        CHILD_CHECK(check, tail.size() == 6 && tail[3] == (fetest::Cmd{0xFB000000, 0xFFFFFF00u | 127}));
+        CHILD_CHECK(check, tail.size() == 6 && tail[4] == (fetest::Cmd{0xDE000000, 0x12340000}) &&
+                               tail[5] == (fetest::Cmd{0xDE000000, 0x12340100}));
+        check.Case("no backdrop at alpha 0");
+        zp2test::ClearWatchedCalls();
+        D_800E4998.alpha = 0;
+        func_800C249C(GameWord(D_801820D8));
+        CHILD_CHECK(check, fetest::Commands().empty());
         return check.Failures();
     });
 }
