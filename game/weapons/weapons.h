@@ -37,6 +37,8 @@ void func_8010C1EC(u32 viewRecord, s32 parity);
 void func_80100A04(u32 inputRecord, u32 racer, u32 previousButtons, u32 controlRecord);
 // A large explosion (also a wrecked racer's last).
 void func_80101CC0(u32 racer, u32 position, u32 a, u32 b);
+// Hands the racer a weapon code, taken up by its holder on the next update.
+void func_801114B0(u32 racer, s32 code);
 // The racer's weapon holder and marker objects (answers the object).
 u32 func_801114CC(u32 racer);
 u32 func_801304A8(u32 racer);

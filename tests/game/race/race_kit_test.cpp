@@ -279,9 +279,7 @@ TEST(RaceKitTracker, AForkLeadsBothWaysAndNamesItsChoices) {
         CHILD_CHECK_EQ(check, func_800F02A4(s, ring.ForkIndex(2)), Ring::Index(12));
         CHILD_CHECK_EQ(check, func_800F02A4(s, Ring::Index(31)), Ring::Index(0));
         check.Case("branch-choice records");
-        u16 ringChoice = 9, forkChoice = 9;
-        std::memcpy(&ringChoice, sec[Ring::Index(9)].pad20, 2);
-        std::memcpy(&forkChoice, sec[ring.ForkIndex(0)].pad20, 2);
+        const u16 ringChoice = sec[Ring::Index(9)].choice, forkChoice = sec[ring.ForkIndex(0)].choice;
         CHILD_CHECK_EQ(check, ringChoice, 0);
         CHILD_CHECK_EQ(check, forkChoice, 1);
         const u32 records = GameLoad32(GameLoad32(D_8017CCB8 + 8) + 84);
