@@ -16,16 +16,7 @@ namespace {
 using racekit::Ring;
 using zp2test::ChildChecks;
 
-bool Near(ChildChecks& check, float got, float want, float tolerance, const char* what, int line) {
-    const bool ok = std::fabs(got - want) <= tolerance;
-    if (!ok) {
-        char text[160];
-        std::snprintf(text, sizeof text, "%s is %g, expected %g", what, double(got), double(want));
-        check.True(false, text, line);
-    }
-    return ok;
-}
-#define CHECK_NEAR(check, a, b, tol) Near(check, float(a), float(b), float(tol), #a, __LINE__)
+#define CHECK_NEAR CHILD_CHECK_NEAR
 
 // Points and trackers live in test memory, where game code may address them.
 f32* Point(int slot) { return GamePtr<f32>(zp2test::TestWord(0x100u * uint32_t(slot))); }

@@ -61,16 +61,7 @@ using racekit::ButtonOf;
 using racekit::Ring;
 using zp2test::ChildChecks;
 
-bool Near(ChildChecks& check, float got, float want, float tolerance, const char* what, int line) {
-    const bool ok = std::fabs(got - want) <= tolerance;
-    if (!ok) {
-        char text[160];
-        std::snprintf(text, sizeof text, "%s is %.7g, expected %.7g", what, double(got), double(want));
-        check.True(false, text, line);
-    }
-    return ok;
-}
-#define CHECK_NEAR(check, a, b, tol) Near(check, float(a), float(b), float(tol), #a, __LINE__)
+#define CHECK_NEAR CHILD_CHECK_NEAR
 
 float FloatOf(uint64_t arg) { return std::bit_cast<float>(uint32_t(arg)); }
 
