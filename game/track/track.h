@@ -15,7 +15,7 @@ struct TrackSection {
     s32 position[3];  // x negated on a mirrored layout
     s16 down[3];  // toward the road, x 4096
     u16 lapDistance;  // this layout's, 1/65536 lap; 0 the start line
-    u8 pad20[2];
+    u16 choice;  // its branch-choice record
     s16 flags;  // 0x1 respawn search start, 0x2 respawn point, 0x4 << layout, zone in bits 11-15
     u16 link;  // itself, a branch, 0x8000 | jump target, or 0x8000 between runs
     u8 extentNeg;  // road against the side vector, x 16
@@ -36,6 +36,7 @@ struct TrackSection {
 static_assert(sizeof(TrackSection) == 56);
 static_assert(offsetof(TrackSection, down) == 12);
 static_assert(offsetof(TrackSection, lapDistance) == 18);
+static_assert(offsetof(TrackSection, choice) == 20);
 static_assert(offsetof(TrackSection, flags) == 22);
 static_assert(offsetof(TrackSection, link) == 24);
 static_assert(offsetof(TrackSection, extentNeg) == 26);
@@ -289,7 +290,7 @@ struct TrackBlockData {
     u32 w48;
     u32 planeNormals;  // three floats each
     u32 polygons;      // CollisionPolygon array
-    u32 table54;
+    u32 branchChoices;  // 16-byte records: s32 a, b, unused, c
     s32 polygonCount;
     u32 motion;  // TrackBlockMotion; its first word is the motion kind
     f32 worldToLocal[16];
@@ -310,7 +311,7 @@ static_assert(offsetof(TrackBlockData, count24) == 0x24 && offsetof(TrackBlockDa
 static_assert(offsetof(TrackBlockData, vertexLights) == 0x30 && offsetof(TrackBlockData, sections) == 0x38);
 static_assert(offsetof(TrackBlockData, table40) == 0x40 && offsetof(TrackBlockData, vertexGroups) == 0x44);
 static_assert(offsetof(TrackBlockData, planeNormals) == 0x4C && offsetof(TrackBlockData, polygons) == 0x50);
-static_assert(offsetof(TrackBlockData, table54) == 0x54 && offsetof(TrackBlockData, polygonCount) == 0x58);
+static_assert(offsetof(TrackBlockData, branchChoices) == 0x54 && offsetof(TrackBlockData, polygonCount) == 0x58);
 static_assert(offsetof(TrackBlockData, motion) == 0x5C && offsetof(TrackBlockData, worldToLocal) == 0x60);
 static_assert(offsetof(TrackBlockData, localToWorld) == 0xA0 && offsetof(TrackBlockData, rotation) == 0xE0);
 static_assert(offsetof(TrackBlockData, previousWorldToLocal) == 0x120);
