@@ -738,6 +738,8 @@ void SkinnedSeeds() {
     zp2test::SkinModelShape bad = two;
     bad.sources[2] = 256;
     SkinnedSeed("source-past-256", bad, {ride}, 0, 0, 0);
+}
+
 // The image tests' banks behind a head of image number, flags and scales.
 void ImageSeed(const std::string& name, uint8_t n, uint8_t flags, uint32_t scaleX, uint32_t scaleY,
                const std::vector<zp2test::ImageEntry>& entries) {
@@ -780,6 +782,8 @@ void TextLayoutSeeds() {
     TextSeed("narrow-box", 1, "rs", u"ffff", "", {0, 0, 4, 30});
     TextSeed("every-command", 7, "/C\\abcdfghilmptxyz#$\n", u"", "abc",
              {0xFF00FF, 'x', 0x123456, 42, 0, 0x40090000, 0x00FF00, 14, 7, 0x80, 2, 0xFE, 1, 10, 20, 12, 0xBEEF});
+}
+
 // Driver profiles: the game's default button layout, one with A and Z
 // swapped, and layouts that break a rule (a repeated button, Start).
 void ProfileSeeds() {
