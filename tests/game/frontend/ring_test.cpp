@@ -159,6 +159,28 @@ TEST(RingBuild, TheBandsVerticesOfAFourItemRing) {
             }
         }
         CHILD_CHECK_EQ(check, segments, 32);
+        check.Case("each segment's triangles join its edge to the next one");
+        // The vertex buffer as the list leaves it: which ring vertex each slot holds.
+        int slot[32];
+        std::fill(std::begin(slot), std::end(slot), -1);
+        int segment = 0, inSegment = 0;
+        for (u32 i = 0; list[i].w0 != 0xDF000000; ++i) {
+            const u32 w0 = list[i].w0;
+            if (w0 >> 24 == 0x01) {
+                const int n = int(w0 >> 12 & 0xFF), first = int(w0 >> 1 & 0x7F) - n;
+                CHILD_CHECK_EQ(check, list[i].w1 >> 24, 7u);
+                for (int k = 0; k < n; ++k) slot[first + k] = int(list[i].w1 & 0xFFFFFF) / 16 + k;
+            }
+            if (w0 >> 24 != 0x06) continue;
+            std::set<int> edges;
+            for (u32 w : {w0, list[i].w1})
+                for (int shift : {16, 8, 0}) edges.insert(slot[(w >> shift & 0xFF) / 2] / 8 % 32);
+            CHILD_CHECK(check, edges == (std::set<int>{segment, (segment + 1) % 32}));
+            if (++inSegment == 4) {
+                inSegment = 0;
+                ++segment;
+            }
+        }
         check.Case("the parity copy");
         CHILD_CHECK(check, std::memcmp(v, v + 8 * 32, 8 * 32 * sizeof(FrontVertex)) == 0);
         return check.Failures();
@@ -624,12 +646,27 @@ TEST(RingDraw, HooksInOrderLightsTheCurrentCopyAndTheWindow) {
         };
         check.Case("one ring's hooks");
         D_80091E70 = 1;
+        fetest::sSlots = zp2test::TestWord(0x70000);
+        zp2test::ClearWatchedCalls();
         ring();
         CHILD_CHECK(check, HeardMessages(PageWord()) == (std::vector<int32_t>{19, 21, 17, 11, 5, 6, 7, 8, 9, 27, 23, 10}));
         // Only the draw block and the colour come with an address.
         for (const Heard& h : Messages())
             CHILD_CHECK(check, h.index == 0 && (h.message == 19 || h.message == 17 ? h.x != 0 : h.x == 0));
         CHILD_CHECK_EQ(check, D_800E1F8C, 6);
+        check.Case("the face and band transforms, at rest");
+        std::vector<u32> loads;
+        for (const fetest::Cmd& c : fetest::Commands())
+            if (c.w0 == 0xDA380003 && c.w1 != GameWord(D_80181EB0)) loads.push_back(c.w1);
+        CHILD_CHECK_EQ(check, loads.size(), 2u);
+        for (u32 at : loads) {
+            float mf[4][4];
+            func_8007A910(mf, GamePtr<void>(at));
+            CHILD_CHECK(check, mf[0][3] == 0.0f && mf[1][3] == 0.0f && mf[2][3] == 0.0f && mf[3][3] == 1.0f);
+            CHILD_CHECK(check, std::fabs(mf[3][0] - 140.0f) < 1e-3f && std::fabs(mf[3][1] - 122.0f) < 1e-3f);
+            const f32 scale = std::sqrt(mf[0][0] * mf[0][0] + mf[0][1] * mf[0][1] + mf[0][2] * mf[0][2]);
+            CHILD_CHECK(check, std::fabs(scale - 0.975f / 256.0f) < 1e-5f);
+        }
         check.Case("only this parity's copy is lit");
         const FrontVertex* copy0 = GamePtr<FrontVertex>(frontend::VertexCopy(p.handles[2], p.ringVertices, 0, 0));
         const FrontVertex* copy1 = GamePtr<FrontVertex>(frontend::VertexCopy(p.handles[2], p.ringVertices, 0, 1));
