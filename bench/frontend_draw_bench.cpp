@@ -23,11 +23,10 @@ constexpr s32 kPerPlayerItems = 26, kSharedItems = 4;
 constexpr s32 kCaption = 130;
 
 // Below 4 GB like the game: the frame's list, the matrix pool, the items, a
-// caption model of one small list, and the extra lights.
+// caption model's list, and the extra lights.
 alignas(16) u32 sList[64 * 1024];
 alignas(16) u8 sPool[512 * 128];
 alignas(16) FrontEndItem sItems[kPerPlayerItems];
-alignas(16) u32 sModel[2][2];
 alignas(16) u32 sModelList[2];
 alignas(16) FrontLight sLights[10];
 
@@ -76,9 +75,7 @@ void Show(FrontEndPage& page, PageHandler* handler, s32 items) {
     D_800E4C7C = 255;
     for (CaptionCacheEntry& c : D_800E49E8) c = {-1, 0, {}, 0};
     sModelList[0] = 0xDF000000;
-    sModel[0][0] = GameWord(sModelList);
-    sModel[0][1] = 0;
-    D_800E49E8[0] = {kCaption, 0, {}, GameWord(sModel[0])};
+    D_800E49E8[0] = {kCaption, 0, {}, GameWord(sModelList)};
 }
 
 void Draw(benchmark::State& state, FrontEndPage& page, PageHandler* handler, s32 items) {

@@ -91,8 +91,7 @@ void CaptionModel(u32 model, s32 frame) {
     EmitCommand(kPipeSync, 0);
     EmitCommand(kRenderMode, D_800E4A98 < 255 ? kTranslucent : kOpaque);
     EmitCommand(kEnvironment, 0xFFFFFF00u | D_800E4A98);
-    // The model's display lists, named by its leading list of addresses.
-    for (u32 at = model; *GamePtr<u32>(at) != 0; at += 4) EmitCommand(kCallList, *GamePtr<u32>(at));
+    EmitCommand(kCallList, model);
 }
 
 }  // namespace
@@ -118,13 +117,9 @@ u32 func_800C1BE4(s32 entry) {
     }
     if (c[kCaptions - 1].handle != 0) func_80063878(c[kCaptions - 1].handle);
     std::copy_backward(c, c + kCaptions - 1, c + kCaptions);
-    c[0] = {entry, 0, {}, 0};
-    const u32 size = func_80063A20(u32(entry));
-    const u32 handle = size != 0 ? func_80063730(size) : 0;
-    if (handle != 0) {
-        c[0].handle = u16(handle);
-        c[0].address = func_800DA87C(entry, func_800639B0(handle));
-    }
+    // The entry holds a packed mesh, decoded into a handle of its own.
+    const u32 handle = func_800DA8E8(func_800639FC(u32(entry)), 0);
+    c[0] = {entry, u16(handle), {}, handle != 0 ? func_800639B0(handle) : 0};
     return c[0].address;
 }
 

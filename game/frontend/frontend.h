@@ -185,7 +185,7 @@ void func_800C2308();
 void func_800C195C(s32 faded);
 void func_800C1764(s32 text, s32 alpha, s32 style, s32 layer);
 // The backdrop and the caption model, every draw; a caption model through
-// the cache (its display lists' address; 0 none).
+// the cache (its display list's address; 0 none).
 void func_800C249C(u32 inputs);
 u32 func_800C1BE4(s32 entry);
 // One ring drawn (projection: the matrix to restore; motion: the page-change

@@ -12,6 +12,7 @@
 #include "port/ultra/mtx.h"
 #include "tests/support/dl_reader.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/lz_encoders.h"
 
 namespace {
 
@@ -34,7 +35,15 @@ fekit::Archive RingArchive() {
     narrow.height = 16;
     narrow.palette.assign(256, 0);
     a.Put(kNarrow, fekit::PictureBank({narrow}));
-    for (u32 e = 130; e < 139; ++e) a.Put(e, fekit::ModelWords({0, 0, 0, 0}));
+    // Caption models: packed meshes of one triangle.
+    const fekit::Bytes mesh = fekit::MeshStream(
+        3, 3, fekit::Joined({fekit::MeshLoad({{0, 0, 0, 9, 9, 9}, {64, 0, 0, 9, 9, 9}, {0, 64, 0, 9, 9, 9}}),
+                             fekit::MeshTriangle(0, 1, 2), {fekit::kMeshEnd}}));
+    for (u32 e = 130; e < 139; ++e) {
+        zp2test::FieldFile f;
+        f.Bytes(zp2test::EncodeLzhuf(mesh));
+        a.Put(e, f);
+    }
     return a;
 }
 
@@ -131,6 +140,47 @@ TEST(RingBuild, TheBandsVerticesOfAFourItemRing) {
         CHILD_CHECK(check, v[13].s == -64 && v[14].s == -64 && v[13].t == 512);
         CHILD_CHECK(check, std::fabs(normal[3 * 8 + 0] + s) < 1e-6f && std::fabs(normal[3 * 8 + 1] - c) < 1e-6f);
         CHILD_CHECK(check, std::fabs(normal[3 * 11 + 0] - s) < 1e-6f && std::fabs(normal[3 * 11 + 1] + c) < 1e-6f);
+        check.Case("every segment's eight triangles close its four faces");
+        const Cmd* list = List();
+        std::set<int> used;
+        int segments = 0, triangles = 0;
+        for (u32 i = 0; list[i].w0 != 0xDF000000; ++i) {
+            if (list[i].w0 >> 24 != 0x06) continue;
+            for (u32 w : {list[i].w0, list[i].w1}) {
+                const int a = int(w >> 16 & 0xFF) / 2, b = int(w >> 8 & 0xFF) / 2, c = int(w & 0xFF) / 2;
+                CHILD_CHECK(check, a != b && b != c && a != c && a < 16 && b < 16 && c < 16);
+                used.insert({a, b, c});
+                ++triangles;
+            }
+            if (triangles % 8 == 0) {
+                CHILD_CHECK_EQ(check, used.size(), 16u);
+                used.clear();
+                ++segments;
+            }
+        }
+        CHILD_CHECK_EQ(check, segments, 32);
+        check.Case("each segment's triangles join its edge to the next one");
+        // The vertex buffer as the list leaves it: which ring vertex each slot holds.
+        int slot[32];
+        std::fill(std::begin(slot), std::end(slot), -1);
+        int segment = 0, inSegment = 0;
+        for (u32 i = 0; list[i].w0 != 0xDF000000; ++i) {
+            const u32 w0 = list[i].w0;
+            if (w0 >> 24 == 0x01) {
+                const int n = int(w0 >> 12 & 0xFF), first = int(w0 >> 1 & 0x7F) - n;
+                CHILD_CHECK_EQ(check, list[i].w1 >> 24, 7u);
+                for (int k = 0; k < n; ++k) slot[first + k] = int(list[i].w1 & 0xFFFFFF) / 16 + k;
+            }
+            if (w0 >> 24 != 0x06) continue;
+            std::set<int> edges;
+            for (u32 w : {w0, list[i].w1})
+                for (int shift : {16, 8, 0}) edges.insert(slot[(w >> shift & 0xFF) / 2] / 8 % 32);
+            CHILD_CHECK(check, edges == (std::set<int>{segment, (segment + 1) % 32}));
+            if (++inSegment == 4) {
+                inSegment = 0;
+                ++segment;
+            }
+        }
         check.Case("the parity copy");
         CHILD_CHECK(check, std::memcmp(v, v + 8 * 32, 8 * 32 * sizeof(FrontVertex)) == 0);
         return check.Failures();
@@ -384,14 +434,14 @@ TEST(Backdrop, CaptionModelsThroughACacheOfEight) {
         D_800E1F78 = 0.5f;
         auto loads = [](s32 entry) {
             int n = 0;
-            for (const auto& c : zp2test::WatchedCalls("func_80063A20")) n += int32_t(c.args[0]) == entry;
+            for (const auto& c : zp2test::WatchedCalls("func_800639FC")) n += int32_t(c.args[0]) == entry;
             return n;
         };
         check.Case("a page answering 0");
         zp2test::ClearWatchedCalls();
         func_800C249C(GameWord(D_801820D8));
         CHILD_CHECK_EQ(check, int(D_800E4A98), 64);
-        CHILD_CHECK(check, zp2test::WatchedCalls("func_80063A20").empty());
+        CHILD_CHECK(check, zp2test::WatchedCalls("func_800639FC").empty());
         CHILD_CHECK_EQ(check, D_800E49E8[0].entry, -1);
         check.Case("eight models, a hit to the front");
         for (s32 e = 130; e < 138; ++e) {
@@ -414,8 +464,8 @@ TEST(Backdrop, CaptionModelsThroughACacheOfEight) {
                 func_800C249C(GameWord(D_801820D8));
             }
         }
-        // A load asks the entry's size twice: for its handle and to relocate it.
-        CHILD_CHECK_EQ(check, int(zp2test::WatchedCalls("func_80063A20").size()), 2 * 9);
+        CHILD_CHECK_EQ(check, int(zp2test::WatchedCalls("func_800639FC").size()), 9);
+        CHILD_CHECK_EQ(check, GamePtr<u32>(D_800E49E8[0].address)[0] >> 24, 0x01u);  // the mesh's vertex load
         CHILD_CHECK_EQ(check, D_800E49E8[0].entry, 138);
         check.Case("closing frees them");
         func_800C5320(GameWord(D_801820D8));
@@ -596,9 +646,27 @@ TEST(RingDraw, HooksInOrderLightsTheCurrentCopyAndTheWindow) {
         };
         check.Case("one ring's hooks");
         D_80091E70 = 1;
+        fetest::sSlots = zp2test::TestWord(0x70000);
+        zp2test::ClearWatchedCalls();
         ring();
         CHILD_CHECK(check, HeardMessages(PageWord()) == (std::vector<int32_t>{19, 21, 17, 11, 5, 6, 7, 8, 9, 27, 23, 10}));
+        // Only the draw block and the colour come with an address.
+        for (const Heard& h : Messages())
+            CHILD_CHECK(check, h.index == 0 && (h.message == 19 || h.message == 17 ? h.x != 0 : h.x == 0));
         CHILD_CHECK_EQ(check, D_800E1F8C, 6);
+        check.Case("the face and band transforms, at rest");
+        std::vector<u32> loads;
+        for (const fetest::Cmd& c : fetest::Commands())
+            if (c.w0 == 0xDA380003 && c.w1 != GameWord(D_80181EB0)) loads.push_back(c.w1);
+        CHILD_CHECK_EQ(check, loads.size(), 2u);
+        for (u32 at : loads) {
+            float mf[4][4];
+            func_8007A910(mf, GamePtr<void>(at));
+            CHILD_CHECK(check, mf[0][3] == 0.0f && mf[1][3] == 0.0f && mf[2][3] == 0.0f && mf[3][3] == 1.0f);
+            CHILD_CHECK(check, std::fabs(mf[3][0] - 140.0f) < 1e-3f && std::fabs(mf[3][1] - 122.0f) < 1e-3f);
+            const f32 scale = std::sqrt(mf[0][0] * mf[0][0] + mf[0][1] * mf[0][1] + mf[0][2] * mf[0][2]);
+            CHILD_CHECK(check, std::fabs(scale - 0.975f / 256.0f) < 1e-5f);
+        }
         check.Case("only this parity's copy is lit");
         const FrontVertex* copy0 = GamePtr<FrontVertex>(frontend::VertexCopy(p.handles[2], p.ringVertices, 0, 0));
         const FrontVertex* copy1 = GamePtr<FrontVertex>(frontend::VertexCopy(p.handles[2], p.ringVertices, 0, 1));
@@ -683,11 +751,16 @@ TEST(ScreenDraw, HeadingRingsProjectionFillAndAgeing) {
         check.Case("the near plane comes forward with the fade");
         for (f32 fade : {0.0f, 200.0f, 255.0f}) {
             fetest::sSlots = zp2test::TestWord(0x70000);
+            zp2test::ClearWatchedCalls();
             D_800E1F7C = fade;
             Draw();
             u32 want[16];
             func_8007B118(want, nullptr, 33.0f, 4.0f / 3.0f, std::max(256.0f - fade, 1.0f), 1024.0f, 1.0f);
             CHILD_CHECK(check, std::memcmp(want, GamePtr<void>(zp2test::TestWord(0x70000) + 128), 64) == 0);
+            const std::vector<fetest::Cmd> cmds = fetest::Commands();
+            CHILD_CHECK(check, std::find(cmds.begin(), cmds.end(),
+                                         fetest::Cmd{0xDA380007, zp2test::TestWord(0x70000)}) != cmds.end());
+            CHILD_CHECK(check, std::any_of(cmds.begin(), cmds.end(), [](const fetest::Cmd& c) { return c.w0 == 0xDB0E0000; }));
         }
         check.Case("the bike page fills black past half the fade");
         fekit::KitPage(GameWord(&D_800E1794), 4, script({}));
@@ -770,10 +843,6 @@ TEST(BackdropDraw, LightsTransformTextureAndList) {
         CHILD_CHECK(check, has(0xF2000000 | (132u * 4) << 12, 1u << 24 | (132u * 4 + 124) << 12 | 124u));
         CHILD_CHECK(check, !cmds.empty() && cmds.back() == (fetest::Cmd{0xDE000000, GameWord(D_800E3108)}));
         check.Case("a caption model, translucent while it fades in");
-        u32* model = GamePtr<u32>(zp2test::TestWord(0x58000));
-        model[0] = 0x12340000;
-        model[1] = 0x12340100;
-        model[2] = 0;
         D_800E49E8[0] = {77, 0, {}, zp2test::TestWord(0x58000)};
         fekit::KitPage(PageWord(), 4, [](const fekit::Heard& h) { return h.message == 3 ? 77 : 0; });
         D_800E4998.alpha = 255;
@@ -782,13 +851,12 @@ TEST(BackdropDraw, LightsTransformTextureAndList) {
         zp2test::ClearWatchedCalls();
         func_800C249C(GameWord(D_801820D8));
         const std::vector<fetest::Cmd> withModel = fetest::Commands();
-        const std::vector<fetest::Cmd> tail(withModel.end() - std::min<size_t>(6, withModel.size()), withModel.end());
+        const std::vector<fetest::Cmd> tail(withModel.end() - std::min<size_t>(5, withModel.size()), withModel.end());
         CHILD_CHECK_EQ(check, int(D_800E4A98), 127);
-        CHILD_CHECK(check, tail.size() == 6 && tail[0].w0 == 0xDA380003);
-        CHILD_CHECK(check, tail.size() == 6 && tail[2] == (fetest::Cmd{0xE200001C, 0x005041C8}));
-        CHILD_CHECK(check, tail.size() == 6 && tail[3] == (fetest::Cmd{0xFB000000, 0xFFFFFF00u | 127}));
-        CHILD_CHECK(check, tail.size() == 6 && tail[4] == (fetest::Cmd{0xDE000000, 0x12340000}) &&
-                               tail[5] == (fetest::Cmd{0xDE000000, 0x12340100}));
+        CHILD_CHECK(check, tail.size() == 5 && tail[0].w0 == 0xDA380003);
+        CHILD_CHECK(check, tail.size() == 5 && tail[2] == (fetest::Cmd{0xE200001C, 0x005041C8}));
+        CHILD_CHECK(check, tail.size() == 5 && tail[3] == (fetest::Cmd{0xFB000000, 0xFFFFFF00u | 127}));
+        CHILD_CHECK(check, tail.size() == 5 && tail[4] == (fetest::Cmd{0xDE000000, zp2test::TestWord(0x58000)}));
         check.Case("no backdrop at alpha 0");
         zp2test::ClearWatchedCalls();
         D_800E4998.alpha = 0;
