@@ -206,6 +206,8 @@ void func_800701C8();
 void func_8009F528(s32 kind);
 void func_800AE1C8();
 void func_800AE368(s32 n);
+// Frames of an animation (by index, or the record's address when negative).
+s32 func_800AE614(s32 animation);
 
 // Race set-up: the HUD palettes, the race message text (game mode 14).
 void func_80102850();

@@ -1,8 +1,13 @@
 # Racing: the shared records' accessors, the game-object list, the per-racer
-# services, the route side and branch score, the buckets and the progress step.
+# services, the route side and branch score, the buckets, the progress step and
+# the cameras.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/accessors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/buckets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/camera_events.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/camera_modes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/camera_walks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/chase_camera.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/racer_services.cpp
