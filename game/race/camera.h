@@ -43,7 +43,7 @@ LookAhead WalkAhead(const Route& route, s32 start, s32 layoutBit);
 
 // The lowest ceiling (+50) of `count` sections from `start`, forward (step 1)
 // or backward (-1), with branches into zones not yet visited walked too.
-void WalkCeiling(const Route& route, s32 start, s32 count, s32 step, u8 (&visited)[32], s32& minimum, s32 depth = 0);
+void WalkCeiling(const Route& route, s32 start, s32 count, s32 step, u8 (&visited)[32], s32& minimum);
 
 // The camera of mode 1 to 13 for one step; false when the mode stops the step
 // before the final one.

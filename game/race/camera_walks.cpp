@@ -9,7 +9,7 @@ namespace camera {
 
 namespace {
 
-constexpr s32 kLookAheadSections = 24, kZones = 32;
+constexpr s32 kLookAheadSections = 24;
 
 // Layout bits 2-4 of a section's flags; its zone, bits 11-15.
 s32 Layouts(const TrackSection& s) { return (s.flags >> 2) & 7; }
@@ -47,7 +47,7 @@ LookAhead WalkAhead(const Route& route, s32 start, s32 layoutBit) {
     return out;
 }
 
-void WalkCeiling(const Route& route, s32 start, s32 count, s32 step, u8 (&visited)[32], s32& minimum, s32 depth) {
+void WalkCeiling(const Route& route, s32 start, s32 count, s32 step, u8 (&visited)[32], s32& minimum) {
     const TrackSection* first = route(start);
     if (first == nullptr) return;
     if (const TrackSection* named = route(first->link)) visited[ZoneOf(*named)] = 1;
@@ -57,9 +57,13 @@ void WalkCeiling(const Route& route, s32 start, s32 count, s32 step, u8 (&visite
         if (s == nullptr) return;
         if (s->link != at) {
             const TrackSection* target = route(s->link);
-            // Each branch walked marks a zone: no deeper than there are zones.
-            if (target != nullptr && visited[ZoneOf(*target)] == 0 && depth < kZones)
-                WalkCeiling(route, s->link, count, step, visited, minimum, depth + 1);
+            // The branch's own zone is marked as it is entered, so each zone is
+            // walked into once: a route whose branches lead back into zones
+            // not yet marked would otherwise branch without end.
+            if (target != nullptr && visited[ZoneOf(*target)] == 0) {
+                visited[ZoneOf(*target)] = 1;
+                WalkCeiling(route, s->link, count, step, visited, minimum);
+            }
         }
         minimum = std::min<s32>(minimum, s->clearance);
         at += step;

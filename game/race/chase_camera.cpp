@@ -300,10 +300,10 @@ s32 func_80097DF4(u32 viewRecord) {
 }
 
 void func_80097B3C(s32 section, s32 count, u32 visited, u32 minimum) {
-    WalkCeiling(GameRoute(), section, count, 1, *GamePtr<u8[32]>(visited), *GamePtr<s32>(minimum), 0);
+    WalkCeiling(GameRoute(), section, count, 1, *GamePtr<u8[32]>(visited), *GamePtr<s32>(minimum));
 }
 
 void func_80097C98(s32 section, s32 count, u32 visited, u32 minimum) {
-    WalkCeiling(GameRoute(), section, count, -1, *GamePtr<u8[32]>(visited), *GamePtr<s32>(minimum), 0);
+    WalkCeiling(GameRoute(), section, count, -1, *GamePtr<u8[32]>(visited), *GamePtr<s32>(minimum));
 }
 }
