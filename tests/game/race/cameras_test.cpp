@@ -578,12 +578,13 @@ TEST(RaceCameraModes, FirstPersonWithoutContactMovesFortyPercent) {
         const Vec3 eye = (a * 2.0f + b) * (1.0f / 3.0f) + Vec3{0, 60, 0};
         const Vec3 moved = Load(s.view->pos) - before;
         CHECK_NEAR(check, Length(moved - (eye - before) * 0.4f), 0.0f, 0.05f);
-        check.Case("snap: at the eye");
+        check.Case("snap: at the eye, looking ahead along the bike");
         const Vec3 mid = (a + b) * 0.5f;
         Put(s.view->lookAt, mid + Vec3{0, 70, 0});
         Put(s.view->pos, mid - s.axis * 400.0f + Vec3{0, 70, 0});
         StepCamera(*s.view, true);
         CHECK_NEAR(check, Length(Load(s.view->pos) - eye), 0.0f, 0.05f);
+        CHECK_NEAR(check, Length(Load(s.view->lookAt) - (eye + (a - b) - Vec3{0, 10, 0})), 0.0f, 0.05f);
         check.Case("an animation without frames: no bob, no division");
         Put(s.view->lookAt, mid + Vec3{0, 70, 0});
         Put(s.view->pos, mid - s.axis * 400.0f + Vec3{0, 70, 0});
@@ -593,7 +594,9 @@ TEST(RaceCameraModes, FirstPersonWithoutContactMovesFortyPercent) {
         zp2test::SetAnswers("func_800AE614", {0});
         StepCamera(*s.view, true);
         CHILD_CHECK(check, std::isfinite(s.view->pos[1]));
-        CHECK_NEAR(check, Length(Load(s.view->pos) - ((a * 2.0f + b) * (1.0f / 3.0f) + Vec3{0, 100, 0})), 0.0f, 0.05f);
+        const Vec3 riderEye = (a * 2.0f + b) * (1.0f / 3.0f) + Vec3{0, 100, 0};
+        CHECK_NEAR(check, Length(Load(s.view->pos) - riderEye), 0.0f, 0.05f);
+        CHECK_NEAR(check, Length(Load(s.view->lookAt) - (riderEye + (a - b) - Vec3{0, 10, 0})), 0.0f, 0.05f);
         return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -764,6 +767,16 @@ TEST(RaceCameraEvents, TheMostImportantEventIsShown) {
             func_8009B2BC();
             CHILD_CHECK_EQ(check, D_8018D3D0, 1);
         }
+        check.Case("the later start wins from an earlier slot");
+        {
+            OnePlayer();
+            D_80091E74 = 1001;
+            func_8009B718(Racer0(), EffectAt(0, 24), 0);
+            D_80091E74 = 1000;
+            func_8009B718(Racer0(), EffectAt(1, 12), 0);
+            func_8009B2BC();
+            CHILD_CHECK_EQ(check, D_8018D3D0, 0);
+        }
         check.Case("a new event copies its start tracker and runs one snap step");
         {
             Inset in = OnePlayer();
@@ -903,6 +916,21 @@ TEST(RaceCameraEvents, RequestsTheRunnerIgnoresAndViewsThatOverride) {
             CHILD_CHECK_EQ(check, in.second->mode, 1);
             CHECK_NEAR(check, in.second->followFactor, -1.0f, 0.0f);
             CHECK_NEAR(check, D_8018D3D4, 1.0f, 0.0f);
+        }
+        check.Case("types and holds by weapon code");
+        {
+            const struct {
+                s16 code;
+                s32 type, hold;
+            } kCodes[] = {{12, 9, -1}, {13, 9, -1}, {17, 10, -1}, {18, 11, 600}, {20, 7, -1}, {22, 7, -1},
+                          {23, 8, -1}, {24, 12, -1}, {25, 7, -1}, {29, 13, -1}, {3, 0, 0}, {26, 0, 0}};
+            for (const auto& k : kCodes) {
+                OnePlayer();
+                for (CameraEvent* e = Slots(); e < Slots() + 6; ++e) e->type = 0;
+                func_8009B718(Racer0(), EffectAt(0, k.code), 0);
+                CHILD_CHECK_EQ(check, Slots()[0].type, k.type);
+                CHILD_CHECK_EQ(check, Slots()[0].hold, k.hold);
+            }
         }
         check.Case("priorities");
         {
