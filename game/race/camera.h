@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "game/core/address.h"
 #include "game/core/core.h"
 #include "game/race/race.h"
 #include "game/track/track.h"
@@ -23,6 +24,23 @@ inline void Store(f32* p, Vec3 v) {
     p[1] = v.y;
     p[2] = v.z;
 }
+
+// The racer's body: A and B the front and rear middles (wheel and body
+// points), d = A - B, M their middle.
+struct Body {
+    Vec3 a, b, d, m;
+};
+inline Body BodyOf(const RacerState& r) {
+    Body k;
+    k.a = (Load(r.frontPoint) + Load(r.frontPoint2)) * 0.5f;
+    k.b = (Load(r.rearPoint) + Load(r.rearPoint2)) * 0.5f;
+    k.d = k.a - k.b;
+    k.m = (k.a + k.b) * 0.5f;
+    return k;
+}
+// The model's first word: 0 a bike with a rider.
+inline u32 ModelKind(const RacerState& r) { return r.model != 0 ? *GamePtr<u32>(r.model) : 0; }
+inline s32 Side(const PositionTracker& t) { return t.side == 1 ? 1 : 0; }
 
 // The sections a walk reads, and how many there are: SectionAt in the game,
 // a plain array for the fuzz target.

@@ -19,21 +19,6 @@ namespace {
 constexpr u32 kOverheadLook = 0x08;
 constexpr f32 kPi = 3.14159265358979f;
 
-s32 SideOf(const PositionTracker& t) { return t.side == 1 ? 1 : 0; }
-u32 ModelKind(const RacerState& r) { return r.model != 0 ? GameLoad32(r.model) : 0; }
-
-struct Body {
-    Vec3 a, b, d, m;
-};
-Body BodyOf(const RacerState& r) {
-    Body k;
-    k.a = (Load(r.frontPoint) + Load(r.frontPoint2)) * 0.5f;
-    k.b = (Load(r.rearPoint) + Load(r.rearPoint2)) * 0.5f;
-    k.d = k.a - k.b;
-    k.m = (k.a + k.b) * 0.5f;
-    return k;
-}
-
 void Fog(ViewRecord& v) { func_800F1D3C(GameWord(&v), GameWord(&v.tracker)); }
 
 // The sine term of the head's bob: one period per loop of the rider's
@@ -123,7 +108,7 @@ void Overhead(ViewRecord& v, RacerState& r) {
         up = D_800B2A50;
     }
     const Body k = BodyOf(r);
-    const s32 side = SideOf(r.tracker);
+    const s32 side = Side(r.tracker);
     const Vec3 rv = Normalised(Load(r.tracker.down[side]), {0, -1, 0}) * -1.0f;
     const Vec3 b = Normalised(k.b - k.a, {0, 0, 0});
     Store(v.lookAt, k.m + rv * 64.0f);
@@ -191,7 +176,7 @@ void WatchEffect(ViewRecord& v) {
     const Vec3 at = Load(e.pos);
     const Vec3 up = Normalised(MoveTracker(v.tracker, at), {0, -1, 0}) * -1.0f;
     Store(v.up, up);
-    const s32 side = SideOf(v.tracker);
+    const s32 side = Side(v.tracker);
     if (e.code == 12 || e.code == 13) {
         const Vec3 p = Load(v.tracker.point[side]), d = Load(v.tracker.forward[side]);
         Store(v.pos, p + up * 200.0f + d * 1536.0f);
@@ -215,7 +200,7 @@ void MineView(ViewRecord& v, s32 mode, bool snap) {
     const Vec3 at = Load(e.pos);
     const Vec3 n = Normalised(MoveTracker(v.tracker, at), {0, -1, 0});
     Store(v.up, n * -1.0f);
-    const s32 side = SideOf(v.tracker);
+    const s32 side = Side(v.tracker);
     const Vec3 d = Load(v.tracker.forward[side]), p = Load(v.tracker.point[side]);
     if (mode == 11) {
         Store(v.pos, p + d * 3072.0f - n * 512.0f);
@@ -238,7 +223,7 @@ bool ModeStep(ViewRecord& v, RacerState& r, s32 mode, bool snap) {
     case 1:
         return FirstPerson(v, r, snap);
     case 2:
-        MoveTracker(v.tracker, Load(v.tracker.point[SideOf(v.tracker)]));
+        MoveTracker(v.tracker, Load(v.tracker.point[Side(v.tracker)]));
         Fog(v);
         return true;
     case 3:

@@ -21,10 +21,6 @@ constexpr f32 kNear = 300.0f, kPushOut = 256.0f;
 
 const TrackSection* FromGame(s32 i, const void*) { return SectionAt(i); }
 
-s32 Side(const PositionTracker& t) { return t.side == 1 ? 1 : 0; }
-
-u32 ModelKind(const RacerState& r) { return r.model != 0 ? GameLoad32(r.model) : 0; }
-
 // Split layout x 4 + player; shape 0 outside the table.
 s32 ViewShape(const RacerState& r) {
     const s32 i = D_80091E5C * 4 + r.player;
@@ -54,18 +50,6 @@ void FadeLabels(ViewRecord& v) {
         if (v.labelShown[i] >= 1 && v.labelShown[i] <= 149) v.labelShown[i] -= 1;
         alpha = u8(std::max(alpha - 16, 0));
     }
-}
-
-struct Body {
-    Vec3 a, b, d, m;
-};
-Body BodyOf(const RacerState& r) {
-    Body k;
-    k.a = (Load(r.frontPoint) + Load(r.frontPoint2)) * 0.5f;
-    k.b = (Load(r.rearPoint) + Load(r.rearPoint2)) * 0.5f;
-    k.d = k.a - k.b;
-    k.m = (k.a + k.b) * 0.5f;
-    return k;
 }
 
 // A normalise that would divide by zero keeps the vector's previous value.
