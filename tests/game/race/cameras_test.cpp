@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "game/weapons/weapons.h"
@@ -798,20 +799,29 @@ TEST(RaceCameraEvents, TheMostImportantEventIsShown) {
             CHILD_CHECK_EQ(check, Slots()[0].hold, 1);
             CHILD_CHECK_EQ(check, Slots()[0].id, 0);
         }
-        check.Case("route words by type");
-        {
+        // The effect lies off the road, so the snap step leaves the words as copied.
+        const struct {
+            s16 code;
+            s32 mode;
+            bool copied;
+        } kRoutes[] = {{24, 12, true}, {12, 9, true}, {17, 10, true}, {29, 13, true}, {18, 11, false}};
+        for (const auto& k : kRoutes) {
+            check.Case("route words of code " + std::to_string(k.code));
             Inset in = OnePlayer();
-            const u32 w = EffectAt(0, 24);
+            const u32 w = EffectAt(0, k.code);
             EffectSlot& e = *GamePtr<EffectSlot>(w);
-            e.laserRoute[0] = 1;
-            e.laserRoute[2] = 7;
-            e.laserRoute[4] = 9;
+            const s16 words[3] = {1, 7, 9};
+            for (int i = 0; i < 3; ++i) {
+                e.laserRoute[2 * i] = words[i];
+                e.rocketRoute[i] = e.pulseRoute[i] = e.magnetRoute[i] = words[i];
+            }
+            const PositionTracker before = in.second->tracker;
             func_8009B718(Racer0(), w, 0);
             func_8009B2BC();
-            CHILD_CHECK_EQ(check, in.second->mode, 12);
-            CHILD_CHECK_EQ(check, in.second->tracker.side, 1);
-            CHILD_CHECK_EQ(check, in.second->tracker.section[0], 7);
-            CHILD_CHECK_EQ(check, in.second->tracker.section[1], 9);
+            CHILD_CHECK_EQ(check, in.second->mode, k.mode);
+            CHILD_CHECK_EQ(check, in.second->tracker.side, k.copied ? 1 : before.side);
+            CHILD_CHECK_EQ(check, in.second->tracker.section[0], k.copied ? 7 : before.section[0]);
+            CHILD_CHECK_EQ(check, in.second->tracker.section[1], k.copied ? 9 : before.section[1]);
         }
         return check.Failures();
     });
