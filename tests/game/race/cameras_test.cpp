@@ -236,6 +236,49 @@ TEST(RaceChaseCamera, TheSpringAndTheMinimumDistance) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+TEST(RaceChaseCamera, TheImprovedCameraPullsTheSpringIn) {
+    struct Case {
+        const char* name;
+        int improved;
+        float sidePull, follow;  // zp2_cam_tune(0) and (1)
+        bool sideways;           // offset across the bike, else behind it
+        float wantOffset, wantVel;
+    };
+    static const Case kCases[] = {
+        {"off, across", 0, 1.0f, 1.0f, true, 95.7f, -2.15344f},
+        {"on, across", 1, 1.0f, 1.0f, true, 76.56f, -1.722752f},
+        {"on, across, side pull 2", 1, 2.0f, 1.0f, true, 57.42f, -1.292064f},
+        {"off, behind", 0, 1.0f, 1.0f, false, 95.7f, -2.15344f},
+        {"on, behind", 1, 1.0f, 1.0f, false, 91.872f, -2.15344f},
+    };
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            SceneOptions o;
+            o.follow = 1.0f;
+            Scene s = Set(o);
+            sOptions.improved = c.improved;
+            sOptions.tune[0] = c.sidePull;
+            sOptions.tune[1] = c.follow;
+            s.view->ceiling = 180.0f;  // level with the look-at point
+            StepCamera(*s.view, true);
+            const Vec3 ideal = Load(s.view->pos);
+            const Vec3 up = {0, 1, 0};
+            const Vec3 across = Vec3{up.y * s.axis.z - up.z * s.axis.y, up.z * s.axis.x - up.x * s.axis.z,
+                                     up.x * s.axis.y - up.y * s.axis.x};
+            const Vec3 dir = c.sideways ? across * (1.0f / Length(across)) : s.axis * -1.0f;
+            Put(s.view->pos, ideal + dir * 100.0f);
+            Put(s.view->camVel, {0, 0, 0});
+            StepCamera(*s.view, false);
+            CHECK_NEAR(check, Dot(Load(s.view->pos) - ideal, dir), c.wantOffset, 0.01f);
+            CHECK_NEAR(check, Dot(Load(s.view->camVel), dir), c.wantVel, 1e-4f);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(RaceChaseCamera, PausedTheCameraWaitsUnlessTheButtonsChangedIt) {
     auto r = zp2test::RunGameThread([] {
         ChildChecks check;
