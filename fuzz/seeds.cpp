@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -811,6 +812,38 @@ void ProfileSeeds() {
     Put(t, "start", profile("\x01\x7f", start));
 }
 
+// Route sections for the chase camera's walks: a head (start, start offset,
+// count, layout), then link, flags, ceiling and x of each section.
+void CameraWalkSeed(const std::string& name, uint8_t start, uint8_t count, const std::vector<std::array<uint16_t, 4>>& sections) {
+    Bytes out{start, 0, count, 0};
+    for (const auto& t : sections)
+        for (uint16_t w : t) {
+            out.push_back(uint8_t(w));
+            out.push_back(uint8_t(w >> 8));
+        }
+    Put("fuzz_camera_walks", name, out);
+}
+
+void CameraWalkSeeds() {
+    std::vector<std::array<uint16_t, 4>> ring;
+    ring.push_back({0x8000, 0, 500, 0});
+    for (uint16_t i = 1; i <= 30; ++i) ring.push_back({i, uint16_t(0x1C | (i % 4) << 11), uint16_t(300 + i), uint16_t(i * 100)});
+    ring.push_back({0x8000, 0, 500, 0});
+    CameraWalkSeed("ring", 3, 20, ring);
+    auto looped = ring;
+    looped[30][0] = 0;
+    looped[1][0] = 31;
+    CameraWalkSeed("closed-loop", 28, 40, looped);
+    auto fork = ring;
+    fork[5][0] = 20;
+    fork[21][0] = uint16_t(0x8000 | 9);
+    CameraWalkSeed("fork-and-jump", 4, 30, fork);
+    auto wild = ring;
+    wild[2][0] = 0x7FFF;
+    wild[3][0] = 0xFFFF;
+    CameraWalkSeed("links-past-the-end", 1, 63, wild);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) Die("usage: fuzz_seeds <folder>");
     sTop = argv[1];
@@ -885,5 +918,6 @@ int main(int argc, char** argv) {
     ImageSeeds();
     TextLayoutSeeds();
     ProfileSeeds();
+    CameraWalkSeeds();
     return 0;
 }

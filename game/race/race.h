@@ -255,9 +255,24 @@ void func_800974CC(s32 view, s32 parity);
 u32 func_800978BC(s32 size);
 void func_80097944();
 void func_80097954(u32 object);
-// Cameras: one chase-camera update; the single-player camera events.
+// Cameras: one camera step (snap: placed at once); the ceiling over the
+// route near the camera and its forward and backward walks (visited zones:
+// 32 bytes; minimum: an s32 word); the sphere that keeps a camera out of the
+// walls between it and its look-at point; the intro camera.
 void func_80097F10(u32 viewRecord, s32 flag);
+s32 func_80097DF4(u32 viewRecord);
+void func_80097B3C(s32 section, s32 count, u32 visited, u32 minimum);
+void func_80097C98(s32 section, s32 count, u32 visited, u32 minimum);
+void func_80097AC0(u32 viewRecord);
+void func_80137228(u32 viewRecord);
+// The single-player camera events: reset, priority of a type, a request for
+// an effect record, its end, a request by id, its end, the runner.
 void func_8009B230();
+s32 func_8009B27C(s32 type);
+void func_8009B718(u32 racer, u32 effect, u32 startTracker);
+void func_8009B7FC(u32 effect);
+void func_8009B86C(u32 racer, s32 id, u32 startTracker, s32 type);
+void func_8009B8DC(s32 id);
 void func_8009B2BC();
 
 // The time-trial ghost: set-up, recording of one step, keeping the best.

@@ -1,9 +1,13 @@
 # Racing: the shared records' accessors, the game-object list, the level-object
 # spawn pass, the per-racer services, the route side and branch score, the
-# buckets and the progress step.
+# buckets, the progress step and the cameras.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/accessors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/buckets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/camera_events.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/camera_modes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/camera_walks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/chase_camera.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_rows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progress.cpp

@@ -165,6 +165,10 @@ s32 func_800F035C(u32 point, u32 a, u32 b, u32 c);
 // bit 15; a x b normalised, (1, 0, 0) when zero.
 void func_800F0600(u32 tracker, u32 point, u32 a, u32 b, u32 c, s32 side, s32 setLap);
 void func_800F1024(u32 tracker, u32 a, u32 b, u32 c, s32 side);
+// A view's fog and far distance from its tracker's sections; the trackside
+// camera of a view (snap: placed at once).
+void func_800F1D3C(u32 viewRecord, u32 tracker);
+void func_80132C60(u32 viewRecord, s32 snap, s32 unused);
 void func_800F13E4(u32 sections, u32 tracker, u32 point);
 u8 func_800F15B8(u32 tracker);
 void func_800F0134(u32 a, u32 b, u32 out);

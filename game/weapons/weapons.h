@@ -7,13 +7,27 @@
 #include "game/core/types.h"
 #include "game/race/race.h"
 
-// An effect-pool record; only the fields the object draw pass reads are named.
+// An effect-pool record; only the fields the object draw pass and the event
+// cameras read are named.
 struct EffectSlot {
-    u8 pad0[664];
+    u8 pad0[320];
+    f32 missileDir[3];  // Leader Missile
+    u8 pad332[62];
+    s16 laserRoute[5];  // Laser Mine: side, sections at +394, +398, +402
+    u8 pad404[184];
+    s16 rocketRoute[3];  // Rear-Fire Rocket: side and the two sections
+    u8 pad594[6];
+    f32 pulseDir[3];  // Static Pulse
+    u8 pad612[20];
+    s16 magnetRoute[3];  // Magnetic Mine
+    u8 pad638[2];
+    s16 pulseRoute[3];  // Static Pulse
+    u8 pad646[18];
     f32 pos[3];
     u32 displayList;  // deferred list in the frame's dynamic data
     u8 drawFlags;  // 0x04 hidden, 0x01 deferred
-    u8 pad681[3];
+    u8 pad681;
+    s16 code;  // the weapon code that launched it
     u32 next;  // the active list's next record
     u8 pad688[4];
     u32 draw;  // draw(view record, record, parity)
@@ -22,7 +36,14 @@ struct EffectSlot {
     u8 pad704[8];
 };
 static_assert(sizeof(EffectSlot) == 712);
+static_assert(offsetof(EffectSlot, missileDir) == 320);
+static_assert(offsetof(EffectSlot, laserRoute) == 394);
+static_assert(offsetof(EffectSlot, rocketRoute) == 588);
+static_assert(offsetof(EffectSlot, pulseDir) == 600);
+static_assert(offsetof(EffectSlot, magnetRoute) == 632);
+static_assert(offsetof(EffectSlot, pulseRoute) == 640);
 static_assert(offsetof(EffectSlot, pos) == 664);
+static_assert(offsetof(EffectSlot, code) == 682);
 static_assert(offsetof(EffectSlot, displayList) == 676);
 static_assert(offsetof(EffectSlot, drawFlags) == 680);
 static_assert(offsetof(EffectSlot, next) == 684);

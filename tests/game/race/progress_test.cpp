@@ -567,6 +567,7 @@ TEST(RaceTimeTrial, ALapAgainstTheBestLapAndTheRecord) {
         {"slower than the best", 2000, true, kRecord, 0, 2000, 0, false},
         {"slower than the best, beats the record", 2400, true, kRecord, 0, 2400, 0, false},
         {"no best-time entry", -1, false, kRecord, 0, 2500, 0, false},
+        {"equal to the record", -1, true, 2500, 0, 2500, 0, false},
     };
     auto r = zp2test::RunGameThread([] {
         ChildChecks check;

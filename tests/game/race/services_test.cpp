@@ -390,6 +390,7 @@ TEST(RaceContactSounds, LandingsAndScrapesPlayByPushAndRider) {
         bool soundFrameSet;
     };
     const s32 kMute = 7;  // D_80092B38[7] is 0
+    const s32 kNoProfile = 1000;  // the player has no profile record; byte 0 is 0 then
     const std::vector<Case> kCases = {
         {"ship landing, push 12", 1, true, 12, 0, -1, 0, -1, -1, 100, 0, {{13, 32768}}, {}, false},
         {"ship landing, push 16", 1, true, 16, 0, -1, 0, -1, -1, 100, 0, {{13, 65536}}, {}, false},
@@ -417,14 +418,20 @@ TEST(RaceContactSounds, LandingsAndScrapesPlayByPushAndRider) {
         {"ship rear landing, push 9", 1, false, 0, -1, -1, 9, 0, -1, 100, 0, {{13, 8192}}, {}, false},
         {"ship rear already down", 1, false, 0, -1, -1, 45, 0, 0, 100, 0, {}, {}, false},
         {"rider rear landing: nothing", 0, false, 0, -1, -1, 45, 0, -1, 100, 0, {}, {}, false},
+        {"no profile: bike 0's byte", 0, true, 17, 0, -1, 0, -1, -1, 100, kNoProfile, {{47, 65536}}, {8}, true},
     };
-    auto r = zp2test::RunGameThread([&kCases] {
+    auto r = zp2test::RunGameThread([&kCases, kMute, kNoProfile] {
         ChildChecks check;
         for (const Case& c : kCases) {
             check.Case(c.name);
             Scene s = Race(c.model, c.human);
             D_80092B38[kMute] = 0;
-            ProfileOf(c.human ? 0 : 1)->model = c.bike;
+            if (c.bike == kNoProfile) {
+                D_80092B38[0] = 0;
+                D_80182EA8.setup.players[c.human ? 0 : 1] = 0;
+            } else {
+                ProfileOf(c.human ? 0 : 1)->model = c.bike;
+            }
             RacerState& racer = *s.racer;
             racer.frontHit.push[0] = c.push;
             racer.frontHit.push[1] = racer.frontHit.push[2] = 0.0f;

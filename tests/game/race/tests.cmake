@@ -38,3 +38,13 @@ zp2_game_test(game_race_progress_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/progress
   ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
   ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
   LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} zp2_stray_view)
+# The cameras: the chase camera, the other modes and the one-player inset.
+zp2_game_test(game_race_cameras_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/cameras_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/race/chase_camera.cpp ${CMAKE_SOURCE_DIR}/game/race/camera_modes.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/camera_walks.cpp ${CMAKE_SOURCE_DIR}/game/race/camera_events.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
+  ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
+  LIBS zp2_race_kit
+  WRAP ${ZP2_RACE_KIT_WRAP} zp2_improved_camera zp2_cam_extra zp2_cam_tune zp2_look_bits)
