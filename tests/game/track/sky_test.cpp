@@ -224,6 +224,81 @@ TEST(SkyBand, TextureCoordinatesFollowTheCamera) {
     }
 }
 
+// The band and the layer as whole lists, as the renderer will read them.
+TEST(SkyBand, TheBandsListInFull) {
+    Fresh();
+    D_8018D7E0[0] = 0x80400100;
+    D_8018D7E0[1] = 0x80400200;
+    Background(0, 255);  // band 0 is the first texture
+    const std::vector<Cmd> want = {
+        {0xE7000000, 0},          {0xDA380006, GameWord(D_80182078)}, {0xDA380003, GameWord(D_80181EB0)},
+        {0xD9C0F9FA, 0},          {0xD9FFFFFF, 5},                     {0xE200001C, 0x0F0A2220},
+        {0xEE000000, 0xFFFF0000}, {0xE3000A01, 0},                     {0xFC157E2A, 0x33FDFCFE},
+        {0xE2001D00, 4},          {0xFA000000, 0xFF8000FF},            {0xF9000000, 0},
+        {0xE3001001, 0},          {0xE3001402, 0x00000C00},            {0xE3001201, 0x00002000},
+        {0xE3000C00, 0x00080000}, {0xD7000002, 0xFFFFFFFF},            {0xFD100000, 0x80400100},
+        {0xF5100000, 0x07094060}, {0xE6000000, 0},                     {0xF3000000, 0x077FF080},
+        {0xE7000000, 0},          {0xF5102000, 0x00094060},            {0xF2000000, 0x000FC07C},
+        {0x01004008, TestWord(kData)}, {0x06000204, 0x00000406},       {0xE7000000, 0},
+        {0xD9FFFFFF, 0x00200400}, {0xD7000002, 0x80008000},            {0xE2001D00, 0},
+    };
+    EXPECT_EQ(Listed(), want);
+}
+
+TEST(SkyLayer, TheLayersListInFull) {
+    Fresh();
+    D_8018D7F0[2] = 0x80500000;
+    D_8018D800[2] = 0;
+    D_8018D810[2] = 0.0f;
+    D_8018D820 = 1;
+    func_800AAFD0(2, 255, TestWord(kView), 1, 2, 3, 0, 1, 60.0f);
+    std::vector<Cmd> want = {
+        {0xE7000000, 0},          {0xE3000A01, 0x00100000}, {0xD9C0F9FA, 0},          {0xD9FFFFFF, 0x00200005},
+        {0xDB040004, 1},          {0xDB04000C, 1},          {0xDB040014, 0xFFFF},     {0xDB04001C, 0xFFFF},
+        {0xE3001001, 0},          {0xE3001402, 0x00000C00}, {0xE3001201, 0x00002000}, {0xE3000C00, 0x00080000},
+        {0xD7000002, 0x80008000}, {0xE3001801, 0x00000080}, {0xF9000000, 0},          {0xFA000000, 0x010203FF},
+        {0xDA380003, GameWord(D_80181EB0)}, {0xE2001D00, 4}, {0xEE000000, 0xFFF00000}, {0xE200001C, 0x0C184240},
+        {0xFC1147FF, 0xFFFFFE38}, {0xFD100000, 0x80500000}, {0xF5100000, 0x07014C53}, {0xE6000000, 0},
+        {0xF3000000, 0x073FF100}, {0xE7000000, 0},          {0xF5101000, 0x00014C53}, {0xF2000000, 0x0007C07C},
+        {0xFD100000, 0x80500800}, {0xF5100100, 0x07014451}, {0xE6000000, 0},          {0xF3000000, 0x073FF100},
+        {0xE7000000, 0},          {0xF5101100, 0x01014451}, {0xF2000000, 0x0107C07C}, {0xF2000000, 0x01000000},
+    };
+    for (u32 i = 0; i < 4; ++i) {
+        const std::vector<Cmd> strip = {{0x01010020, TestWord(kData) + 256 * i}, {0x06000204, 0x00000406},
+                                        {0x06080A0C, 0x00080C0E}, {0x06101214, 0x00101416},
+                                        {0x06181A1C, 0x00181C1E}};
+        want.insert(want.end(), strip.begin(), strip.end());
+    }
+    const std::vector<Cmd> end = {{0xE7000000, 0}, {0xDB040004, 6}, {0xDB04000C, 6}, {0xDB040014, 0xFFFA},
+                                  {0xDB04001C, 0xFFFA}, {0xE2001D00, 0}, {0xE3001801, 0x00000040},
+                                  {0xD9FFFFFF, 0x00000400}};
+    want.insert(want.end(), end.begin(), end.end());
+    EXPECT_EQ(Listed(), want);
+    // Exactly the 64 vertices were taken and written.
+    EXPECT_EQ(D_80178690, TestWord(kData) + 1024);
+    const Vtx* v = GamePtr<Vtx>(TestWord(kData));
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(v[i].flag, 0) << i;
+    EXPECT_EQ(GameLoad32(TestWord(kData) + 1024), 0u);
+}
+
+TEST(SkyLayer, RenderModesForRaceAndSceneViews) {
+    const struct {
+        s32 band, flag, depthSky;
+        u32 mode;
+    } kCases[] = {
+        {1, 1, 1, 0x0C184240}, {1, 0, 1, 0x0C184A50}, {1, 0, 0, 0x0C184240},
+        {0, 1, 1, 0x0F0A4000}, {0, 0, 1, 0x0C192210}, {0, 0, 0, 0x0F0A4000},
+    };
+    for (const auto& c : kCases) {
+        Fresh();
+        D_8018D7F0[0] = 0x80500000;
+        D_8018D820 = c.band;
+        D_800B3228 = c.depthSky;
+        func_800AAFD0(0, 255, TestWord(kView), 0, 0, 0, 0, c.flag, 60.0f);
+        EXPECT_TRUE(Has(Listed(), {0xE200001C, c.mode})) << c.band << c.flag << c.depthSky;
+    }
+}
+
 TEST(SkyBand, AlphaFadesNearAHalfTurnOfViewAndWithWhiteness) {
     const struct {
         f32 fov;
@@ -253,6 +328,27 @@ TEST(SkyBand, TheWidePerspectiveGrowsTheBandAndContinuesItsTexture) {
     EXPECT_EQ(v[2].s, 1024 + 345);
     EXPECT_EQ(v[3].s, -1024 - 345);
     EXPECT_EQ(v[0].t, 128);
+    // Rolled: t changes along each edge and runs on past both ends.
+    Fresh();
+    for (u32& t : D_8018D7E0) t = 0x80400100;
+    View().up[0] = 0.5f;
+    Background(1, 255);
+    Vtx flat[4];
+    std::memcpy(flat, BandVertices(), sizeof flat);
+    ASSERT_NE(flat[0].t, flat[1].t);
+    Fresh();
+    for (u32& t : D_8018D7E0) t = 0x80400100;
+    View().up[0] = 0.5f;
+    gWide = 4.0f / 3.0f;
+    Background(1, 255);
+    const Vtx* w = BandVertices();
+    for (const auto& [l, r] : {std::pair{0, 1}, std::pair{3, 2}}) {
+        const s32 ds = (flat[r].s - flat[l].s) * 54 / 320, dt = (flat[r].t - flat[l].t) * 54 / 320;
+        EXPECT_EQ(w[l].s, flat[l].s - ds) << l;
+        EXPECT_EQ(w[r].s, flat[r].s + ds) << r;
+        EXPECT_EQ(w[l].t, flat[l].t - dt) << l;
+        EXPECT_EQ(w[r].t, flat[r].t + dt) << r;
+    }
 }
 
 TEST(SkyBand, RenderModesForRaceAndSceneViews) {
@@ -352,6 +448,8 @@ TEST(SkyAngles, TheArcTangentAndTheBandsAngleAgreeWithTheLibrary) {
         }
     }
     EXPECT_EQ(func_800AC088(-5, 0.5), pi);
+    EXPECT_EQ(func_800AC088(0.05, 0.5), 0.0);
+    EXPECT_EQ(func_800AC088(0.0, 0.5), 0.0);
     EXPECT_EQ(func_800AC088(5, 0.5), 0.0);
     EXPECT_EQ(func_800AC088(0.5, -5), pi / 2);
     EXPECT_EQ(func_800AC088(0.5, 5), 1.5 * pi);

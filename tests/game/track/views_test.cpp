@@ -96,8 +96,11 @@ TEST(Viewports, EachSplitModeWritesItsViewsRectangles) {
     };
     for (const auto& c : kCases) {
         std::memset(D_8017C968, 0x5A, sizeof D_8017C968);
+        std::memset(&D_8017C9E8, 0x5A, sizeof D_8017C9E8);  // the record after them
         D_80091E5C = c.mode;
         func_8004E830();
+        const auto* after = reinterpret_cast<const u8*>(&D_8017C9E8);
+        for (size_t i = 0; i < sizeof(ViewportRecord); ++i) ASSERT_EQ(after[i], 0x5A) << c.mode;
         for (const Want& w : c.views) {
             const ViewportRecord& p = D_8017C968[w.view];
             EXPECT_EQ(p.x, w.x) << c.mode << " " << w.view;
@@ -221,12 +224,21 @@ TEST(ViewSetUp, TheCameraModeAndFollowFactorComeFromTheDemoOrThePlayer) {
         EXPECT_EQ(View(0).mode, c.wantMode) << c.name;
         EXPECT_FLOAT_EQ(View(0).followFactor, c.wantFactor) << c.name;
     }
-    // A racer whose player names no record follows at 0.
-    PrepareSetUp();
-    D_80182EA8.setup.players[0] = 0;
-    func_8004EFFC(ViewWord(0), GameWord(&D_80170880[0]));
-    EXPECT_EQ(View(0).followFactor, 0.0f);
-    EXPECT_EQ(View(0).mode, 0);
+    // A racer whose player names no record, or a player number outside the
+    // set-up's eight, follows at 0.
+    for (const s32 player : {0, 8, -1}) {
+        PrepareSetUp();
+        if (player == 0) D_80182EA8.setup.players[0] = 0;
+        // The words either side of the eight hold a record: none is read.
+        D_80182EA8.setup.nameTags = s32(TestWord(kPlayers));
+        D_80182EA8.setup.startOrder[0] = s32(TestWord(kPlayers));
+        D_80170880[0].player = player;
+        func_8004EFFC(ViewWord(0), GameWord(&D_80170880[0]));
+        EXPECT_EQ(View(0).followFactor, 0.0f) << player;
+        EXPECT_EQ(View(0).mode, 0) << player;
+    }
+    D_80182EA8.setup.nameTags = 0;
+    D_80182EA8.setup.startOrder[0] = 0;
 }
 
 // ---- fog, far distance and sky from the road
