@@ -298,6 +298,17 @@ TEST(ViewFog, TheRoadsValuesAtTheFractionDimmedByTheStartLight) {
         EXPECT_EQ(v.layer, 3) << c.light;
         EXPECT_EQ(v.layerAlpha, c.layerAlpha) << c.light;
     }
+    // At a's plane the alphas are a's own, the texture bits masked off.
+    D_80174728 = 1.0f;
+    rig.r.Entry(rig.a).band = 0x40 | 3;
+    rig.At(rig.a, 0.0f);
+    rig.Update();
+    EXPECT_EQ(View(0).band, 3);
+    EXPECT_EQ(View(0).bandAlpha, 0x40);
+    EXPECT_EQ(View(0).layer, 3);
+    EXPECT_EQ(View(0).layerAlpha, 0xC0);
+    EXPECT_EQ(View(0).farDistance, 4000);
+    EXPECT_EQ(View(0).w180, 500);
 }
 
 TEST(ViewFog, TheDrawDistanceSettingComesLast) {
