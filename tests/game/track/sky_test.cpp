@@ -99,6 +99,9 @@ TEST(SkyTextures, EachTrackNamesItsBandsAndLayers) {
         u32 bands[4], layers[4];
     } kCases[] = {
         {0, 0, {at(0x20001), at(0x20002), at(0x20003), 0}, {at(0x20005), 0, 0, 0}},
+        {1, 0, {at(0x30001), 0, 0, 0}, {at(0x30005), 0, 0, 0}},
+        {7, 0, {at(0x90001), 0, 0, 0}, {at(0x90005), at(0x90005), 0, 0}},
+        {10, 0, {at(0xC0001), at(0xC0001), 0, 0}, {at(0xC0005), at(0xC0005), 0, 0}},
         {2, 0, {at(0x40001), at(0x40001), 0, 0}, {at(0x40005), at(0x40005), 0, 0}},
         {5, 0, {0, 0, 0, 0}, {at(0x70005), 0, 0, 0}},  // its band does not load
         {8, 0, {0, at(0xA0002), 0, 0}, {at(0xA0005), at(0xA0006), 0, 0}},
@@ -209,6 +212,18 @@ TEST(SkyBand, TextureCoordinatesFollowTheCamera) {
         EXPECT_EQ(tags[0].args[1], 4u);
         EXPECT_EQ(tags[0].args[2], 0x800AA3C8u);
         EXPECT_TRUE(Has(Listed(), {0x01004008, TestWord(kData)})) << c.name;
+    }
+    // Looking along +x rolled by 45 degrees: the heading wraps to 64 and the
+    // roll tilts the quad's texture.
+    Fresh();
+    View().lookAt[0] = 100.0f;
+    View().lookAt[2] = 0.0f;
+    View().up[2] = 1.0f;
+    Background(1, 255);
+    const s16 rolled[4][2] = {{2048, -84}, {3496, 640}, {2048, 1364}, {599, 640}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(BandVertices()[i].s, rolled[i][0], 1) << i;
+        EXPECT_NEAR(BandVertices()[i].t, rolled[i][1], 1) << i;
     }
     // Any heading keeps the band's s within a quarter of its 256 units a turn.
     for (int k = 0; k < 36; ++k) {
