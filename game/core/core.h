@@ -501,7 +501,8 @@ struct ViewRecord {
     s32 farDistance;
     s32 w180;  // fog value
     s32 w184;
-    u8 pad188[4];
+    u8 colour[3];  // the view's background and fog colour
+    u8 pad191;
     f32 motion[3];  // how far the camera moved in its last update
     f32 forwardTravel;
     u32 racer;  // followed racer, 0 none
@@ -510,11 +511,16 @@ struct ViewRecord {
     s32 labelShown[8];
     s32 labelUnseen[8];
     u8 labelAlpha[8];  // 0 to 192
-    u8 pad300[24];
+    s32 w300;
+    f32 w304;
+    s32 whiteness;  // 0 to 255
+    u8 pad312[12];
     f32 boostBlend;
-    u8 pad328[4];
+    f32 fov;  // degrees
     PositionTracker tracker;  // the camera's own
-    u8 pad468[8];
+    s32 w468;
+    u8 band, bandAlpha;  // background band texture 0 to 3
+    u8 layer, layerAlpha;  // second sky layer texture 0 to 3
     s32 mode;  // camera mode; in 4 a racer's own sounds are heard from the camera
     s32 eventView;  // view 1 while it serves as the event or rear view
     s32 altSetup;
@@ -527,7 +533,8 @@ struct ViewRecord {
     s32 echo;  // 0 to 256, rising while the camera is under cover
     f32 ceiling;
     f32 rangeScale;
-    u8 pad548[4];
+    u16 perspNorm;
+    u8 pad550[2];
 };
 static_assert(sizeof(ViewRecord) == 552);
 static_assert(offsetof(ViewRecord, pos) == 0);
@@ -537,6 +544,7 @@ static_assert(offsetof(ViewRecord, camVel) == 36);
 static_assert(offsetof(ViewRecord, farDistance) == 176);
 static_assert(offsetof(ViewRecord, w180) == 180);
 static_assert(offsetof(ViewRecord, w184) == 184);
+static_assert(offsetof(ViewRecord, colour) == 188);
 static_assert(offsetof(ViewRecord, motion) == 192);
 static_assert(offsetof(ViewRecord, forwardTravel) == 204);
 static_assert(offsetof(ViewRecord, racer) == 208);
@@ -545,8 +553,17 @@ static_assert(offsetof(ViewRecord, labelNear) == 220);
 static_assert(offsetof(ViewRecord, labelShown) == 228);
 static_assert(offsetof(ViewRecord, labelUnseen) == 260);
 static_assert(offsetof(ViewRecord, labelAlpha) == 292);
+static_assert(offsetof(ViewRecord, w300) == 300);
+static_assert(offsetof(ViewRecord, w304) == 304);
+static_assert(offsetof(ViewRecord, whiteness) == 308);
 static_assert(offsetof(ViewRecord, boostBlend) == 324);
+static_assert(offsetof(ViewRecord, fov) == 328);
 static_assert(offsetof(ViewRecord, tracker) == 332);
+static_assert(offsetof(ViewRecord, w468) == 468);
+static_assert(offsetof(ViewRecord, band) == 472);
+static_assert(offsetof(ViewRecord, bandAlpha) == 473);
+static_assert(offsetof(ViewRecord, layer) == 474);
+static_assert(offsetof(ViewRecord, layerAlpha) == 475);
 static_assert(offsetof(ViewRecord, mode) == 476);
 static_assert(offsetof(ViewRecord, eventView) == 480);
 static_assert(offsetof(ViewRecord, altSetup) == 484);
@@ -559,6 +576,7 @@ static_assert(offsetof(ViewRecord, changedWhilePaused) == 532);
 static_assert(offsetof(ViewRecord, echo) == 536);
 static_assert(offsetof(ViewRecord, ceiling) == 540);
 static_assert(offsetof(ViewRecord, rangeScale) == 544);
+static_assert(offsetof(ViewRecord, perspNorm) == 548);
 
 // The race set-up at the tail of the saved record.
 struct RaceSetup {

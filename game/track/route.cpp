@@ -53,12 +53,7 @@ V3 WorldPosition(const TrackSection& s) {
     return Load(sOut);
 }
 
-u32 StaticSections() {
-    if (D_8017CCB8 == 0) return 0;
-    const u32 data = GamePtr<TrackBlockHeader>(D_8017CCB8)->data;
-    if (data == 0 || TrackSectionCount() <= 0) return 0;
-    return GamePtr<TrackBlockData>(data)->sections;
-}
+u32 StaticSections() { return TrackStaticSections(); }
 
 // Links past the validated table are terminators, said once a race (the
 // racers' trackers are started afresh for each).

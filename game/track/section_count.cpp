@@ -13,3 +13,10 @@ s32 TrackSectionCount() {
     const TrackLimits* l = TrackLimitsFor(GamePtr<TrackBlockHeader>(header)->data);
     return l ? s32(l->sections) : 0;
 }
+
+u32 TrackStaticSections() {
+    if (D_8017CCB8 == 0) return 0;
+    const u32 data = GamePtr<TrackBlockHeader>(D_8017CCB8)->data;
+    if (data == 0 || TrackSectionCount() <= 0) return 0;
+    return GamePtr<TrackBlockData>(data)->sections;
+}

@@ -1,6 +1,7 @@
 # Track and world: the track load and its command-stream compiler, the data
-# preparation with its limits, the route and its position trackers, the moving
-# blocks and the collision queries.
+# preparation with its limits, the route and its position trackers, the view
+# records with their fog, the sky and view background, the moving blocks and
+# the collision queries.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/track_load.cpp
   ${CMAKE_CURRENT_LIST_DIR}/track_stream.cpp
@@ -8,5 +9,7 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/track_prepare.cpp
   ${CMAKE_CURRENT_LIST_DIR}/section_count.cpp
   ${CMAKE_CURRENT_LIST_DIR}/route.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/views.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sky.cpp
   ${CMAKE_CURRENT_LIST_DIR}/track_motion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/collision.cpp)

@@ -172,9 +172,15 @@ void func_80132C60(u32 viewRecord, s32 snap, s32 unused);
 void func_800F13E4(u32 sections, u32 tracker, u32 point);
 u8 func_800F15B8(u32 tracker);
 void func_800F0134(u32 a, u32 b, u32 out);
-// A view record for a racer; a four-word record to {0, 0, -1, -1}.
+// A view record for a racer; a 36-byte hit record to none (words 6 and 8 -1).
 void func_8004EFFC(u32 viewRecord, u32 racer);
 void func_8004F2F0(u32 record);
+// A view's fog, far distance, sky bytes and covered ramp from the section
+// under the tracker; a lost tracker leaves them.
+void func_800F1D3C(u32 viewRecord, u32 tracker);
+// Bike model n's record; the same into a record's +12.
+u32 func_8004E7A8(s32 n);
+void func_8004E76C(s32 n, u32 record);
 
 // Loading: the track, its animated scenery, glows, sky, asset set n (above 30
 // loads nothing and answers 1), kind-99 blocks as decorative objects.
@@ -182,6 +188,21 @@ u32 func_800521BC(s32 track);
 void func_800A666C(s32 track);
 void func_800A6C30(s32 flag);
 void func_800A9AE8(s32 flag);
+// A view's background: the sky band, or a plain fill of the view colour (also
+// into the depth image) when there is none; the band and fill themselves;
+// the second sky layer. flag 1 for race views, 0 for scene views.
+void func_800AAEFC(s32 band, s32 alpha, u32 viewport, u32 view, s32 red, s32 green, s32 blue, s32 whiteness,
+                   s32 flag, f32 fov);
+void func_800AA3C8(u32 texture, s32 alpha, u32 viewport, u32 view, s32 red, s32 green, s32 blue, s32 whiteness,
+                   s32 flag, f32 fov);
+void func_800A9EE8(u32 viewport, s32 red, s32 green, s32 blue, s32 flag);
+void func_800AAFD0(s32 layer, s32 alpha, u32 view, s32 red, s32 green, s32 blue, s32 whiteness, s32 flag, f32 fov);
+// The band's angle of (y, x) in radians, arc tangent, and the polynomials
+// c0 z^n + ... + cn and z^n + c0 z^(n-1) + ... + c(n-1) over game doubles at c.
+f64 func_800AC088(f64 y, f64 x);
+f64 func_800ABF68(f64 v);
+f64 func_800ABF10(u32 c, s32 n, f64 z);
+f64 func_800ABF38(u32 c, s32 n, f64 z);
 u32 func_800EAFE8(u32 set);
 void func_80146CFC();
 
@@ -423,3 +444,5 @@ void func_8013AAF8(u32 source, u32 destination);
 
 // The static course's section count; 0 without a track.
 s32 TrackSectionCount();
+// The static course's section array, 0 without a route.
+u32 TrackStaticSections();

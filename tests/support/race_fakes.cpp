@@ -452,14 +452,12 @@ void func_8004EFFC(u32 viewRecord, u32 racer) {
         v.labelUnseen[i] = 0;
         v.labelAlpha[i] = 0;
     }
-    GameStore32(viewRecord + 300, u32(-1));
-    const f32 far = 2147483648.0f, sixty = 60.0f;
-    std::memcpy(v.pad300 + 4, &far, 4);
-    std::memset(v.pad300 + 8, 0, 4);
+    v.w300 = -1;
+    v.w304 = 2147483648.0f;
+    v.whiteness = 0;
     v.boostBlend = 0.0f;
-    std::memcpy(v.pad328, &sixty, 4);
-    v.pad468[0] = 255;
-    std::memset(v.pad468 + 1, 0, 3);
+    v.fov = 60.0f;
+    v.w468 = 255;
     if (D_80182EA8.setup.mode == 14) {
         const s32 c = D_80093334 % 9;
         v.mode = c == 8 || c == 6 || c == 2 ? 0 : 4;

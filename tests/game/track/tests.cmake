@@ -38,3 +38,16 @@ zp2_game_test(game_track_route_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/route_test
        ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp
        ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
   WRAP zp2_stray_view)
+# The view records, viewports, fog from the road, the matrix pool and the
+# model lookups over the route fixture with the real trackers.
+zp2_game_test(game_track_views_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/views_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/ring_track.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/views.cpp ${CMAKE_SOURCE_DIR}/game/track/route.cpp
+       ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  WRAP func_8004EF78 zp2_look_bits)
+# The sky textures, view background and second sky layer over lists in test
+# memory; the wide factor and the vertex tags watched.
+zp2_game_test(game_track_sky_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sky_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/sky.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP zp2_wide_factor zp2_vtx_tag)
