@@ -259,6 +259,8 @@ void func_80097954(u32 object);
 void func_80097F10(u32 viewRecord, s32 flag);
 void func_8009B230();
 void func_8009B2BC();
+// An effect record ended: the camera event watching it lapses.
+void func_8009B7FC(u32 effect);
 
 // The time-trial ghost: set-up, recording of one step, keeping the best.
 void func_800AC1E8();
@@ -285,4 +287,6 @@ void func_8013C2A0();
 void func_8013C334();
 void func_8013D7E0();
 void func_8014AFC8();
+// A blast's slow-down passed on to a racer's ship.
+void func_8014B630(f32 factor, u32 racer, s32 mode);
 }

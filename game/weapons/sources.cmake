@@ -1,4 +1,7 @@
-# Weapons, shots and effects: the impact and its racer object, screen tints.
+# Weapons, shots and effects: the impact and its racer object, screen tints,
+# the effect pool and explosions.
 list(APPEND ZP2_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/effect_pool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/explosions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/impact.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tint.cpp)
