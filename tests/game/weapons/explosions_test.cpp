@@ -449,4 +449,66 @@ TEST_F(ExplosionUpdate, TheDeferredListsEndAndAreCalledFarthestFirstButNeverWhen
     }
 }
 
+TEST_F(ExplosionUpdate, EachSizeDrawsItsFireballAndTheRingsStillShowing) {
+    struct Case {
+        size_t size;
+        u32 fireball;
+        std::vector<u32> ringLists, ringMeshes;
+    } kCases[] = {
+        {0, GameWord(D_801510A8), {}, {}},
+        {1, GameWord(D_80151150), {GameWord(D_80151228)}, {GameWord(D_800B4040)}},
+        {2, GameWord(D_80151338), {GameWord(D_80151228), GameWord(D_801512B0)}, {GameWord(D_800B4040), GameWord(D_800B4060)}},
+    };
+    for (const Case& c : kCases) {
+        SetUp();
+        D_80178690 = TestWord(kData);
+        D_8017C7F0 = TestWord(kPool);
+        D_8017C118 = 0;
+        const SizeCase& size = kSizes[c.size];
+        size.spawn(0, Point(kPoint, 0, 0, -500), Point(kPoint + 16, 0, 0, 1), Point(kPoint + 32, 0, -1, 0));
+        EffectSlot& e = Last();
+        Step(e);
+        const s32 alpha = Word(e, size.type == 55 ? 96 : size.type == 56 ? 100 : 104);
+        const u32 drawWord = GameWord(reinterpret_cast<const void*>(
+            size.type == 55 ? func_801012D0 : size.type == 56 ? func_801019A0 : func_80102220));
+        GamePtr<void(u32, u32, s32)>(drawWord)(GameWord(&D_80090EA0[0]), GameWord(&e), 0);
+        std::vector<DlCommand> cmds;
+        for (const u32* w = GamePtr<u32>(e.displayList);; w += 2) {
+            cmds.push_back({w[0], w[1]});
+            if (w[0] >> 24 == 0xDF || cmds.size() > 40) break;
+        }
+        ASSERT_EQ(cmds.size(), 8u + 4u * c.ringLists.size()) << size.name;
+        EXPECT_EQ(cmds[0], (DlCommand{0xDA380003, D_8017C7F0}));
+        EXPECT_EQ(cmds[1], (DlCommand{0xDE000000, GameWord(D_80093A98)}));
+        EXPECT_EQ(cmds[2], (DlCommand{0xDE000000, c.fireball})) << size.name;
+        EXPECT_EQ(cmds[3].Opcode(), 0xF2);
+        EXPECT_EQ(cmds[3].w0 & 0xFFF, u32(Word(e, size.type == 55 ? 108 : size.type == 56 ? 116 : 124)) & 0xFFF);
+        EXPECT_EQ(cmds[4].w0 >> 12 & 0xFFF, u32(Word(e, size.type == 55 ? 104 : size.type == 56 ? 112 : 120)) & 0xFFF);
+        EXPECT_EQ(cmds[5], (DlCommand{0xFA000000, 0xFFFFFF00u | u32(alpha)})) << size.name;
+        EXPECT_EQ(cmds[6], (DlCommand{0xDE000000, GameWord(D_8014DD90)}));
+        for (size_t i = 0; i < c.ringLists.size(); ++i) {
+            EXPECT_EQ(cmds[7 + 4 * i].Opcode(), 0xDA) << size.name << i;
+            EXPECT_EQ(cmds[8 + 4 * i], (DlCommand{0xDE000000, c.ringLists[i]})) << size.name << i;
+            EXPECT_EQ(cmds[9 + 4 * i], (DlCommand{0xFA000000, 0xFFFFFF00u | (i == 0 ? 223u : 239u)})) << size.name;
+            EXPECT_EQ(cmds[10 + 4 * i], (DlCommand{0xDE000000, c.ringMeshes[i]})) << size.name << i;
+        }
+        EXPECT_EQ(cmds.back(), (DlCommand{0xDF000000, 0}));
+        EXPECT_EQ(D_8017C118, 1 + s32(c.ringLists.size()));
+    }
+}
+
+TEST_F(ExplosionUpdate, ARingThatHasFadedIsNotDrawn) {
+    D_80178690 = TestWord(kData);
+    D_8017C7F0 = TestWord(kPool);
+    D_8017C118 = 0;
+    kSizes[1].spawn(0, Point(kPoint, 0, 0, -500), Point(kPoint + 16, 0, 0, 1), Point(kPoint + 32, 0, -1, 0));
+    EffectSlot& e = Last();
+    for (int k = 0; k < 8; ++k) Step(e);
+    ASSERT_EQ(Word(e, 104), 0);
+    func_801019A0(GameWord(&D_80090EA0[0]), GameWord(&e), 0);
+    int calls = 0;
+    for (const u32* w = GamePtr<u32>(e.displayList); w[0] >> 24 != 0xDF; w += 2) calls += w[0] >> 24 == 0xDA;
+    EXPECT_EQ(calls, 1);
+}
+
 }  // namespace
