@@ -285,6 +285,8 @@ TEST_F(EffectPool, TheViewMaskAsATable) {
         {"exactly 6,500 off on -y", 1, 0x02, {0, -6500, 0}, 0, 1},
         {"6,501 off on z", 1, 0x02, {0, 0, 6501}, 0, 0},
         {"every view whatever the place", 3, 0x08, {1e9f, 0, 0}, 0, 7},
+        {"all four views", 4, 0x08, {0, 0, 0}, 0, 15},
+        {"more views than records: four", 6, 0x08, {0, 0, 0}, 0, 15},
         {"box only ignores the margin", 1, 0x02, {0, 0, -10}, 0, 1},
         {"10 behind with margin 0", 1, 0, {0, 0, -10}, 0, 0},
         {"10 behind with margin 20", 1, 0, {0, 0, -10}, 20, 1},
@@ -302,6 +304,25 @@ TEST_F(EffectPool, TheViewMaskAsATable) {
         D_80174C14 = c.views;
         func_800FFAFC(r);
         EXPECT_EQ(e.viewMask, c.want) << c.name;
+        func_800FF8E0();
+    }
+}
+
+TEST_F(EffectPool, TheMarginIsMeasuredAlongTheViewsForwardVector) {
+    ViewRecord& v = D_80090EA0[0];
+    v.forward[2] = 0.0f;
+    v.forward[1] = 1.0f;  // looking up
+    struct Case {
+        f32 below;
+        u32 want;
+    } kCases[] = {{10.0f, 0}, {3.0f, 1}, {-20.0f, 1}};
+    for (const Case& c : kCases) {
+        const u32 r = Spawn(1);
+        Slot(r).pos[1] = -c.below;
+        Slot(r).pos[2] = 50.0f;
+        Slot(r).margin = 5.0f;
+        func_800FFAFC(r);
+        EXPECT_EQ(Slot(r).viewMask, c.want) << c.below;
         func_800FF8E0();
     }
 }

@@ -15,6 +15,7 @@
 #include "game/weapons/weapons.h"
 #include "port/romdata/image.h"
 #include "port/romdata/unpack.h"
+#include "port/ultra/mtx.h"
 #include "port/ultra/trig.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/dl_reader.h"
@@ -464,6 +465,7 @@ TEST_F(ExplosionUpdate, EachSizeDrawsItsFireballAndTheRingsStillShowing) {
         D_80178690 = TestWord(kData);
         D_8017C7F0 = TestWord(kPool);
         D_8017C118 = 0;
+        D_80090EA0[0].up[1] = 1.0f;
         const SizeCase& size = kSizes[c.size];
         size.spawn(0, Point(kPoint, 0, 0, -500), Point(kPoint + 16, 0, 0, 1), Point(kPoint + 32, 0, -1, 0));
         EffectSlot& e = Last();
@@ -488,6 +490,14 @@ TEST_F(ExplosionUpdate, EachSizeDrawsItsFireballAndTheRingsStillShowing) {
         EXPECT_EQ(cmds[6], (DlCommand{0xDE000000, GameWord(D_8014DD90)}));
         for (size_t i = 0; i < c.ringLists.size(); ++i) {
             EXPECT_EQ(cmds[7 + 4 * i].Opcode(), 0xDA) << size.name << i;
+            // A billboard facing the camera (view forward -z), at the explosion, by the ring's scale.
+            float mf[4][4];
+            Zp2MtxL2F(GamePtr<u32>(cmds[7 + 4 * i].w1), mf);
+            const f32 ringScale = Float(e, 96 + 4 * u32(i));
+            EXPECT_NEAR(mf[2][2], ringScale, 1e-3f) << size.name << i;
+            EXPECT_NEAR(mf[2][1], 0.0f, 1e-3f) << size.name << i;
+            EXPECT_NEAR(mf[1][1], ringScale, 1e-3f) << size.name << i;
+            EXPECT_NEAR(mf[3][2], -500.0f, 1e-3f) << size.name << i;
             EXPECT_EQ(cmds[8 + 4 * i], (DlCommand{0xDE000000, c.ringLists[i]})) << size.name << i;
             EXPECT_EQ(cmds[9 + 4 * i], (DlCommand{0xFA000000, 0xFFFFFF00u | (i == 0 ? 223u : 239u)})) << size.name;
             EXPECT_EQ(cmds[10 + 4 * i], (DlCommand{0xDE000000, c.ringMeshes[i]})) << size.name << i;
@@ -509,6 +519,35 @@ TEST_F(ExplosionUpdate, ARingThatHasFadedIsNotDrawn) {
     int calls = 0;
     for (const u32* w = GamePtr<u32>(e.displayList); w[0] >> 24 != 0xDF; w += 2) calls += w[0] >> 24 == 0xDA;
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ExplosionUpdate, TheFireballTurnsToVectorAAndAgainstVectorB) {
+    D_80090EA0[0].pos[2] = 500.0f;
+    kSizes[0].spawn(0, Point(kPoint, 0, 0, 0), Point(kPoint + 16, 0, 0, 1), Point(kPoint + 32, -1, 0, 0));
+    EffectSlot& e = Last();
+    EXPECT_EQ(Float(e, 76), -1.0f);
+    D_8017CC58 = 60;
+    Step(e);
+    ASSERT_EQ(e.viewMask, 1u);
+    const f32 scale = Float(e, 88);
+    EXPECT_NEAR(scale, 2.5f, 0.001f);
+    // Forward +z and up +x: the Z row points against A, the Y row along minus B.
+    EXPECT_NEAR(Float(e, 4 * (2 * 4 + 2)), -scale, 1e-5f);
+    EXPECT_NEAR(Float(e, 4 * (1 * 4 + 0)), scale, 1e-5f);
+    EXPECT_NEAR(Float(e, 4 * (1 * 4 + 1)), 0.0f, 1e-5f);
+}
+
+TEST_F(ExplosionUpdate, NoRoomForTheSubListLeavesAnEndToCall) {
+    D_80178690 = 0;
+    D_8017C7F0 = TestWord(kPool);
+    D_8017C118 = 0;
+    kSizes[2].spawn(0, Point(kPoint, 0, 0, -500), Point(kPoint + 16, 0, 0, 1), Point(kPoint + 32, 0, -1, 0));
+    EffectSlot& e = Last();
+    e.displayList = 0x12345678;  // a stale list of an earlier use
+    func_80102220(GameWord(&D_80090EA0[0]), GameWord(&e), 0);
+    ASSERT_NE(e.displayList, 0x12345678u);
+    EXPECT_EQ(GamePtr<u32>(e.displayList)[0], 0xDF000000u);
+    EXPECT_EQ(D_8017C118, 0);
 }
 
 }  // namespace
