@@ -43,10 +43,10 @@ void CopyRouteWords(const EffectSlot& e, s32 type, PositionTracker& t) {
     const s16* words = nullptr;
     s32 stride = 1;
     switch (type) {
-    case 9: words = e.rocketRoute; break;
-    case 10: words = e.pulseRoute; break;
-    case 12: words = e.laserRoute, stride = 2; break;
-    case 13: words = e.magnetRoute; break;
+    case 9: words = RouteWork(e).rocketRoute; break;
+    case 10: words = RouteWork(e).pulseRoute; break;
+    case 12: words = RouteWork(e).laserRoute, stride = 2; break;
+    case 13: words = RouteWork(e).magnetRoute; break;
     default: return;
     }
     t.side = words[0];
@@ -84,7 +84,7 @@ void func_8009B718(u32 racer, u32 effect, u32 startTracker) {
     e->startTracker = startTracker;
     e->startFrame = s32(D_80091E74);
     if (effect == 0) return;
-    const s32 code = GamePtr<EffectSlot>(effect)->code;
+    const s32 code = GamePtr<EffectSlot>(effect)->type;
     for (const EventKind& k : kKinds)
         if (k.code == code) {
             e->type = k.type;

@@ -177,16 +177,16 @@ void WatchEffect(ViewRecord& v) {
     const Vec3 up = Normalised(MoveTracker(v.tracker, at), {0, -1, 0}) * -1.0f;
     Store(v.up, up);
     const s32 side = Side(v.tracker);
-    if (e.code == 12 || e.code == 13) {
+    if (e.type == 12 || e.type == 13) {
         const Vec3 p = Load(v.tracker.point[side]), d = Load(v.tracker.forward[side]);
         Store(v.pos, p + up * 200.0f + d * 1536.0f);
         Store(v.lookAt, p + up * 199.9f + d * 1535.0f);
-    } else if (e.code == 17) {
-        const Vec3 d = Normalised(Load(e.pulseDir), Load(v.forward));
+    } else if (e.type == 17) {
+        const Vec3 d = Normalised(Load(RouteWork(e).pulseDir), Load(v.forward));
         Store(v.pos, at + up * 1536.0f + d * 1024.0f);
         Store(v.lookAt, at + up * 1535.0f + d * 1023.0f);
-    } else if (e.code == 23) {
-        const Vec3 d = Normalised(Load(e.missileDir), Load(v.forward));
+    } else if (e.type == 23) {
+        const Vec3 d = Normalised(Load(RouteWork(e).missileDir), Load(v.forward));
         Store(v.pos, at + up * 70.0f - d * 200.0f);
         Store(v.lookAt, at + up * 69.9f - d * 199.0f);
     }

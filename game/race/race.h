@@ -274,6 +274,8 @@ void func_8009B7FC(u32 effect);
 void func_8009B86C(u32 racer, s32 id, u32 startTracker, s32 type);
 void func_8009B8DC(s32 id);
 void func_8009B2BC();
+// An effect record ended: the camera event watching it lapses.
+void func_8009B7FC(u32 effect);
 
 // The time-trial ghost: set-up, recording of one step, keeping the best.
 void func_800AC1E8();
@@ -320,4 +322,6 @@ void func_8013C2A0();
 void func_8013C334();
 void func_8013D7E0();
 void func_8014AFC8();
+// A blast's slow-down passed on to a racer's ship.
+void func_8014B630(f32 factor, u32 racer, s32 mode);
 }

@@ -108,6 +108,27 @@ static_assert(offsetof(CollisionHit, kind3Polygon) == 44);
 static_assert(offsetof(CollisionHit, kind3Group) == 48);
 static_assert(offsetof(CollisionHit, block) == 52);
 
+// A light pushed on the frame's dynamic light list for one frame.
+struct DynamicLight {
+    u32 next;  // set by the push
+    u8 pad4[4];
+    u8 colour[3];  // red, green, blue
+    u8 pad11;
+    f32 pos[3];
+    f32 reach2;  // squared reach
+    f32 dir[3];
+    f32 cone;  // cosine
+    s32 kind;  // 0 point light; 1 and 2 cone lights
+    u32 w48;
+};
+static_assert(sizeof(DynamicLight) == 52);
+static_assert(offsetof(DynamicLight, colour) == 8);
+static_assert(offsetof(DynamicLight, pos) == 12);
+static_assert(offsetof(DynamicLight, reach2) == 24);
+static_assert(offsetof(DynamicLight, dir) == 28);
+static_assert(offsetof(DynamicLight, cone) == 40);
+static_assert(offsetof(DynamicLight, kind) == 44);
+
 // ---------------------------------------------------------------------------
 
 // A light on the frame's dynamic light list (D_8017C93C).
@@ -383,6 +404,11 @@ void func_800FD934(u32 p1, u32 p2, s32 radius, u32 hit);
 // The cached sweep: 0 when the polygon of the previous call (hit +32, +52)
 // or its neighbours were hit again, 1 when a full sweep ran.
 s32 func_800FDBFC(u32 p1, u32 p2, s32 radius, u32 hit);
+// The segment test with the trees' boxes widened by margin; the end point is
+// moved back onto the first contact.
+void func_800FDD50(u32 from, u32 to, s32 margin, u32 hit);
+// Pushes a light on this frame's dynamic light list.
+void func_800EED20(u32 light);
 // One block's sweep, with p1 and p2 already in its frame.
 void func_800FB74C(u32 data, u32 p1, u32 p2, s32 radius, u32 hit);
 // The sweep walk from one node word; leafStart is the list entry of a leaf

@@ -9,6 +9,7 @@
 #include "game/pak/pak.h"
 #include "game/race/race.h"
 #include "game/sound/sound.h"
+#include "game/weapons/sub_list.h"
 #include "game/weapons/weapons.h"
 #include "port/log/log.h"
 #include "port/menu/menu_hooks.h"
@@ -22,7 +23,7 @@ constexpr s32 kObjectSize = 248, kCreated = 24;
 constexpr s32 kInvulnerable = 6;
 constexpr u32 kGlowResource = 0x10023;
 constexpr s32 kGlowSlot = 14, kShellSlot = 15, kShellModelSlot = 3;
-constexpr s32 kDamageFactors = 20, kVoices = 13;
+constexpr s32 kDamageFactors = 20;
 constexpr u32 kUnlimitedShield = 0x100;
 constexpr s32 kDroneMode = 2;
 constexpr u32 kContactBits = 0x7FFE, kShieldSurface = 0x4, kGunSurface = 0x8;
@@ -32,17 +33,7 @@ constexpr s16 kFadeFull = 0x1000;
 
 enum State : u16 { kIdle, kContact, kScrape, kFade1, kFade2, kShellIn, kShellHoldState, kShellOut };
 
-// F3DEX2 and RDP commands of the shell's sub-list.
-constexpr u32 kMatrixLoad = 0xDA380003, kCallList = 0xDE000000, kEndList = 0xDF000000;
-constexpr u32 kLookAtX = 0xDC08000A, kLookAtY = 0xDC08030A;
-constexpr u32 kSetImage = 0xFD100000, kSetTile = 0xF5100000, kLoadSync = 0xE6000000, kLoadBlock = 0xF3000000;
-constexpr u32 kTileSize = 0xF2000000, kPrimColour = 0xFA000000;
-constexpr u32 kLoadBlock32x32 = 0x073FF100;  // load tile 7: 1,024 16-bit texels, 32 to a line
-constexpr u32 kTexels32 = 31 << 2;
 constexpr s32 kMaxCommands = 24;
-
-// What the object pass calls when the sub-list could not be had.
-constexpr u32 kEmptyList[2] = {kEndList, 0};
 
 // The glow's primitive colour by contact colour.
 constexpr u32 kGlowColours[4] = {0xC0404000, 0x4040C000, 0x40C04000, 0x40C0C000};
@@ -212,34 +203,6 @@ void Sounds(ImpactObject& o, const RacerState& r, s32 t) {
     o.rechargeVolume = 0;
     Stop(o.recharge);
 }
-
-// The shell or glow's sub-list, written into the frame's dynamic data.
-class SubList {
-public:
-    explicit SubList(u32 at) : at_(at) {}
-    void Put(u32 w0, u32 w1) {
-        if (count_ >= kMaxCommands) return;
-        u32* cmd = GamePtr<u32>(at_ + 8u * u32(count_++));
-        cmd[0] = w0;
-        cmd[1] = w1;
-    }
-    // A 32 x 32 texture into texture memory at tmem (64-bit words).
-    void Texture(u32 image, u32 tmem) {
-        Put(kSetImage, image);
-        Put(kSetTile | tmem, 0x07000000);
-        Put(kLoadSync, 0);
-        Put(kLoadBlock, kLoadBlock32x32);
-    }
-    void TileOrigin(u32 tile, u32 s, u32 t) {
-        s &= 0xFFF;
-        t &= 0xFFF;
-        Put(kTileSize | s << 12 | t, tile << 24 | ((s + kTexels32) & 0xFFF) << 12 | ((t + kTexels32) & 0xFFF));
-    }
-
-private:
-    u32 at_;
-    s32 count_ = 0;
-};
 
 // The detail level of the shell mesh for a view; above 2 none is drawn.
 u32 DetailLevel(const ViewRecord& view, const RacerState& r) {
@@ -428,10 +391,10 @@ void func_800FF198(u32 viewRecord, u32 object, s32 parity) {
     ImpactObject& o = Object(object);
     const RacerState& r = Racer(o.owner);
     const ViewRecord& view = *GamePtr<ViewRecord>(viewRecord);
-    o.h.displayList = CodeWord(kEmptyList);
+    o.h.displayList = SubListEnd();
     const u32 at = EmitData(8u * kMaxCommands);
     if (at == 0) return;
-    SubList list(at);
+    SubList list(at, kMaxCommands);
     o.h.displayList = at;
 
     const u32 level = DetailLevel(view, r);
@@ -440,43 +403,43 @@ void func_800FF198(u32 viewRecord, u32 object, s32 parity) {
     const u32 matrix = mesh != 0 ? EmitMatrixSlots(1) : 0;
     // A slot past the pool's end is refused: nothing is drawn.
     if (matrix == 0) {
-        list.Put(kEndList, 0);
+        list.Put(kSubEndList, 0);
         return;
     }
     func_80056C2C(GameWord(o.orientation), matrix, o.h.pos[0] - view.pos[0], o.h.pos[1] - view.pos[1],
                   o.h.pos[2] - view.pos[2]);
     const u32 lookAt = GameWord(o.lookAt[parity & 1]);
-    list.Put(kMatrixLoad, matrix);
-    list.Put(kCallList, GameWord(D_80093A98));
-    list.Put(kCallList, GameWord(D_8014D6F0));
-    list.Put(kLookAtX, lookAt);
-    list.Put(kLookAtY, lookAt + 16);
+    list.Put(kSubMatrixLoad, matrix);
+    list.Put(kSubCallList, GameWord(D_80093A98));
+    list.Put(kSubCallList, GameWord(D_8014D6F0));
+    list.Put(kSubLookAtX, lookAt);
+    list.Put(kSubLookAtY, lookAt + 16);
 
     switch (o.state) {
     case kContact:
     case kFade1:
     case kFade2:
-        list.Put(kCallList, GameWord(D_8014D728));
+        list.Put(kSubCallList, GameWord(D_8014D728));
         list.Texture(D_801747D0[kGlowSlot], 0);
         list.TileOrigin(0, 0, o.scrollA);
         list.TileOrigin(1, o.scrollB, 0);
-        list.Put(kPrimColour, kGlowColours[o.colour & 3] | o.glowAlpha);
+        list.Put(kSubPrimColour, kGlowColours[o.colour & 3] | o.glowAlpha);
         break;
     case kShellIn:
     case kShellHoldState:
     case kShellOut:
-        list.Put(kCallList, GameWord(D_8014D740));
+        list.Put(kSubCallList, GameWord(D_8014D740));
         for (u32 i = 0; i < 3; ++i) list.Texture(o.shellTex[i], 256 * i);
         list.TileOrigin(0, o.scrollA, 0);
         list.TileOrigin(1, 0, o.scrollB);
-        list.Put(kPrimColour, o.shellAlpha);
+        list.Put(kSubPrimColour, o.shellAlpha);
         break;
     default:
-        list.Put(kEndList, 0);
+        list.Put(kSubEndList, 0);
         return;
     }
-    list.Put(kCallList, mesh);
-    list.Put(kEndList, 0);
+    list.Put(kSubCallList, mesh);
+    list.Put(kSubEndList, 0);
 }
 
 }  // extern "C"

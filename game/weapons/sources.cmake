@@ -1,6 +1,9 @@
 # Weapons, shots and effects: the impact and its racer object, screen tints,
-# the weapon holder, its shared code frame and the weapon fade.
+# the effect pool and explosions, the weapon holder, its shared code frame
+# and the weapon fade.
 list(APPEND ZP2_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/effect_pool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/explosions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/impact.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/holder.cpp

@@ -7,9 +7,41 @@
 #include "game/core/types.h"
 #include "game/race/race.h"
 
-// An effect-pool record; only the fields the object draw pass and the event
-// cameras read are named.
+// One of the effect pool's 25 records. Each effect type keeps its own
+// working area over the first 664 bytes.
 struct EffectSlot {
+    u8 work[664];
+    f32 pos[3];
+    u32 displayList;  // deferred list in the frame's dynamic data
+    u16 drawFlags;  // 0x01 deferred list, 0x02 box test only, 0x04 hidden, 0x08 every view
+    s16 type;  // -1 free
+    u32 next;  // in the active or the free list
+    u32 update;  // update(record, previous record or 0)
+    u32 draw;  // draw(view record, record, parity)
+    u32 sound;  // handle, 0 none
+    u32 viewMask;  // bit per view
+    f32 margin;  // how far behind the camera plane it may lie
+    u8 pad708[4];
+};
+static_assert(sizeof(EffectSlot) == 712);
+static_assert(offsetof(EffectSlot, pos) == 664);
+static_assert(offsetof(EffectSlot, displayList) == 676);
+static_assert(offsetof(EffectSlot, drawFlags) == 680);
+static_assert(offsetof(EffectSlot, type) == 682);
+static_assert(offsetof(EffectSlot, next) == 684);
+static_assert(offsetof(EffectSlot, update) == 688);
+static_assert(offsetof(EffectSlot, draw) == 692);
+static_assert(offsetof(EffectSlot, sound) == 696);
+static_assert(offsetof(EffectSlot, viewMask) == 700);
+static_assert(offsetof(EffectSlot, margin) == 704);
+constexpr s32 kEffectSlots = 25;
+// The pool's records, in index order.
+EffectSlot* EffectAt(s32 i);  // 0 to 24
+
+// What the event cameras read in the working areas of the effects that move
+// along the route (over EffectSlot::work; each effect names its own working
+// area when it is built).
+struct EffectRouteWork {
     u8 pad0[320];
     f32 missileDir[3];  // Leader Missile
     u8 pad332[62];
@@ -23,32 +55,16 @@ struct EffectSlot {
     u8 pad638[2];
     s16 pulseRoute[3];  // Static Pulse
     u8 pad646[18];
-    f32 pos[3];
-    u32 displayList;  // deferred list in the frame's dynamic data
-    u8 drawFlags;  // 0x04 hidden, 0x01 deferred
-    u8 pad681;
-    s16 code;  // the weapon code that launched it
-    u32 next;  // the active list's next record
-    u8 pad688[4];
-    u32 draw;  // draw(view record, record, parity)
-    u8 pad696[4];
-    u32 viewMask;  // bit per view
-    u8 pad704[8];
 };
-static_assert(sizeof(EffectSlot) == 712);
-static_assert(offsetof(EffectSlot, missileDir) == 320);
-static_assert(offsetof(EffectSlot, laserRoute) == 394);
-static_assert(offsetof(EffectSlot, rocketRoute) == 588);
-static_assert(offsetof(EffectSlot, pulseDir) == 600);
-static_assert(offsetof(EffectSlot, magnetRoute) == 632);
-static_assert(offsetof(EffectSlot, pulseRoute) == 640);
-static_assert(offsetof(EffectSlot, pos) == 664);
-static_assert(offsetof(EffectSlot, code) == 682);
-static_assert(offsetof(EffectSlot, displayList) == 676);
-static_assert(offsetof(EffectSlot, drawFlags) == 680);
-static_assert(offsetof(EffectSlot, next) == 684);
-static_assert(offsetof(EffectSlot, draw) == 692);
-static_assert(offsetof(EffectSlot, viewMask) == 700);
+static_assert(sizeof(EffectRouteWork) == sizeof(EffectSlot::work));
+static_assert(offsetof(EffectRouteWork, missileDir) == 320);
+static_assert(offsetof(EffectRouteWork, laserRoute) == 394);
+static_assert(offsetof(EffectRouteWork, rocketRoute) == 588);
+static_assert(offsetof(EffectRouteWork, pulseDir) == 600);
+static_assert(offsetof(EffectRouteWork, magnetRoute) == 632);
+static_assert(offsetof(EffectRouteWork, pulseRoute) == 640);
+inline EffectRouteWork& RouteWork(EffectSlot& e) { return *reinterpret_cast<EffectRouteWork*>(e.work); }
+inline const EffectRouteWork& RouteWork(const EffectSlot& e) { return *reinterpret_cast<const EffectRouteWork*>(e.work); }
 
 // The object every racer carries that turns its contacts into damage, rumble,
 // sounds and a glow or shell drawn around the vehicle.
@@ -185,8 +201,16 @@ void func_800FE714(u32 racer, u32 direction, f32 force);
 s32 func_800FE40C(u32 racer, u32 object);
 void func_800FE988(u32 object, u32 previous);
 void func_800FF198(u32 viewRecord, u32 object, s32 parity);
-// The effect pool's updates; the shot pool's step and its draw for one view.
+// The effect pool: set-up at race load; take a record at the head of the
+// active list, or second behind it (0 when none is free); run every active
+// record once; finish the running record; its view mask for this frame.
+void func_800FF8E0();
+u32 func_800FF954(s32 type);
+u32 func_800FF9B0(s32 type);
 void func_800FFA10();
+void func_800FFC78(u32 record, u32 previous);
+void func_800FFAFC(u32 record);
+// The shot pool's step and its draw for one view.
 void func_8010B944();
 void func_8010C1EC(u32 viewRecord, s32 parity);
 // Race set-up: the effect pool's free list, the shot pool's reset, the
@@ -196,8 +220,19 @@ void func_8010B8C8();
 s32 func_80129DF8();
 // Uses the racer's held item on the fire button.
 void func_80100A04(u32 inputRecord, u32 racer, u32 previousButtons, u32 controlRecord);
-// A large explosion (also a wrecked racer's last).
-void func_80101CC0(u32 racer, u32 position, u32 a, u32 b);
+// Explosions, small, medium and large (also a wrecked racer's last): owner
+// (0 hits everybody), position, vector A, vector B; their updates and draws;
+// a blast's slow-down of a racer.
+void func_80100DD8(u32 owner, u32 position, u32 a, u32 b);
+void func_80101474(u32 owner, u32 position, u32 a, u32 b);
+void func_80101CC0(u32 owner, u32 position, u32 a, u32 b);
+void func_80101108(u32 record, u32 previous);
+void func_801017AC(u32 record, u32 previous);
+void func_80102000(u32 record, u32 previous);
+void func_801012D0(u32 viewRecord, u32 record, s32 parity);
+void func_801019A0(u32 viewRecord, u32 record, s32 parity);
+void func_80102220(u32 viewRecord, u32 record, s32 parity);
+void func_80102668(u32 racer, f32 factor, s32 mode);
 // The weapon holder: give a racer a code (pending until the holder is idle),
 // mark the held one used, create a racer's holder (0 without room); the idle
 // update and draw; the helpers every code update shares (up direction, mount

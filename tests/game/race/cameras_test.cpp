@@ -532,7 +532,7 @@ u32 Effect(s16 code, Vec3 at) {
     const u32 w = zp2test::TestWord(0x4000);
     EffectSlot& e = *GamePtr<EffectSlot>(w);
     std::memset(&e, 0, sizeof e);
-    e.code = code;
+    e.type = s16(code);
     Put(e.pos, at);
     return w;
 }
@@ -707,8 +707,8 @@ TEST(RaceCameraModes, WatchViewsFollowTheEffect) {
             const Vec3 at = s.ring.OnRoad(6, 0.5f) + Vec3{0, 30, 0};
             const u32 w = Effect(c.code, at);
             EffectSlot& e = *GamePtr<EffectSlot>(w);
-            Put(e.pulseDir, {3, 0, 4});
-            Put(e.missileDir, {0, 0, -2});
+            Put(RouteWork(e).pulseDir, {3, 0, 4});
+            Put(RouteWork(e).missileDir, {0, 0, -2});
             D_8018D330 = w;
             StepCamera(*s.view, false);
             const s32 side = s.view->tracker.side == 1 ? 1 : 0;
@@ -776,7 +776,7 @@ Inset OnePlayer() {
 u32 EffectAt(int slot, s16 code) {
     const u32 w = zp2test::TestWord(0x5000 + 0x300u * u32(slot));
     std::memset(GamePtr<EffectSlot>(w), 0, sizeof(EffectSlot));
-    GamePtr<EffectSlot>(w)->code = code;
+    GamePtr<EffectSlot>(w)->type = s16(code);
     return w;
 }
 
@@ -855,8 +855,8 @@ TEST(RaceCameraEvents, TheMostImportantEventIsShown) {
             EffectSlot& e = *GamePtr<EffectSlot>(w);
             const s16 words[3] = {1, 7, 9};
             for (int i = 0; i < 3; ++i) {
-                e.laserRoute[2 * i] = words[i];
-                e.rocketRoute[i] = e.pulseRoute[i] = e.magnetRoute[i] = words[i];
+                RouteWork(e).laserRoute[2 * i] = words[i];
+                RouteWork(e).rocketRoute[i] = RouteWork(e).pulseRoute[i] = RouteWork(e).magnetRoute[i] = words[i];
             }
             const PositionTracker before = in.second->tracker;
             func_8009B718(Racer0(), w, 0);

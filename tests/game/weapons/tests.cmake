@@ -19,3 +19,17 @@ zp2_game_test(game_weapons_holder_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/holder_
   ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   WRAP func_801126FC func_80112FE8)
+# The effect pool: takes, the runner and its frees, the finish, the view mask.
+zp2_game_test(game_weapons_effect_pool_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/effect_pool_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# Explosions: the blast, the fireball and rings, the draw.
+zp2_game_test(game_weapons_explosions_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/explosions_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/explosions.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/impact.cpp ${CMAKE_SOURCE_DIR}/game/weapons/tint.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
