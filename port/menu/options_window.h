@@ -88,6 +88,12 @@ public:
     void StoreMusicKeys();
     // The folder dialog's answer, on a thread of its own.
     static void OnMusicFolder(void* userdata, const char* const* folders, int filter);
+    // The pak files directly in a folder, by name from last to first (newest backup first).
+    static std::vector<std::string> PakFilesIn(const std::string& folder);
+    // Makes the folder when missing and shows it in the file manager.
+    static void OpenFolder(const std::string& folder);
+    // The file dialog's answer, on a thread of its own.
+    static void OnBrowse(void* userdata, const char* const* files, int filter);
 
     // The fixed aspect ratio, both 0 while the picture fills the window.
     void AspectNow(float* x, float* y) const;

@@ -1,4 +1,4 @@
-// The Audio page and its music-key rows on the rig: the PC music player, the
+// The Audio and Saves pages and the music-key rows on the rig: the PC music player, the
 // PC effects and the game's volume setters are the test's answers (linker
 // wraps), the volumes are the saved record's words.
 #include "port/menu/music_key_table.h"
@@ -9,6 +9,8 @@
 #include "portkit/gui/imgui_ex.h"
 #include "tests/port/menu/menu_rig.h"
 #include "tests/port/menu/widget_map.h"
+#include "tests/support/child_process.h"
+#include "tests/support/pak_image_shape.h"
 #include "tests/support/sdl_events.h"
 #include "zp2_data.h"
 
@@ -17,7 +19,12 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -284,6 +291,142 @@ TEST(AudioPage, WithoutThePcVersionTheEffectsSwitchIsOffAndDisabled) {
     zp2test::Click(a.rig, "##pcsfx");
     EXPECT_EQ(gAudio.sfxSets, std::vector<bool>{false});
     EXPECT_EQ(a.rig.cvars->GetInteger("gZp2.PcSfx", -1), 0);
+}
+
+}  // namespace
+
+// ---- the Saves page: each case in a child of its own, in a fresh working folder ----
+
+namespace {
+
+constexpr std::array<uint8_t, 16> kSave = {44, 26, 47, 30};  // "SAVE"
+
+void Put(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const std::filesystem::path p(path);
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The pak store reads its file once per process, in the working folder.
+void InFreshFolder(const std::function<void()>& body) {
+    zp2test::TempDir dir;
+    zp2test::ChildOptions options;
+    options.workDir = dir.path();
+    const zp2test::ChildResult r = zp2test::RunInChild(
+        [&] {
+            body();
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        options);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+struct SavesRig {
+    SavesRig() {
+        rig.window->height = 1440;
+        rig.Install(false);
+        rig.Frame();
+        rig.Tap(SDLK_ESCAPE);
+        for (int i = 0; i < 3; ++i) rig.Press(ImGuiEx::Key_GamepadR1);
+        rig.MouseAt(5, 5);
+        rig.Frames(2);
+    }
+    MenuRig rig;
+};
+
+TEST(SavesPage, AnEmptyPakShowsNothingSavedAndEveryPageFree) {
+    InFreshFolder([] {
+        SavesRig s;
+        ASSERT_EQ(s.rig.Menu()->Page(), 3);
+        EXPECT_TRUE(Drew("Nothing saved yet"));
+        EXPECT_TRUE(Drew("Free: 123 of 123 pages"));
+        EXPECT_TRUE(Drew("No files in saves\\import"));
+    });
+}
+
+TEST(SavesPage, DeleteAsksThenSaysSoAndAsksForARestartOnce) {
+    InFreshFolder([] {
+        Put("saves/zp2.mpk", zp2test::PakImageShape().Note(0, 1, 1, {5, 6}, kSave).Bytes());
+        SavesRig s;
+        EXPECT_TRUE(Drew("SAVE"));
+        EXPECT_TRUE(Drew("2 pages"));
+        zp2test::Click(s.rig, "Delete");
+        s.rig.Frames(2);
+        EXPECT_TRUE(Drew("Delete SAVE from the pak?"));
+        zp2test::Click(s.rig, "Delete");  // the question's
+        s.rig.Frames(2);
+        EXPECT_TRUE(Drew("Deleted SAVE."));
+        EXPECT_TRUE(Drew("Nothing saved yet"));
+        EXPECT_TRUE(Drew("Saves changed. The game needs a restart to use them."));
+        zp2test::Click(s.rig, "Later");
+        s.rig.Frames(2);
+        EXPECT_FALSE(Drew("Saves changed. The game needs a restart to use them."));
+        EXPECT_TRUE(Drew("Restart the game to use the changed saves."));
+        EXPECT_FALSE(std::filesystem::is_empty("saves/backups"));
+
+        // A failed restart says so on the page.
+        gWorld.restartWorks = false;
+        zp2test::Click(s.rig, "Restart Now");
+        s.rig.Frames(2);
+        EXPECT_EQ(gWorld.restarts, 1);
+        EXPECT_TRUE(Drew("Could not restart by itself: quit and start the game again."));
+    });
+}
+
+TEST(SavesPage, PakFilesAreThoseOfThePakKindsNewestNameFirst) {
+    InFreshFolder([] {
+        for (const char* f : {"saves/import/A.MPK", "saves/import/b.mpk1", "saves/import/c.txt", "saves/import/d.N64",
+                              "saves/import/e.pak", "saves/backups/zp2-20260101-010101.mpk",
+                              "saves/backups/zp2-20261231-235959.mpk"})
+            Put(f, {1});
+        std::filesystem::create_directories("saves/import/folder.mpk");
+        EXPECT_EQ(Zp2Menu::PakFilesIn("saves/import"), (std::vector<std::string>{"e.pak", "d.N64", "b.mpk1", "A.MPK"}));
+        EXPECT_EQ(Zp2Menu::PakFilesIn("saves/backups"),
+                  (std::vector<std::string>{"zp2-20261231-235959.mpk", "zp2-20260101-010101.mpk"}));
+        EXPECT_TRUE(Zp2Menu::PakFilesIn("saves/missing").empty());
+    });
+}
+
+TEST(SavesPage, ABrowsedFileIsAskedAboutAndANonPakLeavesThePakAsItWas) {
+    InFreshFolder([] {
+        const std::vector<uint8_t> pak = zp2test::PakImageShape().Note(0, 1, 1, {5}, kSave).Bytes();
+        Put("saves/zp2.mpk", pak);
+        Put("elsewhere/notes.txt", std::vector<uint8_t>(100, 'x'));
+        SavesRig s;
+        const char* cancelled[] = {nullptr};
+        Zp2Menu::OnBrowse(nullptr, cancelled, -1);
+        Zp2Menu::OnBrowse(nullptr, nullptr, -1);
+        s.rig.Frames(2);
+        EXPECT_FALSE(Drew("Your current pak is backed up first (saves\\backups)."));
+        const char* chosen[] = {"elsewhere/notes.txt", nullptr};
+        std::thread([&] { Zp2Menu::OnBrowse(nullptr, chosen, -1); }).join();
+        s.rig.Frames(2);
+        EXPECT_TRUE(Drew("Replace what is on your pak with notes.txt?"));
+        zp2test::Click(s.rig, "Replace");
+        s.rig.Frames(2);
+        bool reason = false;
+        for (const std::string& t : gWorld.texts) reason |= t.starts_with("Could not use that file: ") && t.size() > 25;
+        EXPECT_TRUE(reason);
+        EXPECT_TRUE(Drew("SAVE"));
+        EXPECT_FALSE(Drew("Restart the game to use the changed saves."));
+    });
+}
+
+TEST(SavesPage, AnExportIsNamedByTheLocalTime) {
+    InFreshFolder([] {
+        Put("saves/zp2.mpk", zp2test::PakImageShape().Note(0, 1, 1, {5}, kSave).Bytes());
+        SavesRig s;
+        zp2test::Click(s.rig, "Export a Copy");
+        s.rig.Frame();
+        std::string status;
+        for (const std::string& t : gWorld.texts)
+            if (t.starts_with("Saved a copy as ")) status = t;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(status, m, std::regex("Saved a copy as (saves/export/zp2-\\d{8}-\\d{6}\\.mpk)")))
+            << status;
+        EXPECT_EQ(std::filesystem::file_size(m[1].str()), 32768u);
+    });
 }
 
 }  // namespace
