@@ -12,6 +12,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/pak_image_shape.h"
 #include "tests/support/sdl_events.h"
+#include "tests/support/virtual_pad.h"
 #include "zp2_data.h"
 
 #include <gtest/gtest.h>
@@ -426,6 +427,67 @@ TEST(SavesPage, AnExportIsNamedByTheLocalTime) {
         ASSERT_TRUE(std::regex_match(status, m, std::regex("Saved a copy as (saves/export/zp2-\\d{8}-\\d{6}\\.mpk)")))
             << status;
         EXPECT_EQ(std::filesystem::file_size(m[1].str()), 32768u);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AudioPage, SearchAgainSavesNothingAndChoicesWithoutTracksCannotBePicked) {
+    AudioRig a;
+    gAudio.counts[1] = 5;
+    a.rig.Frames(3);
+    const int saves = gWorld.cvarSaves;
+    zp2test::Click(a.rig, "Search Again");
+    a.rig.Frames(3);
+    EXPECT_EQ(gAudio.finds.size(), 1u);
+    EXPECT_EQ(gWorld.cvarSaves, saves);
+    for (const char* label : {"ZP1", "ZP3", "ZPRA", "Jukebox"}) {
+        SCOPED_TRACE(label);
+        zp2test::Click(a.rig, label);
+        EXPECT_EQ(a.rig.cvars->GetInteger("gZp2.Music", -1), -1);
+    }
+    zp2test::Click(a.rig, "PC");
+    a.rig.Frames(3);
+    EXPECT_EQ(a.rig.cvars->GetInteger("gZp2.Music", -1), 1);
+    EXPECT_GT(gWorld.cvarSaves, saves);  // a choice is saved
+}
+
+// A pad's View and Home are never a music action's button; another button is.
+TEST(MusicKeys, TheMenuButtonsAreNeverTaken) {
+    InFreshFolder([] {
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        SDL_Init(SDL_INIT_GAMECONTROLLER);
+        SDL_VirtualJoystickDesc d = zp2test::VirtualPadDesc("Pad", 0x1209, 0x0001);
+        const int index = SDL_JoystickAttachVirtualEx(&d);
+        SDL_Joystick* pad = SDL_JoystickOpen(index);
+        ASSERT_NE(pad, nullptr);
+        auto button = [&](int b, bool down) {
+            SDL_JoystickSetVirtualButton(pad, b, down);
+            SDL_JoystickUpdate();
+            SDL_GameControllerUpdate();
+        };
+        AudioRig a;
+        a.ScrollTo("##musicpopup");
+        for (int menu : {SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_GUIDE}) {
+            SCOPED_TRACE(menu);
+            a.Listen(kPrevious);
+            button(menu, true);
+            a.rig.Frames(2);
+            button(menu, false);
+            a.rig.Frames(3);
+            EXPECT_EQ(AudioRig::KeyText(kPrevious), "[");
+        }
+        a.Listen(kPrevious);
+        button(SDL_CONTROLLER_BUTTON_Y, true);
+        a.rig.Frames(2);
+        button(SDL_CONTROLLER_BUTTON_Y, false);
+        a.rig.Frames(3);
+        EXPECT_EQ(AudioRig::KeyText(kPrevious), "[   or   Y");
+        EXPECT_EQ(a.Stored(kPrevious, "Button"), "y");
+        SDL_JoystickClose(pad);
+        SDL_JoystickDetachVirtual(index);
     });
 }
 
