@@ -3,7 +3,9 @@
 // shown on an empty page and on the Graphics, Controls and Advanced pages
 // (aim under 1 ms each), each inside an ImGui frame, beside the empty frame
 // alone. The Controls page shows its 18 actions with a key and a gamepad
-// button bound to each.
+// button bound to each; the Saves page a pak of 16 notes and 50 files to
+// import, with the folder listing and the pak listing it does each frame
+// measured on their own.
 #include <benchmark/benchmark.h>
 
 #include "port/log/log.h"
@@ -11,16 +13,20 @@
 #include "port/menu/settings_hooks.h"
 #include "portkit/controls/control_deck.h"
 #include "portkit/controls/mapping_factory.h"
+#include "port/input/zp2_pak.h"
 #include "portkit/core/config.h"
 #include "portkit/core/console_variable.h"
 #include "portkit/core/context.h"
 #include "portkit/gui/gui.h"
 #include "portkit/gui/imgui_ex.h"
 #include "tests/port/menu/fake_window.h"
+#include "tests/support/pak_image_shape.h"
 
 #include <imgui.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -64,6 +70,17 @@ Setup& Menu() {
         Setup made;
         char dir[] = "/tmp/zp2-bench-menu-XXXXXX";
         const std::string folder = mkdtemp(dir) ? dir : "/tmp";
+        // The Saves page reads the pak and the import folder from the working folder.
+        std::filesystem::current_path(folder);
+        std::filesystem::create_directories("saves/import");
+        zp2test::PakImageShape pak;
+        for (int n = 0; n < 16; ++n) pak.Note(n, 1, static_cast<uint16_t>(n), {5 + 2 * n, 6 + 2 * n}, {26, 27, 28});
+        const std::vector<uint8_t> bytes = pak.Bytes();
+        std::ofstream("saves/zp2.mpk", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        for (int f = 0; f < 50; ++f)
+            std::ofstream("saves/import/import-" + std::to_string(f) + ".mpk", std::ios::binary).write(
+                reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         auto config = std::make_shared<Ship::Config>(folder + "/zp2.cfg.json");
         auto cvars = std::make_shared<Ship::ConsoleVariable>(config);
         auto context = std::make_shared<Ship::Context>("Bench", "bench");
@@ -125,8 +142,22 @@ void BM_MenuShownPage(benchmark::State& state) {
     Menu().menu->Hide();
     Frame(true);
 }
-// Audio (still empty), Graphics, Controls, Advanced.
-BENCHMARK(BM_MenuShownPage)->ArgName("page")->Arg(1)->Arg(0)->Arg(2)->Arg(5)->Unit(benchmark::kMicrosecond);
+// Audio, Graphics, Controls, Saves, Advanced.
+BENCHMARK(BM_MenuShownPage)->ArgName("page")->Arg(1)->Arg(0)->Arg(2)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+// The two listings the Saves page makes every frame.
+void BM_SavesImportFolder(benchmark::State& state) {
+    Menu();
+    for (auto _ : state) benchmark::DoNotOptimize(Zp2Menu::PakFilesIn("saves/import"));
+}
+BENCHMARK(BM_SavesImportFolder)->Unit(benchmark::kMicrosecond);
+
+void BM_SavesPakList(benchmark::State& state) {
+    Menu();
+    int freePages = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(Zp2PakList(&freePages));
+}
+BENCHMARK(BM_SavesPakList)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

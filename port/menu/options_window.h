@@ -84,6 +84,16 @@ public:
     static std::string InputCvar(int player, const char* suffix);
     // Sets a music action's key and button, keeping both unique among the actions.
     void SetMusicKey(int i, int key, int button);
+    // Writes the three actions' keys and buttons into the settings and saves.
+    void StoreMusicKeys();
+    // The folder dialog's answer, on a thread of its own.
+    static void OnMusicFolder(void* userdata, const char* const* folders, int filter);
+    // The pak files directly in a folder, by name from last to first (newest backup first).
+    static std::vector<std::string> PakFilesIn(const std::string& folder);
+    // Makes the folder when missing and shows it in the file manager.
+    static void OpenFolder(const std::string& folder);
+    // The file dialog's answer, on a thread of its own.
+    static void OnBrowse(void* userdata, const char* const* files, int filter);
 
     // The fixed aspect ratio, both 0 while the picture fills the window.
     void AspectNow(float* x, float* y) const;
@@ -117,6 +127,7 @@ private:
     void DrawAdvanced();
     void DrawPictureStyle();
     void LookRow(int i);
+    void DrawMusicKey(int i);
     void DrawKeybinds(int port);
     void DrawSlot(Ship::Controller& controller, int port, int i, const Slot& slot, bool controllerColumn);
     void OtherPlayer(int other, int self);
@@ -219,3 +230,8 @@ protected:
 std::string Zp2StatsLine(const float stats[4]);
 // A toast's alpha at age t of length seconds: in over 0.2 s, out over the last 0.8 s.
 float Zp2ToastAlpha(double t, double length);
+// A volume word 0..0x10000 as the nearest percent, and a percent as its word.
+int Zp2MenuVolumePercent(int32_t word);
+int32_t Zp2MenuVolumeWord(int percent);
+// The PC version's install folder: its soundtrack folder less four components.
+std::string Zp2MenuInstallFolder(const std::string& soundtrack);

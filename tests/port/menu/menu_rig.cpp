@@ -48,6 +48,7 @@ void RigBeforeNewFrame() {
 MenuRig::MenuRig(const std::string& configText) {
     gWorld = MenuWorld{};
     std::memset(&D_80182EA8, 0, sizeof D_80182EA8);
+    std::memset(D_800E4448, 0, sizeof D_800E4448);
     D_80092B80 = 0;
     D_80092B8C = 0;
     zp2menu::sRefillMode = zp2menu::sRefillItem = zp2menu::sPickupMix = zp2menu::sPickupMixLoaded = 0;

@@ -12,6 +12,7 @@
 #include "portkit/core/context.h"
 #include "portkit/core/globals.h"
 #include "portkit/gui/gui.h"
+#include "tests/support/pak_image_shape.h"
 #include "tests/support/real_window.h"
 #include "tests/support/virtual_pad.h"
 
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -208,6 +210,69 @@ TEST_F(MenuWindow, ControlsPageWithTwoPads) {
     EXPECT_EQ(page, 2);
     EXPECT_EQ(pads, 2u);
     EXPECT_GT(accent, 100u);
+}
+
+// The Audio page, and the Saves page over a pak with three notes.
+TEST_F(MenuWindow, AudioAndSavesPages) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no DISPLAY: run under xvfb-run (scripts/test does)";
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    {
+        Ship::Config size(dir.File("zp2.cfg.json"));
+        size.SetInt("Window.Width", 1280);
+        size.SetInt("Window.Height", 720);
+        size.Save();
+    }
+    // The pak file lies in the working folder.
+    const fs::path before = fs::current_path();
+    fs::create_directories(dir.File("saves"));
+    {
+        const std::array<uint8_t, 16> a = {26, 27, 28}, b = {44, 26, 47, 30}, c = {29, 30, 31, 32, 33};
+        const auto bytes =
+            zp2test::PakImageShape().Note(0, 1, 1, {5}, a).Note(1, 2, 2, {6, 7}, b).Note(4, 3, 3, {8, 9, 10}, c).Bytes();
+        std::ofstream(dir.File("saves/zp2.mpk"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    fs::current_path(dir.path());
+    Open();
+    Zp2InputUse(window, cvars);
+    SDL_Event none{};
+    none.type = SDL_USEREVENT;
+    window->GetGui()->HandleWindowEvent(none);
+    SDL_SetEventFilter(&DropFocusChanges, nullptr);
+    InstallMenu(nullptr);
+    ASSERT_NE(menu, nullptr);
+    AttachPad();
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+
+    size_t audioAccent = 0, savesAccent = 0;
+    int audioPage = -1, savesPage = -1;
+    std::map<int, std::function<void()>> script;
+    int at = 5;
+    auto press = [&](int button) {
+        script[at] = [&, button] { SDL_JoystickSetVirtualButton(pad, button, 1); };
+        script[at + 3] = [&, button] { SDL_JoystickSetVirtualButton(pad, button, 0); };
+        at += 8;
+    };
+    press(4);   // View opens
+    press(10);  // RB: Audio
+    script[at + 2] = [&] {
+        audioPage = menu->Page();
+        audioAccent = SaveScreenshot(ZP2_ARTEFACT_DIR "/audio_page.png");
+    };
+    at += 4;
+    press(10);
+    press(10);  // Saves
+    script[at + 2] = [&] {
+        savesPage = menu->Page();
+        savesAccent = SaveScreenshot(ZP2_ARTEFACT_DIR "/saves_page.png");
+    };
+    RunFrames(script, at + 3);
+    fs::current_path(before);
+
+    EXPECT_EQ(audioPage, 1);
+    EXPECT_EQ(savesPage, 3);
+    EXPECT_GT(audioAccent, 100u);
+    EXPECT_GT(savesAccent, 100u);
 }
 
 // The Graphics and Advanced pages drawn at the window's size; the gamepad

@@ -38,3 +38,15 @@ zp2_fixed_test(menu_controls_test
     _ZN5ImGui8CheckboxEPKcPb _ZN5ImGui10BeginComboEPKcS1_i _ZN5ImGui10SelectableEPKcbiRK6ImVec2
     _ZN5ImGui9SliderIntEPKcPiiiS1_i _ZN5ImGui11InputFloat2EPKcPfS1_i _ZN5ImGui8InputIntEPKcPiiii
     _ZN7ImGuiEx13SeparatorTextEPKc)
+# The Audio page and the music keys on the rig; the PC music player, the PC
+# effects and the game's volume setters are the test's answers.
+zp2_fixed_test(menu_audio_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_page_test.cpp ${CMAKE_CURRENT_LIST_DIR}/menu_rig.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fake_window.cpp ${CMAKE_CURRENT_LIST_DIR}/widget_map.cpp
+  WRAP ${ZP2_MENU_WRAPS} _ZN5ImGui6ButtonEPKcRK6ImVec2 _ZN5ImGui15InvisibleButtonEPKcRK6ImVec2i
+    _ZN5ImGui8CheckboxEPKcPb _ZN5ImGui10BeginComboEPKcS1_i _ZN5ImGui10SelectableEPKcbiRK6ImVec2
+    _ZN5ImGui9SliderIntEPKcPiiiS1_i _ZN5ImGui11InputFloat2EPKcPfS1_i _ZN5ImGui8InputIntEPKcPiiii
+    _ZN7ImGuiEx13SeparatorTextEPKc
+    _Z15Zp2PcMusicCounti _Z16Zp2PcMusicTracksv _Z14Zp2PcMusicFindRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE
+    _Z13Zp2PcMusicSetii _Z13Zp2PcMusicDirB5cxx11v _Z16Zp2PcMusicPausedv _Z18Zp2PcMusicFullRatev
+    _Z17Zp2PcSfxAvailablev _Z11Zp2PcSfxSetb func_8005CF84 func_8005C8D4 func_8005CF9C)
