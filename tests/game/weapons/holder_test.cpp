@@ -252,7 +252,7 @@ TEST_F(Holder, EachFamilySetsUpItsFields) {
         {20, Word(func_8011AAF0),
          {F(1384, 1006.0f), F(1388, 1007.0f), F(1392, 2006.0f), F(1396, 2007.0f), F(1400, 1006.0f), F(1404, 1007.0f),
           S(1408, 0)}},
-        {21, Word(func_801234E0), {S(1408, 0), S(1412, 2), S(1416, 16)}},
+        {21, Word(func_801234E0), {S(1408, 0), S(1412, 2), S(1416, 16), S(1420, s32(0xEEEEEEEE))}},  // and no further
         {22, Word(func_8011D57C),
          {F(1408, 1006.0f), F(1420, 2007.0f), F(1424, 1006.0f), F(1428, 1007.0f), S(1432, 0)}},
         {24, Word(func_80119260), {S(1424, 0), F(1428, 26.0f), F(1432, -110.0f)}},
@@ -263,7 +263,7 @@ TEST_F(Holder, EachFamilySetsUpItsFields) {
         {28, Word(func_8011F344),
          {S(1380, 32), S(1384, 0), S(1420, 0), F(1424, 100.0f), F(1428, -100.0f), F(1452, -100.0f), F(1456, 100.0f),
           F(1460, -100.0f), S(1464, 0), S(1468, 8), S(1496, 64), S(1500, 72)}},
-        {29, Word(func_8011C930), {F(1384, -30.0f), F(1388, 20.0f), S(1396, 9), S(1400, 10)}},
+        {29, Word(func_8011C930), {F(1384, -30.0f), F(1388, 20.0f), S(1396, 9), S(1400, 10), S(1404, s32(0xEEEEEEEE))}},
         {30, Word(func_80123FE4), {F(1392, 1.0f), F(1416, 1.0f), S(1432, 0), S(1444, -1)}},
     };
     for (const auto& c : kCases) {
@@ -321,6 +321,17 @@ TEST_F(Holder, ABikeWithoutExhaustOffsetsTakesZeros) {
     }
     EXPECT_EQ(log.Text(), "[zp2] bike 21 has no exhaust offsets; they are 0\n"
                           "[zp2] bike -1 has no exhaust offsets; they are 0\n");
+}
+
+TEST_F(Holder, ABlendFactorIsReadAtTheFramesTicksCappedAt19) {
+    for (s32 i = 0; i < 20; ++i) D_8015BA34[i] = 100 + i;
+    const struct {
+        s32 ticks, factor;
+    } kCases[] = {{1, 101}, {2, 102}, {19, 119}, {20, 119}, {40, 119}};
+    for (const auto& c : kCases) {
+        D_8017CC58 = c.ticks;
+        EXPECT_EQ(HolderBlend(D_8015BA34), c.factor) << c.ticks;
+    }
 }
 
 TEST_F(Holder, TheCountdownFallsByTheTicksNeverBelowZero) {
