@@ -251,6 +251,10 @@ void func_800ED21C(u32 pickupNode, u32 racer);
 void func_800EEC78(u32 lights);
 // Pushes a DynamicLight onto the frame's light list.
 void func_800EED20(u32 light);
+// An object's light block for this frame: the strongest lights near a point;
+// its ambient from the track sections of its tracker.
+void func_800EE224(u32 lightBlock, f32 x, f32 y, f32 z);
+void func_800F1B64(u32 lightBlock, u32 tracker);
 void func_800EFF00();
 void func_8013BD04(s32 step, s32 previousStep);
 void func_8013BD90();

@@ -16,6 +16,10 @@ constexpr s32 kPhaseEnd = 0x8000;
 constexpr s32 kTakeUpRate = 384;  // a tick
 constexpr s32 kMaxTicks = 19;
 constexpr u32 kEndList = 0xDF000000, kCallList = 0xDE000000, kLoadModelView = 0xDA380003;
+constexpr u32 kNumLights = 0xDB020000, kSevenLights = 0xA8;
+constexpr u32 kLight1 = 0xDC08060A, kLightStep = 0x300, kAmbientLight = 0xDC081B0A;
+constexpr u32 kRenderModeLow = 0xE200001C, kOpaque = 0xC8103078, kPrimColour = 0xFA000000;
+constexpr u32 kLightHalf = 120;
 
 }  // namespace
 
@@ -74,6 +78,22 @@ void HolderModel(const HolderDraw& d, u32 w0, u32 w1) {
         HolderDeferred(w0, w1);
     else
         EmitCommand(w0, w1);
+}
+
+void HolderLight(const HolderDraw& d, s32 parity) {
+    WeaponHolder& h = *GamePtr<WeaponHolder>(d.holder);
+    const RacerState& r = *GamePtr<RacerState>(h.owner);
+    const u32 block = GameWord(h.lightBlock);
+    func_800F1B64(block, GameWord(&r.tracker));
+    func_800EE224(block, h.h.pos[0], h.h.pos[1], h.h.pos[2]);
+    const u32 half = block + kLightHalf * u32(parity & 1);
+    HolderModel(d, kNumLights, kSevenLights);
+    for (u32 i = 0; i < 7; ++i) HolderModel(d, kLight1 + kLightStep * i, half + 8 + 16 * i);
+    HolderModel(d, kAmbientLight, half);
+    HolderModel(d, kCallList, D_80093B08);
+    HolderModel(d, kCallList, GameWord(D_8015BBD0));
+    if (d.alpha == 255) HolderModel(d, kRenderModeLow, kOpaque);
+    HolderModel(d, kPrimColour, 0xFFFFFF00u | u32(d.alpha));
 }
 
 void HolderPart(const HolderDraw& d, s32 part, u32 list) {

@@ -42,6 +42,11 @@ struct HolderDraw {
 bool HolderDrawBegin(HolderDraw& d, u32 view, u32 holder);
 // One command of the model: into the deferred list, or the main list.
 void HolderModel(const HolderDraw& d, u32 w0, u32 w1);
+// Lights the model: the racer's section ambient and the lights near the
+// weapon into its light block, the block's half of this parity as light
+// commands, the view's render-mode list and the weapons' material list, the
+// opaque render mode at alpha 255, primitive colour white with the alpha.
+void HolderLight(const HolderDraw& d, s32 parity);
 // Part matrix `part`, its translation made relative to the view's camera,
 // into the next matrix-pool slot, then the part's display list.
 void HolderPart(const HolderDraw& d, s32 part, u32 list);

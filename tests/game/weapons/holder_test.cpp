@@ -29,6 +29,8 @@ ZP2_FAKE(void, func_8004E594, (u32 lights), (lights))
 ZP2_FAKE(u32, func_8005E004, (u32 racer, s32 sound), (racer, sound))
 ZP2_FAKE(u32, func_8005E04C, (u32 racer, s32 sound, s32 volume, f32 pitch), (racer, sound, volume, pitch))
 ZP2_FAKE(void, func_800EED20, (u32 light), (light))
+ZP2_FAKE(void, func_800EE224, (u32 block, f32 x, f32 y, f32 z), (block, x, y, z))
+ZP2_FAKE(void, func_800F1B64, (u32 block, u32 tracker), (block, tracker))
 ZP2_FAKE(void, func_800FFA10, (), ())
 ZP2_FAKE(void, func_8010B944, (), ())
 ZP2_FAKE(void, func_8010C1EC, (u32 view, s32 parity), (view, parity))
@@ -54,9 +56,10 @@ extern "C" void __wrap_func_801126FC(u32 holder, u32) {
     HolderFollow(holder, 10.0f, 20.0f);
 }
 
-extern "C" void __wrap_func_80112FE8(u32 view, u32 holder, s32) {
+extern "C" void __wrap_func_80112FE8(u32 view, u32 holder, s32 parity) {
     HolderDraw d;
     if (!HolderDrawBegin(d, view, holder)) return;
+    HolderLight(d, parity);
     HolderPart(d, 0, 0x06000100);
     HolderPart(d, 1, 0x06000200);
     HolderDeferred(0xDE000000, 0x06000300);  // a glow
@@ -252,7 +255,7 @@ TEST_F(Holder, EachFamilySetsUpItsFields) {
         {20, Word(func_8011AAF0),
          {F(1384, 1006.0f), F(1388, 1007.0f), F(1392, 2006.0f), F(1396, 2007.0f), F(1400, 1006.0f), F(1404, 1007.0f),
           S(1408, 0)}},
-        {21, Word(func_801234E0), {S(1408, 0), S(1412, 2), S(1416, 16)}},
+        {21, Word(func_801234E0), {S(1408, 0), S(1412, 2), S(1416, 16), S(1420, s32(0xEEEEEEEE))}},  // and no further
         {22, Word(func_8011D57C),
          {F(1408, 1006.0f), F(1420, 2007.0f), F(1424, 1006.0f), F(1428, 1007.0f), S(1432, 0)}},
         {24, Word(func_80119260), {S(1424, 0), F(1428, 26.0f), F(1432, -110.0f)}},
@@ -263,7 +266,7 @@ TEST_F(Holder, EachFamilySetsUpItsFields) {
         {28, Word(func_8011F344),
          {S(1380, 32), S(1384, 0), S(1420, 0), F(1424, 100.0f), F(1428, -100.0f), F(1452, -100.0f), F(1456, 100.0f),
           F(1460, -100.0f), S(1464, 0), S(1468, 8), S(1496, 64), S(1500, 72)}},
-        {29, Word(func_8011C930), {F(1384, -30.0f), F(1388, 20.0f), S(1396, 9), S(1400, 10)}},
+        {29, Word(func_8011C930), {F(1384, -30.0f), F(1388, 20.0f), S(1396, 9), S(1400, 10), S(1404, s32(0xEEEEEEEE))}},
         {30, Word(func_80123FE4), {F(1392, 1.0f), F(1416, 1.0f), S(1432, 0), S(1444, -1)}},
     };
     for (const auto& c : kCases) {
@@ -321,6 +324,17 @@ TEST_F(Holder, ABikeWithoutExhaustOffsetsTakesZeros) {
     }
     EXPECT_EQ(log.Text(), "[zp2] bike 21 has no exhaust offsets; they are 0\n"
                           "[zp2] bike -1 has no exhaust offsets; they are 0\n");
+}
+
+TEST_F(Holder, ABlendFactorIsReadAtTheFramesTicksCappedAt19) {
+    for (s32 i = 0; i < 20; ++i) D_8015BA34[i] = 100 + i;
+    const struct {
+        s32 ticks, factor;
+    } kCases[] = {{1, 101}, {2, 102}, {19, 119}, {20, 119}, {40, 119}};
+    for (const auto& c : kCases) {
+        D_8017CC58 = c.ticks;
+        EXPECT_EQ(HolderBlend(D_8015BA34), c.factor) << c.ticks;
+    }
 }
 
 TEST_F(Holder, TheCountdownFallsByTheTicksNeverBelowZero) {
@@ -627,7 +641,8 @@ TEST_F(Holder, TheSharedDrawSplitsTheModelFromTheGlows) {
         H().state = c.state;
         H().phase = 0x4000;
         Racer().wreckCount = c.level;
-        func_80112FE8(GameWord(&view), holderWord_, 0);
+        D_80093B08 = 0x80093A28;
+        func_80112FE8(GameWord(&view), holderWord_, 1);
 
         const auto main = zp2test::AppendedCommands(TestWord(kMainList));
         const auto deferred = DeferredList(H().h.displayList);
@@ -639,15 +654,35 @@ TEST_F(Holder, TheSharedDrawSplitsTheModelFromTheGlows) {
             continue;
         }
         EXPECT_EQ(D_8017C118, 2) << c.name;  // a pool slot per part
+        const auto ambient = zp2test::WatchedCalls("func_800F1B64");
+        const auto near = zp2test::WatchedCalls("func_800EE224");
+        ASSERT_EQ(ambient.size(), 1u) << c.name;
+        ASSERT_EQ(near.size(), 1u) << c.name;
+        EXPECT_EQ(ambient[0].args, (std::vector<u64>{holderWord_ + 40, GameWord(&Racer().tracker)})) << c.name;
+        EXPECT_EQ(near[0].args, (std::vector<u64>{holderWord_ + 40, zp2test::FloatArg(H().h.pos[0]),
+                                                  zp2test::FloatArg(H().h.pos[1]), zp2test::FloatArg(H().h.pos[2])}))
+            << c.name;
+        // The lights of this parity's half of the block, the lists, the render mode and colour.
+        const u32 half = holderWord_ + 40 + 120;
+        const s32 alpha = c.modelDeferred ? 127 : 255;
+        std::vector<zp2test::DlCommand> want = {{0xDB020000u, 0xA8u}};
+        for (u32 i = 0; i < 7; ++i) want.push_back({0xDC08060Au + 0x300u * i, half + 8 + 16 * i});
+        want.push_back({0xDC081B0Au, half});
+        want.push_back({0xDE000000u, 0x80093A28u});
+        want.push_back({0xDE000000u, GameWord(D_8015BBD0)});
+        if (alpha == 255) want.push_back({0xE200001Cu, 0xC8103078u});
+        want.push_back({0xFA000000u, 0xFFFFFF00u | u32(alpha)});
         const auto& model = c.modelDeferred ? deferred : main;
-        ASSERT_GE(model.size(), 4u) << c.name;
-        EXPECT_EQ(model[0].w0, 0xDA380003u) << c.name;
-        EXPECT_EQ(model[1].w1, 0x06000100u) << c.name;
-        EXPECT_EQ(model[2].w0, 0xDA380003u) << c.name;
-        EXPECT_EQ(model[3].w1, 0x06000200u) << c.name;
-        EXPECT_EQ(main.size(), c.modelDeferred ? 0u : 4u) << c.name;
+        ASSERT_GE(model.size(), want.size() + 4) << c.name;
+        EXPECT_EQ(std::vector<zp2test::DlCommand>(model.begin(), model.begin() + long(want.size())), want) << c.name;
+        const size_t at = want.size();
+        EXPECT_EQ(model[at].w0, 0xDA380003u) << c.name;
+        EXPECT_EQ(model[at + 1].w1, 0x06000100u) << c.name;
+        EXPECT_EQ(model[at + 2].w0, 0xDA380003u) << c.name;
+        EXPECT_EQ(model[at + 3].w1, 0x06000200u) << c.name;
+        EXPECT_EQ(main.size(), c.modelDeferred ? 0u : want.size() + 4) << c.name;
         // The glow is always deferred, after the model when that is there too.
-        ASSERT_EQ(deferred.size(), c.modelDeferred ? 6u : 2u) << c.name;
+        ASSERT_EQ(deferred.size(), c.modelDeferred ? want.size() + 6 : 2u) << c.name;
         EXPECT_EQ(deferred[deferred.size() - 2].w1, 0x06000300u) << c.name;
         EXPECT_EQ(deferred.back().w0, 0xDF000000u) << c.name;
     }
