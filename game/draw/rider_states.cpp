@@ -8,6 +8,7 @@
 #include "game/core/core.h"
 #include "game/draw/draw.h"
 #include "game/sound/sound.h"
+#include "game/weapons/weapons.h"
 #include "zp2_data.h"
 
 namespace {
@@ -15,8 +16,6 @@ namespace {
 enum : s32 { kIdle, kCruise, kLand, kBoost, kFast, kStill, kStartHold, kSlow };
 
 constexpr s32 kCycleSound = 39, kLandSound = 44, kLandSoundPlain = 45;
-// The holder's word that says whether the rider may move freely, and its count.
-constexpr u32 kHolderKind = 1328, kHolderCount = 1332;
 
 // Frames per logic frame x the speed, in 1/256 frames, limited then halved.
 s32 SpeedStep(f32 rate, f32 speed) {
@@ -42,10 +41,12 @@ s32 Step(const RacerState& r) {
     }
 }
 
+// The rider sits free unless a weapon is held up, fired or stowed.
 bool Settled(const RacerState& r) {
     if (r.holder == 0) return true;
-    const s32 kind = *GamePtr<s32>(r.holder + kHolderKind);
-    return *GamePtr<s32>(r.holder + kHolderCount) > 30 || kind == 0 || kind == 1 || kind == 6;
+    const WeaponHolder& h = *GamePtr<WeaponHolder>(r.holder);
+    return h.code > WEAPON_RAIL_GUN || h.state == HOLDER_IDLE || h.state == HOLDER_TAKING_UP ||
+           h.state == HOLDER_DROPPING;
 }
 
 // The bike model row of the racer's profile.

@@ -109,28 +109,6 @@ static_assert(offsetof(CollisionHit, kind3Group) == 48);
 static_assert(offsetof(CollisionHit, block) == 52);
 
 // A light pushed on the frame's dynamic light list for one frame.
-struct DynamicLight {
-    u32 next;  // set by the push
-    u8 pad4[4];
-    u8 colour[3];  // red, green, blue
-    u8 pad11;
-    f32 pos[3];
-    f32 reach2;  // squared reach
-    f32 dir[3];
-    f32 cone;  // cosine
-    s32 kind;  // 0 point light; 1 and 2 cone lights
-    u32 w48;
-};
-static_assert(sizeof(DynamicLight) == 52);
-static_assert(offsetof(DynamicLight, colour) == 8);
-static_assert(offsetof(DynamicLight, pos) == 12);
-static_assert(offsetof(DynamicLight, reach2) == 24);
-static_assert(offsetof(DynamicLight, dir) == 28);
-static_assert(offsetof(DynamicLight, cone) == 40);
-static_assert(offsetof(DynamicLight, kind) == 44);
-
-// ---------------------------------------------------------------------------
-
 // A light on the frame's dynamic light list (D_8017C93C).
 struct DynamicLight {
     u32 next;  // set when pushed

@@ -224,9 +224,9 @@ void Spawn(const Size& size, Blast (*fields)(u32), u32 updateWord, u32 drawWord,
         *b.rings[i].alpha = 255;
     }
     DynamicLight& l = *b.light;
-    l.colour[0] = 255;
-    l.colour[1] = 128;
-    l.colour[2] = 0;
+    l.red = 255;
+    l.green = 128;
+    l.blue = 0;
     Copy3(l.pos, e.pos);
     l.reach2 = 100.0f;
     Copy3(l.dir, b.a);

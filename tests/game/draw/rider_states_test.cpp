@@ -11,6 +11,7 @@
 #include "game/core/address.h"
 #include "game/core/core.h"
 #include "game/draw/draw.h"
+#include "game/weapons/weapons.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/game_core.h"
 #include "tests/support/game_thread.h"
@@ -39,11 +40,11 @@ u32 PlaceTable(bool empty) {
     return at;
 }
 
-// A holder record of the given kind and count.
-u32 Holder(s32 kind, s32 count) {
+// A weapon holder in the given state holding the given code.
+u32 Holder(s32 state, s32 code) {
     const u32 h = zp2test::TestWord(0x30000);
-    *GamePtr<s32>(h + 1328) = kind;
-    *GamePtr<s32>(h + 1332) = count;
+    GamePtr<WeaponHolder>(h)->state = state;
+    GamePtr<WeaponHolder>(h)->code = code;
     return h;
 }
 
@@ -56,7 +57,7 @@ struct Case {
     s32 ticks = 10;  // +1240
     f32 boost = 0;
     bool hold = false;
-    s32 holderKind = -1, holderCount = 0;  // -1: no holder
+    s32 holderKind = -1, holderCount = 0;  // the holder's state and code; -1: no holder
     bool arena = false;
     s32 soundFrame = 0;
     u8 voice = 1;  // the model row's byte
@@ -84,8 +85,8 @@ TEST(RiderStates, EachFrameStepsAndChoosesTheNextAnimation) {
         {"state 6 keeps its time while held", 6, 700, 100, 6, 764, 0, {}, 10, 0, true},
         {"a boost is state 3", 1, 700, 100, 3, 0, 0, {}, 10, 0.2f},
         {"a holder not settled is state 0", 1, 700, 100, 0, 0, 0, {}, 10, 0, false, 2, 10},
-        {"kind 1 is settled", 1, 700, 100, 1, 956, 0, {}, 10, 0, false, 1, 10},
-        {"a count above 30 is settled", 1, 700, 100, 1, 956, 0, {}, 10, 0, false, 2, 31},
+        {"a holder taking up is settled", 1, 700, 100, 1, 956, 0, {}, 10, 0, false, 1, 10},
+        {"holding no weapon is settled", 1, 700, 100, 1, 956, 0, {}, 10, 0, false, 2, 31},
         {"airborne from 1 lands with voice 44", 1, 700, 100, 2, 0, 0, {44}, 0},
         {"airborne from 7, voice byte 0: 45", 7, 700, 20, 2, 0, 0, {45}, 0, 0, false, -1, 0, false, 0, 0},
         {"the voice waits 20 race frames", 4, 700, 100, 2, 0, 0, {}, 0, 0, false, -1, 0, false, 81},
@@ -100,6 +101,10 @@ TEST(RiderStates, EachFrameStepsAndChoosesTheNextAnimation) {
         {"cruise: 4 finished goes to 1", 4, 2550, 20, 1, 2580, 0, {39}},
         {"fast from 5 resets to 4", 5, 0, 60, 4, 0, 0, {}},
         {"fast: 1 stays at full step", 1, 0, 60, 1, 180, 0, {}},
+        {"48 is fast already", 7, 5100, 48, 4, 236, 2, {39}},
+        {"just below 48 cruises", 7, 5100, 47.9f, 1, 236, 1, {39}},
+        {"a holder dropping its weapon is settled", 1, 700, 100, 1, 956, 0, {}, 10, 0, false, 6, 10},
+        {"a holder firing is not", 1, 700, 100, 0, 0, 0, {}, 10, 0, false, 4, 10},
         {"a clip of no frames: time 0, answer 0, no sound", 1, 700, 100, 4, 0, 0, {}, 10, 0, false, -1, 0, false, 0, 1,
          true},
     };

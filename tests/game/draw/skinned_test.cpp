@@ -117,6 +117,35 @@ TEST(SkinnedLoad, EachPackingGivesTheSameRelocatedModel) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+TEST(SkinnedLoad, EdgesOfAGoodModelLoad) {
+    using zp2test::SkinModelShape;
+    struct Case {
+        const char* name;
+        std::function<void(SkinModelShape&)> shape;
+    };
+    const Case cases[] = {
+        // The block after the sources starts with a value no source may have.
+        {"a position past 256 right after the sources", [](SkinModelShape& s) { s.positions[0] = {{300, 0, 0}}; }},
+        {"no bone groups", [](SkinModelShape& s) { s.groups.clear(); }},
+        {"source 255", [](SkinModelShape& s) {
+             s.positions.resize(256, {{1, 2, 3}});
+             s.normals.resize(256, {{0, 0, 0}});
+             s.sources[4] = 255;
+         }},
+    };
+    for (const Case& c : cases) {
+        SkinModelShape shape = zp2test::TwoBoneModel();
+        c.shape(shape);
+        const Rom rom = PlaceBlocks({zp2test::PackedBlock(zp2test::BuildSkinModel(shape).file.Rom(), "COPY")});
+        auto r = OnRom(rom.image, [&](ChildChecks& check) {
+            D_8004B710 = rom.at[0];
+            func_800AE368(5);
+            CHILD_CHECK(check, D_8018F280[5] != 0);
+        });
+        EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.err;
+    }
+}
+
 TEST(SkinnedLoad, RowsPastTwelveAreIgnored) {
     const Rom rom = PlaceBlocks({zp2test::PackedBlock(zp2test::BuildSkinModel(zp2test::TwoBoneModel()).file.Rom(), "COPY")});
     auto r = OnRom(rom.image, [&](ChildChecks& check) {

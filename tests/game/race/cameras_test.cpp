@@ -29,7 +29,7 @@ extern "C" uint32_t __wrap_zp2_look_bits() { return sOptions.look; }
 
 ZP2_FAKE(void, func_80137228, (u32 view), (view))
 ZP2_FAKE(void, func_80132C60, (u32 view, s32 snap, s32 unused), (view, snap, unused))
-ZP2_FAKE(s32, func_800AE614, (s32 animation), (animation))
+ZP2_FAKE(u16, func_800AE614, (s32 animation), (animation))
 
 namespace {
 
