@@ -9,4 +9,5 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/section_count.cpp
   ${CMAKE_CURRENT_LIST_DIR}/route.cpp
   ${CMAKE_CURRENT_LIST_DIR}/track_motion.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/collision.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/collision.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/collision_rays.cpp)

@@ -334,6 +334,23 @@ f32 func_800FE260(u32 point, u32 vertex, u32 normal, u32 group);
 // group's origin and honours bit 5.
 s32 func_800FDEB4(u32 v0, u32 v1, u32 v2, u32 point, u32 flags);
 s32 func_800FE004(u32 v0, u32 v1, u32 v2, u32 point, u32 flags, u32 group);
+// The segment query: p2 is moved back towards p1 to r in front of the
+// nearest solid surface met; hit +12 sums the pushes and is not cleared.
+void func_800FDD50(u32 p1, u32 p2, s32 radius, u32 hit);
+// The first ray: p2 ends at the nearest crossing of a surface met from its
+// front; normalSum (three floats) sums the normals crossed. 1 when any was.
+s32 func_800FD030(u32 p1, u32 p2, u32 normalSum);
+// The second ray: the normals of the kind 0, 1 and 14 surfaces crossed
+// either way; p2 is not moved. 1 when any was.
+s32 func_800FD824(u32 p1, u32 p2, u32 normalSum);
+// Per block, the points in its frame: set-up and walk of each query, and
+// the walks from one node word (answering whether a polygon was hit).
+void func_800FC410(u32 data, u32 p1, u32 p2, s32 radius, u32 hit);
+s32 func_800FBACC(u32 word, u32 leafStart);
+s32 func_800FCF54(u32 data, u32 p1, u32 p2, u32 normalSum);
+s32 func_800FC808(u32 word, u32 leafStart);
+s32 func_800FD748(u32 data, u32 p1, u32 p2, u32 normalSum);
+s32 func_800FD140(u32 word, u32 leafStart);
 }
 
 // Kind 0 stands still, 1 swings, 2 rocks, 3 and 99 rock and bob. Angles in
