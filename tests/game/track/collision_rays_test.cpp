@@ -129,6 +129,59 @@ TEST_F(Rays, TheSegmentsKinds) {
     }
 }
 
+// Ending within r of the plane, the foot of the end point decides: beyond
+// the floor's edge it is not stopped, whatever the query before it met.
+TEST_F(Rays, ASegmentEndingBesideAPolygonPassesIt) {
+    Shapes(rig, {FloorAt(0)}, {0, 0xFE00, 0xFE00});
+    rig.Load();
+    Query& q = Fresh();
+    Set(q.p1, -10, 50, -10);
+    Set(q.p2, -10, 15, -10);
+    Segment(q, 20);
+    ASSERT_EQ(q.hit.polygon, 0);
+    Set(q.p1, 150, 50, -10);
+    Set(q.p2, 150, 15, -10);
+    Segment(q, 20);
+    ExpectPoint(q.p2, 150, 15, -10);
+    EXPECT_EQ(q.hit.polygon, -1);
+}
+
+// After a stop in the front child the root's distance is taken again: the
+// segment stopped at 70 by the floor at 50 no longer reaches the back side,
+// where a floor at 60 is filed.
+TEST_F(Rays, AStopInTheFrontDecidesTheBack) {
+    Shapes(rig, {FloorAt(0), FloorAt(50), FloorAt(60)}, {0, 0xFE01, 0xFE01, 0, 1}, {1, 2});
+    rig.Load();
+    Query& q = Fresh();
+    Set(q.p1, -10, 100, -10);
+    Set(q.p2, -10, -50, -10);
+    Segment(q, 20);
+    ExpectPoint(q.p2, -10, 70, -10);
+    EXPECT_EQ(q.hit.polygon, 1);
+}
+
+// The per-block rays sum into the vector they are given.
+TEST_F(Rays, ThePerBlockRaysSumWhereTheyAreTold) {
+    Shapes(rig, {FloorAt(0)}, {0, 0xFE00, 0xFE00});
+    rig.Load();
+    static float other[3];
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first);
+        Query& q = Fresh();
+        std::memset(other, 0, sizeof other);
+        Set(q.p1, -10, 50, -10);
+        Set(q.p2, -10, -50, -10);
+        FirstRay(q);  // leaves the query's own sum as its target
+        Set(q.p2, -10, -50, -10);
+        const u32 data = rig.Data();
+        const s32 hit = first ? func_800FCF54(data, GameWord(q.p1), GameWord(q.p2), GameWord(other))
+                              : func_800FD748(data, GameWord(q.p1), GameWord(q.p2), GameWord(other));
+        EXPECT_EQ(hit, 1);
+        ExpectPoint(other, 0, 1, 0);
+        ExpectPoint(q.sum, 0, 1, 0);
+    }
+}
+
 // A farther wall at the root and a nearer one in its front leaf: the
 // segment ends before the nearer, the push holds both.
 TEST_F(Rays, ASegmentEndsBeforeTheNearestSurface) {
