@@ -284,6 +284,10 @@ u32 func_800503F8(s32 track, u32 romAddress, u32 headerSlot, s32 first);
 // A block's record against its data chunk; the static course's sections.
 void func_8004F4AC(u32 data, u32 chunk);
 void func_80050260(u32 data);
+// The section pass's worker from a section (the second argument unused),
+// and the unlinking of the chain's first block of motion kind 99.
+void func_8004FCF8(u32 sections, u32 unused, s32 first, u32 data);
+void func_8004FC94();
 // The command stream: begin at a ROM address, the next byte, the next two
 // (the first one high).
 void func_800502B8(u32 romAddress);
