@@ -190,6 +190,8 @@ TEST_F(SectionPass, ARunOverAKind99BlockLeavesEveryLayoutInTimeTrialAndDrones) {
         }
         EXPECT_EQ(Section(rig, 6).block, removed ? 0u : GameWord(&m.data));
         EXPECT_EQ(Section(rig, 11).flags & 0x1C, 0x4);  // the branch's run is its own
+        EXPECT_EQ(Section(rig, 9).clearance, 7);  // the jump entry after the run is no part of it
+        EXPECT_EQ(Section(rig, 9).block, 0x123u);
         EXPECT_EQ(GamePtr<::TrackBlock>(D_80174BF8)->next, removed ? 0u : GameWord(&m.node));
     }
 }
