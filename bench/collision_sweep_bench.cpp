@@ -1,8 +1,8 @@
-// Sphere sweeps against one block of 10,000 collision polygons (800 boxes on
-// a floor of 200 squares, with links inside each box and square) through
-// the block's splitting tree, beside the same sweeps testing every polygon
-// in turn with the game's plane-distance and inside tests. 64 sweeps are
-// eight racers' share of a logic frame.
+// Sphere sweeps, segment queries and both rays against one block of 10,000
+// collision polygons (800 boxes on a floor of 200 squares, with links inside
+// each box and square) through the block's splitting tree, beside the same
+// queries testing every polygon in turn with the game's plane-distance and
+// inside tests. 64 queries are eight racers' share of a logic frame.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "game/core/address.h"
@@ -39,7 +40,8 @@ u16 sLeaves[0x10000];
 TrackBlockData sData;
 TrackBlockHeader sHeader;
 TrackBlock sNode;
-f32 sFrom[kSweeps][3], sTo[kSweeps][3], sEnd[kSweeps][3];
+f32 sFrom[kSweeps][3], sTo[kSweeps][3];
+f32 sStart[kSweeps][3], sEnd[kSweeps][3], sSums[kSweeps][3];
 CollisionHit sHits[kSweeps];
 
 u32 sSeed = 12345;
@@ -209,9 +211,13 @@ void Block() {
                  tree.words.size(), tree.leaves.size());
 }
 
+enum Query { kSweep, kSegment, kFirstRay, kSecondRay };
+constexpr s32 kSegmentRadius = 20;
+
 // Testing every polygon in turn: contact, contact point and inside test as
-// the walk makes them, with the plain push.
-void EveryPolygon(const f32* p1, f32* p2, s32 radius) {
+// the walk makes them, then the query's plain answer (the sweep pushes, the
+// segment stops, the first ray ends at the crossing, the rays sum normals).
+void EveryPolygon(Query query, const f32* p1, f32* p2, s32 radius, f32* sum) {
     static f32 q[3];
     const f32 r = f32(radius);
     for (u32 i = 0; i < kPolygons; ++i) {
@@ -221,60 +227,110 @@ void EveryPolygon(const f32* p1, f32* p2, s32 radius) {
         const u32 normal = GameWord(sPlanes[p.plane]);
         const f32 dB = func_800FE260(GameWord(p1), v0, normal, group);
         const f32 dA = func_800FE260(GameWord(p2), v0, normal, group);
-        if (!(dA < r && dB > 0.0f)) continue;
+        const bool contact = query == kFirstRay    ? dA <= 0.0f && 0.0f < dB
+                             : query == kSecondRay ? dA * dB < 0.0f
+                                                   : dA < r && dB > 0.0f && dA != dB;
+        if (!contact) continue;
         const f32* n = sPlanes[p.plane];
-        const f32 f = dA >= 0.0f ? 0.0f : dA / (dA - dB);
-        for (int c = 0; c < 3; ++c) q[c] = dA >= 0.0f ? p2[c] - n[c] * dA : p2[c] - (p2[c] - p1[c]) * f;
+        const bool foot = dA >= 0.0f && (query == kSweep || query == kSegment);
+        const f32 f = foot ? 0.0f : dA / (dA - dB);
+        for (int c = 0; c < 3; ++c) q[c] = foot ? p2[c] - n[c] * dA : p2[c] - (p2[c] - p1[c]) * f;
         const u32 v1 = GameWord(sVertices[p.group][p.vertices >> 5 & 31]);
         const u32 v2 = GameWord(sVertices[p.group][p.vertices >> 10 & 31]);
         if (func_800FE004(v0, v1, v2, GameWord(q), p.axis, group) != 0) continue;
-        for (int c = 0; c < 3; ++c) p2[c] += (r - dA) * n[c];
+        switch (query) {
+        case kSweep:
+            for (int c = 0; c < 3; ++c) p2[c] += (r - dA) * n[c];
+            break;
+        case kSegment: {
+            const f32 g = dB <= r ? 1.0f : (dA - r) / (dA - dB);
+            for (int c = 0; c < 3; ++c) p2[c] -= (p2[c] - p1[c]) * g;
+            break;
+        }
+        case kFirstRay:
+            for (int c = 0; c < 3; ++c) p2[c] = q[c], sum[c] += n[c];
+            break;
+        case kSecondRay:
+            for (int c = 0; c < 3; ++c) sum[c] += n[c];
+            break;
+        }
     }
 }
 
-void Reset() { std::memcpy(sEnd, sTo, sizeof sEnd); }
-
-// How many sweeps end where testing every polygon leaves them.
-int Agreeing() {
-    static f32 alone[kSweeps][3];
-    Reset();
-    std::memcpy(alone, sTo, sizeof alone);
-    int same = 0;
+// The sweeps' moves, and the rays straight down through each start.
+void Reset(Query query) {
     for (int k = 0; k < kSweeps; ++k) {
-        func_800FDA98(GameWord(sFrom[k]), GameWord(sEnd[k]), kRadius, GameWord(&sHits[k]));
-        EveryPolygon(sFrom[k], alone[k], kRadius);
+        for (int c = 0; c < 3; ++c) {
+            const bool ray = query == kFirstRay || query == kSecondRay;
+            sStart[k][c] = ray && c == 1 ? 300.0f : sFrom[k][c];
+            sEnd[k][c] = ray ? (c == 1 ? -50.0f : sFrom[k][c]) : sTo[k][c];
+        }
+    }
+}
+
+// One query through the block's tree; answers whether it met a surface.
+bool Run(Query query, int k) {
+    const u32 p1 = GameWord(sStart[k]), p2 = GameWord(sEnd[k]), hit = GameWord(&sHits[k]);
+    switch (query) {
+    case kSweep: func_800FDA98(p1, p2, kRadius, hit); return sHits[k].polygon >= 0;
+    case kSegment: func_800FDD50(p1, p2, kSegmentRadius, hit); return sHits[k].polygon >= 0;
+    case kFirstRay: return func_800FD030(p1, p2, GameWord(sSums[k])) != 0;
+    case kSecondRay: return func_800FD824(p1, p2, GameWord(sSums[k])) != 0;
+    }
+    return false;
+}
+
+s32 RadiusOf(Query query) { return query == kSweep ? kRadius : query == kSegment ? kSegmentRadius : 0; }
+
+// How many queries end where testing every polygon leaves them, and how
+// many met a surface.
+std::pair<int, int> Agreeing(Query query) {
+    static f32 alone[kSweeps][3], sums[kSweeps][3];
+    Reset(query);
+    std::memcpy(alone, sEnd, sizeof alone);
+    std::memset(sums, 0, sizeof sums);
+    int same = 0, met = 0;
+    for (int k = 0; k < kSweeps; ++k) {
+        met += Run(query, k);
+        EveryPolygon(query, sStart[k], alone[k], RadiusOf(query), sums[k]);
         bool near = true;
         for (int c = 0; c < 3; ++c) near &= std::fabs(sEnd[k][c] - alone[k][c]) < 0.01f;
+        if (query == kFirstRay || query == kSecondRay)
+            for (int c = 0; c < 3; ++c) near &= std::fabs(sSums[k][c] - sums[k][c]) < 0.01f;
         same += near;
     }
-    return same;
+    return {same, met};
 }
 
-void BM_Sweep64(benchmark::State& state) {
+void Tree(benchmark::State& state, Query query) {
     Block();
-    const int same = Agreeing();
-    int hits = 0;
-    for (const CollisionHit& h : sHits) hits += h.polygon >= 0;
+    const auto [same, met] = Agreeing(query);
     for (auto _ : state) {
-        Reset();
-        for (int k = 0; k < kSweeps; ++k)
-            func_800FDA98(GameWord(sFrom[k]), GameWord(sEnd[k]), kRadius, GameWord(&sHits[k]));
+        Reset(query);
+        for (int k = 0; k < kSweeps; ++k) Run(query, k);
         benchmark::ClobberMemory();
     }
-    state.counters["hit"] = hits;
+    state.counters["met"] = met;
     state.counters["same_as_every_polygon"] = same;
 }
-BENCHMARK(BM_Sweep64)->Unit(benchmark::kMicrosecond);
 
-void BM_EveryPolygon64(benchmark::State& state) {
+void Every(benchmark::State& state, Query query) {
     Block();
     for (auto _ : state) {
-        Reset();
-        for (int k = 0; k < kSweeps; ++k) EveryPolygon(sFrom[k], sEnd[k], kRadius);
+        Reset(query);
+        for (int k = 0; k < kSweeps; ++k) EveryPolygon(query, sStart[k], sEnd[k], RadiusOf(query), sSums[k]);
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_EveryPolygon64)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_CAPTURE(Tree, Sweep64, kSweep)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Every, Sweep64, kSweep)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Tree, Segment64, kSegment)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Every, Segment64, kSegment)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Tree, FirstRay64, kFirstRay)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Every, FirstRay64, kFirstRay)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Tree, SecondRay64, kSecondRay)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Every, SecondRay64, kSecondRay)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -354,6 +354,10 @@ u32 func_800503F8(s32 track, u32 romAddress, u32 headerSlot, s32 first);
 // A block's record against its data chunk; the static course's sections.
 void func_8004F4AC(u32 data, u32 chunk);
 void func_80050260(u32 data);
+// The section pass's worker from a section (the second argument unused),
+// and the unlinking of the chain's first block of motion kind 99.
+void func_8004FCF8(u32 sections, u32 unused, s32 first, u32 data);
+void func_8004FC94();
 // The command stream: begin at a ROM address, the next byte, the next two
 // (the first one high).
 void func_800502B8(u32 romAddress);
@@ -409,6 +413,23 @@ f32 func_800FE260(u32 point, u32 vertex, u32 normal, u32 group);
 // group's origin and honours bit 5.
 s32 func_800FDEB4(u32 v0, u32 v1, u32 v2, u32 point, u32 flags);
 s32 func_800FE004(u32 v0, u32 v1, u32 v2, u32 point, u32 flags, u32 group);
+// The segment query: p2 is moved back towards p1 to r in front of the
+// nearest solid surface met; hit +12 sums the pushes and is not cleared.
+void func_800FDD50(u32 p1, u32 p2, s32 radius, u32 hit);
+// The first ray: p2 ends at the nearest crossing of a surface met from its
+// front; normalSum (three floats) sums the normals crossed. 1 when any was.
+s32 func_800FD030(u32 p1, u32 p2, u32 normalSum);
+// The second ray: the normals of the kind 0, 1 and 14 surfaces crossed
+// either way; p2 is not moved. 1 when any was.
+s32 func_800FD824(u32 p1, u32 p2, u32 normalSum);
+// Per block, the points in its frame: set-up and walk of each query, and
+// the walks from one node word (answering whether a polygon was hit).
+void func_800FC410(u32 data, u32 p1, u32 p2, s32 radius, u32 hit);
+s32 func_800FBACC(u32 word, u32 leafStart);
+s32 func_800FCF54(u32 data, u32 p1, u32 p2, u32 normalSum);
+s32 func_800FC808(u32 word, u32 leafStart);
+s32 func_800FD748(u32 data, u32 p1, u32 p2, u32 normalSum);
+s32 func_800FD140(u32 word, u32 leafStart);
 }
 
 // Kind 0 stands still, 1 swings, 2 rocks, 3 and 99 rock and bob. Angles in

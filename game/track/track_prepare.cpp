@@ -1,7 +1,9 @@
 // A loaded block's data record made ready for the race: its offsets become
 // addresses, the collision polygons the race can meet get plane normals and
 // a dominant axis, a mirrored layout is applied, and the block's limits are
-// kept for every later query.
+// kept for every later query; once all blocks are in, the static course's
+// sections get their layout's lap distance, free height and the block under
+// them.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -209,6 +211,163 @@ void func_8004F440(u32 data) {
     sFirstNode = 0;
     func_8004F3B8(d->polygons, GameWord(&sFirstNode), d->lightTree);
     sWalked = nullptr;
+}
+
+}  // extern "C"
+
+namespace {
+
+constexpr u16 kEndOfRuns = 0x8000;
+constexpr s16 kOpenClearance = 518;
+
+// The pass's state: the static record, its sections and their count, the
+// zones whose runs have been walked, and whether a kind-99 block has left
+// the chain during this walk.
+struct SectionPass {
+    u32 data = 0;
+    TrackSection* sections = nullptr;
+    u32 count = 0;
+    bool visited[32] = {};
+    std::vector<bool> done;  // sections the pass has been through
+    bool removed = false;
+};
+SectionPass sPass;
+
+// Points and the hit record the segment queries move, in game memory.
+f32 sFrom[3], sTo[3], sDir[3], sSide[3], sCross[3];
+CollisionHit sHit;
+
+u32 ZoneOf(const TrackSection& s) { return u32(u16(s.flags)) >> 11; }
+
+// The link of an entry; one past the table counts as a terminator.
+u16 LinkOf(u32 entry) { return entry < sPass.count ? sPass.sections[entry].link : kEndOfRuns; }
+
+bool StartsRun(u32 entry) { return entry > 0 && entry < sPass.count && LinkOf(entry - 1) == kEndOfRuns; }
+
+s32 MotionKind(u32 data) {
+    if (data == 0) return 0;
+    const u32 motion = GamePtr<TrackBlockData>(data)->motion;
+    return motion == 0 ? 0 : GamePtr<TrackBlockMotion>(motion)->kind;
+}
+
+// The section's run off every layout, from its first section to its last.
+void DropRun(u32 s) {
+    while (s > 0 && !StartsRun(s)) --s;
+    for (u32 i = s; i < sPass.count; ++i) {
+        TrackSection& t = sPass.sections[i];
+        t.clearance = kOpenClearance;
+        t.block = 0;
+        t.flags = s16(t.flags & ~0x1C);
+        if (LinkOf(i + 1) & 0x8000) break;
+    }
+}
+
+void Clearance(u32 s) {
+    TrackSection& t = sPass.sections[s];
+    if (D_800B332C != 0) return;
+    // The last section has no next entry to take the road's direction from.
+    if ((t.flags & (D_80091FD0 << 2)) == 0 || s + 1 >= sPass.count) {
+        t.clearance = kOpenClearance;
+        t.block = 0;
+        return;
+    }
+    const TrackSection& next = sPass.sections[s + 1];
+    for (int c = 0; c < 3; ++c) {
+        sDir[c] = f32(next.position[c]) - f32(t.position[c]);
+        sSide[c] = f32(t.down[c]);
+    }
+    func_80057B74(GameWord(sDir), GameWord(sSide), GameWord(sCross));
+    func_80057B74(GameWord(sDir), GameWord(sCross), GameWord(sSide));
+    func_80056788(GameWord(&sSide[0]), GameWord(&sSide[1]), GameWord(&sSide[2]));
+    const f32* u = sSide;
+    f32 p[3] = {f32(t.position[0]), f32(t.position[1]), f32(t.position[2])};
+    f32 e = 0.0f;
+    // Where p + 4u rounds to p the climb would never end.
+    for (int step = 0; step < 128; ++step) {
+        for (int c = 0; c < 3; ++c) {
+            sFrom[c] = p[c];
+            sTo[c] = p[c] + 500.0f * u[c];
+        }
+        func_800FDD50(GameWord(sFrom), GameWord(sTo), 20, GameWord(&sHit));
+        e = (sTo[0] - p[0]) * u[0] + (sTo[1] - p[1]) * u[1] + (sTo[2] - p[2]) * u[2];
+        if (e > 0.0f) break;
+        e = 0.0f;
+        for (int c = 0; c < 3; ++c) p[c] += 4.0f * u[c];
+    }
+    t.clearance = s16(e + 18.0f);
+    for (int c = 0; c < 3; ++c) {
+        sFrom[c] = sTo[c];
+        sTo[c] = p[c] - 50.0f * u[c];
+    }
+    func_800FDD50(GameWord(sFrom), GameWord(sTo), 20, GameWord(&sHit));
+    const u32 under = sHit.block;
+    t.block = under == sPass.data ? 0 : under;
+    const s32 mode = D_80182EA8.setup.mode;
+    if (!sPass.removed && (mode == 1 || mode == 2) && MotionKind(under) == 99) {
+        DropRun(s);
+        func_8004FC94();
+        sPass.removed = true;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+void func_8004FC94() {
+    u32* at = &D_80174BF8;
+    for (u32 n = 0; *at != 0 && n < kChainLimit; ++n) {
+        auto* node = GamePtr<TrackBlock>(*at);
+        if (node->header != 0 && MotionKind(GamePtr<TrackBlockHeader>(node->header)->data) == 99) {
+            *at = node->next;
+            return;
+        }
+        at = &node->next;
+    }
+}
+
+void func_8004FCF8(u32 sections, u32, s32 first, u32 data) {
+    (void)sections;
+    (void)data;
+    if (first < 0 || u32(first) >= sPass.count) return;
+    const u32 start = u32(first);
+    u32 s = start;
+    // A jump cycle that never comes back to the start would run for ever,
+    // negating x again each lap: a walk ends at a section already passed.
+    while (!sPass.done[s]) {
+        sPass.done[s] = true;
+        TrackSection& t = sPass.sections[s];
+        const u16 l = t.link;
+        if (l != s && l < sPass.count && !sPass.visited[ZoneOf(sPass.sections[l])] && StartsRun(l)) {
+            sPass.visited[ZoneOf(sPass.sections[l])] = true;
+            func_8004FCF8(sections, 0, l, data);
+        }
+        const s32 layout = D_80182EA8.setup.layout % 3;
+        t.lapDistance = t.layoutLapDistance[layout < 0 ? 0 : layout];
+        if (D_80091FCC != 0) {
+            t.position[0] = -t.position[0];
+            t.down[0] = s16(-t.down[0]);
+        }
+        Clearance(s);
+        const u16 n = LinkOf(s + 1);
+        if (n == kEndOfRuns) return;
+        const u32 next = (n & 0x8000) ? u32(n & 0x7FFF) : s + 1;
+        if (next >= sPass.count) return;
+        s = next;
+    }
+}
+
+void func_80050260(u32 data) {
+    const TrackLimits* limits = TrackLimitsFor(data);
+    const auto* d = GamePtr<TrackBlockData>(data);
+    if (limits == nullptr || d->sections == 0 || limits->sections < 2) return;
+    sPass = {};
+    sPass.data = data;
+    sPass.sections = GamePtr<TrackSection>(d->sections);
+    sPass.count = limits->sections;
+    sPass.done.assign(sPass.count, false);
+    sPass.visited[ZoneOf(sPass.sections[1])] = true;
+    func_8004FCF8(d->sections, 0, 1, data);
 }
 
 }  // extern "C"

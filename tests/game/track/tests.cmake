@@ -30,6 +30,17 @@ zp2_game_test(game_track_collision_test
   GAME ${CMAKE_SOURCE_DIR}/game/track/collision.cpp ${CMAKE_SOURCE_DIR}/game/track/track_prepare.cpp
        ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
        ${CMAKE_SOURCE_DIR}/game/track/track_motion.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
+# The segment query and the rays on the sweep's walker, over the same blocks;
+# the static course's section pass over a prepared block and a moving one,
+# with the real segment query.
+set(_queries ${CMAKE_SOURCE_DIR}/game/track/collision.cpp ${CMAKE_SOURCE_DIR}/game/track/collision_rays.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/track_prepare.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_motion.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
+zp2_game_test(game_track_collision_rays_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/collision_rays_test.cpp ${CMAKE_CURRENT_LIST_DIR}/prepare_rig.cpp GAME ${_queries})
+zp2_game_test(game_track_section_pass_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/section_pass_test.cpp ${CMAKE_CURRENT_LIST_DIR}/prepare_rig.cpp GAME ${_queries})
 # The route graph and the position trackers over routes the tests write, and
 # racer placement through them.
 zp2_game_test(game_track_route_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/route_test.cpp
