@@ -34,3 +34,6 @@ zp2_game_test(game_images_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/images_test.cpp
 zp2_game_test(game_hud_primitives_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_primitives_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/draw/hud_primitives.cpp ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp
   ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
+zp2_game_test(game_hud_layout_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_layout_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/hud_layout.cpp ${CMAKE_SOURCE_DIR}/game/draw/sprite_batch.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
