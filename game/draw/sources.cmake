@@ -11,4 +11,5 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/images.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hud_primitives.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/hud_layout.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/hud_layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hud_gauges.cpp)

@@ -37,3 +37,7 @@ zp2_game_test(game_hud_primitives_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_pri
 zp2_game_test(game_hud_layout_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_layout_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/draw/hud_layout.cpp ${CMAKE_SOURCE_DIR}/game/draw/sprite_batch.cpp
   ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+zp2_game_test(game_hud_gauges_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_gauges_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/hud_gauges.cpp ${CMAKE_SOURCE_DIR}/game/draw/hud_primitives.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/sprite_batch.cpp ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
