@@ -25,6 +25,8 @@
 #include "fuzz/image_input.h"
 #include "fuzz/text_input.h"
 #include "tests/support/font_files.h"
+#include "tests/support/skinned_model.h"
+#include "fuzz/skinned_input.h"
 #include "tests/support/lz_encoders.h"
 #include "tests/support/ogg_files.h"
 #include "tests/support/pak_image_shape.h"
@@ -429,6 +431,33 @@ void PackSeeds() {
     module("header-before", 0xFFFC, zp2test::BuildModule(textures));
 }
 
+// Level-object lists (see level_rows_fuzz.cpp): the rows' own lengths, then
+// answers by type in front.
+void LevelRowSeeds() {
+    const auto rows = [](const std::vector<uint32_t>& types, uint32_t tail) {
+        std::vector<zp2test::BuiltRecord> records;
+        for (uint32_t i = 0; i < types.size(); ++i) records.push_back(zp2test::BuildObjectRecord(types[i], 1, i));
+        return zp2test::BuildObjectStream(records, tail).host;
+    };
+    const auto put = [](const std::string& name, const Bytes& answers, const Bytes& list) {
+        Bytes in{uint8_t(answers.empty() ? 0 : 1)};
+        in.insert(in.end(), answers.begin(), answers.end());
+        in.insert(in.end(), list.begin(), list.end());
+        Put("fuzz_level_rows", name, in);
+    };
+    put("every-spawner", {}, rows({0, 1, 2, 3, 6, 7, 8, 9, 10, 14, 16, 21, 22, 23, 24, 25, 26}, 3));
+    put("end-first", {}, rows({}, 8));
+    Bytes noSpawner = rows({23, 9}, 0);
+    noSpawner.insert(noSpawner.end() - 1, {4, 1, 0, 0});
+    put("no-spawner", {}, noSpawner);
+    Bytes noEnd = rows({0, 22}, 0);
+    noEnd.pop_back();
+    put("no-end", {}, noEnd);
+    Bytes answers(27, 0);
+    for (uint32_t t = 0; t < 27; ++t) answers[t] = uint8_t(t % 3 == 0 ? 8 : t % 3 == 1 ? 0xF0 : 40);
+    put("answers", answers, rows({0, 6, 9, 21, 24}, 16));
+}
+
 // Archive assets: the asset number, then the file.
 void AssetSeeds() {
     using zp2test::BmcKey;
@@ -670,6 +699,47 @@ void FontSeeds() {
     FontSeed("range-count-past-the-end", 8, 0, zp2test::BuildTree(zp2test::TestFontShape(), 0, 1000), false, -1);
 }
 
+// Skinned models and tables as the loader leaves them, behind the head.
+void SkinnedSeed(const std::string& name, const zp2test::SkinModelShape& model,
+                 const std::vector<zp2test::SkinClipShape>& clips, uint8_t animation, int16_t frame, int8_t player) {
+    const Bytes m = zp2test::BuildSkinModel(model).file.Host();
+    const Bytes t = zp2test::BuildAnimTable(clips).file.Host();
+    Bytes in = {uint8_t(4), animation, uint8_t(frame), uint8_t(uint16_t(frame) >> 8), uint8_t(player),
+                uint8_t(clips.size() - 1), uint8_t(m.size()), uint8_t(m.size() >> 8)};
+    in.insert(in.end(), m.begin(), m.end());
+    in.insert(in.end(), t.begin(), t.end());
+    Put("fuzz_skinned", name, in);
+}
+
+void SkinnedSeeds() {
+    using zp2test::SkinAngles;
+    using zp2test::SkinClipShape;
+    using zp2test::SkinMoves;
+    const zp2test::SkinModelShape two = zp2test::TwoBoneModel();
+    SkinClipShape ride;
+    ride.tracks = {SkinMoves({0, 10, 20, 30}), SkinMoves({1, 2, 3, 4}), SkinMoves({5, 6, 7, 8}),
+                   SkinAngles({0, 256, 512, 768}), SkinAngles({8, 16, 24, 32})};
+    SkinClipShape sparse = ride;
+    sparse.frames = 9;
+    sparse.spacing = {2, 3, 4};
+    sparse.tracks = {SkinMoves({0, 10, 20}), SkinMoves({1, 2, 3}), SkinMoves({5, 6, 7}), SkinAngles({0, 256, 512}),
+                     SkinAngles({8, 16, 24})};
+    SkinnedSeed("two-bones-per-frame", two, {ride, ride}, 0, 128, 1);
+    SkinnedSeed("two-bones-sparse", two, {sparse, ride}, 0, 700, -1);
+    // Fourteen bones: the lean reads bone 13's three turns.
+    zp2test::SkinModelShape chain = two;
+    chain.skeleton.bones.clear();
+    for (int16_t i = 0; i < 14; ++i) chain.skeleton.bones.push_back({int16_t(i - 1), {9}, zp2test::kSkinIdentity, {i, 0, 0}});
+    SkinClipShape turns;
+    turns.frames = 2;
+    turns.tracks = {SkinMoves({0, 1}), SkinMoves({0, 1}), SkinMoves({0, 1})};
+    for (int i = 0; i < 3 * 14; ++i) turns.tracks.push_back(SkinAngles({uint16_t(8 * i), uint16_t(16 * i)}));
+    SkinnedSeed("fourteen-bones", chain, {turns, ride}, 1, 300, 2);
+    zp2test::SkinModelShape bad = two;
+    bad.sources[2] = 256;
+    SkinnedSeed("source-past-256", bad, {ride}, 0, 0, 0);
+}
+
 // The image tests' banks behind a head of image number, flags and scales.
 void ImageSeed(const std::string& name, uint8_t n, uint8_t flags, uint32_t scaleX, uint32_t scaleY,
                const std::vector<zp2test::ImageEntry>& entries) {
@@ -712,6 +782,33 @@ void TextLayoutSeeds() {
     TextSeed("narrow-box", 1, "rs", u"ffff", "", {0, 0, 4, 30});
     TextSeed("every-command", 7, "/C\\abcdfghilmptxyz#$\n", u"", "abc",
              {0xFF00FF, 'x', 0x123456, 42, 0, 0x40090000, 0x00FF00, 14, 7, 0x80, 2, 0xFE, 1, 10, 20, 12, 0xBEEF});
+}
+
+// Driver profiles: the game's default button layout, one with A and Z
+// swapped, and layouts that break a rule (a repeated button, Start).
+void ProfileSeeds() {
+    const std::vector<uint32_t> standard = {0x2000, 0x0010, 0x0800, 0x0400, 0x4000, 0x0004,
+                                            0x8000, 0x0001, 0x0002, 0x0020, 0x0008};
+    auto profile = [](const char* name, std::vector<uint32_t> masks) {
+        Bytes out(92, 0);
+        std::memcpy(out.data() + 21, name, std::min<size_t>(std::strlen(name), 11));
+        std::memcpy(out.data() + 40, masks.data(), 44);  // host order, as the game keeps them
+        return out;
+    };
+    const char* t = "fuzz_profile_layout";
+    Put(t, "standard", profile("Player1", standard));
+    std::vector<uint32_t> swapped = standard;
+    std::swap(swapped[0], swapped[6]);
+    Put(t, "a-and-z-swapped", profile("Swapped", swapped));
+    std::vector<uint32_t> closer = standard;
+    closer[2] = 0x0200;
+    Put(t, "camera-closer-on-dpad-left", profile("LongName1234", closer));
+    std::vector<uint32_t> repeated = standard;
+    repeated[1] = repeated[0];
+    Put(t, "repeated", profile("Rep", repeated));
+    std::vector<uint32_t> start = standard;
+    start[3] = 0x1000;
+    Put(t, "start", profile("\x01\x7f", start));
 }
 
 int main(int argc, char** argv) {
@@ -779,11 +876,14 @@ int main(int argc, char** argv) {
     SequenceSeeds();
     RecordingSeeds();
     PackSeeds();
+    LevelRowSeeds();
     PcVersionSeeds();
     OggSeeds();
     FrontEndSeeds();
     FontSeeds();
+    SkinnedSeeds();
     ImageSeeds();
     TextLayoutSeeds();
+    ProfileSeeds();
     return 0;
 }

@@ -176,6 +176,14 @@ static_assert(offsetof(ProfileRecord, buttons) == 40);
 static_assert(offsetof(ProfileRecord, follow) == 84);
 static_assert(offsetof(ProfileRecord, w88) == 88);
 
+// One player's slot of the bike selection (120 bytes).
+struct BikeSelectPlayer {
+    u32 profile;  // the slot's ProfileRecord; 0 while the slot has not joined
+    u8 rest[116];
+};
+static_assert(sizeof(BikeSelectPlayer) == 120);
+static_assert(offsetof(BikeSelectPlayer, profile) == 0);
+
 // A player's controls: for each, the pad buttons (the pad's bit layout) that
 // hold it. Slots in the order the options walk them.
 enum ButtonControl : s32 {

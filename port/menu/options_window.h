@@ -3,6 +3,7 @@
 // the music keys and their popup, the mouse pointer) also while hidden.
 #pragma once
 
+#include "port/menu/action_table.h"
 #include "portkit/gui/gui_window.h"
 
 #include <imgui.h>
@@ -10,11 +11,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Ship {
 class ConsoleVariable;
 class ControlDeck;
+class Controller;
+class ControllerMapping;
 class Window;
 }  // namespace Ship
 
@@ -60,6 +64,27 @@ public:
     bool ChoiceCell(const RowBox& box, const char* id, const char* const* labels, const char* const* groups,
                     const char* const* descriptions, int count, int* index, const char* note, bool highlightNote);
 
+    // The keybinds table: one player's race actions and the bindings of each.
+    using Action = zp2menu::Action;
+    using Mappings = std::vector<std::pair<std::string, std::shared_ptr<Ship::ControllerMapping>>>;
+    // What one binding cell shows.
+    struct Slot {
+        std::vector<std::string> ids;
+        std::string text;
+    };
+    // The player's table (kActionCount rows), following the in-game button
+    // layout of the profile in use; the standard table when there is none.
+    const Action* ActionsFor(int player);
+    // The profile whose layout ActionsFor last gave that player, null for the standard one.
+    const ProfileRecord* LayoutProfile(int player) const;
+    // Sorted by id.
+    static Mappings MappingsOf(Ship::Controller& controller, const Action& action);
+    static Slot SlotOf(Ship::Controller& controller, const Action& action, bool controllerColumn, bool n64Pad);
+    static void Unbind(Ship::Controller& controller, const Action& action, const std::string& id);
+    static std::string InputCvar(int player, const char* suffix);
+    // Sets a music action's key and button, keeping both unique among the actions.
+    void SetMusicKey(int i, int key, int button);
+
     // The fixed aspect ratio, both 0 while the picture fills the window.
     void AspectNow(float* x, float* y) const;
     // Stores a whole view: a line count (0 none) forces the scale to 1.
@@ -92,6 +117,11 @@ private:
     void DrawAdvanced();
     void DrawPictureStyle();
     void LookRow(int i);
+    void DrawKeybinds(int port);
+    void DrawSlot(Ship::Controller& controller, int port, int i, const Slot& slot, bool controllerColumn);
+    void OtherPlayer(int other, int self);
+    void BindingDone(Ship::Controller& controller, const Action* actions, const std::string& id);
+    void StartDeviceChoice(int target);
     void KeyCaptureStep();
     void DeviceChoiceStep();
     void StopListening(bool keepKitCapture);
@@ -140,6 +170,8 @@ private:
     std::vector<std::string> mReplacedIds;
     ImGuiConfigFlags mCaptureNav = 0;
     ImGuiConfigFlags mChoiceNav = 0;
+    Action mActions[4][zp2menu::kActionCount] = {};
+    uint32_t mLayoutFrom[4] = {0, 0, 0, 0};
 
     bool mMusicKeysLoaded = false;
     int mMusicKey[3] = {0, 0, 0};

@@ -1,12 +1,8 @@
-// Until the pages and the input capture are written, the window draws an
-// empty page and no capture ever starts.
+// Until the pages are written, the window draws an empty page, and a music
+// action chosen by the device choice keeps what it had.
 #include "port/menu/options_window.h"
 
 [[gnu::weak]] void Zp2Menu::DrawAudio() {}
-[[gnu::weak]] void Zp2Menu::DrawControls() {}
 [[gnu::weak]] void Zp2Menu::DrawSaves() {}
 [[gnu::weak]] void Zp2Menu::DrawCheats() {}
-[[gnu::weak]] void Zp2Menu::KeyCaptureStep() {}
-[[gnu::weak]] void Zp2Menu::DeviceChoiceStep() {}
-[[gnu::weak]] void Zp2Menu::StopListening(bool) {}
-[[gnu::weak]] void Zp2Menu::TakeInput() {}
+[[gnu::weak]] void Zp2Menu::SetMusicKey(int, int, int) {}

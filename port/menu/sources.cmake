@@ -3,4 +3,6 @@ list(APPEND ZP2_PORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_hooks.cpp ${CMAK
 list(APPEND ZP2_PORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/cheat_pool.cpp)
 list(APPEND ZP2_PORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/options_window.cpp ${CMAKE_CURRENT_LIST_DIR}/small_windows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pages_not_yet.cpp ${CMAKE_CURRENT_LIST_DIR}/option_rows.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/graphics_page.cpp ${CMAKE_CURRENT_LIST_DIR}/advanced_page.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/graphics_page.cpp ${CMAKE_CURRENT_LIST_DIR}/advanced_page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/action_table.cpp ${CMAKE_CURRENT_LIST_DIR}/action_bindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls_page.cpp ${CMAKE_CURRENT_LIST_DIR}/input_capture.cpp)

@@ -3,11 +3,14 @@
 // the Graphics page at two window sizes, its window mode reaching the window.
 #include "port/menu/options_window.h"
 #include "port/input/zp2_input.h"
+#include "port/input/input.h"
+#include "port/input/pad_db.h"
 #include "port/menu/settings_hooks.h"
 #include "portkit/controls/control_deck.h"
 #include "portkit/controls/default_mappings.h"
 #include "portkit/core/config.h"
 #include "portkit/core/context.h"
+#include "portkit/core/globals.h"
 #include "portkit/gui/gui.h"
 #include "tests/support/real_window.h"
 #include "tests/support/virtual_pad.h"
@@ -138,6 +141,72 @@ TEST_F(MenuWindow, ViewOpensBClosesAndTheOpenWindowIsDrawn) {
     EXPECT_TRUE(hiddenAfterB);
     EXPECT_FALSE(blockedAfterB);
     // The header's underline and the selected page are in the accent colour.
+    EXPECT_GT(accent, 100u);
+}
+
+// The Controls page with two pads plugged in, one of them N64-style: the
+// keybinds table of player 1 with both columns filled.
+TEST_F(MenuWindow, ControlsPageWithTwoPads) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no DISPLAY: run under xvfb-run (scripts/test does)";
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    {
+        Ship::Config size(dir.File("zp2.cfg.json"));
+        size.SetInt("Window.Width", 1280);
+        size.SetInt("Window.Height", 720);
+        size.Save();
+    }
+    Open();
+    Zp2InputUse(window, cvars);
+    SDL_Event none{};
+    none.type = SDL_USEREVENT;
+    window->GetGui()->HandleWindowEvent(none);
+    SDL_SetEventFilter(&DropFocusChanges, nullptr);
+    auto deck = std::make_shared<Ship::ControlDeck>(std::vector<uint16_t>{},
+                                                    std::make_shared<Ship::ControllerDefaultMappings>(),
+                                                    std::unordered_map<uint16_t, std::string>{}, window, cvars);
+    window->SetEventTap([deck](const SDL_Event& e) { deck->HandleSdlEvent(e); });
+    CVarSetConsoleVariable(cvars);
+    ControllerSetControlDeck(deck);
+    zp2_input_init();
+    InstallMenu(deck);
+    ASSERT_NE(menu, nullptr);
+    const auto n64 = zp2input::N64PadIds();
+    ASSERT_FALSE(n64.empty());
+    SDL_VirtualJoystickDesc first = zp2test::VirtualPadDesc("N64 Test Pad", n64[0].first, n64[0].second);
+    SDL_VirtualJoystickDesc second = zp2test::VirtualPadDesc("Second Test Pad", 0x1209, 0x0002);
+    const int firstIndex = SDL_JoystickAttachVirtualEx(&first);
+    const int secondIndex = SDL_JoystickAttachVirtualEx(&second);
+    SDL_Joystick* a = SDL_JoystickOpen(firstIndex);
+    SDL_Joystick* b = SDL_JoystickOpen(secondIndex);
+    ASSERT_TRUE(a && b) << SDL_GetError();
+    deck->GetConnectedPhysicalDeviceManager()->RefreshConnectedSDLGamepads();
+
+    size_t accent = 0;
+    int page = -1;
+    size_t pads = 0;
+    std::map<int, std::function<void()>> script;
+    int at = 5;
+    auto press = [&](int button) {
+        script[at] = [&, button] { SDL_JoystickSetVirtualButton(b, button, 1); };
+        script[at + 3] = [&, button] { SDL_JoystickSetVirtualButton(b, button, 0); };
+        at += 8;
+    };
+    press(4);   // View opens
+    press(10);  // RB: Audio
+    press(10);  // RB: Controls
+    script[at + 4] = [&] {
+        page = menu->Page();
+        pads = Zp2Pads().size();
+        accent = SaveScreenshot(ZP2_ARTEFACT_DIR "/controls_page.png");
+    };
+    RunFrames(script, at + 5);
+    SDL_JoystickClose(a);
+    SDL_JoystickClose(b);
+    SDL_JoystickDetachVirtual(secondIndex);
+    SDL_JoystickDetachVirtual(firstIndex);
+
+    EXPECT_EQ(page, 2);
+    EXPECT_EQ(pads, 2u);
     EXPECT_GT(accent, 100u);
 }
 

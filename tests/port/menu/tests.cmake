@@ -27,3 +27,14 @@ zp2_fixed_test(menu_pages_test
     _ZN5ImGui8CheckboxEPKcPb _ZN5ImGui10BeginComboEPKcS1_i _ZN5ImGui11InputFloat2EPKcPfS1_i
     _ZN5ImGui8InputIntEPKcPiiii _ZN5ImGui10SelectableEPKcbiRK6ImVec2 _ZN5ImGui9SliderIntEPKcPiiiS1_i
     _ZN7ImGuiEx13SeparatorTextEPKc)
+# The Controls page and its captures over the real input layer and a real
+# deck, gamepads as SDL's virtual ones: the gamepad calls are not answered.
+set(ZP2_CONTROLS_WRAPS ${ZP2_MENU_WRAPS})
+list(REMOVE_ITEM ZP2_CONTROLS_WRAPS _Z20Zp2GamepadButtonHeldi _Z14Zp2GamepadHeldPb)
+zp2_fixed_test(menu_controls_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/controls_test.cpp ${CMAKE_CURRENT_LIST_DIR}/menu_rig.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fake_window.cpp ${CMAKE_CURRENT_LIST_DIR}/widget_map.cpp
+  WRAP ${ZP2_CONTROLS_WRAPS} _ZN5ImGui6ButtonEPKcRK6ImVec2 _ZN5ImGui15InvisibleButtonEPKcRK6ImVec2i
+    _ZN5ImGui8CheckboxEPKcPb _ZN5ImGui10BeginComboEPKcS1_i _ZN5ImGui10SelectableEPKcbiRK6ImVec2
+    _ZN5ImGui9SliderIntEPKcPiiiS1_i _ZN5ImGui11InputFloat2EPKcPfS1_i _ZN5ImGui8InputIntEPKcPiiii
+    _ZN7ImGuiEx13SeparatorTextEPKc)

@@ -7,6 +7,7 @@ namespace zp2test {
 
 std::map<std::string, WidgetRect> gWidgets;
 std::vector<std::string> gSelectables;
+std::vector<std::pair<std::string, WidgetRect>> gDrawOrder;
 
 namespace {
 
@@ -17,9 +18,11 @@ void Note(const char* label) {
     if (GImGui->FrameCount != frame) {
         frame = GImGui->FrameCount;
         seen.clear();
+        gDrawOrder.clear();
     }
     const ImGuiLastItemData& item = GImGui->LastItemData;
     const WidgetRect rect{item.Rect.Min, item.Rect.Max};
+    gDrawOrder.emplace_back(label, rect);
     gWidgets[label] = rect;
     gWidgets[std::string(label) + "#" + std::to_string(seen[label]++)] = rect;
 }

@@ -20,6 +20,8 @@ struct WidgetRect {
 
 // Last place each label was drawn (a combo's face while its list was closed).
 extern std::map<std::string, WidgetRect> gWidgets;
+// Every widget of the frame being drawn, or of the last one, in drawing order.
+extern std::vector<std::pair<std::string, WidgetRect>> gDrawOrder;
 // The lines of open lists in drawing order, group headings as "-- heading"; the test clears it.
 extern std::vector<std::string> gSelectables;
 
