@@ -59,3 +59,8 @@ zp2_game_test(game_hud_panels_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_panels_
   ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
   WRAP func_801042FC func_801043B4 func_801044E8 func_801045E4 func_801047F0 func_8010438C func_801029D4
   func_80102E40 func_801035D4)
+zp2_game_test(game_hud_indicators_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_indicators_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/hud_gauges.cpp ${CMAKE_SOURCE_DIR}/game/draw/hud_primitives.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/sprite_batch.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  WRAP func_801029D4 func_80103D14 func_80103ED8 func_801040DC)
