@@ -145,6 +145,11 @@ TEST(HudIndicators, TheIconFinishesItsTurnAtAWholeTurn) {
         CHILD_EXPECT_EQ(calls.size(), 3u);
         CHILD_EXPECT(calls[0] == (Args{34, 88, 64, 64, s64(GameWord(w.angles)), F(0.375f)}));
         CHILD_EXPECT_EQ(w.angles[0], 11.0f);
+        // The resource's 16 colours are the palette, the texels follow them.
+        std::vector<u32> images;
+        for (const auto& c : Commands(0xFD)) images.push_back(c.w1);
+        const u32 icon = D_801747D0[7];
+        CHILD_EXPECT(images.size() >= 2 && images[0] == icon && images[1] == icon + 32);
         // State 4 spins by six a frame elapsed since the last call.
         sHolder[0].state = 4;
         D_80091E74 += 2;  // three frames since
