@@ -291,7 +291,8 @@ struct RacerState {
     s32 finishFrame;
     s32 finishPlace;
     s32 lastLapTime;
-    u8 pad1120[8];
+    s32 speedShown;  // written by the HUD while racing
+    u8 pad1124[4];
     CollisionHit frontHitMemo;  // stands in for a missing contact while the ticks run
     CollisionHit rearHitMemo;
     s32 frontMemoTicks;
@@ -426,6 +427,7 @@ static_assert(offsetof(RacerState, finished) == 1104);
 static_assert(offsetof(RacerState, finishFrame) == 1108);
 static_assert(offsetof(RacerState, finishPlace) == 1112);
 static_assert(offsetof(RacerState, lastLapTime) == 1116);
+static_assert(offsetof(RacerState, speedShown) == 1120);
 static_assert(offsetof(RacerState, frontHitMemo) == 1128);
 static_assert(offsetof(RacerState, rearHitMemo) == 1184);
 static_assert(offsetof(RacerState, frontMemoTicks) == 1240);
@@ -533,7 +535,7 @@ struct ViewRecord {
     s32 echo;  // 0 to 256, rising while the camera is under cover
     f32 ceiling;
     f32 rangeScale;
-    u16 perspNorm;
+    u16 perspNorm;  // the view's perspective normalisation
     u8 pad550[2];
 };
 static_assert(sizeof(ViewRecord) == 552);

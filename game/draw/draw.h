@@ -217,6 +217,67 @@ struct HudSprite {
 static_assert(sizeof(HudSprite) == 4);
 static_assert(offsetof(HudSprite, width) == 2);
 
+// A view's HUD rectangle on the 320 x 240 screen, and its half sizes, which
+// the layout writes.
+struct HudRect {
+    s32 left, right, top, bottom;
+    s32 halfWidth, halfHeight;  // (far - near) / 2
+};
+static_assert(sizeof(HudRect) == 24);
+static_assert(offsetof(HudRect, top) == 8 && offsetof(HudRect, halfWidth) == 16);
+
+// What the HUD shows for one view and where (D_80168F18, refilled for every
+// view of every frame).
+struct HudLayout {
+    s32 splitType;  // 0 one view, 1 and 2 the two of two views, 3 three or four
+    s32 shown;
+    s32 placeShown;
+    s32 lapShown;
+    s32 placeLabel;   // the place as a number with its label; 0 the suffix sprite only
+    s32 lapNumber;
+    s32 oneViewExtras;  // rear panel, lap-time slot
+    s32 lapTimeShown;
+    s32 lapTimeBlink;
+    s32 gaugeFlash;
+    s32 outOfRace;
+    s32 ladderBackdrop;
+    s32 w48;  // set like ladderBackdrop, read by nothing
+    s32 speedSmall;
+    s32 speedLarge;
+    s32 boostIcons;
+    s32 rightGauge;
+    s32 leftGauge;
+    s32 timeTrial;
+    s32 drone;
+    s32 place;
+    s32 placeSuffix;  // min(place, 4) + 1
+    s32 lapIndex;
+    s32 speed;
+    u8 pad96[4];
+    s32 lapTimeFade;  // 0 to 255
+    u32 rect;  // the view's HudRect
+    s32 boostArrangement;  // 0, 1 or 2
+    s32 bestLap;
+    s32 bestLapCandidate;
+    s32 droneScore;
+    s32 droneRecord;
+    f32 radarScale[2];
+    f32 iconScale;
+    s32 iconX, iconY;
+};
+static_assert(sizeof(HudLayout) == 148);
+static_assert(offsetof(HudLayout, placeShown) == 8 && offsetof(HudLayout, oneViewExtras) == 24);
+static_assert(offsetof(HudLayout, lapTimeShown) == 28 && offsetof(HudLayout, outOfRace) == 40);
+static_assert(offsetof(HudLayout, ladderBackdrop) == 44 && offsetof(HudLayout, speedSmall) == 52);
+static_assert(offsetof(HudLayout, boostIcons) == 60 && offsetof(HudLayout, leftGauge) == 68);
+static_assert(offsetof(HudLayout, timeTrial) == 72 && offsetof(HudLayout, drone) == 76);
+static_assert(offsetof(HudLayout, place) == 80 && offsetof(HudLayout, lapIndex) == 88);
+static_assert(offsetof(HudLayout, speed) == 92 && offsetof(HudLayout, lapTimeFade) == 100);
+static_assert(offsetof(HudLayout, rect) == 104 && offsetof(HudLayout, boostArrangement) == 108);
+static_assert(offsetof(HudLayout, bestLap) == 112 && offsetof(HudLayout, droneScore) == 120);
+static_assert(offsetof(HudLayout, radarScale) == 128 && offsetof(HudLayout, iconScale) == 136);
+static_assert(offsetof(HudLayout, iconX) == 140 && offsetof(HudLayout, iconY) == 144);
+
 extern "C" {
 // The text bank: (re)load it (1 on success, any argument ignored), its marker
 // word (0 when none is loaded), the address of 16-bit text id (0 when none).
@@ -373,4 +434,35 @@ void func_801044E8(s32 value, s32 x, s32 y);
 void func_801045E4(s32 frames, s32 x, s32 y);
 void func_801047F0(u32 racer, s32 x, s32 y);
 void func_80105D5C(u32 destination, u32 source, s32 n);
+
+// The HUD's layout for one view's racer: fills the HudLayout at layout from
+// the racer, the view's HudRect (whose half sizes it writes) and the split
+// type (0 one view, 1 and 2 the two of two views, 3 three or four).
+void func_80109CE8(u32 racer, u32 viewport, u32 rect, s32 splitType, u32 layout);
+// The HUD of one view (racer, viewport and view records): one view (the
+// records of view 0; it builds the rectangle itself), the two of two views
+// (flag 1 the view the frame render flags), three or four views.
+void func_8010A2BC(u32 racer, u32 viewport, u32 view);
+void func_8010A5CC(u32 racer, u32 viewport, u32 view, u32 rect, s32 flag);
+void func_8010A858(u32 racer, u32 viewport, u32 view, u32 rect);
+// The HUD's elements: rear panel, backdrops, labels and bars, small and large
+// digits; gauges, weapon icon, boost icons, progress ladder, rear-approach
+// arrows, arena radar; the track-ahead guide, wrong-way sign, out-of-race and
+// drone messages and the finish medal.
+void func_80104838();
+void func_801079BC(u32 racer);
+void func_801049EC(u32 racer);
+void func_801054D8();
+void func_80105728(u32 racer);
+void func_80105D88(u32 racer);
+void func_80106C28(u32 racer);
+void func_8010513C(u32 racer);
+void func_8010618C(u32 racer);
+void func_801067F4(u32 racer);
+void func_8010725C(u32 racer);
+void func_80108428(u32 viewport, u32 view, u32 racer, s32 x, s32 y, f32 scale);
+void func_80109A88(u32 racer, s32 x, s32 y);
+void func_80109988(u32 viewport);
+void func_80109868(s32 x, s32 y);
+void func_8010B22C(u32 view, u32 racer, u32 layout, f32 scale);
 }

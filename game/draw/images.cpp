@@ -13,11 +13,10 @@
 
 namespace {
 
-constexpr u32 kPipeSync = 0xE7000000, kTileSync = 0xE8000000, kLoadSync = 0xE6000000;
+constexpr u32 kPipeSync = 0xE7000000;
 constexpr u32 kCall = 0xDE000000;
 constexpr u32 kPerspective = 0xE3000C00, kPerspectiveOn = 0x80000;
 constexpr u32 kTextureLut = 0xE3001001, kLutRgba16 = 0x8000;
-constexpr u32 kPaletteMemory = 256;  // texture-memory word of the palette
 
 u64 TexelBytes(u32 texelSize, u32 width, u32 height) {
     if (texelSize == 16) return u64(width) * height * 2;
@@ -36,15 +35,6 @@ void SayCut(u32 bank, s32 n) {
     zp2_log("[zp2] image bank %08X: image %d runs past game memory, its last tiles dropped\n", bank, n);
 }
 
-void LoadPalette(u32 list, u32 palette, u32 entries) {
-    DrawAppend(list, 0xFD100000, palette);  // 16-bit RGBA, one texel wide
-    DrawAppend(list, kTileSync, 0);
-    DrawAppend(list, 0xF5000000 | kPaletteMemory, 7u << 24);
-    DrawAppend(list, kLoadSync, 0);
-    DrawAppend(list, 0xF0000000, 7u << 24 | ((entries - 1) & 0x3FF) << 14);
-    DrawAppend(list, kPipeSync, 0);
-}
-
 // The palette this image needs, loaded unless it is the one loaded last.
 void ChoosePalette(u32 list, u32 bank, const ImageRecord& image, s32 intensity) {
     if (image.texelSize == 16) {
@@ -61,7 +51,7 @@ void ChoosePalette(u32 list, u32 bank, const ImageRecord& image, s32 intensity) 
         DrawAppend(list, kPipeSync, 0);
         DrawAppend(list, kTextureLut, kLutRgba16);
     }
-    LoadPalette(list, palette, image.texelSize == 8 ? 256 : 16);
+    DrawLoadPalette(list, palette, image.texelSize == 8 ? 256 : 16);
     D_80188E20 = palette;
 }
 

@@ -13,4 +13,7 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/skinning.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rider_states.cpp
   ${CMAKE_CURRENT_LIST_DIR}/images.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/hud_primitives.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/hud_primitives.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hud_layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hud_gauges.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hud_panels.cpp)

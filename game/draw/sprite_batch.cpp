@@ -126,6 +126,16 @@ void DrawLoadTexture(u32 list, const QuadTexture& e) {
     DrawAppend(list, 0xF2000000, (u32(e.width - 1) << 2 & 0xFFF) << 12 | (u32(e.height - 1) << 2 & 0xFFF));
 }
 
+// The standard palette load into texture memory's upper half (word 256).
+void DrawLoadPalette(u32 list, u32 palette, u32 entries) {
+    DrawAppend(list, 0xFD100000, palette);  // 16-bit RGBA, one texel wide
+    DrawAppend(list, 0xE8000000, 0);          // tile sync
+    DrawAppend(list, 0xF5000100, 7u << 24);
+    DrawAppend(list, 0xE6000000, 0);  // load sync
+    DrawAppend(list, 0xF0000000, 7u << 24 | ((entries - 1) & 0x3FF) << 14);
+    DrawAppend(list, 0xE7000000, 0);
+}
+
 extern "C" {
 
 void func_800608C8(u32, u32 image, s32 texelSize, s32 intensity, s32 width, s32 height, s32 palette) {

@@ -14,6 +14,10 @@ void DrawAppend(u32 list, u32 w0, u32 w1);
 // or 4), render tile 0 set to its format, palette and clamping.
 void DrawLoadTexture(u32 list, const QuadTexture& e);
 
+// Loads a palette of entries RGBA16 colours (256 or 16) for the
+// colour-indexed textures that follow.
+void DrawLoadPalette(u32 list, u32 palette, u32 entries);
+
 // A texture rectangle of render tile 0 whose corners are given in quarter
 // pixels of the 320 x 240 screen; scaleX and scaleY (16.16) are the texture's
 // magnification and (s, t) its start in 10.5 texels, moved on by what the left

@@ -281,6 +281,10 @@ void func_8009B7FC(u32 effect);
 void func_800AC1E8();
 void func_800AD138();
 void func_800AE150();
+// With a ghost running (time trial): its lap progress, or the time in frames
+// between the racer and the ghost at the same progress, at out; 1, else 0.
+s32 func_800AE018(u32 out);
+s32 func_800AE05C(u32 out);
 // The pre-race intro: its texts; its overlay (0 once it has ended).
 void func_800B0F10();
 s32 func_800B1558(s32 frames);

@@ -171,7 +171,9 @@ struct WeaponHolder {
     s32 invisibleTime;  // ticks
     s32 discardRequest;
     f32 throwSpeed;
-    u8 codeFields[152];  // the code's own, set up by the dispatcher
+    u8 codeFields[84];  // the code's own, set up by the dispatcher
+    s32 target;  // racer number aimed at
+    u8 codeRest[64];
 };
 static_assert(sizeof(WeaponHolder) == 1512);
 static_assert(offsetof(WeaponHolder, lightBlock) == 40);
@@ -190,6 +192,7 @@ static_assert(offsetof(WeaponHolder, invisibleTime) == 1348);
 static_assert(offsetof(WeaponHolder, discardRequest) == 1352);
 static_assert(offsetof(WeaponHolder, throwSpeed) == 1356);
 static_assert(offsetof(WeaponHolder, codeFields) == 1360);
+static_assert(offsetof(WeaponHolder, target) == 1444);
 
 extern "C" {
 // A racer's impact object (answers 24, made or not); the one impact that

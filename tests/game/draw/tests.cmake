@@ -46,3 +46,21 @@ zp2_game_test(game_images_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/images_test.cpp
 zp2_game_test(game_hud_primitives_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_primitives_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/draw/hud_primitives.cpp ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp
   ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
+zp2_game_test(game_hud_layout_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_layout_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/hud_layout.cpp ${CMAKE_SOURCE_DIR}/game/draw/sprite_batch.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+zp2_game_test(game_hud_gauges_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_gauges_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/hud_gauges.cpp ${CMAKE_SOURCE_DIR}/game/draw/hud_primitives.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/sprite_batch.cpp ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
+zp2_game_test(game_hud_panels_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_panels_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/hud_panels.cpp ${CMAKE_SOURCE_DIR}/game/draw/hud_primitives.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/sprite_batch.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  WRAP func_801042FC func_801043B4 func_801044E8 func_801045E4 func_801047F0 func_8010438C func_801029D4
+  func_80102E40 func_801035D4)
+zp2_game_test(game_hud_indicators_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_indicators_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/hud_gauges.cpp ${CMAKE_SOURCE_DIR}/game/draw/hud_primitives.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/sprite_batch.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  WRAP func_801029D4 func_80103D14 func_80103ED8 func_801040DC)
