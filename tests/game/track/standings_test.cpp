@@ -183,6 +183,9 @@ TEST_F(Respawn, WithoutASearchSectionAtTheCurrentSectionOnTheGround) {
     ASSERT_EQ(gRays.size(), 1u);
     EXPECT_NEAR(gRays[0][1], 140.0f, 1e-3f);
     EXPECT_NEAR(gRays[0][4], -140.0f, 1e-3f);
+    EXPECT_NEAR(gRays[0][0], f32(sec.position[0]), 0.5f);  // through the side-0 centre point
+    EXPECT_NEAR(gRays[0][2], f32(sec.position[2]), 0.5f);
+    EXPECT_NEAR(gRays[0][3], gRays[0][0], 1e-3f);
     const Vec3 f = ring_.Forward(4);
     EXPECT_NEAR(r.rearPoint[1], 40.0f, 1e-3f);  // 40 against down from the ray's end
     EXPECT_NEAR(r.rearPoint[0], gRays[0][3], 1e-3f);
