@@ -260,6 +260,27 @@ TEST_F(Respawn, NoRespawnPointBeforeADeadEndEndsAtTheCurrentSection) {
     EXPECT_EQ(r.bumpLock, 1);
 }
 
+TEST_F(Respawn, AtARouteEndTheFrameIsBuiltFromTheSectionItself) {
+    racekit::RingOptions o;
+    o.deadEnd = true;
+    ring_ = racekit::BuildRing(o);
+    RacerState& r = Racer(0);
+    const int last = racekit::Ring::Index(o.sections - 1);
+    r.tracker.section[0] = s16(last);
+    func_800F24FC(Word(r));
+    EXPECT_EQ(r.tracker.section[0], last);
+    const TrackSection& sec = ring_.At(o.sections - 1);
+    EXPECT_NEAR(r.tracker.point[0][0], f32(sec.position[0]), 0.5f);
+    EXPECT_NEAR(r.tracker.point[0][2], f32(sec.position[2]), 0.5f);
+    EXPECT_NEAR(r.rearPoint[1], 40.0f, 1e-3f);
+    f32 d2 = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(std::isfinite(r.frontPoint[k])) << k;
+        d2 += (r.frontPoint[k] - r.rearPoint[k]) * (r.frontPoint[k] - r.rearPoint[k]);
+    }
+    EXPECT_NEAR(std::sqrt(d2), 100.0f, 1e-2f);
+}
+
 // Arena starts --------------------------------------------------------------
 
 struct Row {
