@@ -326,6 +326,8 @@ void func_8013C2A0();
 void func_8013C334();
 void func_8013D7E0();
 void func_8014AFC8();
+// The arena vehicle's geometry from the racer as placed.
+void func_80144840(s32 index, u32 racer);
 // A blast's slow-down passed on to a racer's ship.
 void func_8014B630(f32 factor, u32 racer, s32 mode);
 }

@@ -234,6 +234,13 @@ void func_800EED20(u32 light);
 void func_800EE224(u32 lightBlock, f32 x, f32 y, f32 z);
 void func_800F1B64(u32 lightBlock, u32 tracker);
 void func_800EFF00();
+// Putting a racer back on the road at its respawn point; the section a
+// respawn lands on after the track's own override; the arena start object's
+// update; one more ready nitro at the front of the queue (0 when full).
+void func_800F24FC(u32 racer);
+s32 func_800F246C(u32 racer, s32 section);
+void func_800EFE48(u32 object, u32 predecessor);
+s32 func_800F28E8(u32 racer);
 void func_8013BD04(s32 step, s32 previousStep);
 void func_8013BD90();
 

@@ -200,6 +200,11 @@ extern "C" {
 // response (0 none, 1 hit or recharge, 2 damaging scrape); the object's
 // update and draw.
 u32 func_800FE2D8(u32 racer);
+// A racer's contact particles, drop shadow and light trails (0 or nothing
+// without room).
+u32 func_8012EB58(u32 racer);
+u32 func_801262B0(u32 racer);
+void func_80137BCC(u32 racer);
 void func_800FE714(u32 racer, u32 direction, f32 force);
 s32 func_800FE40C(u32 racer, u32 object);
 void func_800FE988(u32 object, u32 previous);

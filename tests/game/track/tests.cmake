@@ -62,3 +62,13 @@ zp2_game_test(game_track_views_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/views_test
 zp2_game_test(game_track_sky_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sky_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/track/sky.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   WRAP zp2_wide_factor zp2_vtx_tag)
+# The standings, respawn on the ring route with the real trackers, the arena
+# starts through the real object list, and the nitro queue.
+zp2_game_test(game_track_standings_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/standings_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/ring_track.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/standings.cpp ${CMAKE_SOURCE_DIR}/game/track/route.cpp
+       ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP zp2_stray_view)
