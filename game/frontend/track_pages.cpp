@@ -103,7 +103,7 @@ s32 func_800CB62C(u32, u32 page, s32 message, s32 x, s32 index) {
     case kOpen: {
         const s32 track = Setup().track;
         if (track >= 0 && track < kTracks && Available(u32(track)))
-            for (s32 i = 0; i < std::min(p.count, kTracks); ++i)
+            for (s32 i = 0; i < kTracks; ++i)
                 if (frontend::Item(page, i).word == u32(track)) {
                     p.cursor[0] = i;
                     break;

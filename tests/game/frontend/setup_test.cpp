@@ -22,6 +22,8 @@ using zp2test::WatchedCalls;
 
 // The bracket's two sides for the tournament tests, and the round.
 s32 sLeft = 0, sRight = 1, sRound = 0;
+// Page requests go on to the framework (else they are only recorded).
+bool sPassRequests = false;
 
 }  // namespace
 
@@ -38,7 +40,11 @@ void func_800D44E0(s32 n, s32 m, u32, u32 leftCount, u32 left, u32, u32 rightCou
     *GamePtr<s32>(right) = sRight;
     *GamePtr<s32>(round) = sRound;
 }
-void __wrap_func_800C9138(u32 page, s32 back) { zp2test::RecordCall("func_800C9138", zp2test::CallArgs(page, back)); }
+void __real_func_800C9138(u32 page, s32 back);
+void __wrap_func_800C9138(u32 page, s32 back) {
+    zp2test::RecordCall("func_800C9138", zp2test::CallArgs(page, back));
+    if (sPassRequests) __real_func_800C9138(page, back);
+}
 // The class in force when the mode set-up is handed the mode.
 void __wrap_func_800C9704(u32 inputs, s32 mode) {
     zp2test::RecordCall("func_800C9704", zp2test::CallArgs(mode, D_80182EA8.raceClass));
@@ -818,4 +824,62 @@ TEST(TrackPages, CaptionPreviewAndColour) {
     });
 }
 
+// ---- through the real framework ----
+
+void AgeingDraw(u32, s32) { frontend::AgeClosingPages(); }
+fekit::Pads Press(uint16_t buttons) {
+    fekit::Pads p;
+    p.buttons[0] = buttons;
+    return p;
+}
+
+TEST(MenuPages, ScriptedPadsLeadFromTheMainMenuToTheClassPage) {
+    fekit::Archive a = SetupArchive();
+    zp2test::FieldFile backdrop;
+    backdrop.Str("BACKDROP").Size(64);
+    a.Put(120, backdrop);
+    fetest::OnFrontEnd(a, [](fekit::FrontEnd&) {
+        ChildChecks check;
+        Fresh();
+        sPassRequests = true;
+        auto fn = [](auto f) { return W(reinterpret_cast<const void*>(f)); };
+        D_800E1F30 = {};
+        D_800E1F30.screen = {fn(&func_800C51D8), fn(&func_800C5320), fn(&func_800C5C9C), fn(&AgeingDraw), 1, {}};
+        D_800E1F7C = 0.0f;
+        D_800E3684 = fetest::kShort;
+        const u32 main = MakePage(D_800E3848, func_800C974C, {0, 1, 2, 3});
+        const u32 single = MakePage(D_800E3908, func_800C9DE8, {1, 2, 0});
+        const u32 cls = MakePage(D_800E39B8, func_800CA29C, {0, 1, 2});
+        S().mode = 1;  // the main menu opens on the single-player entry
+        frontend::Menu().currentPage = main;
+        D_800E498C = 1;
+        func_80061FB4(W(&D_800E1F30), -1, 1);
+        fekit::Frame();
+        CHILD_CHECK_EQ(check, frontend::Page(main).cursor[0], 1);
+        auto until = [](u32 page) {
+            for (int i = 0; i < 200; ++i) {
+                fekit::Frame();
+                if (frontend::Menu().currentPage == page && D_800E4A9C == 0) return true;
+            }
+            return false;
+        };
+        fekit::Frame(Press(0x8000));
+        CHILD_CHECK(check, until(single));
+        CHILD_CHECK_EQ(check, frontend::Page(single).cursor[0], 0);  // mode 1
+        fekit::Frame(Press(0x0100));  // right: on to mode 2's item, then mode 0's
+        fekit::Frame();
+        for (int i = 0; i < 30; ++i) fekit::Frame();
+        fekit::Frame(Press(0x0100));
+        fekit::Frame();
+        CHILD_CHECK_EQ(check, frontend::Page(single).cursor[0], 2);
+        fekit::Frame(Press(0x8000));
+        CHILD_CHECK(check, until(cls));
+        CHILD_CHECK_EQ(check, S().mode, 0);
+        fekit::Frame(Press(0x4000));  // back leads to the single-player page
+        CHILD_CHECK(check, until(single));
+        return check.Failures();
+    });
+}
+
 }  // namespace
+
