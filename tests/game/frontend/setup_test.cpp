@@ -824,6 +824,31 @@ TEST(TrackPages, CaptionPreviewAndColour) {
     });
 }
 
+TEST(MenuPages, MainMenuSelectAndUnnamedMessagesAnswerZero) {
+    OnSetup([](fekit::FrontEnd&) {
+        ChildChecks check;
+        const u32 main = MakePage(D_800E3848, func_800C974C, {0, 1, 2, 3});
+        frontend::Page(main).cursor[0] = 2;
+        Send(main, 13);
+        const auto sounds = WatchedCalls("func_8005CCE0");
+        CHILD_CHECK(check, sounds.size() == 1 && sounds[0].args[0] == 25 && sounds[0].args[3] == 32);
+        CHILD_CHECK(check, Requests() == (std::vector<std::pair<u32, s32>>{{W(&D_800E3964), 0}}));
+        Send(main, 14);
+        const auto title = WatchedCalls("func_800C0810");
+        CHILD_CHECK(check, title.size() == 1 && title[0].args[0] == 4);
+        // Messages a page does not name select the framework's defaults.
+        using Handler = s32 (*)(u32, u32, s32, s32, s32);
+        const Handler kHandlers[] = {func_800C974C, func_800C99F4, func_800C9DE8, func_800CA014,
+                                     func_800CA29C, func_800CB62C, func_800CBB68, func_800CBF60};
+        FrontEndPage scratch{};
+        for (Handler h : kHandlers) {
+            const u32 page = MakePage(scratch, h, {0, 1, 2, 3, 4, 5});
+            for (s32 m : {4, 5, 12, 16, 18, 20, 22, 25, 26, 29}) CHILD_CHECK_EQ(check, Send(page, m, 0, 0), 0);
+        }
+        return check.Failures();
+    });
+}
+
 // ---- through the real framework ----
 
 void AgeingDraw(u32, s32) { frontend::AgeClosingPages(); }
