@@ -153,37 +153,6 @@ static_assert(offsetof(BestTimeRow, entries) == 24);
 static_assert(offsetof(BestTimeRow, second) == 120);
 static_assert(offsetof(BestTimeEntry, name) == 5);
 
-// A player or computer profile (92 bytes).
-struct ProfileRecord {
-    u32 w0;
-    s32 port;  // controller port, -1 for a computer racer
-    s32 model;  // bike model row
-    u8 pad12[8];
-    u8 b20;
-    char name[11];  // zero-terminated
-    u32 w32;
-    u32 human;
-    u32 buttons[10];
-    u32 w80;
-    f32 follow;  // camera follow factor
-    u32 w88;
-};
-static_assert(sizeof(ProfileRecord) == 92);
-static_assert(offsetof(ProfileRecord, b20) == 20);
-static_assert(offsetof(ProfileRecord, name) == 21);
-static_assert(offsetof(ProfileRecord, w32) == 32);
-static_assert(offsetof(ProfileRecord, buttons) == 40);
-static_assert(offsetof(ProfileRecord, follow) == 84);
-static_assert(offsetof(ProfileRecord, w88) == 88);
-
-// One player's slot of the bike selection (120 bytes).
-struct BikeSelectPlayer {
-    u32 profile;  // the slot's ProfileRecord; 0 while the slot has not joined
-    u8 rest[116];
-};
-static_assert(sizeof(BikeSelectPlayer) == 120);
-static_assert(offsetof(BikeSelectPlayer, profile) == 0);
-
 // A player's controls: for each, the pad buttons (the pad's bit layout) that
 // hold it. Slots in the order the options walk them.
 enum ButtonControl : s32 {
@@ -204,6 +173,38 @@ struct ButtonMap {
     u32 mask[kControlCount];
 };
 static_assert(sizeof(ButtonMap) == 44);
+
+// A player or computer profile (92 bytes).
+struct ProfileRecord {
+    u32 w0;
+    s32 port;  // controller port, -1 for a computer racer
+    s32 model;  // bike model row
+    u8 places[8];  // finishes in each place this contest
+    u8 b20;
+    char name[11];  // zero-terminated
+    u32 w32;
+    u32 human;
+    ButtonMap buttons;
+    f32 follow;  // camera follow factor
+    u32 w88;
+};
+static_assert(sizeof(ProfileRecord) == 92);
+static_assert(offsetof(ProfileRecord, places) == 12);
+static_assert(offsetof(ProfileRecord, b20) == 20);
+static_assert(offsetof(ProfileRecord, name) == 21);
+static_assert(offsetof(ProfileRecord, w32) == 32);
+static_assert(offsetof(ProfileRecord, buttons) == 40);
+static_assert(offsetof(ProfileRecord, follow) == 84);
+static_assert(offsetof(ProfileRecord, w88) == 88);
+
+// One player's slot of the bike selection (120 bytes).
+struct BikeSelectPlayer {
+    u32 profile;  // the slot's ProfileRecord; 0 while the slot has not joined
+    u8 rest[116];
+};
+static_assert(sizeof(BikeSelectPlayer) == 120);
+static_assert(offsetof(BikeSelectPlayer, profile) == 0);
+
 
 // A racer's state word.
 enum RacerStateCode : s32 {
@@ -587,9 +588,9 @@ struct RaceSetup {
     s32 layout;  // 3 to 5 mirrored
     s32 racers;
     s32 humans;
-    s32 w20;
-    s32 w24;
-    s32 nameTags;  // 2 shows numbers
+    s32 minHumans;  // player counts the race is set up for
+    s32 maxHumans;
+    s32 raceOption;  // of this race
     u32 players[8];  // player records by racer number
     s32 startOrder[8];  // racer index per start slot
 };
@@ -599,6 +600,8 @@ static_assert(offsetof(RaceSetup, track) == 4);
 static_assert(offsetof(RaceSetup, layout) == 8);
 static_assert(offsetof(RaceSetup, racers) == 12);
 static_assert(offsetof(RaceSetup, humans) == 16);
+static_assert(offsetof(RaceSetup, minHumans) == 20 && offsetof(RaceSetup, maxHumans) == 24);
+static_assert(offsetof(RaceSetup, raceOption) == 28);
 static_assert(offsetof(RaceSetup, players) == 32);
 static_assert(offsetof(RaceSetup, startOrder) == 64);
 
@@ -612,26 +615,37 @@ struct SavedRecord {
     s32 songChoice;
     s32 twoPlayerSplit;
     s32 threePlayerLayout;
-    s32 w2836;
-    s32 w2840;
+    s32 raceOption;  // 0 to 2
+    s32 laps;  // 1 to 7
     s32 highRes;
     s32 savedHighRes;
     u8 unlocks[72];
     s32 raceClass;
-    s32 w2928;
-    f32 contestValue;  // from the current contest entry
-    s32 w2936;
-    s32 w2940;
-    s32 contestIndex;  // of the current race in its contest list
-    s32 w2948;
+    s32 optionWord;
+    f32 raceFactor;  // 0.9 for drones; a contest's from its track list
+    s32 contestMode;
+    s32 contestHumans;
+    s32 contestIndex;  // of the current race in its contest list; -1 before the first
+    s32 contestRunning;
     ProfileRecord humans[4];
-    ProfileRecord humans2[4];
+    ProfileRecord humans2[4];  // their copies for the contest
     ProfileRecord computers[7];
-    u32 player8[10];  // the eighth racer's record
-    ProfileRecord saved[16];
-    s32 w5844;
+    // The settings a contest was started with (this block also stands as the
+    // eighth racer's record of the defaults), then the tournament's words.
+    s32 contestSplit;
+    s32 contestRaceOption;
+    s32 contestLaps;
+    s32 contestClass;
+    s32 contestOption;
+    s32 tournamentEntrants;
+    s32 tournamentRace;  // -1 before the first
+    s32 tournamentVariant;  // 0 to 3
+    s32 tournamentLaps;
+    s32 tournamentRunning;
+    ProfileRecord saved[16];  // the tournament's entrants
+    s32 optionSnapshot;
     RaceSetup setup;
-    ProfileRecord spareComputer;  // not in the saved copy
+    ProfileRecord opponent;  // the duel opponent; not in the saved copy
     u8 pad6036[4];
 };
 static_assert(sizeof(SavedRecord) == 6040);
@@ -650,10 +664,17 @@ static_assert(offsetof(SavedRecord, contestIndex) == 2944);
 static_assert(offsetof(SavedRecord, humans) == 2952);
 static_assert(offsetof(SavedRecord, humans2) == 3320);
 static_assert(offsetof(SavedRecord, computers) == 3688);
-static_assert(offsetof(SavedRecord, player8) == 4332);
+static_assert(offsetof(SavedRecord, raceOption) == 2836 && offsetof(SavedRecord, laps) == 2840);
+static_assert(offsetof(SavedRecord, optionWord) == 2928 && offsetof(SavedRecord, raceFactor) == 2932);
+static_assert(offsetof(SavedRecord, contestMode) == 2936 && offsetof(SavedRecord, contestHumans) == 2940);
+static_assert(offsetof(SavedRecord, contestRunning) == 2948);
+static_assert(offsetof(SavedRecord, contestSplit) == 4332 && offsetof(SavedRecord, contestOption) == 4348);
+static_assert(offsetof(SavedRecord, tournamentEntrants) == 4352 && offsetof(SavedRecord, tournamentRace) == 4356);
+static_assert(offsetof(SavedRecord, tournamentVariant) == 4360 && offsetof(SavedRecord, tournamentLaps) == 4364);
+static_assert(offsetof(SavedRecord, tournamentRunning) == 4368);
 static_assert(offsetof(SavedRecord, saved) == 4372);
-static_assert(offsetof(SavedRecord, w5844) == 5844);
-static_assert(offsetof(SavedRecord, spareComputer) == 5944);
+static_assert(offsetof(SavedRecord, optionSnapshot) == 5844);
+static_assert(offsetof(SavedRecord, opponent) == 5944);
 
 // A cup's race: track (negative ends the list), a byte the intro and results
 // read, a value copied into the saved record, a layout per bike class.

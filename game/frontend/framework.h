@@ -17,6 +17,17 @@ inline MenuScreenRecord& Menu() { return D_800E1F30; }
 inline FrontEndPage& Page(u32 page) { return *GamePtr<FrontEndPage>(page); }
 inline CarouselRing& Ring(s32 player) { return D_800E48A8[player]; }
 
+// What the mode, track and layout pages share: the select sound, message
+// 15's wider ring, a player's cursor (-1: player 0's), an item and the word
+// of the item under a cursor.
+void SelectSound();
+void WiderRing(s32 x);
+s32& Cursor(u32 page, s32 player);
+FrontEndItem& Item(u32 page, s32 i);
+u32 CursorWord(u32 page, s32 player);
+// A help text at an address, laid as func_800C92DC lays one by id.
+void HelpTextAt(u32 at);
+
 // Where the ring stands with item c of n facing the player.
 f32 ItemAngle(s32 c, s32 n);
 // The ring's target after a move to item c: it keeps turning the way the

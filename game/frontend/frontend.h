@@ -164,8 +164,28 @@ void func_800C92DC(s32 text);
 // Begins the swaying caption text block at scale for a page that lays its own
 // caption; the page lays its text and ends the block.
 void func_800C9388(f32 scale);
-// The game-mode set-up a page hands a mode to.
-void func_800DE4B0(u32 inputs, s32 mode);
+// The race set-up: for a game mode (every start goes through it), the next
+// race of the current mode, the duel opponent, the human players' slots from
+// who takes part, and whether a further race follows.
+void func_800DE4B0(s32 mode);
+void func_800DEE78();
+void func_800DED54();
+void func_800DF36C(s32 p1, s32 p2, s32 p3, s32 p4);
+s32 func_800DF2B0();
+// The tournament bracket: both sides of match m with their entrants and its
+// round; a side's entrants pruned to those still in at match r.
+void func_800D44E0(s32 n, s32 m, u32 leftMatch, u32 leftCount, u32 left, u32 rightMatch, u32 rightCount,
+                   u32 right, u32 round);
+void func_800D45C4(u32 count, u32 list, s32 r);
+// The mode, class, track, arena and layout pages' handlers.
+s32 func_800C974C(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+s32 func_800C99F4(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+s32 func_800C9DE8(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+s32 func_800CA014(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+s32 func_800CA29C(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+s32 func_800CB62C(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+s32 func_800CBB68(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+s32 func_800CBF60(u32 inputs, u32 page, s32 message, s32 x, s32 index);
 // A page built (message 0, then its ring), released (message 1, handles
 // freed), and the switch to the queued page.
 void func_800C3A44(u32 inputs, u32 page);

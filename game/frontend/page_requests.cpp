@@ -25,6 +25,18 @@ u32 Screen() { return GameWord(&D_800E1F30); }
 
 }  // namespace
 
+namespace frontend {
+
+void HelpTextAt(u32 at) {
+    s32 lines = 0;
+    for (u32 c = at; c != 0 && *GamePtr<u16>(c) != 0; c += 2)
+        if (*GamePtr<u16>(c) == 10 || *GamePtr<u16>(c) == 13) ++lines;
+    // Longer texts grow upwards from the same baseline.
+    func_80066574(GameWord(&D_80173CC0), GameWord(D_800B6194), 0, 16, 0xFFFFFF, -8 * lines, at);
+}
+
+}  // namespace frontend
+
 s32 PageMessage(u32 page, s32 message, s32 x, s32 index) {
     if (page == 0) return 0;
     const u32 handler = frontend::Page(page).handler;
@@ -65,14 +77,7 @@ void func_800C9138(u32 page, s32 back) {
     func_80062D98(Screen(), 0);
 }
 
-void func_800C92DC(s32 text) {
-    const u32 at = func_80061894(text & 0xFFFF);
-    s32 lines = 0;
-    for (u32 c = at; c != 0 && *GamePtr<u16>(c) != 0; c += 2)
-        if (*GamePtr<u16>(c) == 10 || *GamePtr<u16>(c) == 13) ++lines;
-    // Longer texts grow upwards from the same baseline.
-    func_80066574(GameWord(&D_80173CC0), GameWord(D_800B6194), 0, 16, 0xFFFFFF, -8 * lines, at);
-}
+void func_800C92DC(s32 text) { frontend::HelpTextAt(func_80061894(text & 0xFFFF)); }
 
 void func_800C9388(f32 scale) {
     const f32 t = f32(D_80092B5C);
@@ -93,9 +98,9 @@ void func_800C9388(f32 scale) {
     EmitCommand(kEnvironment, 0xFFFFFF00u | D_800E4A98);
 }
 
-void func_800C9704(u32 inputs, s32 mode) {
+void func_800C9704(u32, s32 mode) {
     func_80062F1C(5, 6, 2, 4, 0xFFFFFF);
-    func_800DE4B0(inputs, mode);
+    func_800DE4B0(mode);
 }
 
 }  // extern "C"

@@ -20,7 +20,7 @@ constexpr s32 kNameChars = 10;  // and the terminator
 constexpr u32 kButtons[10] = {0x2000, 0x10, 0x800, 0x400, 0x4000, 0x4, 0x8000, 0x1, 0x2, 0x20};
 constexpr s32 kGhostBase[12] = {172, 175, 190, 193, 196, 199, 178, 181, 184, 187, 202, 205};
 // The part of the record the saved copy holds.
-constexpr u32 kSavedBytes = offsetof(SavedRecord, spareComputer);
+constexpr u32 kSavedBytes = offsetof(SavedRecord, opponent);
 
 // Default names are ROM data: at most kNameChars of them, always terminated.
 // A name word of 0 (a ROM without the table) gives an empty name.
@@ -77,7 +77,7 @@ void func_80066A60(u32 record, s32 index, s32 human) {
     p.w0 = 0;
     p.port = human ? index % 4 : -1;
     p.model = human ? index % 8 : index % kComputers;
-    std::memset(p.pad12, 0, sizeof(p.pad12));
+    std::memset(p.places, 0, sizeof(p.places));
     p.b20 = 0;
     if (human) {
         const s32 number = index + 1;
@@ -91,8 +91,8 @@ void func_80066A60(u32 record, s32 index, s32 human) {
     }
     p.w32 = 0;
     p.human = human ? 1 : 0;
-    for (s32 i = 0; i < 10; ++i) p.buttons[i] = kButtons[i];
-    p.w80 = 8;
+    for (s32 i = 0; i < 10; ++i) p.buttons.mask[i] = kButtons[i];
+    p.buttons.mask[10] = 8;
     p.follow = 0.5f;
     p.w88 = 0;
 }
@@ -107,39 +107,47 @@ void func_80066C44() {
     r.songChoice = 0;
     r.twoPlayerSplit = 0;
     r.threePlayerLayout = 0;
-    r.w2836 = 2;
-    r.w2840 = 3;
+    r.raceOption = 2;
+    r.laps = 3;
     r.highRes = 0;
     r.savedHighRes = 0;
     std::memset(r.unlocks, 0, sizeof(r.unlocks));
     r.raceClass = 0;
-    r.w2928 = 1;
-    r.w2936 = 6;
-    r.w2940 = 0;
+    r.optionWord = 1;
+    r.contestMode = 6;
+    r.contestHumans = 0;
     r.contestIndex = -1;
-    r.w2948 = 0;
+    r.contestRunning = 0;
     Profiles(r.humans, 4, 1);
     Profiles(r.humans2, 4, 1);
     Profiles(r.computers, kComputers, 0);
-    const u32 player8[10] = {0, 2, 3, 0, 1, 0, u32(-1), 0, u32(r.w2840), 0};
-    for (s32 i = 0; i < 10; ++i) r.player8[i] = player8[i];
+    r.contestSplit = 0;
+    r.contestRaceOption = 2;
+    r.contestLaps = 3;
+    r.contestClass = 0;
+    r.contestOption = 1;
+    r.tournamentEntrants = 0;
+    r.tournamentRace = -1;
+    r.tournamentVariant = 0;
+    r.tournamentLaps = r.laps;
+    r.tournamentRunning = 0;
     for (s32 i = 0; i < 16; ++i) {
         func_80066A60(GameWord(&r.saved[i]), i, 1);
         r.saved[i].port = -1;
     }
-    r.w5844 = 1;
+    r.optionSnapshot = 1;
     RaceSetup& s = r.setup;
     s.mode = 6;
     s.track = 0;
     s.layout = 0;
     s.racers = 0;
     s.humans = 0;
-    s.w20 = 0;
-    s.w24 = 0;
+    s.minHumans = 0;
+    s.maxHumans = 0;
     for (s32 i = 0; i < kComputers; ++i) s.players[i] = GameWord(&r.computers[i]);
-    s.players[7] = GameWord(r.player8);
+    s.players[7] = GameWord(&r.contestSplit);
     for (s32 i = 0; i < 8; ++i) s.startOrder[i] = i;
-    func_80066A60(GameWord(&r.spareComputer), 0, 0);
+    func_80066A60(GameWord(&r.opponent), 0, 0);
     std::memcpy(&D_80184640, &r, kSavedBytes);
     D_8018DBC8[0] = 0xFFFF;
 }

@@ -75,8 +75,8 @@ const char* N64ButtonName(uint32_t mask) {
 }
 
 void ProfileMasks(const ProfileRecord& profile, uint32_t masks[kLayoutSlots]) {
-    for (int i = 0; i < 10; ++i) masks[i] = profile.buttons[i];
-    masks[10] = profile.w80;
+    for (int i = 0; i < 10; ++i) masks[i] = profile.buttons.mask[i];
+    masks[10] = profile.buttons.mask[10];
 }
 
 std::string ProfileName(const ProfileRecord& profile) {

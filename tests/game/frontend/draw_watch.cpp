@@ -65,6 +65,8 @@ int32_t __wrap_func_80066574(uint32_t list, uint32_t format, ...) {
     if (format == GameWord(D_800B619C)) n = 3;
     if (format == GameWord(D_800B5E48)) n = 4;
     if (format == GameWord(D_800B5E20)) n = 8;
+    if (format == GameWord(D_800B65F8)) n = 4;
+    if (format == GameWord(D_800B65FC)) n = 1;
     std::vector<uint64_t> args{list, format};
     va_list ap;
     va_start(ap, format);

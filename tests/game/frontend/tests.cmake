@@ -18,3 +18,19 @@ zp2_game_test(game_frontend_test
        func_80061894 func_80063E4C func_80063ED0 func_80065224 func_80065274 func_80065370 func_80065560
        func_80066574 func_80060960 func_8006114C func_80073368 func_800733A8 func_80074E6C
        func_800639FC func_8009DC54 func_8009E098 func_8009E318 func_8009E3E4 func_8009EDA8 func_8009EEFC)
+
+# The main menu, mode, class, track, arena and layout pages and the race set-up
+# of every mode: handlers called as the framework calls them, page requests
+# and the race start recorded.
+zp2_game_test(game_frontend_setup_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/setup_test.cpp ${CMAKE_CURRENT_LIST_DIR}/draw_watch.cpp
+  GAME ${_fe}/menu_pages.cpp ${_fe}/track_pages.cpp ${_fe}/race_setup.cpp ${CMAKE_SOURCE_DIR}/game/pak/saved_defaults.cpp
+       ${_fe}/help_bar.cpp ${_fe}/background_scene.cpp ${_fe}/message_box.cpp ${_fe}/mesh_loader.cpp
+       ${_fe}/packed_mesh.cpp ${_fe}/page_requests.cpp ${_fe}/page_life.cpp ${_fe}/front_screen.cpp
+       ${_fe}/carousel.cpp ${_fe}/heading.cpp ${_fe}/backdrop.cpp ${_fe}/ring_build.cpp ${_fe}/ring_draw.cpp ${_fe}/front_draw.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
+       ${_fe_core}
+  WRAP zp2_convert_dma zp2_convert_asset func_8005CCE0 func_8005CD90 func_8005CE14 EmitCommand EmitMatrixSlots
+       func_80061894 func_80063E4C func_80063ED0 func_80065224 func_80065274 func_80065370 func_80065560
+       func_80066574 func_80060960 func_8006114C func_80073368 func_800733A8 func_80074E6C
+       func_80063A20 func_8009DC54 func_8009E098 func_8009E318 func_8009E3E4 func_8009EDA8 func_8009EEFC
+       func_800C9138 func_800C9704 func_800C92DC func_800C9388 func_80063B0C func_80063878)

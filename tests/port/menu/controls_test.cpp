@@ -46,8 +46,8 @@ using Masks = std::vector<uint32_t>;
 const Masks kDefaultMasks = {0x2000, 0x0010, 0x0800, 0x0400, 0x4000, 0x0004, 0x8000, 0x0001, 0x0002, 0x0020, 0x0008};
 
 void SetMasks(ProfileRecord& p, const Masks& m) {
-    for (int i = 0; i < 10; ++i) p.buttons[i] = m[i];
-    p.w80 = m[10];
+    for (int i = 0; i < 10; ++i) p.buttons.mask[i] = m[i];
+    p.buttons.mask[10] = m[10];
 }
 
 // ---- the action table ----
