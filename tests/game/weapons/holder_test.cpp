@@ -19,6 +19,7 @@
 #include "port/ultra/trig.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/child_process.h"
+#include "tests/support/display_lists.h"
 #include "tests/support/dl_reader.h"
 #include "tests/support/game_core.h"
 #include "tests/support/log_capture.h"
@@ -62,7 +63,11 @@ extern "C" void __wrap_func_80112FE8(u32 view, u32 holder, s32 parity) {
     HolderLight(d, parity);
     HolderPart(d, 0, 0x06000100);
     HolderPart(d, 1, 0x06000200);
-    HolderDeferred(0xDE000000, 0x06000300);  // a glow
+    const WeaponHolder& h = *GamePtr<WeaponHolder>(holder);
+    const f32 above[3] = {h.h.pos[0], h.h.pos[1] + 30.0f, h.h.pos[2]};
+    HolderGlowBegin();
+    HolderGlow(d, above, 0.5f, 0x00FFFF);
+    HolderGlow(d, h.h.pos, 2.0f, 0xFF00FF, 0x06000300);  // the code's own shape
     HolderDrawEnd(d);
 }
 
@@ -653,7 +658,7 @@ TEST_F(Holder, TheSharedDrawSplitsTheModelFromTheGlows) {
             EXPECT_EQ(D_8017C118, 0) << c.name;
             continue;
         }
-        EXPECT_EQ(D_8017C118, 2) << c.name;  // a pool slot per part
+        EXPECT_EQ(D_8017C118, 4) << c.name;  // a pool slot per part and glow
         const auto ambient = zp2test::WatchedCalls("func_800F1B64");
         const auto near = zp2test::WatchedCalls("func_800EE224");
         ASSERT_EQ(ambient.size(), 1u) << c.name;
@@ -682,10 +687,89 @@ TEST_F(Holder, TheSharedDrawSplitsTheModelFromTheGlows) {
         EXPECT_EQ(model[at + 3].w1, 0x06000200u) << c.name;
         EXPECT_EQ(main.size(), c.modelDeferred ? 0u : want.size() + 4) << c.name;
         // The glow is always deferred, after the model when that is there too.
-        ASSERT_EQ(deferred.size(), c.modelDeferred ? want.size() + 6 : 2u) << c.name;
+        ASSERT_EQ(deferred.size(), c.modelDeferred ? want.size() + 13 : 9u) << c.name;
+        EXPECT_EQ(deferred[deferred.size() - 9], (zp2test::DlCommand{0xDE000000u, GameWord(D_80093A98)})) << c.name;
         EXPECT_EQ(deferred[deferred.size() - 2].w1, 0x06000300u) << c.name;
         EXPECT_EQ(deferred.back().w0, 0xDF000000u) << c.name;
     }
+}
+
+// The glows face the camera whatever the weapon's own orientation, take the
+// fade's scale into their alpha and each use one pool slot.
+TEST_F(Holder, GlowsFaceTheCameraWithTheFadedAlpha) {
+    ViewRecord& own = D_80090EA0[0];
+    ViewRecord& other = D_80090EA0[1];
+    for (ViewRecord* v : {&own, &other}) {
+        *v = ViewRecord{};
+        v->pos[0] = 10.0f;  // looking along +x
+        v->pos[1] = 20.0f;
+        v->pos[2] = 30.0f;
+        v->lookAt[0] = 110.0f;
+        v->lookAt[1] = 20.0f;
+        v->lookAt[2] = 30.0f;
+        v->up[1] = 1.0f;
+    }
+    const struct {
+        const char* name;
+        ViewRecord* view;
+        u32 alpha;  // scale × alpha, truncated
+    } kCases[] = {
+        {"own view, scale 0.749 of 191", &own, 143},
+        {"other view, scale 0.498 of 127", &other, 63},
+    };
+    for (const auto& c : kCases) {
+        SetUp();
+        D_80173CC0 = TestWord(kMainList);
+        D_8017C7F0 = TestWord(kPool);
+        D_8017C118 = 0;
+        Racer().view = GameWord(&own);
+        func_801114B0(RacerWord(), 2);
+        Idle();
+        H().state = HOLDER_READY;
+        Racer().wreckCount = 128;
+        H().forwardDir[0] = H().forwardDir[1] = 0.0f;  // the weapon faces +z: not the glows' way
+        H().forwardDir[2] = 1.0f;
+        H().h.pos[0] = 500.0f;
+        H().h.pos[1] = 600.0f;
+        H().h.pos[2] = 700.0f;
+        func_80112FE8(GameWord(c.view), holderWord_, 0);
+        const auto deferred = DeferredList(H().h.displayList);
+        ASSERT_EQ(deferred.size(), 9u) << c.name;
+        EXPECT_EQ(deferred[0], (zp2test::DlCommand{0xDE000000u, GameWord(D_80093A98)})) << c.name;
+        EXPECT_EQ(deferred[1], (zp2test::DlCommand{0xDE000000u, GameWord(D_8015BC00)})) << c.name;
+        EXPECT_EQ(deferred[3], (zp2test::DlCommand{0xFA000000u, 0x00FFFF00u | c.alpha})) << c.name;
+        EXPECT_EQ(deferred[4], (zp2test::DlCommand{0xDE000000u, GameWord(D_8015BBB0)})) << c.name;
+        EXPECT_EQ(deferred[6], (zp2test::DlCommand{0xFA000000u, 0xFF00FF00u | c.alpha})) << c.name;
+        EXPECT_EQ(deferred[7], (zp2test::DlCommand{0xDE000000u, 0x06000300u})) << c.name;
+        EXPECT_EQ(D_8017C118, 4) << c.name;
+        // Rows: right = -z, up = +y, towards the camera = +x; each scaled, at
+        // the glow's point less the camera's.
+        const float near[4][4] = {{0, 0, -0.5f, 0}, {0, 0.5f, 0, 0}, {0.5f, 0, 0, 0}, {490, 610, 670, 1}};
+        const float large[4][4] = {{0, 0, -2, 0}, {0, 2, 0, 0}, {2, 0, 0, 0}, {490, 580, 670, 1}};
+        const struct {
+            size_t at;
+            const float (&m)[4][4];
+        } kGlows[] = {{2, near}, {5, large}};
+        for (const auto& g : kGlows) {
+            ASSERT_EQ(deferred[g.at].w0, 0xDA380003u) << c.name;
+            const auto want = zp2test::FixedMatrix(g.m);
+            EXPECT_EQ(std::memcmp(GamePtr<u8>(deferred[g.at].w1), want.data(), 64), 0) << c.name << " glow " << g.at;
+        }
+        EXPECT_NE(deferred[2].w1, deferred[5].w1) << c.name;
+    }
+}
+
+TEST_F(Holder, AGlowIsLeftOutWhenThePoolIsFull) {
+    D_80173CC0 = TestWord(kMainList);
+    D_8017C7F0 = 0;  // no pool: no slot for the parts or the glows
+    func_801114B0(RacerWord(), 2);
+    Idle();
+    H().state = HOLDER_READY;
+    func_80112FE8(GameWord(&D_80090EA0[0]), holderWord_, 0);
+    const auto deferred = DeferredList(H().h.displayList);
+    ASSERT_EQ(deferred.size(), 3u);  // the set-up lists, then the end
+    EXPECT_EQ(deferred[1].w1, GameWord(D_8015BC00));
+    EXPECT_EQ(deferred[2].w0, 0xDF000000u);
 }
 
 }  // namespace
