@@ -699,26 +699,26 @@ TEST_F(Holder, TheSharedDrawSplitsTheModelFromTheGlows) {
 TEST_F(Holder, GlowsFaceTheCameraWithTheFadedAlpha) {
     ViewRecord& own = D_80090EA0[0];
     ViewRecord& other = D_80090EA0[1];
-    for (ViewRecord* v : {&own, &other}) {
-        *v = ViewRecord{};
-        v->pos[0] = 10.0f;  // looking along +x
-        v->pos[1] = 20.0f;
-        v->pos[2] = 30.0f;
-        v->lookAt[0] = 110.0f;
-        v->lookAt[1] = 20.0f;
-        v->lookAt[2] = 30.0f;
-        v->up[1] = 1.0f;
-    }
     const struct {
         const char* name;
         ViewRecord* view;
+        f32 lookAt[3];
+        f32 rows[3][3];  // right, up, towards the camera
         u32 alpha;  // scale × alpha, truncated
     } kCases[] = {
-        {"own view, scale 0.749 of 191", &own, 143},
-        {"other view, scale 0.498 of 127", &other, 63},
+        {"own view along +x, scale 0.749 of 191", &own, {110, 20, 30}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}, 143},
+        {"other view along -z, scale 0.498 of 127", &other, {10, 20, -70}, {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, 63},
     };
     for (const auto& c : kCases) {
         SetUp();
+        for (ViewRecord* v : {&own, &other}) {
+            *v = ViewRecord{};
+            v->pos[0] = 10.0f;
+            v->pos[1] = 20.0f;
+            v->pos[2] = 30.0f;
+            v->up[1] = 1.0f;
+        }
+        std::memcpy(c.view->lookAt, c.lookAt, sizeof c.lookAt);
         D_80173CC0 = TestWord(kMainList);
         D_8017C7F0 = TestWord(kPool);
         D_8017C118 = 0;
@@ -742,17 +742,21 @@ TEST_F(Holder, GlowsFaceTheCameraWithTheFadedAlpha) {
         EXPECT_EQ(deferred[6], (zp2test::DlCommand{0xFA000000u, 0xFF00FF00u | c.alpha})) << c.name;
         EXPECT_EQ(deferred[7], (zp2test::DlCommand{0xDE000000u, 0x06000300u})) << c.name;
         EXPECT_EQ(D_8017C118, 4) << c.name;
-        // Rows: right = -z, up = +y, towards the camera = +x; each scaled, at
-        // the glow's point less the camera's.
-        const float near[4][4] = {{0, 0, -0.5f, 0}, {0, 0.5f, 0, 0}, {0.5f, 0, 0, 0}, {490, 610, 670, 1}};
-        const float large[4][4] = {{0, 0, -2, 0}, {0, 2, 0, 0}, {2, 0, 0, 0}, {490, 580, 670, 1}};
+        // Each glow's rows scaled by its size, at its point less the camera's.
         const struct {
             size_t at;
-            const float (&m)[4][4];
-        } kGlows[] = {{2, near}, {5, large}};
+            f32 size, y;
+        } kGlows[] = {{2, 0.5f, 610.0f}, {5, 2.0f, 580.0f}};
         for (const auto& g : kGlows) {
+            float m[4][4] = {};
+            for (int row = 0; row < 3; ++row)
+                for (int col = 0; col < 3; ++col) m[row][col] = c.rows[row][col] * g.size;
+            m[3][0] = 490.0f;
+            m[3][1] = g.y;
+            m[3][2] = 670.0f;
+            m[3][3] = 1.0f;
             ASSERT_EQ(deferred[g.at].w0, 0xDA380003u) << c.name;
-            const auto want = zp2test::FixedMatrix(g.m);
+            const auto want = zp2test::FixedMatrix(m);
             EXPECT_EQ(std::memcmp(GamePtr<u8>(deferred[g.at].w1), want.data(), 64), 0) << c.name << " glow " << g.at;
         }
         EXPECT_NE(deferred[2].w1, deferred[5].w1) << c.name;
