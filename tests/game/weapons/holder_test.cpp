@@ -3,6 +3,7 @@
 // and fade the weapon; codes that cannot be carried are dropped, said once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -696,7 +697,8 @@ TEST_F(Holder, TheSharedDrawSplitsTheModelFromTheGlows) {
 }
 
 // The glows face the camera whatever the weapon's own orientation, take the
-// fade's scale into their alpha and each use one pool slot.
+// fade's scale into their alpha and each use one pool slot; the model's parts
+// and colour follow the same view and fade.
 TEST_F(Holder, GlowsFaceTheCameraWithTheFadedAlpha) {
     ViewRecord& own = D_80090EA0[0];
     ViewRecord& other = D_80090EA0[1];
@@ -705,10 +707,14 @@ TEST_F(Holder, GlowsFaceTheCameraWithTheFadedAlpha) {
         ViewRecord* view;
         f32 lookAt[3];
         f32 rows[3][3];  // right, up, towards the camera
+        s32 level;
+        u32 modelAlpha;
         u32 alpha;  // scale × alpha, truncated
     } kCases[] = {
-        {"own view along +x, scale 0.749 of 191", &own, {110, 20, 30}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}, 143},
-        {"other view along -z, scale 0.498 of 127", &other, {10, 20, -70}, {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, 63},
+        {"own view along +x, scale 0.749 of 191", &own, {110, 20, 30}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}, 128, 191, 143},
+        {"other view along -z, scale 0.498 of 127", &other, {10, 20, -70}, {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, 128, 127,
+         63},
+        {"other view along +x, scale 0.212 of 54", &other, {110, 20, 30}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}, 201, 54, 11},
     };
     for (const auto& c : kCases) {
         SetUp();
@@ -727,15 +733,30 @@ TEST_F(Holder, GlowsFaceTheCameraWithTheFadedAlpha) {
         func_801114B0(RacerWord(), 2);
         Idle();
         H().state = HOLDER_READY;
-        Racer().wreckCount = 128;
+        Racer().wreckCount = c.level;
+        D_80178690 = TestWord(kData + 0x400);  // the list starts wherever the frame's data stands
+        H().h.displayList = 0;
+        static constexpr f32 kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        std::memcpy(H().partMatrices[0], kIdentity, sizeof kIdentity);
         H().forwardDir[0] = H().forwardDir[1] = 0.0f;  // the weapon faces +z: not the glows' way
         H().forwardDir[2] = 1.0f;
         H().h.pos[0] = 500.0f;
         H().h.pos[1] = 600.0f;
         H().h.pos[2] = 700.0f;
         func_80112FE8(GameWord(c.view), holderWord_, 0);
+        EXPECT_EQ(H().h.displayList, TestWord(kData + 0x400)) << c.name;
         const auto deferred = DeferredList(H().h.displayList);
         ASSERT_EQ(deferred.size(), 9u) << c.name;
+        // The model in the main list: white at the fade's alpha, the first
+        // part at the weapon's place less the camera's.
+        const auto main = zp2test::AppendedCommands(TestWord(kMainList));
+        EXPECT_NE(std::find(main.begin(), main.end(), zp2test::DlCommand{0xFA000000u, 0xFFFFFF00u | c.modelAlpha}),
+                  main.end())
+            << c.name;
+        const auto part = std::find_if(main.begin(), main.end(), [](const auto& d) { return d.w0 == 0xDA380003u; });
+        ASSERT_NE(part, main.end()) << c.name;
+        const float placed[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {490, 580, 670, 1}};
+        EXPECT_EQ(std::memcmp(GamePtr<u8>(part->w1), zp2test::FixedMatrix(placed).data(), 64), 0) << c.name;
         EXPECT_EQ(deferred[0], (zp2test::DlCommand{0xDE000000u, GameWord(D_80093A98)})) << c.name;
         EXPECT_EQ(deferred[1], (zp2test::DlCommand{0xDE000000u, GameWord(D_8015BC00)})) << c.name;
         EXPECT_EQ(deferred[3], (zp2test::DlCommand{0xFA000000u, 0x00FFFF00u | c.alpha})) << c.name;
