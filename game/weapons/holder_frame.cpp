@@ -107,4 +107,24 @@ void HolderPart(const HolderDraw& d, s32 part, u32 list) {
     HolderModel(d, kCallList, list);
 }
 
+void HolderGlowBegin() {
+    HolderDeferred(kCallList, GameWord(D_80093A98));
+    HolderDeferred(kCallList, GameWord(D_8015BC00));
+}
+
+void HolderGlow(const HolderDraw& d, const f32 at[3], f32 size, u32 rgb, u32 shape) {
+    const ViewRecord& view = *GamePtr<ViewRecord>(d.view);
+    const u32 matrix = EmitMatrixSlots(1);
+    if (matrix == 0) return;
+    alignas(8) static f32 sFacing[16];  // in game memory, for the maths helpers
+    func_80058294(GameWord(sFacing), view.pos[0] - view.lookAt[0], view.pos[1] - view.lookAt[1],
+                  view.pos[2] - view.lookAt[2], view.up[0], view.up[1], view.up[2]);
+    for (s32 i = 0; i < 12; ++i) sFacing[i] *= size;
+    func_80056C2C(GameWord(sFacing), matrix, at[0] - view.pos[0], at[1] - view.pos[1], at[2] - view.pos[2]);
+    HolderDeferred(kLoadModelView, matrix);
+    const u32 alpha = u32(s32(d.scale * f32(d.alpha))) & 0xFF;
+    HolderDeferred(kPrimColour, (rgb << 8) | alpha);
+    HolderDeferred(kCallList, shape != 0 ? shape : GameWord(D_8015BBB0));
+}
+
 void HolderDrawEnd(const HolderDraw&) { HolderDeferred(kEndList, 0); }

@@ -52,5 +52,11 @@ void HolderLight(const HolderDraw& d, s32 parity);
 void HolderPart(const HolderDraw& d, s32 part, u32 list);
 // One command of the deferred list (glows always go there).
 void HolderDeferred(u32 w0, u32 w1);
+// The glow render-mode and material lists, once before a draw's glows.
+void HolderGlowBegin();
+// One glow at `at`: turned to face the view's camera and scaled by `size`,
+// in colour 0xRRGGBB with alpha = the fade's scale × alpha, drawn with
+// `shape` (0: the common glow sprite). Skipped when the matrix pool is full.
+void HolderGlow(const HolderDraw& d, const f32 at[3], f32 size, u32 rgb, u32 shape = 0);
 // G_ENDDL closes the deferred list.
 void HolderDrawEnd(const HolderDraw& d);

@@ -3,6 +3,7 @@
 // and fade the weapon; codes that cannot be carried are dropped, said once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "port/ultra/trig.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/child_process.h"
+#include "tests/support/display_lists.h"
 #include "tests/support/dl_reader.h"
 #include "tests/support/game_core.h"
 #include "tests/support/log_capture.h"
@@ -62,7 +64,11 @@ extern "C" void __wrap_func_80112FE8(u32 view, u32 holder, s32 parity) {
     HolderLight(d, parity);
     HolderPart(d, 0, 0x06000100);
     HolderPart(d, 1, 0x06000200);
-    HolderDeferred(0xDE000000, 0x06000300);  // a glow
+    const WeaponHolder& h = *GamePtr<WeaponHolder>(holder);
+    const f32 above[3] = {h.h.pos[0], h.h.pos[1] + 30.0f, h.h.pos[2]};
+    HolderGlowBegin();
+    HolderGlow(d, above, 0.5f, 0x00FFFF);
+    HolderGlow(d, h.h.pos, 2.0f, 0xFF00FF, 0x06000300);  // the code's own shape
     HolderDrawEnd(d);
 }
 
@@ -260,7 +266,8 @@ TEST_F(Holder, EachFamilySetsUpItsFields) {
          {F(1408, 1006.0f), F(1420, 2007.0f), F(1424, 1006.0f), F(1428, 1007.0f), S(1432, 0)}},
         {24, Word(func_80119260), {S(1424, 0), F(1428, 26.0f), F(1432, -110.0f)}},
         {25, Word(func_8011363C),
-         {S(1368, 0xFF00FF), F(1384, 22500.0f), S(1404, 0), F(1412, 0.05f), F(1448, -90.0f), F(1460, 1.0f)}},
+         {S(1368, 0xFF00FF), F(1384, 22500.0f), S(1404, 0), F(1412, 0.05f), F(1448, -90.0f), S(1452, 0), S(1456, 0),
+          F(1460, 1.0f)}},
         {26, Word(func_8011E4C0), {S(1368, 0xFFFFFF), F(1384, 1000000.0f), S(1404, 1), F(1472, 90.0f)}},
         {27, Word(func_8011FE6C), {F(1384, 2250000.0f), S(1404, 0), S(1436, 0), S(1448, 0)}},
         {28, Word(func_8011F344),
@@ -653,7 +660,7 @@ TEST_F(Holder, TheSharedDrawSplitsTheModelFromTheGlows) {
             EXPECT_EQ(D_8017C118, 0) << c.name;
             continue;
         }
-        EXPECT_EQ(D_8017C118, 2) << c.name;  // a pool slot per part
+        EXPECT_EQ(D_8017C118, 4) << c.name;  // a pool slot per part and glow
         const auto ambient = zp2test::WatchedCalls("func_800F1B64");
         const auto near = zp2test::WatchedCalls("func_800EE224");
         ASSERT_EQ(ambient.size(), 1u) << c.name;
@@ -682,10 +689,113 @@ TEST_F(Holder, TheSharedDrawSplitsTheModelFromTheGlows) {
         EXPECT_EQ(model[at + 3].w1, 0x06000200u) << c.name;
         EXPECT_EQ(main.size(), c.modelDeferred ? 0u : want.size() + 4) << c.name;
         // The glow is always deferred, after the model when that is there too.
-        ASSERT_EQ(deferred.size(), c.modelDeferred ? want.size() + 6 : 2u) << c.name;
+        ASSERT_EQ(deferred.size(), c.modelDeferred ? want.size() + 13 : 9u) << c.name;
+        EXPECT_EQ(deferred[deferred.size() - 9], (zp2test::DlCommand{0xDE000000u, GameWord(D_80093A98)})) << c.name;
         EXPECT_EQ(deferred[deferred.size() - 2].w1, 0x06000300u) << c.name;
         EXPECT_EQ(deferred.back().w0, 0xDF000000u) << c.name;
     }
+}
+
+// The glows face the camera whatever the weapon's own orientation, take the
+// fade's scale into their alpha and each use one pool slot; the model's parts
+// and colour follow the same view and fade.
+TEST_F(Holder, GlowsFaceTheCameraWithTheFadedAlpha) {
+    ViewRecord& own = D_80090EA0[0];
+    ViewRecord& other = D_80090EA0[1];
+    const struct {
+        const char* name;
+        ViewRecord* view;
+        f32 lookAt[3];
+        f32 rows[3][3];  // right, up, towards the camera
+        s32 level;
+        u32 modelAlpha;
+        u32 alpha;  // scale × alpha, truncated
+    } kCases[] = {
+        {"own view along +x, scale 0.749 of 191", &own, {110, 20, 30}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}, 128, 191, 143},
+        {"other view along -z, scale 0.498 of 127", &other, {10, 20, -70}, {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, 128, 127,
+         63},
+        {"other view along +x, scale 0.212 of 54", &other, {110, 20, 30}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}, 201, 54, 11},
+    };
+    for (const auto& c : kCases) {
+        SetUp();
+        for (ViewRecord* v : {&own, &other}) {
+            *v = ViewRecord{};
+            v->pos[0] = 10.0f;
+            v->pos[1] = 20.0f;
+            v->pos[2] = 30.0f;
+            v->up[1] = 1.0f;
+        }
+        std::memcpy(c.view->lookAt, c.lookAt, sizeof c.lookAt);
+        D_80173CC0 = TestWord(kMainList);
+        D_8017C7F0 = TestWord(kPool);
+        D_8017C118 = 0;
+        Racer().view = GameWord(&own);
+        func_801114B0(RacerWord(), 2);
+        Idle();
+        H().state = HOLDER_READY;
+        Racer().wreckCount = c.level;
+        D_80178690 = TestWord(kData + 0x400);  // the list starts wherever the frame's data stands
+        H().h.displayList = 0;
+        static constexpr f32 kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        std::memcpy(H().partMatrices[0], kIdentity, sizeof kIdentity);
+        H().forwardDir[0] = H().forwardDir[1] = 0.0f;  // the weapon faces +z: not the glows' way
+        H().forwardDir[2] = 1.0f;
+        H().h.pos[0] = 500.0f;
+        H().h.pos[1] = 600.0f;
+        H().h.pos[2] = 700.0f;
+        func_80112FE8(GameWord(c.view), holderWord_, 0);
+        EXPECT_EQ(H().h.displayList, TestWord(kData + 0x400)) << c.name;
+        const auto deferred = DeferredList(H().h.displayList);
+        ASSERT_EQ(deferred.size(), 9u) << c.name;
+        // The model in the main list: white at the fade's alpha, the first
+        // part at the weapon's place less the camera's.
+        const auto main = zp2test::AppendedCommands(TestWord(kMainList));
+        EXPECT_NE(std::find(main.begin(), main.end(), zp2test::DlCommand{0xFA000000u, 0xFFFFFF00u | c.modelAlpha}),
+                  main.end())
+            << c.name;
+        const auto part = std::find_if(main.begin(), main.end(), [](const auto& d) { return d.w0 == 0xDA380003u; });
+        ASSERT_NE(part, main.end()) << c.name;
+        const float placed[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {490, 580, 670, 1}};
+        EXPECT_EQ(std::memcmp(GamePtr<u8>(part->w1), zp2test::FixedMatrix(placed).data(), 64), 0) << c.name;
+        EXPECT_EQ(deferred[0], (zp2test::DlCommand{0xDE000000u, GameWord(D_80093A98)})) << c.name;
+        EXPECT_EQ(deferred[1], (zp2test::DlCommand{0xDE000000u, GameWord(D_8015BC00)})) << c.name;
+        EXPECT_EQ(deferred[3], (zp2test::DlCommand{0xFA000000u, 0x00FFFF00u | c.alpha})) << c.name;
+        EXPECT_EQ(deferred[4], (zp2test::DlCommand{0xDE000000u, GameWord(D_8015BBB0)})) << c.name;
+        EXPECT_EQ(deferred[6], (zp2test::DlCommand{0xFA000000u, 0xFF00FF00u | c.alpha})) << c.name;
+        EXPECT_EQ(deferred[7], (zp2test::DlCommand{0xDE000000u, 0x06000300u})) << c.name;
+        EXPECT_EQ(D_8017C118, 4) << c.name;
+        // Each glow's rows scaled by its size, at its point less the camera's.
+        const struct {
+            size_t at;
+            f32 size, y;
+        } kGlows[] = {{2, 0.5f, 610.0f}, {5, 2.0f, 580.0f}};
+        for (const auto& g : kGlows) {
+            float m[4][4] = {};
+            for (int row = 0; row < 3; ++row)
+                for (int col = 0; col < 3; ++col) m[row][col] = c.rows[row][col] * g.size;
+            m[3][0] = 490.0f;
+            m[3][1] = g.y;
+            m[3][2] = 670.0f;
+            m[3][3] = 1.0f;
+            ASSERT_EQ(deferred[g.at].w0, 0xDA380003u) << c.name;
+            const auto want = zp2test::FixedMatrix(m);
+            EXPECT_EQ(std::memcmp(GamePtr<u8>(deferred[g.at].w1), want.data(), 64), 0) << c.name << " glow " << g.at;
+        }
+        EXPECT_NE(deferred[2].w1, deferred[5].w1) << c.name;
+    }
+}
+
+TEST_F(Holder, AGlowIsLeftOutWhenThePoolIsFull) {
+    D_80173CC0 = TestWord(kMainList);
+    D_8017C7F0 = 0;  // no pool: no slot for the parts or the glows
+    func_801114B0(RacerWord(), 2);
+    Idle();
+    H().state = HOLDER_READY;
+    func_80112FE8(GameWord(&D_80090EA0[0]), holderWord_, 0);
+    const auto deferred = DeferredList(H().h.displayList);
+    ASSERT_EQ(deferred.size(), 3u);  // the set-up lists, then the end
+    EXPECT_EQ(deferred[1].w1, GameWord(D_8015BC00));
+    EXPECT_EQ(deferred[2].w0, 0xDF000000u);
 }
 
 }  // namespace
