@@ -22,7 +22,11 @@
 #include "tests/support/display_lists.h"
 #include "tests/support/frontend_kit.h"
 #include "fuzz/font_input.h"
+#include "fuzz/image_input.h"
+#include "fuzz/text_input.h"
 #include "tests/support/font_files.h"
+#include "tests/support/skinned_model.h"
+#include "fuzz/skinned_input.h"
 #include "tests/support/lz_encoders.h"
 #include "tests/support/ogg_files.h"
 #include "tests/support/pak_image_shape.h"
@@ -427,6 +431,33 @@ void PackSeeds() {
     module("header-before", 0xFFFC, zp2test::BuildModule(textures));
 }
 
+// Level-object lists (see level_rows_fuzz.cpp): the rows' own lengths, then
+// answers by type in front.
+void LevelRowSeeds() {
+    const auto rows = [](const std::vector<uint32_t>& types, uint32_t tail) {
+        std::vector<zp2test::BuiltRecord> records;
+        for (uint32_t i = 0; i < types.size(); ++i) records.push_back(zp2test::BuildObjectRecord(types[i], 1, i));
+        return zp2test::BuildObjectStream(records, tail).host;
+    };
+    const auto put = [](const std::string& name, const Bytes& answers, const Bytes& list) {
+        Bytes in{uint8_t(answers.empty() ? 0 : 1)};
+        in.insert(in.end(), answers.begin(), answers.end());
+        in.insert(in.end(), list.begin(), list.end());
+        Put("fuzz_level_rows", name, in);
+    };
+    put("every-spawner", {}, rows({0, 1, 2, 3, 6, 7, 8, 9, 10, 14, 16, 21, 22, 23, 24, 25, 26}, 3));
+    put("end-first", {}, rows({}, 8));
+    Bytes noSpawner = rows({23, 9}, 0);
+    noSpawner.insert(noSpawner.end() - 1, {4, 1, 0, 0});
+    put("no-spawner", {}, noSpawner);
+    Bytes noEnd = rows({0, 22}, 0);
+    noEnd.pop_back();
+    put("no-end", {}, noEnd);
+    Bytes answers(27, 0);
+    for (uint32_t t = 0; t < 27; ++t) answers[t] = uint8_t(t % 3 == 0 ? 8 : t % 3 == 1 ? 0xF0 : 40);
+    put("answers", answers, rows({0, 6, 9, 21, 24}, 16));
+}
+
 // Archive assets: the asset number, then the file.
 void AssetSeeds() {
     using zp2test::BmcKey;
@@ -668,6 +699,91 @@ void FontSeeds() {
     FontSeed("range-count-past-the-end", 8, 0, zp2test::BuildTree(zp2test::TestFontShape(), 0, 1000), false, -1);
 }
 
+// Skinned models and tables as the loader leaves them, behind the head.
+void SkinnedSeed(const std::string& name, const zp2test::SkinModelShape& model,
+                 const std::vector<zp2test::SkinClipShape>& clips, uint8_t animation, int16_t frame, int8_t player) {
+    const Bytes m = zp2test::BuildSkinModel(model).file.Host();
+    const Bytes t = zp2test::BuildAnimTable(clips).file.Host();
+    Bytes in = {uint8_t(4), animation, uint8_t(frame), uint8_t(uint16_t(frame) >> 8), uint8_t(player),
+                uint8_t(clips.size() - 1), uint8_t(m.size()), uint8_t(m.size() >> 8)};
+    in.insert(in.end(), m.begin(), m.end());
+    in.insert(in.end(), t.begin(), t.end());
+    Put("fuzz_skinned", name, in);
+}
+
+void SkinnedSeeds() {
+    using zp2test::SkinAngles;
+    using zp2test::SkinClipShape;
+    using zp2test::SkinMoves;
+    const zp2test::SkinModelShape two = zp2test::TwoBoneModel();
+    SkinClipShape ride;
+    ride.tracks = {SkinMoves({0, 10, 20, 30}), SkinMoves({1, 2, 3, 4}), SkinMoves({5, 6, 7, 8}),
+                   SkinAngles({0, 256, 512, 768}), SkinAngles({8, 16, 24, 32})};
+    SkinClipShape sparse = ride;
+    sparse.frames = 9;
+    sparse.spacing = {2, 3, 4};
+    sparse.tracks = {SkinMoves({0, 10, 20}), SkinMoves({1, 2, 3}), SkinMoves({5, 6, 7}), SkinAngles({0, 256, 512}),
+                     SkinAngles({8, 16, 24})};
+    SkinnedSeed("two-bones-per-frame", two, {ride, ride}, 0, 128, 1);
+    SkinnedSeed("two-bones-sparse", two, {sparse, ride}, 0, 700, -1);
+    // Fourteen bones: the lean reads bone 13's three turns.
+    zp2test::SkinModelShape chain = two;
+    chain.skeleton.bones.clear();
+    for (int16_t i = 0; i < 14; ++i) chain.skeleton.bones.push_back({int16_t(i - 1), {9}, zp2test::kSkinIdentity, {i, 0, 0}});
+    SkinClipShape turns;
+    turns.frames = 2;
+    turns.tracks = {SkinMoves({0, 1}), SkinMoves({0, 1}), SkinMoves({0, 1})};
+    for (int i = 0; i < 3 * 14; ++i) turns.tracks.push_back(SkinAngles({uint16_t(8 * i), uint16_t(16 * i)}));
+    SkinnedSeed("fourteen-bones", chain, {turns, ride}, 1, 300, 2);
+    zp2test::SkinModelShape bad = two;
+    bad.sources[2] = 256;
+    SkinnedSeed("source-past-256", bad, {ride}, 0, 0, 0);
+}
+
+// The image tests' banks behind a head of image number, flags and scales.
+void ImageSeed(const std::string& name, uint8_t n, uint8_t flags, uint32_t scaleX, uint32_t scaleY,
+               const std::vector<zp2test::ImageEntry>& entries) {
+    Bytes in = {n, flags};
+    for (uint32_t v : {scaleX, scaleY})
+        for (int i = 0; i < 4; ++i) in.push_back(uint8_t(v >> (8 * i)));
+    const Bytes bank = zp2test::ImageBank(entries).Host();
+    in.insert(in.end(), bank.begin(), bank.end());
+    if (in.size() != kImageInputHead + bank.size()) Die("image seed head");
+    Put("fuzz_image_bank", name, in);
+}
+
+void ImageSeeds() {
+    ImageSeed("half-scale-16-bit", 0, 0, 0x8000, 0x8000, {{16, {{64, 32}}, {{10, 6}}}});
+    ImageSeed("odd-4-bit-tiles", 0, 0, 0x10000, 0x10000, {{4, {{5, 3}, {2, 2}, {3, 1}}, {{0, 0}, {5, 0}, {0, 3}}}});
+    ImageSeed("three-depths", 1, 0, 0x10000, 0x20000, {{8, {{4, 2}}}, {16, {{4, 2}}}, {4, {{4, 2}}}});
+    ImageSeed("intensity", 0, 1, 0x10000, 0x10000, {{8, {{8, 2}}}, {4, {{8, 2}}}});
+    ImageSeed("quad-mode", 0, 2, 0x20000, 0x10000, {{16, {{16, 8}, {8, 8}}, {{0, 0}, {16, 0}}}});
+    ImageSeed("scale-zero", 0, 0, 0, 0x10000, {{8, {{4, 2}}}});
+}
+
+// A formatted call: format, 16-bit text, 8-bit text and argument words.
+void TextSeed(const std::string& name, uint8_t flags, const std::string& format, const std::u16string& text,
+              const std::string& narrow, const std::vector<uint32_t>& args) {
+    Bytes in = {uint8_t(format.size()), uint8_t(text.size()), uint8_t(narrow.size()), flags};
+    in.insert(in.end(), format.begin(), format.end());
+    for (char16_t c : text) in.insert(in.end(), {uint8_t(c), uint8_t(c >> 8)});
+    in.insert(in.end(), narrow.begin(), narrow.end());
+    for (uint32_t v : args)
+        for (int i = 0; i < 4; ++i) in.push_back(uint8_t(v >> (8 * i)));
+    if (in.size() < kTextInputHead) Die("text seed head");
+    Put("fuzz_text_layout", name, in);
+}
+
+void TextLayoutSeeds() {
+    TextSeed("wrap-two-words", 1, "rms", u"abc abc", "", {0, 100, 30, 100, 3});
+    TextSeed("centred", 1, "rmps", u"ffffffffff", "", {0, 50, 320, 100, 0, 0});
+    TextSeed("justified", 9, "rmps", u"ab cd ef gh", "", {0, 0, 200, 100, 6, 0});
+    TextSeed("long-run", 0, "s", std::u16string(200, u'f'), "", {});
+    TextSeed("narrow-box", 1, "rs", u"ffff", "", {0, 0, 4, 30});
+    TextSeed("every-command", 7, "/C\\abcdfghilmptxyz#$\n", u"", "abc",
+             {0xFF00FF, 'x', 0x123456, 42, 0, 0x40090000, 0x00FF00, 14, 7, 0x80, 2, 0xFE, 1, 10, 20, 12, 0xBEEF});
+}
+
 // Driver profiles: the game's default button layout, one with A and Z
 // swapped, and layouts that break a rule (a repeated button, Start).
 void ProfileSeeds() {
@@ -760,10 +876,14 @@ int main(int argc, char** argv) {
     SequenceSeeds();
     RecordingSeeds();
     PackSeeds();
+    LevelRowSeeds();
     PcVersionSeeds();
     OggSeeds();
     FrontEndSeeds();
     FontSeeds();
+    SkinnedSeeds();
+    ImageSeeds();
+    TextLayoutSeeds();
     ProfileSeeds();
     return 0;
 }

@@ -25,9 +25,7 @@ constexpr s32 kModeTimeTrial = 1, kModeDrones = 2, kModeArena = 5, kModeSeries =
 constexpr s32 kSlots = 8;  // the racer array's records
 constexpr s32 kSkinned = 13;
 constexpr s32 kCheatModel = 14;
-constexpr u32 kRacerSize = 1640, kGeometrySize = 212, kGeometryModel = 108;
-constexpr u32 kRacerModel = 12, kRacerModelIndex = 84, kRacerBoost = 732, kRacerBikeData = 276,
-              kRacerCreated = 1428, kRacerState = 1416, kRacerVehicleKind = 1612;
+constexpr u32 kGeometrySize = 212, kGeometryModel = 108;
 constexpr u32 kPlayerBike = 8, kPlayerControl = 40;
 
 template <typename T>
@@ -36,7 +34,7 @@ T& At(u32 address, u32 offset) {
 }
 
 RaceSetup& Setup() { return D_80182EA8.setup; }
-u32 Racer(s32 n) { return GameWord(&D_80170880[0]) + kRacerSize * u32(n); }
+u32 Racer(s32 n) { return GameWord(&D_80170880[n]); }
 u32 Geometry(s32 n) { return GameWord(&D_8016BE58[0]) + kGeometrySize * u32(n); }
 u32 View(s32 v) { return GameWord(&D_80090EA0[v]); }
 u32 Player(s32 n) { return Setup().players[n]; }
@@ -117,24 +115,24 @@ u32 VehicleRecord(s32 m, s32 n) {
         D_8017CD30[m] = At<u32>(geometry, kGeometryModel);
     }
     At<u32>(geometry, kGeometryModel) = D_8017CD30[m];
-    At<s32>(racer, kRacerVehicleKind) = 1;
+    D_80170880[n].vehicleKind = 1;
     return D_8017CD30[m];
 }
 
 void SetUpRacer(s32 n, bool drones, bool noStart, Loaded& loaded) {
-    const u32 racer = Racer(n);
+    RacerState& racer = D_80170880[n];
     const s32 humans = D_80173C28, mode = Setup().mode;
     s32 c;
     if (n < humans || mode == kModeSeries || mode == kModeMessage) {
         c = PlayerBike(n) % 13;
-        At<s32>(racer, kRacerState) = n < humans ? 0 : 1;
+        racer.state = n < humans ? kRacerHuman : kRacerComputer;
     } else if (drones) {
-        At<s32>(racer, kRacerState) = 3;
+        racer.state = kRacerIdleDrone;
         c = 20;
     } else {
         c = PlayerBike(n) + 13;
-        At<f32>(racer, kRacerBoost) = D_800924D8[n - humans];
-        At<s32>(racer, kRacerState) = 1;
+        racer.boost = D_800924D8[n - humans];
+        racer.state = kRacerComputer;
     }
     if (PlayerBike(n) >= kSkinned) {
         f32 p = -48.0f, q = -52.0f;
@@ -144,27 +142,27 @@ void SetUpRacer(s32 n, bool drones, bool noStart, Loaded& loaded) {
             q = 12.0f;
         }
         const u32 rider = GameWord(&D_80092500[0]);
-        At<u32>(racer, kRacerModel) = rider;
+        racer.model = rider;
         At<f32>(rider, 92) = At<f32>(rider, 104) = p;
         At<f32>(rider, 164) = At<f32>(rider, 176) = q;
         loaded.Skinned(c);
     } else {
         const s32 m = ModelIndex(c);
         if (noStart) {
-            At<u32>(racer, kRacerModel) = At<u32>(VehicleRecord(m, n), 48);
+            racer.model = At<u32>(VehicleRecord(m, n), 48);
         } else {
             const s32 capped = m < 13 ? m : 13;
             if (D_8017CD30[capped] == 0) {
-                func_8004E5F0(Cheat(kShipsCheat) ? kCheatModel : capped, racer);
-                D_8017CD30[capped] = At<u32>(racer, kRacerModel);
+                func_8004E5F0(Cheat(kShipsCheat) ? kCheatModel : capped, Racer(n));
+                D_8017CD30[capped] = racer.model;
             }
-            At<u32>(racer, kRacerModel) = D_8017CD30[capped];
-            At<s32>(racer, kRacerModelIndex) = m;
-            At<s32>(racer, kRacerVehicleKind) = 0;
+            racer.model = D_8017CD30[capped];
+            racer.modelIndex = m;
+            racer.vehicleKind = 0;
         }
     }
-    At<u32>(racer, kRacerBikeData) = Definition(c);
-    At<u16>(racer, kRacerCreated) = 0;
+    racer.bikeData = Definition(c);
+    racer.created = 0;
 }
 
 void LoadGhostModel(Loaded& loaded) {
@@ -236,7 +234,7 @@ void func_80052F5C() {
     for (s32 n = 0; drones ? n <= 7 : n < racers; ++n) SetUpRacer(n, drones, noStart, loaded);
     if (mode == kModeTimeTrial) LoadGhostModel(loaded);
     // The array holds eight records; the game cleared two words past its end.
-    for (s32 n = racers; n < kSlots; ++n) At<u32>(Racer(n), kRacerModel) = 0;
+    for (s32 n = racers; n < kSlots; ++n) D_80170880[n].model = 0;
 
     D_801786C8 = 0;
     D_80174728 = 1.0f;

@@ -65,7 +65,9 @@ static_assert(offsetof(SceneInstance, frameCount) == 12);
 // A racer's vehicle model record (game data). Only the fields read so far.
 struct VehicleModel {
     u32 kind;  // 0 a bike with a rider (drawn skinned); else part 0's list, a vehicle without one
-    u8 pad4[48];
+    u8 pad4[24];
+    u32 shell[3];  // impact shell mesh per detail level; 0 none
+    u8 pad40[12];
     f32 frontPoint[3];  // contact points in model space
     f32 rearPoint[3];
     f32 frontRadius;  // sweep radii of the two points
@@ -73,8 +75,88 @@ struct VehicleModel {
     u8 pad84[100];
 };
 static_assert(sizeof(VehicleModel) == 184);
+static_assert(offsetof(VehicleModel, shell) == 28);
 static_assert(offsetof(VehicleModel, frontPoint) == 52 && offsetof(VehicleModel, rearPoint) == 64);
 static_assert(offsetof(VehicleModel, frontRadius) == 76 && offsetof(VehicleModel, rearRadius) == 80);
+
+// Skinned bike-and-rider models: 4.12 fixed point throughout.
+// An animation record of the rider animation table; channel data follow the
+// header (after a key spacing table when keyCount differs from frameCount).
+struct AnimClip {
+    u8 pad0[16];
+    u16 frameCount;
+    u16 keyCount;
+    u16 w20;  // what func_800AE644 answers
+    u8 pad22[2];
+};
+static_assert(sizeof(AnimClip) == 24);
+static_assert(offsetof(AnimClip, frameCount) == 16 && offsetof(AnimClip, keyCount) == 18);
+static_assert(offsetof(AnimClip, w20) == 20);
+
+// A skinned model's header: eight addresses once loaded.
+struct SkinnedModel {
+    u32 displayList;  // takes its vertices from segment 8
+    u32 vertexCount;  // of an s32: output vertices V
+    u32 sources;  // V s16: each output vertex's source vertex
+    u32 positions;  // s16 x, y, z per source vertex
+    u32 texCoords;  // V pairs of s16 s, t
+    u32 normals;  // s8 x, y, z per source vertex
+    u32 skeleton;
+    u32 groups;  // s16 count at +6, groups from +8
+};
+static_assert(sizeof(SkinnedModel) == 32);
+static_assert(offsetof(SkinnedModel, skeleton) == 24 && offsetof(SkinnedModel, groups) == 28);
+
+// A bone after the skeleton's root (80 bytes; bone i at skeleton + 80 i).
+struct SkeletonBone {
+    s16 parent;  // the parent's matrix number less one: -1 the root
+    u8 pad2;
+    u8 channelCount;
+    u8 channels[4];
+    s16 rest[9];  // columns: the x, y and z rotation axes
+    u8 pad26[2];
+    s32 pivot[3];
+    u8 pad40[40];
+};
+static_assert(sizeof(SkeletonBone) == 80);
+static_assert(offsetof(SkeletonBone, channelCount) == 3 && offsetof(SkeletonBone, channels) == 4);
+static_assert(offsetof(SkeletonBone, rest) == 8 && offsetof(SkeletonBone, pivot) == 28);
+
+struct Skeleton {
+    u8 pad0[4];
+    u16 boneCount;  // after the root; at most 16
+    u8 pad6[2];
+    u8 channelCount;  // the root's
+    u8 channels[7];
+    s16 rest[9];
+    u8 pad34[2];
+    s32 pivot[3];
+    u8 pad48[32];
+};
+static_assert(sizeof(Skeleton) == 80);
+static_assert(offsetof(Skeleton, boneCount) == 4 && offsetof(Skeleton, channelCount) == 8);
+static_assert(offsetof(Skeleton, channels) == 9 && offsetof(Skeleton, rest) == 16 && offsetof(Skeleton, pivot) == 36);
+
+// A sampled pose: the root translation and one quaternion per matrix.
+struct Pose {
+    u8 pad0[12];
+    s32 translation[3];  // track value x 64
+    u16 matrixCount;
+    u8 pad26[2];
+    s16 rotation[17][4];  // x, y, z, w; w 0x1000 alone is the identity
+    u8 pad164[140];
+};
+static_assert(sizeof(Pose) == 304);
+static_assert(offsetof(Pose, translation) == 12 && offsetof(Pose, matrixCount) == 24);
+static_assert(offsetof(Pose, rotation) == 28);
+
+struct BoneMatrix {
+    s16 m[9];  // row by row
+    u8 pad18[2];
+    s32 t[3];  // in 1/16 of a vertex unit
+};
+static_assert(sizeof(BoneMatrix) == 32);
+static_assert(offsetof(BoneMatrix, t) == 20);
 
 // A queued glyph (D_80182408 holds 1,024; node 0 ends a chain) and a run of
 // the queued copies of one glyph at one scale (D_80182410 holds 64).
@@ -102,6 +184,38 @@ struct LineEntry {
 };
 static_assert(sizeof(LineEntry) == 16);
 static_assert(offsetof(LineEntry, scale) == 8 && offsetof(LineEntry, colour) == 12);
+
+// An image bank's record n (24 bytes at n x 24) and a tile; a tile's texels
+// follow its header and the next tile follows them.
+struct ImageRecord {
+    s16 field0;  // the four leading fields are only handed out (func_80073444)
+    u16 field2;
+    s16 field4;
+    u16 field6;
+    u16 tiles;
+    u16 texelSize;  // 16, 8 or 4; anything else draws nothing
+    u32 palette;    // offset from the bank; its colours start 8 bytes further
+    u32 firstTile;  // offset from the bank
+    u32 unused20;
+};
+static_assert(sizeof(ImageRecord) == 24);
+static_assert(offsetof(ImageRecord, tiles) == 8 && offsetof(ImageRecord, palette) == 12);
+static_assert(offsetof(ImageRecord, firstTile) == 16);
+
+struct ImageTile {
+    u16 width, height;  // texels
+    s16 x, y;           // within the image, in image pixels
+};
+static_assert(sizeof(ImageTile) == 8);
+static_assert(offsetof(ImageTile, x) == 4);
+
+// A rectangle of the loaded HUD texture sheet, in texels.
+struct HudSprite {
+    u8 s, t;
+    u8 width, height;
+};
+static_assert(sizeof(HudSprite) == 4);
+static_assert(offsetof(HudSprite, width) == 2);
 
 extern "C" {
 // The text bank: (re)load it (1 on success, any argument ignored), its marker
@@ -154,10 +268,17 @@ void func_80065BDC(u32 list, u32 buffer, s32 justify);
 void func_800661A4(u32 list, u32 buffer);
 void func_80066400(u32 list, u32 buffer, u32 string);
 
-// Images: begin, end, image n of a bank at quarter pixels with a 16.16 scale.
+// Images: begin, end, quad mode at a depth; image n of a bank with its
+// top-left at quarter pixels (x, y), scaled (16.16), as intensity textures
+// or with its palette; the same without intensity, with one scale; the four
+// leading fields of record n (each a 16-bit output).
 void func_80073368(u32 list);
 void func_800733A8(u32 list);
+void func_800733EC(u32 list, s32 z);
+void func_80073480(u32 list, u32 bank, s32 n, s32 x, s32 y, s32 scaleX, s32 scaleY, s32 intensity);
+void func_80074E30(u32 list, u32 bank, s32 n, s32 x, s32 y, s32 scaleX, s32 scaleY);
 void func_80074E6C(u32 list, u32 bank, s32 n, s32 x, s32 y, s32 scale);
+void func_80073444(u32 bank, s32 n, u32 a, u32 b, u32 c, u32 d);
 
 // The scene player: clear an instance, bind a script, position (restart: from
 // the start), advance by frames, draw, release its elements.
@@ -206,8 +327,50 @@ void func_800701C8();
 void func_8009F528(s32 kind);
 void func_800AE1C8();
 void func_800AE368(s32 n);
+// An animation's frame count and its further count (a negative n is the
+// record's own address); the skinning cache emptied; model row posed by an
+// animation (frame in 1/256 frames) and emitted, cached per player 0 to 3.
+u16 func_800AE614(s32 n);
+u16 func_800AE644(s32 n);
+void func_800AEDD4();
+void func_800AE674(s32 row, s32 animation, s32 frame, s32 player);
+// Samples one clip (clipB 0) or a transition into the bone matrices at
+// D_8018F310; their matrices from a pose.
+void func_800B0B6C(u32 skeleton, u32 clipA, s32 timeA, u32 clipB, s32 timeB, s32 lean, u32 base);
+void func_800B08A0(u32 skeleton, u32 pose, u32 base);
+// A racer's rider animation for one logic frame; answers the wrap count.
+s32 func_800AEDFC(u32 racer);
+
+// Level objects of the scenery: the flame billboard and smoke ribbon rows
+// (each answers its row's length), the sway object the ribbons lean by.
+s32 func_8009B928(u32 row);
+s32 func_8009C9D0(u32 row);
+void func_8009D9B0();
 
 // Race set-up: the HUD palettes, the race message text (game mode 14).
 void func_80102850();
 void func_8010AAC8();
+
+// The HUD's primitives, appended at D_80173CC0 on the 320 x 240 screen. A
+// sprite (HudSprite address) of the loaded sheet 1:1 and scaled; 4- and 8-bit
+// colour-indexed images in strips; a w x h quad turned about the screen axis
+// (degrees), by three angles (address of three floats) and a scale, or to a
+// direction and up vector (addresses); a digit-table glyph in style 0 large,
+// 1 time, 2 small (answers its width); HUD sheet sprite n; up to three digits,
+// seven digits, a race time in frames, a racer's race time; n palette entries
+// copied.
+void func_801029D4(s32 x, s32 y, u32 sprite);
+void func_80102B74(s32 x, s32 y, u32 sprite, f32 scale);
+void func_80102E40(u32 image, s32 x, s32 y, s32 w, s32 h);
+void func_801035D4(u32 image, s32 x, s32 y, s32 w, s32 h);
+void func_80103D14(s32 x, s32 y, s32 w, s32 h, f32 angle);
+void func_80103ED8(s32 x, s32 y, s32 w, s32 h, u32 angles, f32 scale);
+void func_801040DC(s32 x, s32 y, s32 w, s32 h, u32 direction, u32 up, f32 scale);
+s32 func_801042FC(s32 glyph, s32 x, s32 y, s32 style);
+void func_8010438C(s32 x, s32 y, s32 n);
+void func_801043B4(s32 value, s32 x, s32 y, s32 style);
+void func_801044E8(s32 value, s32 x, s32 y);
+void func_801045E4(s32 frames, s32 x, s32 y);
+void func_801047F0(u32 racer, s32 x, s32 y);
+void func_80105D5C(u32 destination, u32 source, s32 n);
 }

@@ -8,4 +8,9 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/strings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/glyphs.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/text_layout.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/text_layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skinned_models.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skinning.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rider_states.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/images.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hud_primitives.cpp)

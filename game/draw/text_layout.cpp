@@ -120,7 +120,8 @@ void func_800661A4(u32 list, u32 buffer) {
     if ((D_80182E9C & 1) == 0) return;
     const LineEntry* e = Entries(buffer);
     const s32 box = D_80182E92;
-    while (func_80065B44(buffer, 0, D_80182E68) > box) {
+    // An empty buffer is never wider than a box of negative width.
+    while (D_80182E68 > 0 && func_80065B44(buffer, 0, D_80182E68) > box) {
         const s32 n = D_80182E68;
         s32 gap = n - 1;
         while (gap >= 0 && e[gap].glyph != 0) --gap;

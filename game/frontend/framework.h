@@ -29,12 +29,38 @@ void AttractMotion(s32 player, s32 state);
 // The target into [0, 360) by whole turns, the rotation shifted with it.
 void NormaliseTarget(s32 player);
 
-// The ring geometry of a page from its parameters (after message 15).
+// The ring geometry of a page from its parameters (after message 15): the
+// band's list and vertices in handles 1 and 2, the face disc's in 3 and 4.
+// Their vertex loads name these segments, set to the copy being drawn.
+constexpr u32 kRingSegment = 7, kFaceSegment = 8;
 void RingBuild(u32 page, const RingParameters& parameters, s32 perPlayer);
+// The seven commands loading picture n of the page's pictures as an item's
+// texture, written at `at`; false (nothing written) when the picture lies
+// outside the page's picture resource.
+constexpr s32 kPictureCommands = 7;
+bool PictureLoad(u32 at, u32 page, s32 picture);
+// Says, once per page, that one of its pictures lies outside its resource.
+void PictureOutside(u32 page, s32 picture);
 // The closing pages: those six draws old released, all released, and one
 // draw's ageing.
 void ReleaseAged(u32 inputs);
 void ReleaseAll(u32 inputs);
 void AgeClosingPages();
+
+// The page-change motion the screen draw works out for the rings: angle
+// offsets of the band and the face (X, Y, Z, degrees), their scales, depths
+// and the face's centre.
+struct Motion {
+    f32 band[3];
+    f32 face[3];
+    f32 bandScale, faceScale;
+    f32 bandDepth, faceDepth;
+    f32 centreX, centreY;
+};
+Motion PageMotion();
+// The copy of a ring's vertices for a player and parity: 2 copies on a
+// shared page, 8 on a per-player one, told apart by the block's size.
+u32 VertexCopy(u16 handle, s32 vertices, s32 player, s32 parity);
+u32 VertexNormals(u16 handle, s32 vertices);
 
 }  // namespace frontend

@@ -184,6 +184,7 @@ void func_800C51D8(u32 inputs) {
         if (func_8006216C(GameWord(&D_800E40F8)) == 0) func_80061FB4(GameWord(&D_800E40F8), -2, 0);
     }
     func_800C1560();
+    func_800C2308();
     D_800E4998 = {0, 0.0f, 1.0f};
     D_800E49A4 = u16(func_80063B0C(kBackdropEntry));
     for (s32 i = 0; i < 4; ++i) {

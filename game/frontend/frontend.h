@@ -89,6 +89,55 @@ struct BackdropBlock {
 };
 static_assert(sizeof(BackdropBlock) == 12);
 
+// The N64's 16-byte vertex: position, texture coordinates (1/32 texel) and
+// colour (or normal) bytes.
+struct FrontVertex {
+    s16 x, y, z;
+    u16 flag;
+    s16 s, t;
+    u8 r, g, b, a;
+};
+static_assert(sizeof(FrontVertex) == 16);
+static_assert(offsetof(FrontVertex, s) == 8 && offsetof(FrontVertex, a) == 15);
+
+// A ring light: 0 direction, 1 point, 2 and 3 a point with a direction.
+struct FrontLight {
+    u32 kind;
+    f32 position[3];
+    f32 direction[3];
+    s32 radius;
+    u8 pad32[4];
+    s32 sharpness;  // kind 0: times the intensity is squared
+    s32 colour[4];
+};
+static_assert(sizeof(FrontLight) == 56);
+static_assert(offsetof(FrontLight, direction) == 16 && offsetof(FrontLight, radius) == 28);
+static_assert(offsetof(FrontLight, sharpness) == 36 && offsetof(FrontLight, colour) == 40);
+
+// What a page may change of a ring's draw (message 19).
+struct RingDrawBlock {
+    f32 faceRotation[3];
+    f32 bandRotation[3];
+    f32 faceOffset[3];
+    f32 bandOffset[3];
+    f32 bandScale, faceScale;
+    s32 lights;
+    f32 colour[4];  // multipliers of the lights' colours
+    s32 extra[2];
+};
+static_assert(sizeof(RingDrawBlock) == 84);
+static_assert(offsetof(RingDrawBlock, bandScale) == 48 && offsetof(RingDrawBlock, lights) == 56);
+static_assert(offsetof(RingDrawBlock, colour) == 60 && offsetof(RingDrawBlock, extra) == 76);
+
+// A row of the backdrop's light table: colour, and the turn of its direction
+// (radians / 1024 per frame, and at frame 0).
+struct BackdropLightRow {
+    u8 r, g, b, pad3;
+    s16 speed, phase;
+    u8 pad8[2];
+};
+static_assert(sizeof(BackdropLightRow) == 10);
+
 struct CaptionCacheEntry {
     s32 entry;  // archive entry; -1 empty
     u16 handle;
@@ -112,6 +161,9 @@ void func_800C0810(s32 state);
 void func_800C9138(u32 page, s32 back);
 void func_800C9704(u32 inputs, s32 mode);
 void func_800C92DC(s32 text);
+// Begins the swaying caption text block at scale for a page that lays its own
+// caption; the page lays its text and ends the block.
+void func_800C9388(f32 scale);
 // The game-mode set-up a page hands a mode to.
 void func_800DE4B0(u32 inputs, s32 mode);
 // A page built (message 0, then its ring), released (message 1, handles
@@ -127,6 +179,22 @@ void func_800C8790(u32 inputs, s32 focused);
 // The heading's animation, once an update; its reset.
 void func_800C1594();
 void func_800C1560();
+// The backdrop's vertex alphas, fading away from its middle band.
+void func_800C2308();
+// The heading layer (faded: with the screen's fade), one heading.
+void func_800C195C(s32 faded);
+void func_800C1764(s32 text, s32 alpha, s32 style, s32 layer);
+// The backdrop and the caption model, every draw; a caption model through
+// the cache (its display lists' address; 0 none).
+void func_800C249C(u32 inputs);
+u32 func_800C1BE4(s32 entry);
+// One ring drawn (projection: the matrix to restore; motion: the page-change
+// motion's address); a light registered; vertices lit into the current copy;
+// a vector through a matrix's 3 x 3 part.
+void func_800C6EB8(u32 inputs, s32 player, s32 perPlayer, u32 projection, u32 motion);
+void func_800C3A10(u32 light);
+void func_800C2DA8(u32 vertices, u32 normals, s32 count, u32 position, u32 direction, u32 block);
+void func_800C2D14(u32 matrix, u32 vector, u32 result);
 // Carousel motion: an angle into [0, m); a damped spring (mode > 0 soft,
 // < 0 stiff); an ease; a spin answering whether it reached the target; the
 // ring's rotation eased to its target; a face kick; a cursor set from outside.

@@ -37,11 +37,15 @@ void ComeIn(u32 page) {
 RingParameters Defaults(const FrontEndPage& p) {
     RingParameters r{};
     f32 scale = 0.0f;
-    if (p.handles[0] != 0 && p.count > 0) {
-        // Picture 0's directory record: its width and height.
-        const u32 picture = func_800639B0(p.handles[0]);
-        const u16 w = *GamePtr<u16>(picture + 2), h = *GamePtr<u16>(picture + 6);
-        if (w != 0) scale = f32(h) / f32(w) * 12.0f / f32(p.count);
+    if (p.count > 0) {
+        // Picture 0's directory record gives its width and height; without
+        // a picture (or of no width) the scale is that of a square one.
+        scale = 12.0f / f32(p.count);
+        if (p.handles[0] != 0 && func_800639D0(p.handles[0]) >= 24) {
+            const u32 picture = func_800639B0(p.handles[0]);
+            const u16 w = *GamePtr<u16>(picture + 2), h = *GamePtr<u16>(picture + 6);
+            if (w != 0) scale = f32(h) / f32(w) * 12.0f / f32(p.count);
+        }
     }
     r.outerScale = r.innerScale = scale;
     r.innerRadius = 56.0f;

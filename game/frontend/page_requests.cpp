@@ -5,12 +5,21 @@
 #include <iterator>
 
 #include "game/draw/draw.h"
+#include "game/draw/emit.h"
 #include "game/frontend/framework.h"
 #include "game/sound/sound.h"
+#include "port/ultra/mtx.h"
+#include "port/ultra/trig.h"
 
 namespace {
 
 constexpr s32 kForwardSound = 14, kBackSound = 15;
+constexpr u32 kLoadModelView = 0xDA380003;
+constexpr u32 kEnvironment = 0xFB000000;
+// Texture times shade for colour, texture times the environment for alpha:
+// the caption's alpha comes through the environment colour.
+constexpr u32 kCaptionCombine[2] = {0xFC121A24, 0xFF37FFFF};
+constexpr u32 kCaptionColour = 0xFFFFFF;
 
 u32 Screen() { return GameWord(&D_800E1F30); }
 
@@ -63,6 +72,25 @@ void func_800C92DC(s32 text) {
         if (*GamePtr<u16>(c) == 10 || *GamePtr<u16>(c) == 13) ++lines;
     // Longer texts grow upwards from the same baseline.
     func_80066574(GameWord(&D_80173CC0), GameWord(D_800B6194), 0, 16, 0xFFFFFF, -8 * lines, at);
+}
+
+void func_800C9388(f32 scale) {
+    const f32 t = f32(D_80092B5C);
+    const f32 away = 1.0f - D_800E1F78;
+    const f32 h = away * away;
+    const u32 slot = EmitMatrixSlots(1);
+    if (slot != 0) {
+        func_8007BA28(GamePtr<void>(slot), 10.0f * func_8007B5A8(0.0222f * t), 30.0f * func_8007B5A8(0.02857f * t),
+                      5.0f * func_80079DB8(0.01667f * t), scale, 310.0f - 30.0f * h, 15.0f * h + 20.0f,
+                      320.0f * h + 256.0f);
+        EmitCommand(kLoadModelView, slot);
+    }
+    const u32 list = GameWord(&D_80173CC0);
+    func_80065224(list);
+    func_80065370(list, 0);
+    func_80066574(list, GameWord(D_800B619C), 0, 16, kCaptionColour);
+    EmitCommand(kCaptionCombine[0], kCaptionCombine[1]);
+    EmitCommand(kEnvironment, 0xFFFFFF00u | D_800E4A98);
 }
 
 void func_800C9704(u32 inputs, s32 mode) {

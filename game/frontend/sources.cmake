@@ -1,8 +1,10 @@
 # The front end's pieces written so far, and placeholders for the pak message
-# and note screens' updates and the ring geometry.
+# and note screens' updates.
 list(APPEND ZP2_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/backdrop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/background_scene.cpp
   ${CMAKE_CURRENT_LIST_DIR}/carousel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/front_draw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/front_screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/heading.cpp
   ${CMAKE_CURRENT_LIST_DIR}/help_bar.cpp
@@ -12,4 +14,5 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/page_life.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_requests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/not_yet.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/not_yet_ring.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ring_build.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ring_draw.cpp)

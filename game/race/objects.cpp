@@ -25,6 +25,7 @@ F* Code(u32 word) {
 
 struct Deferred {
     u32 list;
+    u32 order;  // equal distances keep the list's order
     u64 distance2;
 };
 
@@ -54,7 +55,8 @@ public:
 
     void Add(u32 list, u64 distance2) {
         if (count_ < kDeferredMax) {
-            entries_[count_++] = {list, distance2};
+            entries_[count_] = {list, u32(count_), distance2};
+            ++count_;
             return;
         }
         // The console wrote on past its table; the rest are not drawn, said once a frame.
@@ -65,8 +67,10 @@ public:
     }
 
     void Draw() {
-        std::stable_sort(entries_, entries_ + count_,
-                         [](const Deferred& a, const Deferred& b) { return a.distance2 > b.distance2; });
+        // Not stable_sort: that may allocate, and drawing allocates nothing.
+        std::sort(entries_, entries_ + count_, [](const Deferred& a, const Deferred& b) {
+            return a.distance2 != b.distance2 ? a.distance2 > b.distance2 : a.order < b.order;
+        });
         for (s32 i = 0; i < count_; ++i) EmitCommand(0xDE000000, entries_[i].list);
     }
 

@@ -271,6 +271,26 @@ s32 func_800B1558(s32 frames);
 // A racer's step: view buttons, the update from a 6-byte input record, the
 // computer driver filling one.
 void func_800F2958(u32 racer, u32 pad, u32 previousButtons, u32 controlRecord);
+// Contact sounds, the slide hum of a model without a rider, the ground
+// darkened under a damaged racer (face, its vertex group, a point), and the
+// distance from a point to a vertex placed at a group's origin.
+void func_800F30A8(u32 racer);
+void func_800F36D8(f32 slip, u32 racer);
+void func_800F2C30(u32 face, u32 group, u32 point);
+f32 func_800F2BC8(u32 vertex, u32 point, s32 x, s32 y, s32 z);
+// The body's unit direction; the tracker moved with its side fixed by a
+// heading; the branch score of two section records (B taken below 0).
+void func_800F3050(u32 racer, u32 out);
+void func_800F3840(u32 tracker, u32 point, u32 out, u32 heading);
+f32 func_800F7E9C(u32 sectionA, u32 sectionB, u32 racer);
+// The progress step: tracker, laps, lap times, records and finishing.
+void func_800F3938(u32 racer, u32 out);
+// Track-distance buckets by lap progress: its own, the neighbour near an
+// edge (0 in the middle), the previous and the next.
+u32 func_800F7FA8(u32 progress);
+u32 func_800F7FC8(u32 progress);
+u32 func_800F8034(u32 progress);
+u32 func_800F805C(u32 progress);
 void func_800F3F74(u32 inputRecord, s32 n, s32 n2, u32 previousButtons, u32 controlRecord, s32 renderFlag,
                    s32 stepCounter);
 void func_800F8088(u32 inputRecord, u32 racer, u32 controlRecord);

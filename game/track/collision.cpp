@@ -10,6 +10,7 @@
 
 #include "game/core/address.h"
 #include "game/core/core.h"
+#include "game/track/collision_walk.h"
 #include "game/track/track.h"
 #include "game/track/track_limits.h"
 #include "port/log/log.h"
@@ -22,38 +23,11 @@ constexpr u16 kTested = 0x8000;
 constexpr u16 kEmptyLeaf = 0xFE00;
 constexpr u32 kMarkedLimit = 128;
 
-// The shared query state, in game memory as the other queries expect it.
-struct QueryState {
-    u32 p2;
-    u32 p1;
-    s32 radius;
-    u32 hit;
-    u32 unused10[8];
-    u32 polygons;
-    u32 groups;
-    u32 planes;
-    u32 data;
-    u32 vectorMatrix;
-    u32 tree;
-    u32 leaves;
-    u32 markedEnd;
-    u32 markedLimit;
-    s32 layoutMask;
-    u32 push14;
-    u32 pushOther;
-    u32 links;
-    s32 depth;
-};
-static_assert(sizeof(QueryState) == sizeof D_801636B8);
-static_assert(offsetof(QueryState, polygons) == 0x30 && offsetof(QueryState, data) == 0x3C);
-static_assert(offsetof(QueryState, markedEnd) == 0x4C && offsetof(QueryState, layoutMask) == 0x54);
-static_assert(offsetof(QueryState, push14) == 0x58 && offsetof(QueryState, depth) == 0x64);
+static_assert(sizeof(CollisionQuery) == sizeof D_801636B8);
 
-// The walk's host-side companions: the block's limits, a node budget, and
-// whether this block already said its data is out of range.
+// The walk's host-side companions: the block's limits and a node budget.
 struct Walk {
     const TrackLimits* limits = nullptr;
-    s32 block = 0;
     u32 nodesLeft = 0;
 };
 
@@ -66,15 +40,25 @@ f32 sLocalP1[3];
 f32 sLocalP2[3];
 std::vector<u32> sComplained;
 
-QueryState& State() { return *reinterpret_cast<QueryState*>(D_801636B8); }
+CollisionQuery& State() { return CollisionState(); }
 const f32* Floats(u32 address) { return GamePtr<f32>(address); }
 f32* MutableFloats(u32 address) { return GamePtr<f32>(address); }
+
+u32 DataOfNode(u32 node) { return GamePtr<TrackBlockHeader>(GamePtr<TrackBlock>(node)->header)->data; }
+
+// The block's place in the chain, for the log.
+s32 ChainIndex(u32 data) {
+    s32 i = 0;
+    for (u32 node = D_80174BF8; node != 0 && i < 4096; node = GamePtr<TrackBlock>(node)->next, ++i)
+        if (GamePtr<TrackBlock>(node)->header != 0 && DataOfNode(node) == data) return i;
+    return -1;
+}
 
 void OutOfRange() {
     const u32 data = State().data;
     if (std::find(sComplained.begin(), sComplained.end(), data) != sComplained.end()) return;
     sComplained.push_back(data);
-    zp2_log("[zp2] collision: block %d data out of range\n", sWalk.block);
+    zp2_log("[zp2] collision: block %d data out of range\n", ChainIndex(data));
 }
 
 u32 VertexAddress(const TrackVertexGroup& group, u32 k) {
@@ -160,7 +144,7 @@ void Push(const f32* n, f32 depth) {
 // The contact of one polygon with dA and dB known: push, records and kind
 // bits. Answers the kind touched, or -1 when there was no contact.
 s32 Contact(u32 index, f32 dA, f32 dB) {
-    QueryState& st = State();
+    CollisionQuery& st = State();
     const f32 r = f32(st.radius);
     if (!(dA < r && dB > 0.0f)) return -1;
     const CollisionPolygon& p = PolygonAt(index);
@@ -207,7 +191,7 @@ void TestAcross(u32 index, u32 edge, s32 depth) {
 
 // Marks a polygon as tested while the marked list has room.
 void Mark(u32 index) {
-    QueryState& st = State();
+    CollisionQuery& st = State();
     if (st.markedEnd >= st.markedLimit) return;
     CollisionPolygon& p = PolygonAt(index);
     p.group |= kTested;
@@ -217,20 +201,27 @@ void Mark(u32 index) {
 
 bool Marked(u32 index) { return (PolygonAt(index).group & kTested) != 0; }
 
-// The walk's test of one polygon; answers whether a solid one was hit.
-bool WalkPolygon(u32 index, f32 dA, f32 dB) {
-    QueryState& st = State();
-    if ((PolygonAt(index).layouts & st.layoutMask) == 0 || Marked(index)) return false;
-    Mark(index);
+// The sweep's rule for a polygon the walk reached: contact, then the mesh
+// around a solid one.
+bool SweepPolygon(u32 index, f32 dA, f32 dB) {
     const s32 kind = Contact(index, dA, dB);
     if (kind < 0 || !Solid(u32(kind))) return false;
-    for (u32 edge = 1; edge <= 3; ++edge) TestAcross(index, edge, st.depth);
+    for (u32 edge = 1; edge <= 3; ++edge) TestAcross(index, edge, State().depth);
     return true;
+}
+
+constexpr CollisionRule kSweepRule{SweepPolygon, false};
+
+// Tests the polygon by the rule unless it is out of the layout or marked.
+bool Reached(const CollisionRule& rule, u32 index, f32 dA, f32 dB) {
+    if ((PolygonAt(index).layouts & State().layoutMask) == 0 || Marked(index)) return false;
+    Mark(index);
+    return rule.polygon(index, dA, dB);
 }
 
 u16 TreeWord(u32 i) { return GamePtr<u16>(State().tree)[i]; }
 
-bool WalkLeaf(u32 count, u32 start) {
+bool WalkLeaf(const CollisionRule& rule, u32 count, u32 start) {
     const TrackLimits& l = *sWalk.limits;
     if (start >= l.leafEntries || count > l.leafEntries - start) {
         OutOfRange();
@@ -247,14 +238,14 @@ bool WalkLeaf(u32 count, u32 start) {
         if (Marked(index)) continue;
         const CollisionPolygon& p = PolygonAt(index);
         const f32 dB = Distance(p, State().p1), dA = Distance(p, State().p2);
-        hit |= WalkPolygon(index, dA, dB);
+        hit |= Reached(rule, index, dA, dB);
     }
     return hit;
 }
 
-bool WalkNode(u32 word, u32 leafStart) {
+bool WalkNode(const CollisionRule& rule, u32 word, u32 leafStart) {
     if (word == kEmptyLeaf) return false;
-    if (word > kEmptyLeaf) return WalkLeaf(word - kEmptyLeaf, leafStart);
+    if (word > kEmptyLeaf) return WalkLeaf(rule, word - kEmptyLeaf, leafStart);
     const TrackLimits& l = *sWalk.limits;
     // A node outside the tree, or a walk past the tree's size (a loop),
     // ends the branch.
@@ -277,35 +268,40 @@ bool WalkNode(u32 word, u32 leafStart) {
         }
         return TreeWord(at);
     };
+    auto walkFront = [&] { return WalkNode(rule, front, start(front, word + 3)); };
+    auto walkBack = [&] { return WalkNode(rule, back, start(back, word + 4)); };
     const CollisionPolygon& p = PolygonAt(index);
     const u32 p1 = State().p1, p2 = State().p2;
     const f32 r = f32(State().radius);
     const f32 dB = Distance(p, p1);
     f32 dA = Distance(p, p2);
-    bool hit = WalkPolygon(index, dA, dB);
-    if (dB >= r) {
-        const bool h = WalkNode(front, start(front, word + 3));
+    bool hit = Reached(rule, index, dA, dB);
+    if (rule.eitherEnd) {
+        if (dB > 0.0f || dA > 0.0f) hit |= walkFront();
+        if (dB < 0.0f || dA < 0.0f) hit |= walkBack();
+    } else if (dB >= r) {
+        const bool h = walkFront();
         if (h) dA = Distance(p, p2);
         hit |= h;
-        if (dA < r) hit |= WalkNode(back, start(back, word + 4));
+        if (dA < r) hit |= walkBack();
     } else {
-        const bool h = WalkNode(back, start(back, word + 4));
+        const bool h = walkBack();
         if (h) dA = Distance(p, p2);
         hit |= h;
-        if (dA > -r) hit |= WalkNode(front, start(front, word + 3));
+        if (dA > -r) hit |= walkFront();
     }
     return hit;
 }
 
-// The parts of the query state every sweep of a block shares.
-bool Begin(u32 data, u32 p1, u32 p2, s32 radius, u32 hit, s32 block) {
+}  // namespace
+
+bool CollisionBegin(u32 data, u32 p1, u32 p2, s32 radius, u32 hit) {
     const TrackLimits* limits = TrackLimitsFor(data);
     if (limits == nullptr) return false;
     sWalk.limits = limits;
-    sWalk.block = block;
     sWalk.nodesLeft = limits->collisionTreeWords;
     const auto& d = *GamePtr<TrackBlockData>(data);
-    QueryState& st = State();
+    CollisionQuery& st = State();
     st.p2 = p2;
     st.p1 = p1;
     st.radius = radius;
@@ -333,27 +329,59 @@ bool Begin(u32 data, u32 p1, u32 p2, s32 radius, u32 hit, s32 block) {
     return true;
 }
 
-// The push sums into the hit record, turned into world axes.
-void AddPushes(CollisionHit& hit) {
-    const u32 m = State().vectorMatrix;
-    f32* out = sScratch;
-    func_800576FC(m, GameWord(sPush14), GameWord(out));
-    for (int c = 0; c < 3; ++c) hit.push[c] += out[c];
-    func_800576FC(m, GameWord(sPushOther), GameWord(out));
-    for (int c = 0; c < 3; ++c) hit.normal[c] += out[c];
+CollisionQuery& CollisionState() { return *reinterpret_cast<CollisionQuery*>(D_801636B8); }
+
+bool CollisionWalk(const CollisionRule& rule, u32 word, u32 leafStart) { return WalkNode(rule, word, leafStart); }
+
+void CollisionUnmark() {
+    for (u32 at = GameWord(D_80164718); at < State().markedEnd; at += 4)
+        GamePtr<CollisionPolygon>(GameLoad32(at))->group &= u16(~kTested);
 }
 
 // The segment's box grown by r against the box of the block's polygons.
-u32 DataOfNode(u32 node) { return GamePtr<TrackBlockHeader>(GamePtr<TrackBlock>(node)->header)->data; }
-
-bool Reachable(const TrackLimits& l, const f32* p1, const f32* p2, s32 radius) {
-    if (!l.hasBox) return false;
+bool CollisionReachable(u32 data, u32 p1Address, u32 p2Address, s32 radius) {
+    const TrackLimits* l = TrackLimitsFor(data);
+    if (l == nullptr || !l->hasBox) return false;
+    const f32 *p1 = Floats(p1Address), *p2 = Floats(p2Address);
     const f32 r = f32(radius);
     for (int c = 0; c < 3; ++c) {
         const f32 lo = std::min(p1[c], p2[c]) - r, hi = std::max(p1[c], p2[c]) + r;
-        if (hi < f32(l.boxMin[c]) || lo > f32(l.boxMax[c])) return false;
+        if (hi < f32(l->boxMin[c]) || lo > f32(l->boxMax[c])) return false;
     }
     return true;
+}
+
+void CollisionEachBlock(u32 p1, u32 p2, void (*perBlock)(u32 data, u32 p1, u32 p2)) {
+    u32 node = D_80174BF8;
+    if (node == 0) return;
+    perBlock(DataOfNode(node), p1, p2);
+    for (node = GamePtr<TrackBlock>(node)->next; node != 0; node = GamePtr<TrackBlock>(node)->next) {
+        const u32 data = DataOfNode(node);
+        f32 *a = sLocalP1, *b = sLocalP2;
+        func_800576FC(data + offsetof(TrackBlockData, previousWorldToLocal), p1, GameWord(a));
+        func_800576FC(data + offsetof(TrackBlockData, worldToLocal), p2, GameWord(b));
+        perBlock(data, GameWord(a), GameWord(b));
+        func_800576FC(data + offsetof(TrackBlockData, localToWorld), GameWord(b), p2);
+    }
+}
+
+u32 CollisionPolygonAddress(u32 index) { return State().polygons + 12 * index; }
+u32 CollisionGroupAddress(u32 index) { return GroupOf(PolygonAt(index)); }
+u32 CollisionKind(u32 index) { return PolygonAt(index).axis & 31u; }
+const f32* CollisionNormal(u32 index) { return Floats(NormalOf(PolygonAt(index))); }
+f32 CollisionDistance(u32 index, u32 point) { return Distance(PolygonAt(index), point); }
+s32 CollisionInside(u32 index, u32 point) { return Inside(PolygonAt(index), Floats(point)); }
+void CollisionTurn(u32 vector, u32 out) { func_800576FC(State().vectorMatrix, vector, out); }
+
+namespace {
+
+// The push sums into the hit record, turned into world axes.
+void AddPushes(CollisionHit& hit) {
+    f32* out = sScratch;
+    CollisionTurn(GameWord(sPush14), GameWord(out));
+    for (int c = 0; c < 3; ++c) hit.push[c] += out[c];
+    CollisionTurn(GameWord(sPushOther), GameWord(out));
+    for (int c = 0; c < 3; ++c) hit.normal[c] += out[c];
 }
 
 void ClearHit(CollisionHit& hit) {
@@ -365,41 +393,20 @@ void ClearHit(CollisionHit& hit) {
     hit.kind3Polygon = 0;
 }
 
-// The block's place in the chain, for the log.
-s32 ChainIndex(u32 data) {
-    s32 i = 0;
-    for (u32 node = D_80174BF8; node != 0 && i < 4096; node = GamePtr<TrackBlock>(node)->next, ++i)
-        if (GamePtr<TrackBlock>(node)->header != 0 && DataOfNode(node) == data) return i;
-    return -1;
-}
+// The radius and hit record of the sweep running over the chain.
+s32 sSweepRadius = 0;
+u32 sSweepHit = 0;
 
-void SweepBlock(u32 data, u32 p1, u32 p2, s32 radius, u32 hit, s32 block) {
-    const TrackLimits* limits = TrackLimitsFor(data);
-    if (limits == nullptr || !Reachable(*limits, Floats(p1), Floats(p2), radius)) return;
-    if (!Begin(data, p1, p2, radius, hit, block)) return;
-    WalkNode(0, 0);
-    AddPushes(*GamePtr<CollisionHit>(hit));
-    for (u32 at = GameWord(D_80164718); at < State().markedEnd; at += 4)
-        GamePtr<CollisionPolygon>(GameLoad32(at))->group &= u16(~kTested);
-}
+void SweepBlock(u32 data, u32 p1, u32 p2) { func_800FB74C(data, p1, p2, sSweepRadius, sSweepHit); }
 
 void Sweep(u32 p1, u32 p2, s32 radius, u32 hitAddress) {
     auto& hit = *GamePtr<CollisionHit>(hitAddress);
     ClearHit(hit);
     hit.polygon = -1;
     hit.block = 0;
-    u32 node = D_80174BF8;
-    if (node == 0) return;
-    SweepBlock(DataOfNode(node), p1, p2, radius, hitAddress, 0);
-    s32 block = 1;
-    for (node = GamePtr<TrackBlock>(node)->next; node != 0; node = GamePtr<TrackBlock>(node)->next, ++block) {
-        const u32 data = DataOfNode(node);
-        f32 *a = sLocalP1, *b = sLocalP2;
-        func_800576FC(data + offsetof(TrackBlockData, previousWorldToLocal), p1, GameWord(a));
-        func_800576FC(data + offsetof(TrackBlockData, worldToLocal), p2, GameWord(b));
-        SweepBlock(data, GameWord(a), GameWord(b), radius, hitAddress, block);
-        func_800576FC(data + offsetof(TrackBlockData, localToWorld), GameWord(b), p2);
-    }
+    sSweepRadius = radius;
+    sSweepHit = hitAddress;
+    CollisionEachBlock(p1, p2, SweepBlock);
     for (int c = 0; c < 3; ++c) hit.push[c] += hit.normal[c];
 }
 
@@ -468,7 +475,7 @@ s32 func_800FE004(u32 v0, u32 v1, u32 v2, u32 point, u32 flags, u32 group) {
 }
 
 void func_800F9C98(u32 state, u32 polygon, s32 depth) {
-    const auto& st = *GamePtr<QueryState>(state);
+    const auto& st = *GamePtr<CollisionQuery>(state);
     if (polygon < st.polygons || (polygon - st.polygons) % 12 != 0) return;
     const u32 index = (polygon - st.polygons) / 12;
     if (!Usable(index)) {
@@ -499,17 +506,20 @@ void func_800F9C98(u32 state, u32 polygon, s32 depth) {
 }
 
 void func_800FB74C(u32 data, u32 p1, u32 p2, s32 radius, u32 hit) {
-    SweepBlock(data, p1, p2, radius, hit, ChainIndex(data));
+    if (!CollisionReachable(data, p1, p2, radius) || !CollisionBegin(data, p1, p2, radius, hit)) return;
+    func_800FABA4(0, 0);
+    AddPushes(*GamePtr<CollisionHit>(hit));
+    CollisionUnmark();
 }
 
-s32 func_800FABA4(u32 word, u32 leafStart) { return WalkNode(word, leafStart) ? 1 : 0; }
+s32 func_800FABA4(u32 word, u32 leafStart) { return WalkNode(kSweepRule, word, leafStart) ? 1 : 0; }
 
 void func_800FC670(u32 data, s32 g, u32 p1, u32 p2, s32 radius, u32 hitAddress) {
     f32 *a = sLocalP1, *b = sLocalP2;
     func_800576FC(data + offsetof(TrackBlockData, previousWorldToLocal), p1, GameWord(a));
     func_800576FC(data + offsetof(TrackBlockData, worldToLocal), p2, GameWord(b));
-    if (!Begin(data, GameWord(a), GameWord(b), radius, hitAddress, ChainIndex(data))) return;
-    QueryState& st = State();
+    if (!CollisionBegin(data, GameWord(a), GameWord(b), radius, hitAddress)) return;
+    CollisionQuery& st = State();
     st.tree = 0;
     st.leaves = 0;
     st.markedEnd = st.markedLimit = 0;

@@ -99,11 +99,6 @@ PositionTracker& Tracker(u32 t) { return *GamePtr<PositionTracker>(t); }
 
 bool Zero(V3 v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
-struct Walk {
-    s32 found = -1;
-    s32 crossed = 0;
-};
-
 }  // namespace
 
 extern "C" {

@@ -15,7 +15,7 @@ struct TrackSection {
     s32 position[3];  // x negated on a mirrored layout
     s16 down[3];  // toward the road, x 4096
     u16 lapDistance;  // this layout's, 1/65536 lap; 0 the start line
-    u8 pad20[2];
+    u16 choice;  // its branch-choice record
     s16 flags;  // 0x1 respawn search start, 0x2 respawn point, 0x4 << layout, zone in bits 11-15
     u16 link;  // itself, a branch, 0x8000 | jump target, or 0x8000 between runs
     u8 extentNeg;  // road against the side vector, x 16
@@ -36,6 +36,7 @@ struct TrackSection {
 static_assert(sizeof(TrackSection) == 56);
 static_assert(offsetof(TrackSection, down) == 12);
 static_assert(offsetof(TrackSection, lapDistance) == 18);
+static_assert(offsetof(TrackSection, choice) == 20);
 static_assert(offsetof(TrackSection, flags) == 22);
 static_assert(offsetof(TrackSection, link) == 24);
 static_assert(offsetof(TrackSection, extentNeg) == 26);
@@ -109,6 +110,28 @@ static_assert(offsetof(CollisionHit, block) == 52);
 
 // ---------------------------------------------------------------------------
 
+// A light on the frame's dynamic light list (D_8017C93C).
+struct DynamicLight {
+    u32 next;  // set when pushed
+    u8 pad4[4];
+    u8 red, green, blue;
+    u8 pad11;
+    f32 pos[3];  // world
+    f32 reach2;  // squared
+    f32 dir[3];
+    f32 cone;  // cosine
+    s32 kind;  // 0 point light, 1 and 2 cone lights
+    u8 pad48[4];
+};
+static_assert(sizeof(DynamicLight) == 52);
+static_assert(offsetof(DynamicLight, red) == 8);
+static_assert(offsetof(DynamicLight, blue) == 10);
+static_assert(offsetof(DynamicLight, pos) == 12);
+static_assert(offsetof(DynamicLight, reach2) == 24);
+static_assert(offsetof(DynamicLight, dir) == 28);
+static_assert(offsetof(DynamicLight, cone) == 40);
+static_assert(offsetof(DynamicLight, kind) == 44);
+
 extern "C" {
 // An object's light state to defaults; a vector to (0, -0.7, 0).
 void func_8004E594(u32 lightState);
@@ -158,11 +181,30 @@ void func_800A9AE8(s32 flag);
 u32 func_800EAFE8(u32 set);
 void func_80146CFC();
 
+// Level objects: the pickup and glow managers, and the spawners of the rows,
+// each answering its row's length whether or not it made an object.
+void func_800EC7E8();
+void func_800A87EC();
+s32 func_800EB0E8(u32 row, s32 zero, s32 mode);
+s32 func_800EFCC8(u32 row);
+s32 func_800A6C8C(u32 row, s32 sun, u32 parent, s32 index);
+s32 func_800A89C8(u32 row);
+s32 func_800A92A8(u32 row);
+s32 func_8012CE18(u32 row);
+s32 func_8012D5E0(u32 row);
+s32 func_8012F650(u32 row);
+s32 func_801329C0(u32 row);
+s32 func_800E9BB8(u32 row);
+s32 func_800EA170(u32 row);
+s32 func_80146A4C(u32 row);
+
 // Per step: animated scenery, pickup touch, object light reset, standings,
 // track-block transforms and their copy to the previous slot.
 void func_800A6844();
 void func_800ED21C(u32 pickupNode, u32 racer);
 void func_800EEC78(u32 lights);
+// Pushes a DynamicLight onto the frame's light list.
+void func_800EED20(u32 light);
 void func_800EFF00();
 void func_8013BD04(s32 step, s32 previousStep);
 void func_8013BD90();
@@ -248,7 +290,7 @@ struct TrackBlockData {
     u32 w48;
     u32 planeNormals;  // three floats each
     u32 polygons;      // CollisionPolygon array
-    u32 table54;
+    u32 branchChoices;  // 16-byte records: s32 a, b, unused, c
     s32 polygonCount;
     u32 motion;  // TrackBlockMotion; its first word is the motion kind
     f32 worldToLocal[16];
@@ -269,7 +311,7 @@ static_assert(offsetof(TrackBlockData, count24) == 0x24 && offsetof(TrackBlockDa
 static_assert(offsetof(TrackBlockData, vertexLights) == 0x30 && offsetof(TrackBlockData, sections) == 0x38);
 static_assert(offsetof(TrackBlockData, table40) == 0x40 && offsetof(TrackBlockData, vertexGroups) == 0x44);
 static_assert(offsetof(TrackBlockData, planeNormals) == 0x4C && offsetof(TrackBlockData, polygons) == 0x50);
-static_assert(offsetof(TrackBlockData, table54) == 0x54 && offsetof(TrackBlockData, polygonCount) == 0x58);
+static_assert(offsetof(TrackBlockData, branchChoices) == 0x54 && offsetof(TrackBlockData, polygonCount) == 0x58);
 static_assert(offsetof(TrackBlockData, motion) == 0x5C && offsetof(TrackBlockData, worldToLocal) == 0x60);
 static_assert(offsetof(TrackBlockData, localToWorld) == 0xA0 && offsetof(TrackBlockData, rotation) == 0xE0);
 static_assert(offsetof(TrackBlockData, previousWorldToLocal) == 0x120);

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "game/core/types.h"
+#include "game/race/race.h"
 
 // An effect-pool record; only the fields the object draw pass reads are named.
 struct EffectSlot {
@@ -28,21 +29,220 @@ static_assert(offsetof(EffectSlot, next) == 684);
 static_assert(offsetof(EffectSlot, draw) == 692);
 static_assert(offsetof(EffectSlot, viewMask) == 700);
 
+// The object every racer carries that turns its contacts into damage, rumble,
+// sounds and a glow or shell drawn around the vehicle.
+struct ImpactObject {
+    GameObject h;
+    u8 pad36[4];
+    u8 lookAt[2][32];  // per frame parity, for the reflective textures
+    f32 orientation[4][4];
+    f32 contactDir[3];  // unit after every contact
+    f32 eye[3];
+    u32 owner;  // racer
+    u32 shellTex[3];  // taken when the shell starts
+    u8 shellAlpha;  // 0 to 128
+    u8 pad209[2];
+    u8 glowAlpha;
+    u32 hum;  // scrape hum handle
+    f32 humPitch;
+    u32 recharge;  // recharge sound handle
+    f32 rechargePitch;
+    s32 rechargeVolume;  // 0x10000 full
+    u16 scrollA;  // quarter texels, 12 bits used
+    u16 scrollB;  // also the glow timer
+    u16 state;  // 0 idle, 1 contact glow, 2 scrape glow, 3 and 4 fading, 5 to 7 the shell
+    s16 hold;  // shell hold, ticks
+    s16 fade;  // 0 to 0x1000
+    u16 colour;  // 0 hit, 1 shield recharge, 2 gun recharge, 3 both
+    u8 pad244[4];
+};
+static_assert(sizeof(ImpactObject) == 248);
+static_assert(offsetof(ImpactObject, lookAt) == 40);
+static_assert(offsetof(ImpactObject, orientation) == 104);
+static_assert(offsetof(ImpactObject, contactDir) == 168);
+static_assert(offsetof(ImpactObject, eye) == 180);
+static_assert(offsetof(ImpactObject, owner) == 192);
+static_assert(offsetof(ImpactObject, shellTex) == 196);
+static_assert(offsetof(ImpactObject, shellAlpha) == 208);
+static_assert(offsetof(ImpactObject, glowAlpha) == 211);
+static_assert(offsetof(ImpactObject, hum) == 212);
+static_assert(offsetof(ImpactObject, humPitch) == 216);
+static_assert(offsetof(ImpactObject, recharge) == 220);
+static_assert(offsetof(ImpactObject, rechargePitch) == 224);
+static_assert(offsetof(ImpactObject, rechargeVolume) == 228);
+static_assert(offsetof(ImpactObject, scrollA) == 232);
+static_assert(offsetof(ImpactObject, scrollB) == 234);
+static_assert(offsetof(ImpactObject, state) == 236);
+static_assert(offsetof(ImpactObject, hold) == 238);
+static_assert(offsetof(ImpactObject, fade) == 240);
+static_assert(offsetof(ImpactObject, colour) == 242);
+// What a weapon holder is doing.
+enum HolderState : s32 {
+    HOLDER_IDLE = 0,
+    HOLDER_TAKING_UP = 1,
+    HOLDER_RAISING = 2,
+    HOLDER_READY = 3,
+    HOLDER_FIRING = 4,
+    HOLDER_STOWING = 5,
+    HOLDER_DROPPING = 6,  // used up, thrown off
+    HOLDER_DISCARDING = 7,  // thrown away before use
+};
+
+// The weapons; an item's levels are consecutive codes.
+enum WeaponCode : s32 {
+    WEAPON_MORTAR = 0,  // to 3
+    WEAPON_MULTIPLE_MISSILE = 4,  // to 6
+    WEAPON_HOMING_MISSILE = 7,  // to 11
+    WEAPON_REAR_ROCKET = 12,  // and 13
+    WEAPON_POWER_SHIELD = 14,
+    WEAPON_QUILL_WARP = 15,
+    WEAPON_WARP_USED = 16,  // never carried
+    WEAPON_STATIC_PULSE = 17,
+    WEAPON_PROXIMITY_MINE = 18,
+    WEAPON_ION_SIDECANNON = 19,
+    WEAPON_FLAME_EXHAUST = 20,
+    WEAPON_INVULNERABILITY = 21,
+    WEAPON_SMOKE_EXHAUST = 22,
+    WEAPON_LEADER_MISSILE = 23,
+    WEAPON_LASER_MINE = 24,
+    WEAPON_REAR_MAXIBOLT = 25,
+    WEAPON_HEAD_LAMP = 26,
+    WEAPON_PHOSPHOR_FLARE = 27,
+    WEAPON_INVISIBILITY = 28,
+    WEAPON_MAGNETIC_MINE = 29,
+    WEAPON_RAIL_GUN = 30,
+    WEAPON_NONE = 60,
+};
+
+// The weapon a racer carries on its bike, as a game object.
+struct WeaponHolder {
+    GameObject h;  // flags 0x11; update and draw the held code's, or the idle pair
+    u8 pad36[4];
+    u8 lightBlock[240];  // two halves, one per frame parity
+    u8 pad280[24];
+    f32 partMatrices[15][16];  // translation relative to pos; [14] the spin of a thrown weapon
+    u32 owner;  // RacerState
+    f32 takeUpOffset[3];  // centre of the take-up arc from the body point
+    f32 upDir[3];
+    f32 mountOffset[3];  // from the body point; while thrown, twice the up at the throw
+    f32 throwDir[3];
+    f32 forwardDir[3];
+    s32 state;  // HolderState
+    s32 code;  // WeaponCode, 60 none since creation
+    s32 phase;  // take-up 0 to 0x8000; the throw counts down from 0x8000
+    u8 pad1340[8];
+    s32 invisibleTime;  // ticks
+    s32 discardRequest;
+    f32 throwSpeed;
+    u8 codeFields[152];  // the code's own, set up by the dispatcher
+};
+static_assert(sizeof(WeaponHolder) == 1512);
+static_assert(offsetof(WeaponHolder, lightBlock) == 40);
+static_assert(offsetof(WeaponHolder, partMatrices) == 304);
+static_assert(offsetof(WeaponHolder, partMatrices[14]) == 1200);
+static_assert(offsetof(WeaponHolder, owner) == 1264);
+static_assert(offsetof(WeaponHolder, takeUpOffset) == 1268);
+static_assert(offsetof(WeaponHolder, upDir) == 1280);
+static_assert(offsetof(WeaponHolder, mountOffset) == 1292);
+static_assert(offsetof(WeaponHolder, throwDir) == 1304);
+static_assert(offsetof(WeaponHolder, forwardDir) == 1316);
+static_assert(offsetof(WeaponHolder, state) == 1328);
+static_assert(offsetof(WeaponHolder, code) == 1332);
+static_assert(offsetof(WeaponHolder, phase) == 1336);
+static_assert(offsetof(WeaponHolder, invisibleTime) == 1348);
+static_assert(offsetof(WeaponHolder, discardRequest) == 1352);
+static_assert(offsetof(WeaponHolder, throwSpeed) == 1356);
+static_assert(offsetof(WeaponHolder, codeFields) == 1360);
+
 extern "C" {
+// A racer's impact object (answers 24, made or not); the one impact that
+// takes shield energy (a zero direction is changed in place); the contact
+// response (0 none, 1 hit or recharge, 2 damaging scrape); the object's
+// update and draw.
+u32 func_800FE2D8(u32 racer);
+void func_800FE714(u32 racer, u32 direction, f32 force);
+s32 func_800FE40C(u32 racer, u32 object);
+void func_800FE988(u32 object, u32 previous);
+void func_800FF198(u32 viewRecord, u32 object, s32 parity);
 // The effect pool's updates; the shot pool's step and its draw for one view.
 void func_800FFA10();
 void func_8010B944();
 void func_8010C1EC(u32 viewRecord, s32 parity);
+// Race set-up: the effect pool's free list, the shot pool's reset, the
+// warp-portal surface (-1 when it could not be made).
+void func_800FF8E0();
+void func_8010B8C8();
+s32 func_80129DF8();
 // Uses the racer's held item on the fire button.
 void func_80100A04(u32 inputRecord, u32 racer, u32 previousButtons, u32 controlRecord);
 // A large explosion (also a wrecked racer's last).
 void func_80101CC0(u32 racer, u32 position, u32 a, u32 b);
-// The racer's weapon holder and marker objects (answers the object).
+// The weapon holder: give a racer a code (pending until the holder is idle),
+// mark the held one used, create a racer's holder (0 without room); the idle
+// update and draw; the helpers every code update shares (up direction, mount
+// offset, position, throw away and the throw's own step).
+void func_801114B0(u32 racer, s32 code);
+void func_801114B8(u32 racer);
 u32 func_801114CC(u32 racer);
+void func_80111590(u32 holder, u32 predecessor);
+void func_80111E5C(u32 viewRecord, u32 holder, s32 parity);
+void func_801121A4(u32 holder, u32 racer);
+void func_80112350(u32 holder, u32 racer, f32 height, f32 back);
+void func_80111E80(u32 holder);
+void func_80112500(u32 holder, u32 racer);
+void func_80112674(u32 holder, u32 racer);
+// A weapon's views (into its mask) and its fade: the scale, the alpha written out.
+void func_801252CC(u32 holder);
+f32 func_801251C8(u32 racer, u32 holder, u32 viewRecord, u32 alphaOut);
+// The codes' updates and draws, by family (the dispatcher installs them).
+void func_801126FC(u32 holder, u32 predecessor);
+void func_80112FE8(u32 viewRecord, u32 holder, s32 parity);
+void func_8011471C(u32 holder, u32 predecessor);
+void func_80115120(u32 viewRecord, u32 holder, s32 parity);
+void func_801159A4(u32 holder, u32 predecessor);
+void func_801161AC(u32 viewRecord, u32 holder, s32 parity);
+void func_80116940(u32 holder, u32 predecessor);
+void func_80117060(u32 viewRecord, u32 holder, s32 parity);
+void func_8011B944(u32 holder, u32 predecessor);
+void func_8011C100(u32 viewRecord, u32 holder, s32 parity);
+void func_80119FDC(u32 holder, u32 predecessor);
+void func_8011A400(u32 viewRecord, u32 holder, s32 parity);
+void func_801229D8(u32 holder, u32 predecessor);
+void func_80122EA0(u32 viewRecord, u32 holder, s32 parity);
+void func_80118600(u32 holder, u32 predecessor);
+void func_80118BE8(u32 viewRecord, u32 holder, s32 parity);
+void func_801213C8(u32 holder, u32 predecessor);
+void func_80121D90(u32 viewRecord, u32 holder, s32 parity);
+void func_8011AAF0(u32 holder, u32 predecessor);
+void func_8011B2F0(u32 viewRecord, u32 holder, s32 parity);
+void func_801234E0(u32 holder, u32 predecessor);
+void func_801239CC(u32 viewRecord, u32 holder, s32 parity);
+void func_8011D57C(u32 holder, u32 predecessor);
+void func_8011DE68(u32 viewRecord, u32 holder, s32 parity);
+void func_80117750(u32 holder, u32 predecessor);
+void func_80117F64(u32 viewRecord, u32 holder, s32 parity);
+void func_80119260(u32 holder, u32 predecessor);
+void func_801198FC(u32 viewRecord, u32 holder, s32 parity);
+void func_8011363C(u32 holder, u32 predecessor);
+void func_80113F74(u32 viewRecord, u32 holder, s32 parity);
+void func_8011E4C0(u32 holder, u32 predecessor);
+void func_8011EC50(u32 viewRecord, u32 holder, s32 parity);
+void func_8011FE6C(u32 holder, u32 predecessor);
+void func_801206E0(u32 viewRecord, u32 holder, s32 parity);
+void func_8011F344(u32 holder, u32 predecessor);
+void func_8011F850(u32 viewRecord, u32 holder, s32 parity);
+void func_8011C930(u32 holder, u32 predecessor);
+void func_8011CEE0(u32 viewRecord, u32 holder, s32 parity);
+void func_80123FE4(u32 holder, u32 predecessor);
+void func_80124B7C(u32 viewRecord, u32 holder, s32 parity);
+// The racer's marker object.
 u32 func_801304A8(u32 racer);
-// Screen tints: set one; count the holds down and fade them.
+// Screen tints: set one; the area wash round a point; count the holds down
+// and fade them; draw racer n's over its view.
 void func_8012A290(u32 racer, s32 colour, f32 intensity, f32 hold);
+void func_8012A2CC(u32 skip, u32 position, f32 radius);
 void func_8012A408();
+void func_8012A4CC(s32 racer);
 // Smoke behind a racer.
 void func_80144DA0(u32 racer, s32 a, s32 b);
 }

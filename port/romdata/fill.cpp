@@ -33,8 +33,9 @@ constexpr Run kRuntimeEntries[5] = {
     {0x800E1E08, 29}, {0x800E1CE8, 36}, {0x800E3E44, 1}, {0x800E3E4C, 2}, {0x800E3E5C, 4},
 };
 // Vertex arrays (16 bytes each) the game's code draws from its static data.
-constexpr Run kCodeVertices[6] = {
-    {0x800B2D28, 4}, {0x800B3450, 4}, {0x800E3688, 5}, {0x8015D178, 32}, {0x80160530, 4}, {0x80160570, 4},
+constexpr Run kCodeVertices[7] = {
+    {0x800B2D28, 4}, {0x800B3450, 4}, {0x800E1FC8, 276}, {0x800E3688, 5}, {0x8015D178, 32}, {0x80160530, 4},
+    {0x80160570, 4},
 };
 // Words the auto-typing must leave as bytes although they look like 32-bit data.
 constexpr Run kAutoTypeKeep[2] = {{0x800E7BF0, 16}, {0x800E7C3C, 28}};

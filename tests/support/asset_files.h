@@ -143,6 +143,9 @@ inline FieldFile Bmc(const std::string& name, uint16_t frames, uint16_t g, const
 struct ImageEntry {
     uint16_t depth;
     std::vector<std::pair<uint16_t, uint16_t>> tiles;  // width, height
+    // Each tile's place within the image, in image pixels; (0x0102, 0x0304)
+    // for a tile without one.
+    std::vector<std::pair<int16_t, int16_t>> offsets = {};
 };
 inline uint32_t TilePixels(uint32_t depth, uint32_t width, uint32_t height) {
     if (depth == 4) return height * ((width + 1) / 2);
@@ -168,8 +171,12 @@ inline FieldFile ImageBank(const std::vector<ImageEntry>& entries) {
     uint8_t pixel = 1;
     for (size_t i = 0; i < entries.size(); ++i) {
         f.At(tileAt[i]);
-        for (const auto& [w, h] : entries[i].tiles) {
-            f.U16(w).U16(h).U16(0x0102).U16(0x0304);
+        for (size_t t = 0; t < entries[i].tiles.size(); ++t) {
+            const auto& [w, h] = entries[i].tiles[t];
+            const bool placed = t < entries[i].offsets.size();
+            f.U16(w).U16(h);
+            f.U16(placed ? uint16_t(entries[i].offsets[t].first) : 0x0102);
+            f.U16(placed ? uint16_t(entries[i].offsets[t].second) : 0x0304);
             std::vector<uint8_t> pixels(TilePixels(entries[i].depth, w, h));
             for (uint8_t& b : pixels) b = pixel++;
             f.Bytes(pixels);

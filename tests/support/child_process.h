@@ -1,6 +1,7 @@
 // Runs a program or a function in a child process and collects what it did.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -99,6 +100,13 @@ public:
         }
         return ok;
     }
+    bool Near(float got, float want, float tolerance, const char* what, int line) {
+        if (std::fabs(got - want) <= tolerance) return true;
+        std::fprintf(stderr, "%s: line %d: %s is %.7g, expected %.7g\n", case_.c_str(), line, what, double(got),
+                     double(want));
+        ++failures_;
+        return false;
+    }
     int Failures() const { return failures_ > 0 ? 1 : 0; }
 
 private:
@@ -111,3 +119,4 @@ private:
 #define CHILD_CHECK_EQ(checks, a, b) \
     (checks).Eq(static_cast<long long>(a), static_cast<long long>(b), #a, __LINE__)
 #define CHILD_CHECK(checks, c) (checks).True(bool(c), #c, __LINE__)
+#define CHILD_CHECK_NEAR(checks, a, b, tol) (checks).Near(float(a), float(b), float(tol), #a, __LINE__)

@@ -1,7 +1,9 @@
 // Resource packs and data modules in ROM form (big-endian), built for tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +22,16 @@ struct BuiltPack {
 // The header's size word may claim another size.
 BuiltPack BuildPack(const std::vector<std::vector<uint8_t>>& resources, const std::string& tag);
 BuiltPack BuildPack(const std::vector<std::vector<uint8_t>>& resources, const std::string& tag, uint32_t sizeWord);
+
+// What the ROM transfer's rules do to the 24-byte headers of packed files
+// at these ROM offsets: each word in a read of length bytes from offset into
+// destination turned to host order (for a test's zp2_convert_dma wrapper).
+inline void TurnPackedHeaders(const std::set<uint32_t>& headers, uint32_t offset, void* destination, uint32_t length) {
+    auto* d = static_cast<uint8_t*>(destination);
+    for (uint32_t h : headers)
+        for (uint64_t w = h; w + 4 <= uint64_t(h) + 24; w += 4)
+            if (w >= offset && w + 4 <= uint64_t(offset) + length) std::reverse(d + (w - offset), d + (w - offset) + 4);
+}
 
 // The entry table turned to host order, as the pack's conversion does: the
 // first word (big-endian) over 12 entries.

@@ -112,7 +112,7 @@ Ring BuildRing(const RingOptions& o) {
     std::memset(GamePtr<u8>(ring.header), 0, choicesAt + 32 - kRingArea);
     GamePtr<TrackBlockHeader>(ring.header)->data = ring.data;
     GamePtr<TrackBlockData>(ring.data)->sections = ring.sections;
-    GamePtr<TrackBlockData>(ring.data)->table54 = ring.choices;
+    GamePtr<TrackBlockData>(ring.data)->branchChoices = ring.choices;
 
     const int layoutBit = 1 << (o.layout % 3);
     D_80091FD0 = layoutBit;
@@ -155,7 +155,7 @@ Ring BuildRing(const RingOptions& o) {
             std::memcpy(GamePtr<u8>(ring.choices + 16u * uint32_t(w)), record, sizeof record);
         }
         const u16 ringChoice = 0, forkChoice = 1;
-        std::memcpy(s[Ring::Index(o.forkFrom + 1)].pad20, &ringChoice, 2);
+        s[Ring::Index(o.forkFrom + 1)].choice = ringChoice;
         const int back = o.sections + 2, first = ring.ForkIndex(0), last = ring.ForkIndex(ring.forkCount - 1);
         s[back] = s[Ring::Index(o.forkFrom)];
         s[back].link = u16(0x8000 | Ring::Index(o.forkFrom));
@@ -169,9 +169,9 @@ Ring BuildRing(const RingOptions& o) {
             t.position[0] += s32(std::lround(o.forkOffset * sx / l));
             t.position[2] += s32(std::lround(o.forkOffset * sz / l));
             t.link = u16(ring.ForkIndex(j));
-            std::memset(t.pad20, 0, 2);
+            t.choice = 0;
         }
-        std::memcpy(s[first].pad20, &forkChoice, 2);
+        s[first].choice = forkChoice;
         s[last + 1] = s[Ring::Index(o.forkTo)];
         s[last + 1].link = u16(0x8000 | Ring::Index(o.forkTo));
         s[last + 2].link = 0x8000;

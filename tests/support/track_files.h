@@ -202,6 +202,7 @@ struct TrackDataPolygon {
     uint8_t layouts;
     uint8_t axis;
     uint16_t groupDelta, planeDelta;
+    uint8_t links[4] = {};  // bytes +8 to +11 as the file holds them
 };
 
 struct TrackDataChunk {
@@ -212,6 +213,7 @@ struct TrackDataChunk {
     std::optional<uint32_t> polygonCount;  // the count word; the polygons' number unless set
     std::vector<uint16_t> collisionTree, leaves, lightTree, lightIndices;
     uint32_t staticLights = 0, vertexLights = 0, neighbourLinks = 0;
+    std::vector<std::array<int16_t, 2>> linkTable;  // written in place of neighbourLinks patterned entries
     std::vector<int32_t> motion;  // the motion record's words; none when empty
     uint32_t tail = 0;            // bytes after the last table
     uint32_t recordAt = 0;        // patterned bytes before the record
@@ -251,7 +253,7 @@ struct TrackDataChunk {
             e[3] = p.axis;
             PutBe16(e + 4, p.groupDelta);
             PutBe16(e + 6, p.planeDelta);
-            e[8] = e[9] = e[10] = e[11] = 0;
+            for (int k = 0; k < 4; ++k) e[8 + k] = p.links[k];
         }
         at.collisionTree = halves(collisionTree);
         at.leaves = halves(leaves);
@@ -259,7 +261,9 @@ struct TrackDataChunk {
         at.lightIndices = halves(lightIndices);
         at.staticLights = place(20 * staticLights);
         at.vertexLights = place(8 * vertexLights);
-        at.neighbourLinks = place(4 * neighbourLinks);
+        at.neighbourLinks = place(4 * (linkTable.empty() ? neighbourLinks : uint32_t(linkTable.size())));
+        for (size_t i = 0; i < linkTable.size(); ++i)
+            for (int k = 0; k < 2; ++k) PutBe16(&f[at.neighbourLinks + 4 * i + 2 * k], uint16_t(linkTable[i][k]));
         at.motion = place(uint32_t(4 * motion.size()));
         for (size_t i = 0; i < motion.size(); ++i) PutBe32(&f[at.motion + 4 * i], uint32_t(motion[i]));
         place(tail);

@@ -41,10 +41,7 @@ void StopLog() { Zp2SetLogSink(nullptr, nullptr); }
 }  // namespace
 
 extern "C" void __wrap_zp2_convert_dma(uint32_t offset, void* destination, uint32_t length) {
-    auto* d = static_cast<uint8_t*>(destination);
-    for (uint32_t h : sHeaders)
-        for (uint64_t w = h; w + 4 <= uint64_t(h) + 24; w += 4)
-            if (w >= offset && w + 4 <= uint64_t(offset) + length) std::reverse(d + (w - offset), d + (w - offset) + 4);
+    zp2test::TurnPackedHeaders(sHeaders, offset, destination, length);
 }
 
 ZP2_WATCH(void, zp2_cheat_pool_reset, (), ())

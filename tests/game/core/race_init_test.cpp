@@ -326,8 +326,11 @@ TEST(RaceInit, SharesBikeModelsByModelIndex) {
         // Bike 2 and computer bike code 15 (2 + 13) share model index 2;
         // computer code 13 (bike 0) has model index 13 capped from 20.
         At<int32_t>(Definition(13), 32) = 20;
+        // A holder left made by the last race must be made again.
+        for (int n = 0; n < 4; ++n) D_80170880[n].created = 0x0101;
         zp2test::ClearWatchedCalls();
         func_80052F5C();
+        for (int n = 0; n < 4; ++n) CHILD_CHECK_EQ(check, D_80170880[n].created, 0);
         const auto loads = WatchedCalls("func_8004E5F0");
         CHILD_CHECK_EQ(check, loads.size(), 2u);
         if (loads.size() == 2) {

@@ -26,3 +26,23 @@ zp2_game_test(game_font_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/font_test.cpp GAM
 zp2_game_test(game_text_layout_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_layout_test.cpp
   GAME ${ZP2_TEXT_GAME} ${CMAKE_SOURCE_DIR}/game/draw/text_layout.cpp
   WRAP func_80065008 func_8006421C func_8006541C)
+# Skinned models over the game's own ROM readers and unpackers; the sine
+# without a ROM image, the packed headers turned as the transfer rules would.
+set(ZP2_SKIN_GAME skinned_models skinning frame emit)
+list(TRANSFORM ZP2_SKIN_GAME PREPEND ${CMAKE_SOURCE_DIR}/game/draw/)
+list(TRANSFORM ZP2_SKIN_GAME APPEND .cpp)
+foreach(f heap rom_read rom_stream lz_huffman runtime)
+  list(APPEND ZP2_SKIN_GAME ${CMAKE_SOURCE_DIR}/game/core/${f}.cpp)
+endforeach()
+zp2_game_test(game_skinned_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/skinned_test.cpp GAME ${ZP2_SKIN_GAME}
+  WRAP zp2_convert_dma func_8007B768 func_80079F28)
+zp2_game_test(game_rider_states_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/rider_states_test.cpp
+  GAME ${ZP2_SKIN_GAME} ${CMAKE_SOURCE_DIR}/game/draw/rider_states.cpp)
+# Images and the HUD's primitives over the sprite batch and the bounded takes.
+set(ZP2_IMAGE_GAME images texrect sprite_batch frame emit)
+list(TRANSFORM ZP2_IMAGE_GAME PREPEND ${CMAKE_SOURCE_DIR}/game/draw/)
+list(TRANSFORM ZP2_IMAGE_GAME APPEND .cpp)
+zp2_game_test(game_images_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/images_test.cpp GAME ${ZP2_IMAGE_GAME})
+zp2_game_test(game_hud_primitives_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_primitives_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/hud_primitives.cpp ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)

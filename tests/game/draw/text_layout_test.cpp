@@ -342,6 +342,20 @@ TEST(TextLayout, ABoxNarrowerThanAGlyphTakesOneGlyphALine) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+TEST(TextLayout, ABoxOfNegativeWidthStillDrawsEachGlyphOnce) {
+    auto r = OnText([](ChildChecks& check) {
+        Text8 f{"rms"};
+        Text16 t{u"AA A"};
+        // Even an empty line is wider than the box: the wrap must stop when nothing is left.
+        func_80066574(Main(), f.at(), 0, 0, -1, 100, 3, t.at());
+        CHILD_CHECK_EQ(check, gPlaced.size(), 3u);
+        for (const Placed& p : gPlaced) CHILD_CHECK(check, p.glyph == G('A'));
+        CHILD_CHECK_EQ(check, D_80182E68, 0);
+        CHILD_CHECK_EQ(check, D_80182E92, -1);
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(TextLayout, ARefusedGlyphIsDrawnAtOnce) {
     auto r = OnText([](ChildChecks& check) {
         D_8018240C = 1024;  // the queue is full

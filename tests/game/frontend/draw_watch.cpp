@@ -20,6 +20,7 @@ ZP2_WATCH(void, func_80073368, (uint32_t list), (list))
 ZP2_WATCH(void, func_800733A8, (uint32_t list), (list))
 ZP2_WATCH(void, func_80074E6C, (uint32_t list, uint32_t bank, int32_t n, int32_t x, int32_t y, int32_t scale),
           (list, bank, n, x, y, scale))
+ZP2_WATCH(uint32_t, func_80063A20, (uint32_t n), (n))
 ZP2_WATCH(void, func_8009DC54, (uint32_t instance), (instance))
 ZP2_WATCH(void, func_8009E098, (uint32_t script, uint32_t instance), (script, instance))
 ZP2_WATCH(void, func_8009EDA8, (uint32_t instance), (instance))
@@ -61,6 +62,9 @@ int32_t __wrap_func_80066574(uint32_t list, uint32_t format, ...) {
     if (format == GameWord(D_800B6F4C)) n = 6;
     if (format == GameWord(D_800B7150)) n = 8;
     if (format == GameWord(D_800B6194)) n = 5;
+    if (format == GameWord(D_800B619C)) n = 3;
+    if (format == GameWord(D_800B5E48)) n = 4;
+    if (format == GameWord(D_800B5E20)) n = 8;
     std::vector<uint64_t> args{list, format};
     va_list ap;
     va_start(ap, format);

@@ -8,6 +8,7 @@
 
 #include "game/frontend/framework.h"
 #include "tests/game/frontend/frontend_fixture.h"
+#include "port/ultra/mtx.h"
 #include "tests/support/call_watch.h"
 
 namespace {
@@ -947,6 +948,99 @@ TEST(PageBuild, OffersTheRingDefaultsAndTurnsTheRingsToTheCursors) {
         CHILD_CHECK_EQ(check, D_800E4AA0[0], 3);
         CHILD_CHECK_EQ(check, D_800E4C78, 3);
         CHILD_CHECK_EQ(check, D_800E4A9C, 1);
+        return check.Failures();
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Backdrop, OpeningFadesTheVerticesAwayFromTheMiddleBand) {
+    struct Case {
+        s16 y;
+        u8 alpha;
+    };
+    // 192 - 1.1 |y - 360|, nothing once that reaches 192.
+    const Case kCases[] = {{360, 192}, {260, 82}, {460, 82}, {350, 181}, {186, 0}, {185, 0}, {535, 0}, {-300, 0}};
+    OnPages([&] {
+        ChildChecks check;
+        fekit::KitPage(P(0), 4);
+        for (FrontVertex& v : D_800E1FC8) v = {7, 360, 9, 0, 3, 4, 10, 20, 30, 0};
+        for (size_t i = 0; i < std::size(kCases); ++i) D_800E1FC8[i].y = kCases[i].y;
+        D_800E1FC8[275].y = 0;
+        D_800E1FC8[275].a = 99;
+        Open(P(0));
+        for (size_t i = 0; i < std::size(kCases); ++i) {
+            check.Case(std::to_string(kCases[i].y));
+            CHILD_CHECK_EQ(check, int(D_800E1FC8[i].a), int(kCases[i].alpha));
+            CHILD_CHECK(check, D_800E1FC8[i].x == 7 && D_800E1FC8[i].r == 10 && D_800E1FC8[i].b == 30);
+        }
+        check.Case("the last vertex");
+        CHILD_CHECK_EQ(check, int(D_800E1FC8[275].a), 0);
+        CHILD_CHECK_EQ(check, int(D_800E1FC8[100].a), 192);
+        return check.Failures();
+    });
+}
+
+TEST(CaptionBlock, SwaysWithTheFrameAndFadesWithTheCaptionAlpha) {
+    struct Case {
+        const char* name;
+        s32 frame;
+        f32 progress;
+        f32 scale;
+        u8 alpha;
+    };
+    const Case kCases[] = {
+        {"page in place at frame 0", 0, 1.0f, 3.0f, 255},
+        {"half way in at frame 100", 100, 0.5f, 2.0f, 77},
+    };
+    OnPages([&] {
+        ChildChecks check;
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            zp2test::ClearWatchedCalls();
+            fetest::sSlots = zp2test::TestWord(0x70000);
+            D_80092B5C = c.frame;
+            D_800E1F78 = c.progress;
+            D_800E4A98 = c.alpha;
+            func_800C9388(c.scale);
+            const auto calls = fetest::Calls(
+                {"EmitMatrixSlots", "EmitCommand", "func_80065224", "func_80065370", "func_80066574"});
+            CHILD_CHECK_EQ(check, calls.size(), 7u);
+            if (calls.size() != 7) continue;
+            const u32 slot = zp2test::TestWord(0x70000);
+            const u32 list = GameWord(&D_80173CC0);
+            CHILD_CHECK(check, calls[0].name == "EmitMatrixSlots" && calls[0].args[0] == 1);
+            CHILD_CHECK(check, calls[1].name == "EmitCommand" && calls[1].args[0] == 0xDA380003 &&
+                                   calls[1].args[1] == slot);
+            CHILD_CHECK(check, calls[2].name == "func_80065224" && calls[2].args[0] == list);
+            CHILD_CHECK(check, calls[3].name == "func_80065370" && calls[3].args[1] == 0);
+            const std::vector<uint64_t> lay{list, GameWord(D_800B619C), 0, 16, 0xFFFFFF};
+            CHILD_CHECK(check, calls[4].name == "func_80066574" && calls[4].args == lay);
+            CHILD_CHECK(check, calls[5].name == "EmitCommand" && calls[5].args[0] >> 24 == 0xFC);
+            CHILD_CHECK(check, calls[6].name == "EmitCommand" && calls[6].args[0] == 0xFB000000 &&
+                                   calls[6].args[1] == (0xFFFFFF00u | c.alpha));
+            // The slot holds the swaying transform, moved out and back as the
+            // page comes in.
+            const f32 t = f32(c.frame), h = (1.0f - c.progress) * (1.0f - c.progress);
+            float mf[4][4];
+            func_8007A910(mf, GamePtr<void>(slot));
+            CHILD_CHECK(check, std::fabs(mf[3][0] - (310.0f - 30.0f * h)) < 1e-3f);
+            CHILD_CHECK(check, std::fabs(mf[3][1] - (15.0f * h + 20.0f)) < 1e-3f);
+            CHILD_CHECK(check, std::fabs(mf[3][2] - (320.0f * h + 256.0f)) < 1e-3f);
+            float want[4][4];
+            func_8007B878(want, 10.0f * std::sin(0.0222f * t), 30.0f * std::sin(0.02857f * t),
+                          5.0f * std::cos(0.01667f * t), c.scale, 0, 0, 0);
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) CHILD_CHECK(check, std::fabs(mf[i][j] - want[i][j]) < 1e-3f);
+        }
+        check.Case("no matrix slot left: the block still begins");
+        zp2test::ClearWatchedCalls();
+        fetest::sSlots = 0;
+        func_800C9388(2.0f);
+        CHILD_CHECK_EQ(check, fetest::Calls({"EmitCommand"}).size(), 2u);
+        CHILD_CHECK_EQ(check, fetest::Calls({"func_80065224"}).size(), 1u);
         return check.Failures();
     });
 }

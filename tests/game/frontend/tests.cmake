@@ -9,11 +9,12 @@ zp2_game_test(game_frontend_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/help_bar_test.cpp ${CMAKE_CURRENT_LIST_DIR}/message_box_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/mesh_loader_test.cpp ${CMAKE_CURRENT_LIST_DIR}/draw_watch.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pages_test.cpp ${CMAKE_CURRENT_LIST_DIR}/carousel_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ring_test.cpp
   GAME ${_fe}/help_bar.cpp ${_fe}/background_scene.cpp ${_fe}/message_box.cpp ${_fe}/mesh_loader.cpp
        ${_fe}/packed_mesh.cpp ${_fe}/page_requests.cpp ${_fe}/page_life.cpp ${_fe}/front_screen.cpp
-       ${_fe}/carousel.cpp ${_fe}/heading.cpp ${_fe}/not_yet_ring.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
+       ${_fe}/carousel.cpp ${_fe}/heading.cpp ${_fe}/backdrop.cpp ${_fe}/ring_build.cpp ${_fe}/ring_draw.cpp ${_fe}/front_draw.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
        ${_fe_core}
   WRAP zp2_convert_dma zp2_convert_asset func_8005CCE0 func_8005CD90 func_8005CE14 EmitCommand EmitMatrixSlots
        func_80061894 func_80063E4C func_80063ED0 func_80065224 func_80065274 func_80065370 func_80065560
        func_80066574 func_80060960 func_8006114C func_80073368 func_800733A8 func_80074E6C
-       func_8009DC54 func_8009E098 func_8009E318 func_8009E3E4 func_8009EDA8 func_8009EEFC)
+       func_80063A20 func_8009DC54 func_8009E098 func_8009E318 func_8009E3E4 func_8009EDA8 func_8009EEFC)

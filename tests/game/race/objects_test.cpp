@@ -11,9 +11,11 @@
 #include "game/race/race.h"
 #include "game/weapons/weapons.h"
 #include "tests/support/call_watch.h"
+#include "tests/support/counting_new.h"
 #include "tests/support/dl_reader.h"
 #include "tests/support/game_core.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/object_list.h"
 #include "zp2_data.h"
 
 ZP2_FAKE(void, func_800FFA10, (), ())
@@ -107,11 +109,7 @@ std::vector<s32> Listed() {
 class ObjectList : public ::testing::Test {
 protected:
     void SetUp() override {
-        zp2test::GameCore::ResetHeap();
-        D_800B2A20 = 0;
-        D_8018D328 = func_8004D4A8(sizeof(GameObject));
-        std::memset(GamePtr<GameObject>(D_8018D328), 0, sizeof(GameObject));
-        GamePtr<GameObject>(D_8018D328)->flags = OBJ_LIST_HEAD;
+        zp2test::NewObjectList();
         D_80164918 = 0;
         D_8017C118 = 0;
         D_80173CC0 = TestWord(kList);
@@ -406,6 +404,25 @@ TEST_F(ObjectList, FarDeferredObjectsSortFirstWithoutOverflow) {
     At(Create(4, OBJ_ALL_VIEWS | OBJ_DEFERRED), 3e30f, 3e30f, 3e30f);
     func_80097430();
     EXPECT_EQ(Lists(1), (std::vector<u32>{0xD1000004u, 0xD1000002u, 0xD1000003u, 0xD1000001u}));
+}
+
+void QuietDraw(u32, u32, s32) {}
+
+TEST_F(ObjectList, TheDrawPassAllocatesNothingForItsSort) {
+    const auto allocations = [] {
+        zp2test::ClearWatchedCalls();
+        const long before = zp2test::sNewCalls;
+        func_800974CC(0, 0);
+        return zp2test::sNewCalls - before;
+    };
+    allocations();  // the recording fakes' first calls set up their log
+    const long empty = allocations();  // the recording shot-draw fake's own
+    for (s32 i = 0; i < 600; ++i) {
+        const u32 o = Create(i, OBJ_ALL_VIEWS | OBJ_DEFERRED);
+        GamePtr<GameObject>(o)->draw = Word(&QuietDraw);
+        At(o, f32((i * 37) % 101), f32(i % 7), 0);
+    }
+    EXPECT_EQ(allocations(), empty);
 }
 
 }  // namespace

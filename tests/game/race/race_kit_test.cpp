@@ -16,16 +16,7 @@ namespace {
 using racekit::Ring;
 using zp2test::ChildChecks;
 
-bool Near(ChildChecks& check, float got, float want, float tolerance, const char* what, int line) {
-    const bool ok = std::fabs(got - want) <= tolerance;
-    if (!ok) {
-        char text[160];
-        std::snprintf(text, sizeof text, "%s is %g, expected %g", what, double(got), double(want));
-        check.True(false, text, line);
-    }
-    return ok;
-}
-#define CHECK_NEAR(check, a, b, tol) Near(check, float(a), float(b), float(tol), #a, __LINE__)
+#define CHECK_NEAR CHILD_CHECK_NEAR
 
 // Points and trackers live in test memory, where game code may address them.
 f32* Point(int slot) { return GamePtr<f32>(zp2test::TestWord(0x100u * uint32_t(slot))); }
@@ -279,9 +270,7 @@ TEST(RaceKitTracker, AForkLeadsBothWaysAndNamesItsChoices) {
         CHILD_CHECK_EQ(check, func_800F02A4(s, ring.ForkIndex(2)), Ring::Index(12));
         CHILD_CHECK_EQ(check, func_800F02A4(s, Ring::Index(31)), Ring::Index(0));
         check.Case("branch-choice records");
-        u16 ringChoice = 9, forkChoice = 9;
-        std::memcpy(&ringChoice, sec[Ring::Index(9)].pad20, 2);
-        std::memcpy(&forkChoice, sec[ring.ForkIndex(0)].pad20, 2);
+        const u16 ringChoice = sec[Ring::Index(9)].choice, forkChoice = sec[ring.ForkIndex(0)].choice;
         CHILD_CHECK_EQ(check, ringChoice, 0);
         CHILD_CHECK_EQ(check, forkChoice, 1);
         const u32 records = GameLoad32(GameLoad32(D_8017CCB8 + 8) + 84);

@@ -14,3 +14,27 @@ zp2_game_test(game_race_kit_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/race_kit_test
 zp2_game_test(game_race_objects_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/objects_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
   ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The level-object spawn pass over rows in a pack, with recording spawners.
+zp2_game_test(game_race_spawn_pass_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/spawn_pass_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/race/spawn_pass.cpp ${CMAKE_SOURCE_DIR}/game/race/level_rows.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/packs.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_stream.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/lz_huffman.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP func_800ABD7C zp2_test_weapon_load zp2_refill_load)
+# The per-racer services: buckets, the tracker's side, the branch score, view
+# buttons, contact sounds, the slide hum and the ground darkening.
+zp2_game_test(game_race_services_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/services_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/race/racer_services.cpp ${CMAKE_SOURCE_DIR}/game/race/route.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/buckets.cpp ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} zp2_cam_zoom zp2_stray_view func_800F1604)
+# The progress step: laps, lap times, finishing, records and the time trial.
+zp2_game_test(game_race_progress_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/progress_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/race/progress.cpp ${CMAKE_SOURCE_DIR}/game/race/route.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
+  ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} zp2_stray_view)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "tests/game/track/collision_points.h"
 #include "tests/support/collision_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -27,18 +28,6 @@ Sphere& Fresh() {
 }
 
 void Sweep(Sphere& s, int radius) { func_800FDA98(GameWord(s.p1), GameWord(s.p2), radius, GameWord(&s.hit)); }
-
-void Set(float* p, float x, float y, float z) {
-    p[0] = x;
-    p[1] = y;
-    p[2] = z;
-}
-
-void ExpectPoint(const float* p, float x, float y, float z) {
-    EXPECT_NEAR(p[0], x, 1e-4f);
-    EXPECT_NEAR(p[1], y, 1e-4f);
-    EXPECT_NEAR(p[2], z, 1e-4f);
-}
 
 class Collision : public ::testing::Test {
 protected:
@@ -195,6 +184,21 @@ TEST_F(Collision, ALoopingTreeEndsWithTheLine) {
     EXPECT_EQ(log.Text(), line);  // once for the block
 }
 
+// The line names the block by its place in the chain.
+TEST_F(Collision, TheLineNamesTheBlock) {
+    Shapes(rig, {WallAt(-50)}, {0, 0, 0});
+    rig.chunk.recordAt = 0x180;
+    rig.Load();
+    const float still[3] = {0, 0, 0};
+    MakeMoving(rig, still, still);
+    LogCapture log;
+    Sphere& s = Fresh();
+    Set(s.p1, 0, 0, 100);
+    Set(s.p2, 0, 0, -40);
+    Sweep(s, 20);
+    EXPECT_EQ(log.Text(), "[zp2] collision: block 1 data out of range\n");
+}
+
 TEST_F(Collision, NumbersOutsideTheTablesAreNotRead) {
     struct Case {
         const char* name;
@@ -221,6 +225,54 @@ TEST_F(Collision, NumbersOutsideTheTablesAreNotRead) {
         for (float v : s.p2) EXPECT_TRUE(std::isfinite(v));
         EXPECT_NE(log.Text().find("[zp2] collision: block 0 data out of range\n"), std::string::npos);
     }
+}
+
+// Links that name no polygon of the block, or an entry past the link
+// table: the neighbour is skipped with the line, the polygon's own push kept.
+TEST_F(Collision, LinksOutsideTheBlockAreSkipped) {
+    struct Case {
+        const char* name;
+        std::array<uint8_t, 4> links;
+        std::vector<std::array<int16_t, 2>> table;
+    };
+    const Case cases[] = {
+        {"a byte past the polygons", ByteLinks(5, 0, 0), {}},
+        {"a byte before the first", ByteLinks(0, -1, 0), {}},
+        {"edge 1's s16 past the polygons", TableLinks(300, 0), {{0, 0}}},
+        {"an entry past the table", TableLinks(0, 1), {{0, 0}}},
+        {"edge 3 of the table before the first", TableLinks(0, 0), {{0, -2}}},
+    };
+    uint32_t at = 0x300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shapes(rig, {FloorAt(0)}, {0, 0xFE00, 0xFE00});
+        for (int k = 0; k < 4; ++k) rig.chunk.polygons[0].links[k] = c.links[k];
+        rig.chunk.linkTable = c.table;
+        rig.chunk.recordAt = at += 8;
+        rig.Load();
+        LogCapture log;
+        Sphere& s = Fresh();
+        Set(s.p1, -10, 50, -10);
+        Set(s.p2, -10, 10, -10);
+        Sweep(s, 20);
+        ExpectPoint(s.p2, -10, 20, -10);
+        EXPECT_EQ(s.hit.polygon, 0);
+        EXPECT_EQ(log.Text(), "[zp2] collision: block 0 data out of range\n");
+    }
+}
+
+// A front and a back leaf with starts of their own: a sphere behind the
+// root (a floor at 200) walks the back leaf, the floor at 0 at its second
+// entry, not the wall the front leaf's entry names.
+TEST_F(Collision, EachLeafTakesItsOwnStart) {
+    Shapes(rig, {FloorAt(200), WallAt(-500), FloorAt(0)}, {0, 0xFE01, 0xFE01, 0, 1}, {1, 2});
+    rig.Load();
+    Sphere& s = Fresh();
+    Set(s.p1, -10, 50, -10);
+    Set(s.p2, -10, 10, -10);
+    Sweep(s, 20);
+    ExpectPoint(s.p2, -10, 20, -10);
+    EXPECT_EQ(s.hit.polygon, 2);
 }
 
 TEST_F(Collision, ThePolygonOfTwoLeavesIsTestedOnce) {
@@ -368,11 +420,11 @@ TEST_F(Collision, ASecondPushKeepsTheFirst) {
     const Case cases[] = {
         {"narrow V", {{{-100, 0, 0}, {100, 0, 0}, {-100, 160, 120}}}, {-50, 50, 60}, {-50, 15, 30}, {-50, 20, 40},
          {0, 0.2f, 6.4f}},
-        {"right angle", WallAt(0), {-50, 50, 50}, {-50, 10, 10}, {-50, 20, 20}, {0, 10, 10}},
+        {"right-angled corner", RightAngledCorner()[1], {-50, 50, 50}, {-50, 10, 10}, {-50, 20, 20}, {0, 10, 10}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Shapes(rig, {FloorAt(0), c.second}, {0, 0xFE01, 0xFE00, 0, 0}, {1});
+        Shapes(rig, {RightAngledCorner()[0], c.second}, {0, 0xFE01, 0xFE00, 0, 0}, {1});
         rig.Load();
         Sphere& s = Fresh();
         std::memcpy(s.p1, c.p1, sizeof s.p1);
@@ -381,26 +433,6 @@ TEST_F(Collision, ASecondPushKeepsTheFirst) {
         ExpectPoint(s.p2, c.end[0], c.end[1], c.end[2]);
         ExpectPoint(s.hit.push, c.push[0], c.push[1], c.push[2]);
         EXPECT_EQ(s.hit.polygon, 1);
-    }
-}
-
-// The rig's block made the second of the chain, behind an empty main block,
-// with translations for its previous and current ticks (row vectors).
-void MakeMoving(PrepareRig& rig, const float previous[3], const float now[3]) {
-    static ::TrackBlock main;
-    static TrackBlockHeader header;
-    static TrackBlockData empty;
-    main = {};
-    header = {};
-    header.data = GameWord(&empty);
-    main.header = GameWord(&header);
-    main.next = D_80174BF8;
-    D_80174BF8 = GameWord(&main);
-    TrackBlockData& d = rig.Record();
-    for (int c = 0; c < 3; ++c) {
-        d.previousWorldToLocal[12 + c] = -previous[c];
-        d.worldToLocal[12 + c] = -now[c];
-        d.localToWorld[12 + c] = now[c];
     }
 }
 
@@ -428,6 +460,97 @@ TEST_F(Collision, AMovingBlock) {
     ExpectPoint(s.p2, -10, 20, -10);
     ExpectPoint(s.hit.push, 0, 25, 0);
     EXPECT_EQ(s.hit.block, rig.Data());
+}
+
+// Render vertices (16 bytes, the group word without bit 31) and collision
+// vertices (6 bytes) place a polygon alike, the group's origin added.
+TEST_F(Collision, EitherVertexFormPlacesTheFloor) {
+    for (const bool render : {false, true}) {
+        SCOPED_TRACE(render);
+        Shapes(rig, {FloorAt(0)}, {0, 0xFE00, 0xFE00});
+        rig.renderGroups = {render};
+        rig.origins = {{0, 50, 0}};
+        rig.Load();
+        EXPECT_EQ(GamePtr<TrackVertexGroup>(rig.Record().vertexGroups)->vertices >> 31, render ? 0u : 1u);
+        Sphere& s = Fresh();
+        Set(s.p1, -10, 100, -10);
+        Set(s.p2, -10, 60, -10);
+        Sweep(s, 20);
+        ExpectPoint(s.p2, -10, 70, -10);
+        EXPECT_EQ(s.hit.polygon, 0);
+    }
+    rig.origins.clear();
+}
+
+// The cached re-test spreads from the last polygon over the mesh: from
+// polygon 0 a sphere resting over any of the eight is found without a tree
+// (polygon 7 lies five links away, the re-test's depth); without links only
+// polygon 0 itself is, and a full sweep runs.
+TEST_F(Collision, TheRetestWalksTheMesh) {
+    const float centres[8][2] = {{-70, -70}, {-30, -30}, {30, -70}, {70, -30}, {-70, 30}, {-30, 70}, {30, 30}, {70, 70}};
+    for (LinkForm form : {LinkForm::kBytes, LinkForm::kTable, LinkForm::kNone}) {
+        for (int32_t k = 0; k < 8; ++k) {
+            SCOPED_TRACE(int(form) * 10 + k);
+            EightTriangles(rig, {0, 0xFE00, 0xFE00}, form);
+            rig.Load();
+            Sphere& s = Fresh();
+            s.hit.polygon = 0;
+            s.hit.block = rig.Data();
+            Set(s.p1, centres[k][0], 21, centres[k][1]);
+            Set(s.p2, centres[k][0], 15, centres[k][1]);
+            const bool found = form != LinkForm::kNone || k == 0;
+            EXPECT_EQ(func_800FDBFC(GameWord(s.p1), GameWord(s.p2), 20, GameWord(&s.hit)), found ? 0 : 1);
+            EXPECT_EQ(s.hit.polygon, found ? k : -1);
+            ExpectPoint(s.p2, centres[k][0], found ? 20 : 15, centres[k][1]);
+        }
+    }
+}
+
+// A sphere crossing the seam from a flat triangle onto a 45-degree ramp that
+// no tree names: the ramp's push comes only through the flat one's link
+// across the seam, in the full sweep (every edge of a polygon hit) and in
+// the re-test (the failing edge of the pushed point's foot).
+TEST_F(Collision, ASphereCrossingASeamIsPushedByTheNeighbour) {
+    const std::array<int16_t, 9> ramp = {0, 0, 100, 0, 0, 100, 0, 0, 100};
+    struct Case {
+        LinkForm form;
+        bool cached;
+    };
+    const Case cases[] = {{LinkForm::kBytes, false}, {LinkForm::kTable, false}, {LinkForm::kNone, false},
+                          {LinkForm::kBytes, true},  {LinkForm::kTable, true},  {LinkForm::kNone, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.form) * 10 + c.cached);
+        EightTriangles(rig, {1, 0xFE00, 0xFE00}, c.form, ramp);
+        rig.chunk.polygons[2].axis = 1;  // the ramp's kind
+        rig.Load();
+        Sphere& s = Fresh();
+        // Through the flat triangle's plane inside it, ending over the ramp.
+        Set(s.p1, -60, 30, -20);
+        Set(s.p2, 4, -5, -20);
+        if (c.cached) {
+            s.hit.polygon = 1;
+            s.hit.block = rig.Data();
+            EXPECT_EQ(func_800FDBFC(GameWord(s.p1), GameWord(s.p2), 20, GameWord(&s.hit)), 0);
+        } else {
+            Sweep(s, 20);
+        }
+        if (c.form == LinkForm::kNone) {
+            ExpectPoint(s.p2, 4, 20, -20);
+            EXPECT_EQ(s.hit.polygon, 1);
+            EXPECT_EQ(s.hit.kinds, 1u);
+            continue;
+        }
+        // Up 25 off the flat one, then plainly out along (-1, 1, 0) / sqrt 2
+        // to 20 from the ramp: 20 - 16 / sqrt 2 of it.
+        const float out = (20.0f - 16.0f / std::sqrt(2.0f)) / std::sqrt(2.0f);
+        EXPECT_NEAR(s.p2[0], 4 - out, 1e-3f);
+        EXPECT_NEAR(s.p2[1], 20 + out, 1e-3f);
+        EXPECT_NEAR(s.p2[2], -20, 1e-3f);
+        EXPECT_EQ(s.hit.polygon, 2);
+        EXPECT_EQ(s.hit.kinds, 3u);
+        EXPECT_NEAR(s.hit.push[0], -out, 1e-3f);
+        EXPECT_NEAR(s.hit.push[1], 25 + out, 1e-3f);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@ namespace {
 
 alignas(16) uint8_t sChunk[0x8000];
 alignas(16) int16_t sVertices[8][32 * 3];
+alignas(16) int16_t sRenderVertices[8][32 * 8];
 TrackVertexGroup sGroups[8];
 TrackBlock sNode;
 TrackBlockHeader sHeader;
@@ -33,15 +34,24 @@ uint32_t PrepareRig::Data() const { return GameWord(sChunk) + chunk.recordAt; }
 void PrepareRig::Place() {
     const std::vector<uint8_t> bytes = chunk.Bytes();
     if (bytes.size() > sizeof sChunk || groups.size() > 8) std::abort();
+    for (const Points& g : groups)
+        if (g.size() > 32) std::abort();
     std::memset(sChunk, 0, sizeof sChunk);
     std::memcpy(sChunk, bytes.data(), bytes.size());
     zp2_convert_track_blk(sChunk, uint32_t(bytes.size()), chunk.recordAt);
     sMade = {};
     sMade.data = Data();
     for (size_t g = 0; g < groups.size(); ++g) {
-        for (size_t k = 0; k < groups[g].size(); ++k)
-            for (int c = 0; c < 3; ++c) sVertices[g][3 * k + c] = groups[g][k][c];
-        sGroups[g].vertices = GameWord(sVertices[g]);  // above 2 GB: collision vertices
+        if (g < renderGroups.size() && renderGroups[g]) {
+            // The fields after x, y, z hold what a render vertex does: never coordinates.
+            for (size_t k = 0; k < groups[g].size(); ++k)
+                for (int c = 0; c < 8; ++c) sRenderVertices[g][8 * k + c] = c < 3 ? groups[g][k][c] : int16_t(0x7123);
+            sGroups[g].vertices = GameWord(sRenderVertices[g]) & 0x7FFFFFFF;
+        } else {
+            for (size_t k = 0; k < groups[g].size(); ++k)
+                for (int c = 0; c < 3; ++c) sVertices[g][3 * k + c] = groups[g][k][c];
+            sGroups[g].vertices = GameWord(sVertices[g]);  // above 2 GB: collision vertices
+        }
         for (int c = 0; c < 3; ++c) sGroups[g].origin[c] = g < origins.size() ? origins[g][c] : 0;
         sMade.groupVertices.push_back(uint8_t(groups[g].size()));
     }

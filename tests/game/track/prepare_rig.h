@@ -24,6 +24,7 @@ struct PrepareRig {
     TrackDataChunk chunk;
     std::vector<Points> groups;
     std::vector<std::array<int32_t, 3>> origins;  // per group; zero when missing
+    std::vector<bool> renderGroups;  // per group: 16-byte N64 vertices; 6-byte ones when missing
 
     uint32_t Data() const;
     TrackBlockData& Record() const { return *GamePtr<TrackBlockData>(Data()); }

@@ -30,9 +30,11 @@ zp2_game_test(game_track_collision_test
   GAME ${CMAKE_SOURCE_DIR}/game/track/collision.cpp ${CMAKE_SOURCE_DIR}/game/track/track_prepare.cpp
        ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
        ${CMAKE_SOURCE_DIR}/game/track/track_motion.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
-# The route graph and the position trackers over routes the tests write.
+# The route graph and the position trackers over routes the tests write, and
+# racer placement through them.
 zp2_game_test(game_track_route_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/route_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/ring_track.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/track/route.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp
        ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
   WRAP zp2_stray_view)

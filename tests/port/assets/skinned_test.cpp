@@ -9,6 +9,7 @@
 #include "tests/port/assets/asset_run.h"
 #include "tests/support/asset_files.h"
 #include "tests/support/display_lists.h"
+#include "tests/support/skinned_model.h"
 
 namespace {
 
@@ -131,3 +132,21 @@ TEST(SkinnedModel, AFileShorterThanItsHeaderStopsAfterTheLists) {
 }
 
 }  // namespace
+
+// The game-side tests' builder writes what the converter reads: its ROM form
+// converts to exactly its host form.
+TEST(SkinnedModel, TheTestBuildersModelAndTableConvertToTheirHostForm) {
+    const zp2test::BuiltSkin model = zp2test::BuildSkinModel(zp2test::TwoBoneModel());
+    std::string log;
+    EXPECT_EQ(Convert(model.file.Rom(), log, zp2_convert_skinned), model.file.Host());
+    EXPECT_EQ(log, "");
+    // Turns only: a translation track of four keys is as long as a turn's
+    // track, which the converter cannot tell apart.
+    zp2test::SkinClipShape ride;
+    ride.tracks = {zp2test::SkinAngles({0, 256, 512, 768}), zp2test::SkinAngles({8, 16, 24, 32})};
+    zp2test::SkinClipShape longer = ride;
+    longer.frames = 7;
+    longer.tracks = {zp2test::SkinMoves({1, -2, 3, -4, 5, -6, 7}), zp2test::SkinAngles({0, 8, 16, 24, 32, 40, 48})};
+    const zp2test::BuiltTable table = zp2test::BuildAnimTable({ride, longer});
+    EXPECT_EQ(Convert(table.file.Rom(), log, zp2_convert_anim_table), table.file.Host());
+}

@@ -1,0 +1,90 @@
+// The shared frame of the weapon codes' updates: the blend factor, the take-up
+// step, the helper chain, the base orientation and the light push.
+#include "game/weapons/holder_frame.h"
+
+#include <algorithm>
+
+#include "game/core/address.h"
+#include "game/draw/emit.h"
+#include "game/race/race.h"
+#include "game/track/track.h"
+#include "zp2_data.h"
+
+namespace {
+
+constexpr s32 kPhaseEnd = 0x8000;
+constexpr s32 kTakeUpRate = 384;  // a tick
+constexpr s32 kMaxTicks = 19;
+constexpr u32 kEndList = 0xDF000000, kCallList = 0xDE000000, kLoadModelView = 0xDA380003;
+
+}  // namespace
+
+s32 HolderBlend(const s32* table) { return table[std::clamp<s32>(D_8017CC58, 0, kMaxTicks)]; }
+
+bool HolderTakeUp(WeaponHolder& h) {
+    h.phase += kTakeUpRate * D_8017CC58;
+    if (h.phase < kPhaseEnd) return false;
+    h.phase = 0;
+    return true;
+}
+
+void HolderFollow(u32 holder, f32 height, f32 back) {
+    const u32 racer = GamePtr<WeaponHolder>(holder)->owner;
+    func_801121A4(holder, racer);
+    func_80112350(holder, racer, height, back);
+    func_80111E80(holder);
+    func_801252CC(holder);
+}
+
+void HolderBase(const WeaponHolder& h, u32 m) {
+    func_80058294(m, h.forwardDir[0], h.forwardDir[1], h.forwardDir[2], h.upDir[0], h.upDir[1], h.upDir[2]);
+}
+
+void HolderPushLight(WeaponHolder& h, u32 offset) { func_800EED20(GameWord(&h) + offset); }
+
+u32 HolderEndList() {
+    const u32 list = D_80178690;
+    HolderDeferred(kEndList, 0);
+    return D_80178690 != list ? list : 0;
+}
+
+bool HolderDrawBegin(HolderDraw& d, u32 view, u32 holder) {
+    WeaponHolder& h = *GamePtr<WeaponHolder>(holder);
+    d.view = view;
+    d.holder = holder;
+    h.h.displayList = D_80178690;
+    static s32 sAlpha;  // in game memory, for the fade's out word
+    d.scale = func_801251C8(h.owner, holder, view, GameWord(&sAlpha));
+    d.alpha = sAlpha;
+    d.deferred = h.state == HOLDER_TAKING_UP || h.state == HOLDER_DROPPING || h.state == HOLDER_DISCARDING;
+    if (d.scale != 0.0f) return true;
+    HolderDrawEnd(d);
+    return false;
+}
+
+void HolderDeferred(u32 w0, u32 w1) {
+    const u32 at = EmitData(8);
+    if (at == 0) return;
+    GameStore32(at, w0);
+    GameStore32(at + 4, w1);
+}
+
+void HolderModel(const HolderDraw& d, u32 w0, u32 w1) {
+    if (d.deferred)
+        HolderDeferred(w0, w1);
+    else
+        EmitCommand(w0, w1);
+}
+
+void HolderPart(const HolderDraw& d, s32 part, u32 list) {
+    const WeaponHolder& h = *GamePtr<WeaponHolder>(d.holder);
+    const ViewRecord& view = *GamePtr<ViewRecord>(d.view);
+    const u32 matrix = EmitMatrixSlots(1);
+    if (matrix == 0) return;  // the pool is full: the part is not drawn
+    func_80056C2C(GameWord(h.partMatrices[part]), matrix, h.h.pos[0] - view.pos[0], h.h.pos[1] - view.pos[1],
+                  h.h.pos[2] - view.pos[2]);
+    HolderModel(d, kLoadModelView, matrix);
+    HolderModel(d, kCallList, list);
+}
+
+void HolderDrawEnd(const HolderDraw&) { HolderDeferred(kEndList, 0); }

@@ -1,0 +1,8 @@
+# Weapons, shots and effects: the impact and its racer object, screen tints,
+# the weapon holder, its shared code frame and the weapon fade.
+list(APPEND ZP2_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/impact.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/holder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/holder_frame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/weapon_fade.cpp)

@@ -1,0 +1,21 @@
+# Screen tints: setters, the area wash, the decay and the draw.
+zp2_game_test(game_weapons_tint_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tint_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/tint.cpp ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The impact, the contact response and the racer's impact object.
+zp2_game_test(game_weapons_impact_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/impact_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/impact.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} zp2_no_lod)
+# The weapon holder: hand-over, take-up, the shared helpers, fade and views.
+zp2_game_test(game_weapons_holder_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/holder_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP func_801126FC func_80112FE8)
