@@ -596,7 +596,8 @@ struct SavedRecord {
     s32 w2840;
     s32 highRes;
     s32 savedHighRes;
-    u8 unlocks[72];
+    s32 leagueWords[5];   // contest progress of modes 6..10
+    s32 secondRiders[13];  // one per bike
     s32 raceClass;
     s32 w2928;
     f32 contestValue;  // from the current contest entry
@@ -624,6 +625,8 @@ static_assert(offsetof(SavedRecord, twoPlayerSplit) == 2828);
 static_assert(offsetof(SavedRecord, threePlayerLayout) == 2832);
 static_assert(offsetof(SavedRecord, highRes) == 2844);
 static_assert(offsetof(SavedRecord, savedHighRes) == 2848);
+static_assert(offsetof(SavedRecord, leagueWords) == 2852);
+static_assert(offsetof(SavedRecord, secondRiders) == 2872);
 static_assert(offsetof(SavedRecord, raceClass) == 2924);
 static_assert(offsetof(SavedRecord, setup) == 5848);
 static_assert(offsetof(SavedRecord, contestIndex) == 2944);

@@ -50,3 +50,6 @@ zp2_fixed_test(menu_audio_test
     _Z15Zp2PcMusicCounti _Z16Zp2PcMusicTracksv _Z14Zp2PcMusicFindRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE
     _Z13Zp2PcMusicSetii _Z13Zp2PcMusicDirB5cxx11v _Z16Zp2PcMusicPausedv _Z18Zp2PcMusicFullRatev
     _Z17Zp2PcSfxAvailablev _Z11Zp2PcSfxSetb func_8005CF84 func_8005C8D4 func_8005CF9C)
+# The item refill and pickup mix hooks with no game: the asset loader and the
+# random numbers are the test's fakes.
+zp2_game_test(menu_item_hooks_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/item_hooks_test.cpp WRAP zp2_test_mode)
