@@ -53,3 +53,11 @@ zp2_fixed_test(menu_audio_test
 # The item refill and pickup mix hooks with no game: the asset loader and the
 # random numbers are the test's fakes.
 zp2_game_test(menu_item_hooks_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/item_hooks_test.cpp WRAP zp2_test_mode)
+# The Cheats page on the rig.
+zp2_fixed_test(menu_cheats_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cheats_page_test.cpp ${CMAKE_CURRENT_LIST_DIR}/menu_rig.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fake_window.cpp ${CMAKE_CURRENT_LIST_DIR}/widget_map.cpp
+  WRAP ${ZP2_MENU_WRAPS} _ZN5ImGui6ButtonEPKcRK6ImVec2 _ZN5ImGui15InvisibleButtonEPKcRK6ImVec2i
+    _ZN5ImGui8CheckboxEPKcPb _ZN5ImGui10BeginComboEPKcS1_i _ZN5ImGui10SelectableEPKcbiRK6ImVec2
+    _ZN5ImGui9SliderIntEPKcPiiiS1_i _ZN5ImGui11InputFloat2EPKcPfS1_i _ZN5ImGui8InputIntEPKcPiiii
+    _ZN7ImGuiEx13SeparatorTextEPKc)
