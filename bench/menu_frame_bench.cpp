@@ -1,14 +1,16 @@
 // The options window's Draw, which runs every frame: hidden (the hooks'
 // values, counters and keys; aim under 50 us, 0.3 % of a 60 Hz frame) and
-// shown on an empty page and on the Graphics, Controls and Advanced pages
-// (aim under 1 ms each), each inside an ImGui frame, beside the empty frame
+// shown on each page in turn (aim under 1 ms each), each inside an ImGui frame, beside the empty frame
 // alone. The Controls page shows its 18 actions with a key and a gamepad
 // button bound to each; the Saves page a pak of 16 notes and 50 files to
 // import, with the folder listing and the pak listing it does each frame
-// measured on their own.
+// measured on their own; and the refill and pickup-mix hooks per call.
 #include <benchmark/benchmark.h>
 
 #include "port/log/log.h"
+#include "port/menu/cheat_pool.h"
+#include "port/menu/menu_hooks.h"
+#include "port/menu/menu_shared.h"
 #include "port/menu/options_window.h"
 #include "port/menu/settings_hooks.h"
 #include "portkit/controls/control_deck.h"
@@ -142,8 +144,30 @@ void BM_MenuShownPage(benchmark::State& state) {
     Menu().menu->Hide();
     Frame(true);
 }
-// Audio, Graphics, Controls, Saves, Advanced.
-BENCHMARK(BM_MenuShownPage)->ArgName("page")->Arg(1)->Arg(0)->Arg(2)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+// Audio, Graphics, Controls, Saves, Cheats, Advanced.
+BENCHMARK(BM_MenuShownPage)->ArgName("page")->Arg(1)->Arg(0)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+// The two item hooks as the game-logic thread calls them: the refill on a
+// fire press, the mix once per pod at race load (with its twenty loads).
+void BM_RefillWeapon(benchmark::State& state) {
+    zp2menu::sRefillMode = 2;
+    int i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(zp2_refill_weapon(i++));
+    zp2menu::sRefillMode = 0;
+}
+BENCHMARK(BM_RefillWeapon);
+
+void BM_PickupMix(benchmark::State& state) {
+    zp2menu::sPickupMix = 3;
+    int16_t own[] = {3, 6, 11, -1};
+    uint8_t position = 255;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(zp2_pickup_mix(own, &position));
+        zp2_cheat_pool_reset();
+    }
+    zp2menu::sPickupMix = 0;
+}
+BENCHMARK(BM_PickupMix)->Unit(benchmark::kMicrosecond);
 
 // The two listings the Saves page makes every frame.
 void BM_SavesImportFolder(benchmark::State& state) {

@@ -619,7 +619,8 @@ struct SavedRecord {
     s32 laps;  // 1 to 7
     s32 highRes;
     s32 savedHighRes;
-    u8 unlocks[72];
+    s32 leagueWords[5];   // contest progress of modes 6..10
+    s32 secondRiders[13];  // one per bike
     s32 raceClass;
     s32 optionWord;
     f32 raceFactor;  // 0.9 for drones; a contest's from its track list
@@ -658,6 +659,8 @@ static_assert(offsetof(SavedRecord, twoPlayerSplit) == 2828);
 static_assert(offsetof(SavedRecord, threePlayerLayout) == 2832);
 static_assert(offsetof(SavedRecord, highRes) == 2844);
 static_assert(offsetof(SavedRecord, savedHighRes) == 2848);
+static_assert(offsetof(SavedRecord, leagueWords) == 2852);
+static_assert(offsetof(SavedRecord, secondRiders) == 2872);
 static_assert(offsetof(SavedRecord, raceClass) == 2924);
 static_assert(offsetof(SavedRecord, setup) == 5848);
 static_assert(offsetof(SavedRecord, contestIndex) == 2944);

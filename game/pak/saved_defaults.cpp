@@ -111,7 +111,8 @@ void func_80066C44() {
     r.laps = 3;
     r.highRes = 0;
     r.savedHighRes = 0;
-    std::memset(r.unlocks, 0, sizeof(r.unlocks));
+    std::memset(r.leagueWords, 0, sizeof(r.leagueWords));
+    std::memset(r.secondRiders, 0, sizeof(r.secondRiders));
     r.raceClass = 0;
     r.optionWord = 1;
     r.contestMode = 6;

@@ -27,6 +27,21 @@ extern float sCamExtra[4];
 // The port's own cheats: never saved, off at every start.
 extern int sRefillMode, sRefillItem, sPickupMix, sPickupMixLoaded;
 
+// The twenty pickup items, in the order their models load.
+struct SdItem {
+    const char* name;
+    int code;  // the game's weapon code
+    int group;  // into kGroups
+};
+constexpr int kItemCount = 20;
+extern const SdItem kSdItems[kItemCount];
+extern const char* const kGroups[3];
+// The refill modes and the pickup mixes, as the Cheats page names them.
+extern const char* const kModes[5];
+extern const char* const kTips[5];
+extern const char* const kMixes[4];
+extern const char* const kMixTips[4];
+
 // Steady-clock seconds when the start hint began, -1 when none.
 extern std::atomic<double> sHintFrom;
 

@@ -95,6 +95,18 @@ public:
     // The file dialog's answer, on a thread of its own.
     static void OnBrowse(void* userdata, const char* const* files, int filter);
 
+    // An unlock of the Cheats page: what one of the game's unlock passwords does.
+    struct Unlock {
+        const char* name;
+        const char* description;
+        int kind;   // 0 a league word, 1 track layouts, 2 second riders
+        int value;  // the league, or the number of layouts
+    };
+    static const Unlock kUnlocks[7];
+    // Whether the saved record has it; with apply, writes it and answers
+    // false when that changed anything.
+    static bool UnlockDone(const Unlock& unlock, bool apply);
+
     // The fixed aspect ratio, both 0 while the picture fills the window.
     void AspectNow(float* x, float* y) const;
     // Stores a whole view: a line count (0 none) forces the scale to 1.

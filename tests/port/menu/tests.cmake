@@ -50,3 +50,19 @@ zp2_fixed_test(menu_audio_test
     _Z15Zp2PcMusicCounti _Z16Zp2PcMusicTracksv _Z14Zp2PcMusicFindRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE
     _Z13Zp2PcMusicSetii _Z13Zp2PcMusicDirB5cxx11v _Z16Zp2PcMusicPausedv _Z18Zp2PcMusicFullRatev
     _Z17Zp2PcSfxAvailablev _Z11Zp2PcSfxSetb func_8005CF84 func_8005C8D4 func_8005CF9C)
+# The item refill and pickup mix hooks with no game: the asset loader and the
+# random numbers are the test's fakes.
+zp2_game_test(menu_item_hooks_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/item_hooks_test.cpp WRAP zp2_test_mode)
+# The Cheats page on the rig.
+zp2_fixed_test(menu_cheats_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cheats_page_test.cpp ${CMAKE_CURRENT_LIST_DIR}/menu_rig.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/fake_window.cpp ${CMAKE_CURRENT_LIST_DIR}/widget_map.cpp
+  WRAP ${ZP2_MENU_WRAPS} _ZN5ImGui6ButtonEPKcRK6ImVec2 _ZN5ImGui15InvisibleButtonEPKcRK6ImVec2i
+    _ZN5ImGui8CheckboxEPKcPb _ZN5ImGui10BeginComboEPKcS1_i _ZN5ImGui10SelectableEPKcbiRK6ImVec2
+    _ZN5ImGui9SliderIntEPKcPiiiS1_i _ZN5ImGui11InputFloat2EPKcPfS1_i _ZN5ImGui8InputIntEPKcPiiii
+    _ZN7ImGuiEx13SeparatorTextEPKc)
+# The real program under the X server, driven by keys sent through XTest.
+zp2_plain_test(menu_options_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/options_e2e_test.cpp LIBS X11 Xtst
+  ENV LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy)
+target_compile_definitions(menu_options_e2e_test PRIVATE ZP2_BRACKENMOOR="$<TARGET_FILE:brackenmoor>")
+add_dependencies(menu_options_e2e_test brackenmoor)
