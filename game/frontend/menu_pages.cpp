@@ -38,10 +38,8 @@ bool ContestKept() { return D_80184640.contestRunning != 0; }
 bool TournamentKept() { return D_80184640.tournamentRunning != 0; }
 // Contest progress of modes 6, 7, 8 and 10 (the third to sixth entries).
 s32 Progress(s32 i) {
-    const s32 at[] = {0, 4, 8, 16};
-    s32 v;
-    std::memcpy(&v, Live().unlocks + at[i], sizeof(v));
-    return v;
+    const s32 at[] = {0, 1, 2, 4};
+    return Live().leagueWords[at[i]];
 }
 
 template <size_t N>

@@ -543,7 +543,7 @@ TEST(MenuPages, ContestPageItemsAvailabilityAndPictures) {
     OnSetup([](fekit::FrontEnd&) {
         ChildChecks check;
         const u32 page = MakePage(D_800E38B4, func_800C99F4, {12, 6, 7, 8, 10, 9});
-        auto progress = [](s32 at, s32 v) { std::memcpy(R().unlocks + at, &v, 4); };
+        auto progress = [](s32 at, s32 v) { R().leagueWords[at / 4] = v; };  // at: bytes from +2852
         Send(page, 0);
         CHILD_CHECK_EQ(check, frontend::Page(page).count, 5);
         for (s32 i = 0; i < 6; ++i) CHILD_CHECK_EQ(check, Send(page, 24, i), i == 1 ? 0 : 1);

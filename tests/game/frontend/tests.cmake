@@ -32,5 +32,5 @@ zp2_game_test(game_frontend_setup_test
   WRAP zp2_convert_dma zp2_convert_asset func_8005CCE0 func_8005CD90 func_8005CE14 EmitCommand EmitMatrixSlots
        func_80061894 func_80063E4C func_80063ED0 func_80065224 func_80065274 func_80065370 func_80065560
        func_80066574 func_80060960 func_8006114C func_80073368 func_800733A8 func_80074E6C
-       func_80063A20 func_8009DC54 func_8009E098 func_8009E318 func_8009E3E4 func_8009EDA8 func_8009EEFC
+       func_800639FC func_8009DC54 func_8009E098 func_8009E318 func_8009E3E4 func_8009EDA8 func_8009EEFC
        func_800C9138 func_800C9704 func_800C92DC func_800C9388 func_80063B0C func_80063878)

@@ -93,7 +93,9 @@ ZP2_FAKE(void, func_800FF8E0, (), ())
 ZP2_FAKE(void, func_8010B8C8, (), ())
 ZP2_FAKE(u32, func_800EAFE8, (u32 set), (set))
 ZP2_WATCH(void, zp2_test_weapon_load, (), ())
-ZP2_WATCH(void, zp2_refill_load, (), ())
+// The item refill's load is the menu hooks' own (their tests show what it
+// loads); here only that the pass asks for it, and when.
+extern "C" void __wrap_zp2_refill_load() { ::zp2test::RecordCall("zp2_refill_load", ::zp2test::CallArgs()); }
 
 namespace {
 

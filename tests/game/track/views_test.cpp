@@ -230,14 +230,14 @@ TEST(ViewSetUp, TheCameraModeAndFollowFactorComeFromTheDemoOrThePlayer) {
         PrepareSetUp();
         if (player == 0) D_80182EA8.setup.players[0] = 0;
         // The words either side of the eight hold a record: none is read.
-        D_80182EA8.setup.nameTags = s32(TestWord(kPlayers));
+        D_80182EA8.setup.raceOption = s32(TestWord(kPlayers));
         D_80182EA8.setup.startOrder[0] = s32(TestWord(kPlayers));
         D_80170880[0].player = player;
         func_8004EFFC(ViewWord(0), GameWord(&D_80170880[0]));
         EXPECT_EQ(View(0).followFactor, 0.0f) << player;
         EXPECT_EQ(View(0).mode, 0) << player;
     }
-    D_80182EA8.setup.nameTags = 0;
+    D_80182EA8.setup.raceOption = 0;
     D_80182EA8.setup.startOrder[0] = 0;
 }
 
