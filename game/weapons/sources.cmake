@@ -1,5 +1,5 @@
 # Weapons, shots and effects: the impact and its racer object, screen tints,
-# the effect pool and explosions, the weapon holder, its shared code frame
+# the effect pool and explosions, the weapon holder, its shared code frame,
 # the weapon fade and the shot pool.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/effect_pool.cpp
