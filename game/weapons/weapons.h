@@ -194,6 +194,82 @@ static_assert(offsetof(WeaponHolder, throwSpeed) == 1356);
 static_assert(offsetof(WeaponHolder, codeFields) == 1360);
 static_assert(offsetof(WeaponHolder, target) == 1444);
 
+// One straight-flying energy shot.
+struct Shot {
+    f32 spin[4][4];  // head rotation, rebuilt by each step that leaves it flying
+    f32 up[3];
+    f32 side[3];
+    f32 pos[3];
+    f32 vel[3];  // per tick
+    f32 trailVel[3];  // smoothed, the streaks follow it
+    f32 tailMax;
+    f32 tailLen;
+    f32 halfWidth;
+    f32 force;
+    f32 speed;  // kept through slides and bounces
+    s32 trackDist;  // shooter's lap progress & 0xFFFF
+    s16 streakIds[5];  // -1 none
+    s16 streakCount;
+    s16 life;  // ticks
+    s16 state;  // ShotState
+    s16 kind;  // 0 to 16
+    u8 pad166[2];
+    s16 trackSide;
+    s16 trackSection0;
+    s16 trackSection1;
+    s16 bounces;
+    s16 owner;  // racer number
+    s16 drawGroup;  // -1 culled in the view being drawn
+};
+static_assert(sizeof(Shot) == 180);
+static_assert(offsetof(Shot, up) == 64);
+static_assert(offsetof(Shot, side) == 76);
+static_assert(offsetof(Shot, pos) == 88);
+static_assert(offsetof(Shot, vel) == 100);
+static_assert(offsetof(Shot, trailVel) == 112);
+static_assert(offsetof(Shot, tailMax) == 124);
+static_assert(offsetof(Shot, tailLen) == 128);
+static_assert(offsetof(Shot, halfWidth) == 132);
+static_assert(offsetof(Shot, force) == 136);
+static_assert(offsetof(Shot, speed) == 140);
+static_assert(offsetof(Shot, trackDist) == 144);
+static_assert(offsetof(Shot, streakIds) == 148);
+static_assert(offsetof(Shot, streakCount) == 158);
+static_assert(offsetof(Shot, life) == 160);
+static_assert(offsetof(Shot, state) == 162);
+static_assert(offsetof(Shot, kind) == 164);
+static_assert(offsetof(Shot, trackSide) == 168);
+static_assert(offsetof(Shot, trackSection0) == 170);
+static_assert(offsetof(Shot, trackSection1) == 172);
+static_assert(offsetof(Shot, bounces) == 174);
+static_assert(offsetof(Shot, owner) == 176);
+static_assert(offsetof(Shot, drawGroup) == 178);
+enum ShotState : s16 { SHOT_FREE = 0, SHOT_FLYING = 1, SHOT_FLASH = 2 };
+constexpr s32 kShotSlots = 50;
+Shot* ShotAt(s32 i);  // 0 to 49
+
+// What a Laser Mine or a Rail Gun hands the shot pool.
+struct ShotRequest {
+    f32 dir[3];  // any length
+    f32 up[3];
+    f32 pos[3];
+    s32 trackSide;  // low 16 bits used, as the next four
+    s32 trackSection0;
+    s32 trackSection1;
+    s32 trackDist;
+    s32 owner;
+    f32 speed;  // the shot flies at this + 50
+};
+static_assert(sizeof(ShotRequest) == 60);
+static_assert(offsetof(ShotRequest, up) == 12);
+static_assert(offsetof(ShotRequest, pos) == 24);
+static_assert(offsetof(ShotRequest, trackSide) == 36);
+static_assert(offsetof(ShotRequest, trackSection0) == 40);
+static_assert(offsetof(ShotRequest, trackSection1) == 44);
+static_assert(offsetof(ShotRequest, trackDist) == 48);
+static_assert(offsetof(ShotRequest, owner) == 52);
+static_assert(offsetof(ShotRequest, speed) == 56);
+
 extern "C" {
 // A racer's impact object (answers 24, made or not); the one impact that
 // takes shield energy (a zero direction is changed in place); the contact
@@ -220,7 +296,17 @@ void func_800FFC78(u32 record, u32 previous);
 void func_800FFAFC(u32 record);
 // The shot pool's step and its draw for one view.
 void func_8010B944();
+// Steps the pool by the even tick count the caller left in D_8017CC58.
+void zp2_shots_step();
 void func_8010C1EC(u32 viewRecord, s32 parity);
+// Fires one shot (source a RacerState, or a ShotRequest for kinds 5 and 16):
+// 1 placed, 0 none. A shot's streak entries claimed and released. A moving
+// point against a racer's sphere, a point in its box: 1 on a hit (impact dealt).
+s32 func_8010D09C(u32 source, u32 position, s32 kind, s32 backwards);
+void func_8010DAE0(u32 shot);
+void func_8010DDAC(u32 shot);
+s32 func_8010DFF8(u32 racer, u32 from, u32 delta, u32 hitOut, f32 force);
+s32 func_8010DE08(u32 racer, u32 point, f32 margin, f32 force);
 // Race set-up: the effect pool's free list, the shot pool's reset, the
 // warp-portal surface (-1 when it could not be made).
 void func_800FF8E0();
