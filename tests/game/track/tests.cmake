@@ -62,3 +62,8 @@ zp2_game_test(game_track_views_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/views_test
 zp2_game_test(game_track_sky_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sky_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/track/sky.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   WRAP zp2_wide_factor zp2_vtx_tag)
+# Object lighting over a small static course the tests write, its limits
+# registered as a load would.
+zp2_game_test(game_track_lights_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lights_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/lights.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
+       ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp)
