@@ -298,6 +298,11 @@ s32 func_800EEB94(u32 point, u32 planePoint, u32 normal);
 s32 func_800EEC2C(s32 i);
 s32 func_800EEC54(s32 i);
 void func_800EED18();
+// The course's vertex colours round every view's camera, once a frame; the
+// forward and backward walks of one view from a section.
+void func_800EFAB4();
+void func_800EED34(f32 budget, s32 start, u32 sections, u32 entries, u32 groups, u32 camera, u32 direction);
+void func_800EF40C(f32 budget, s32 start, u32 sections, u32 entries, u32 groups, u32 camera, u32 direction);
 void func_800EFF00();
 void func_8013BD04(s32 step, s32 previousStep);
 void func_8013BD90();

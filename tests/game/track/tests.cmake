@@ -67,3 +67,8 @@ zp2_game_test(game_track_sky_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sky_test.cpp
 zp2_game_test(game_track_lights_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lights_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/track/lights.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
        ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp)
+# The course's vertex colours round the views' cameras over a straight route
+# the tests write.
+zp2_game_test(game_track_vertex_lights_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/vertex_lights_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/vertex_lights.cpp ${CMAKE_SOURCE_DIR}/game/track/lights.cpp
+       ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp)
