@@ -243,8 +243,7 @@ struct RacerState {
     CollisionHit frontHit;
     s32 w392;
     u8 pad396[4];
-    u8 lights[240];  // two light blocks, one per frame parity
-    u8 pad640[24];
+    LightBlock lights;
     f32 gravity[3];
     s32 lapStartFrame;  // -1 before the first crossing
     s32 backCrossings;

@@ -120,13 +120,13 @@ void func_8005252C(u32 racer, u32 heading, u32 position, s32 search) {
     Copy3(r.frontLastSweep, r.frontPoint);
     Copy3(r.rearLastSweep, r.rearPoint);
 
-    func_8004E594(GameWord(r.lights));
+    func_8004E594(GameWord(&r.lights));
     func_8004E5D8(GameWord(r.gravity));
     func_8004EF78(GameWord(r.rearPoint), GameWord(&r.tracker), search);
     // The route's down vector is not the racer's: +664 keeps its start value.
     f32 down[3];
     func_800F1604(GameWord(&r.tracker), GameWord(r.rearPoint), GameWord(down));
-    func_800EEC78(GameWord(r.lights));
+    func_800EEC78(GameWord(&r.lights));
     for (CollisionHit* hit : {&r.rearHit, &r.frontHit, &r.frontHitMemo, &r.rearHitMemo}) func_8004F2F0(GameWord(hit));
 
     // A racer placed again keeps the objects it already has.

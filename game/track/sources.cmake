@@ -14,4 +14,6 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/track_motion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/collision.cpp
   ${CMAKE_CURRENT_LIST_DIR}/collision_rays.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/standings.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/standings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lights.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vertex_lights.cpp)

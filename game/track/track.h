@@ -108,21 +108,20 @@ static_assert(offsetof(CollisionHit, kind3Polygon) == 44);
 static_assert(offsetof(CollisionHit, kind3Group) == 48);
 static_assert(offsetof(CollisionHit, block) == 52);
 
-// A light pushed on the frame's dynamic light list for one frame.
-// A light on the frame's dynamic light list (D_8017C93C).
+// A light on the frame's dynamic light list (D_8017C93C); its owner keeps it.
 struct DynamicLight {
     u32 next;  // set when pushed
-    u8 pad4[4];
+    u32 nextCulled;  // a view's culled list
     u8 red, green, blue;
     u8 pad11;
     f32 pos[3];  // world
     f32 reach2;  // squared
     f32 dir[3];
     f32 cone;  // cosine
-    s32 kind;  // 0 point light, 1 and 2 cone lights
-    u8 pad48[4];
+    s32 kind;  // 1 soft spot, 2 cone, any other a point light
 };
-static_assert(sizeof(DynamicLight) == 52);
+static_assert(sizeof(DynamicLight) == 48);
+static_assert(offsetof(DynamicLight, nextCulled) == 4);
 static_assert(offsetof(DynamicLight, red) == 8);
 static_assert(offsetof(DynamicLight, blue) == 10);
 static_assert(offsetof(DynamicLight, pos) == 12);
@@ -130,6 +129,56 @@ static_assert(offsetof(DynamicLight, reach2) == 24);
 static_assert(offsetof(DynamicLight, dir) == 28);
 static_assert(offsetof(DynamicLight, cone) == 40);
 static_assert(offsetof(DynamicLight, kind) == 44);
+
+// The N64 seven-light set: ambient, then directional lights (unit x 128).
+struct LightSet {
+    u8 ambient[4];
+    u8 ambientCopy[4];
+    struct {
+        u8 colour[4];
+        u8 colourCopy[4];
+        s8 dir[3];
+        u8 pad11;
+        u8 pad12[4];
+    } light[7];
+};
+static_assert(sizeof(LightSet) == 120);
+static_assert(offsetof(LightSet, light) == 8);
+static_assert(offsetof(LightSet, light[1].dir) == 32);
+
+// An object's lights, one set per frame parity: the set a graphics task may
+// still read is the other one.
+struct LightBlock {
+    LightSet set[2];
+    s32 lit;  // 1 after set-up, 0 after the ambient reset
+    u8 pad244[4];
+    s32 count[2];
+    u32 stamp[2];  // the logic frame each set was filled in
+};
+static_assert(sizeof(LightBlock) == 264);
+static_assert(offsetof(LightBlock, set[1]) == 120 && offsetof(LightBlock, lit) == 240);
+static_assert(offsetof(LightBlock, count) == 248 && offsetof(LightBlock, stamp) == 256);
+
+// A track light of the static course.
+struct StaticLight {
+    s32 pos[3];
+    s16 outer;
+    s16 inner;
+    u8 red, green, blue;
+    u8 pad19;
+};
+static_assert(sizeof(StaticLight) == 20);
+static_assert(offsetof(StaticLight, outer) == 12 && offsetof(StaticLight, inner) == 14);
+static_assert(offsetof(StaticLight, red) == 16);
+
+// One run of a light-grid cell's lights.
+struct LightGridSpan {
+    u32 lights;  // StaticLight addresses; 0 ends the cell's spans
+    u16 count;  // bit 15 set, the count in bits 0-14
+    u8 highest;  // vertical cells
+    u8 lowest;
+};
+static_assert(sizeof(LightGridSpan) == 8 && offsetof(LightGridSpan, highest) == 6);
 
 extern "C" {
 // An object's light state to defaults; a vector to (0, -0.7, 0).
@@ -233,6 +282,27 @@ void func_800EED20(u32 light);
 // its ambient from the track sections of its tracker.
 void func_800EE224(u32 lightBlock, f32 x, f32 y, f32 z);
 void func_800F1B64(u32 lightBlock, u32 tracker);
+// A light set to the default: no ambient, black lights towards (73, 73, 73).
+void func_8004E7D4(u32 set);
+// The fill's inner steps: the light-tree path; the walk to p's leaf and its
+// lights; a leaf's lights; the point's distance from a node's polygon plane;
+// the frame's dynamic lights (each answers the new count).
+void func_800EE000(u32 lightBlock, f32 x, f32 y, f32 z);
+s32 func_800EDF74(u32 point, s32 count);
+s32 func_800ED918(u32 point, s32 count, s32 lights, s32 first);
+f32 func_800ED814(u32 point, s32 node);
+s32 func_800ED42C(u32 point, s32 count);
+// Uncalled: a point on the non-negative side of a plane through an int32
+// point; the next and previous of a cyclic index 1..N; an empty function.
+s32 func_800EEB94(u32 point, u32 planePoint, u32 normal);
+s32 func_800EEC2C(s32 i);
+s32 func_800EEC54(s32 i);
+void func_800EED18();
+// The course's vertex colours round every view's camera, once a frame; the
+// forward and backward walks of one view from a section.
+void func_800EFAB4();
+void func_800EED34(f32 budget, s32 start, u32 sections, u32 entries, u32 groups, u32 camera, u32 direction);
+void func_800EF40C(f32 budget, s32 start, u32 sections, u32 entries, u32 groups, u32 camera, u32 direction);
 void func_800EFF00();
 // Putting a racer back on the road at its respawn point; the section a
 // respawn lands on after the track's own override; the arena start object's

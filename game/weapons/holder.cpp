@@ -284,7 +284,7 @@ u32 func_801114CC(u32 racer) {
     const u32 w = func_800978BC(sizeof(WeaponHolder));
     if (w == 0) return 0;
     WeaponHolder& h = HolderAt(w);
-    func_8004E594(GameWord(h.lightBlock));
+    func_8004E594(GameWord(&h.lightBlock));
     h.h.update = CodeWord(func_80111590);
     h.h.draw = CodeWord(func_80111E5C);
     std::fill(h.h.pos, h.h.pos + 3, 0.0f);

@@ -83,7 +83,7 @@ void HolderModel(const HolderDraw& d, u32 w0, u32 w1) {
 void HolderLight(const HolderDraw& d, s32 parity) {
     WeaponHolder& h = *GamePtr<WeaponHolder>(d.holder);
     const RacerState& r = *GamePtr<RacerState>(h.owner);
-    const u32 block = GameWord(h.lightBlock);
+    const u32 block = GameWord(&h.lightBlock);
     func_800F1B64(block, GameWord(&r.tracker));
     func_800EE224(block, h.h.pos[0], h.h.pos[1], h.h.pos[2]);
     const u32 half = block + kLightHalf * u32(parity & 1);

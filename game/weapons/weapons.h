@@ -155,8 +155,7 @@ enum WeaponCode : s32 {
 struct WeaponHolder {
     GameObject h;  // flags 0x11; update and draw the held code's, or the idle pair
     u8 pad36[4];
-    u8 lightBlock[240];  // two halves, one per frame parity
-    u8 pad280[24];
+    LightBlock lightBlock;
     f32 partMatrices[15][16];  // translation relative to pos; [14] the spin of a thrown weapon
     u32 owner;  // RacerState
     f32 takeUpOffset[3];  // centre of the take-up arc from the body point

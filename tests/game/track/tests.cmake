@@ -72,3 +72,13 @@ zp2_game_test(game_track_standings_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/standi
        ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
        ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   WRAP zp2_stray_view)
+# Object lighting over a small static course the tests write, its limits
+# registered as a load would.
+zp2_game_test(game_track_lights_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lights_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/lights.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
+       ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp)
+# The course's vertex colours round the views' cameras over a straight route
+# the tests write.
+zp2_game_test(game_track_vertex_lights_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/vertex_lights_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/vertex_lights.cpp ${CMAKE_SOURCE_DIR}/game/track/lights.cpp
+       ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp)
