@@ -120,9 +120,10 @@ struct DynamicLight {
     f32 dir[3];
     f32 cone;  // cosine
     s32 kind;  // 0 point light, 1 and 2 cone lights
-    u8 pad48[4];
+    u32 tracker;  // PositionTracker kept at the light's position, or 0
 };
 static_assert(sizeof(DynamicLight) == 52);
+static_assert(offsetof(DynamicLight, tracker) == 48);
 static_assert(offsetof(DynamicLight, red) == 8);
 static_assert(offsetof(DynamicLight, blue) == 10);
 static_assert(offsetof(DynamicLight, pos) == 12);

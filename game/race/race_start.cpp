@@ -1,0 +1,232 @@
+// The staged start outside the arenas: the pre-race cameras, the countdown
+// with its crowd loops and the searchlights sweeping over the grid.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "game/core/address.h"
+#include "game/core/core.h"
+#include "game/race/camera.h"
+#include "game/race/race.h"
+#include "game/sound/sound.h"
+#include "game/track/track.h"
+#include "zp2_data.h"
+
+namespace {
+
+using camera::Dot;
+using camera::Load;
+using camera::Store;
+using camera::operator+;
+using camera::operator-;
+using camera::operator*;
+
+constexpr s32 kModeMessage = 14;
+constexpr s32 kRelease = 660;
+constexpr s32 kCentre = 64;
+
+bool MessageMode() { return D_80182EA8.setup.mode == kModeMessage; }
+
+Vec3 G() { return Load(D_8016B6F0); }
+Vec3 F() { return Load(D_8016B700); }
+Vec3 S() { return Load(D_8016B710); }
+Vec3 U() { return Load(D_8016B720); }
+
+f32 Ease(f32 x) {
+    if (x < 0.5f) return 4.0f * x * x * x;
+    const f32 y = 1.0f - x;
+    return 1.0f - 4.0f * y * y * y;
+}
+
+void Countdown(s32 frame) {
+    static constexpr s32 kAt[4] = {480, 540, 600, 660};
+    const s32 step = D_8016B72C;
+    if (step < 0 || step > 3 || frame < kAt[step]) return;
+    func_8005CFE0(106 + step, -1);
+    switch (step) {
+    case 0:
+        func_8005CCE0(21, 40000, kCentre, 0, 0.6f);
+        func_8005CCE0(27, 40000, kCentre, 0, 1.0f);
+        D_8016B83C = func_8005CCE0(26, 30000, kCentre, 0, 1.0f);
+        break;
+    case 3:
+        func_8005CCE0(21, 30000, kCentre, 0, 0.8f);
+        func_8005CCE0(28, 0x10000, kCentre, 0, 1.0f);
+        func_8005CE14(D_8016B83C);
+        break;
+    default:
+        func_8005CCE0(21, 40000, kCentre, 0, 0.6f);
+        break;
+    }
+    D_8016B72C = step + 1;
+}
+
+// A loop keeps its handle: started once while its start window is open,
+// otherwise only its volume follows.
+void Loop(u32& handle, s32 sound, s32 volume, s32 pan, s32 mix, bool mayStart) {
+    if (handle == 0) {
+        if (mayStart) handle = func_8005CCE0(sound, volume, pan, mix, 1.0f);
+    } else {
+        func_8005CD90(handle, volume, pan, mix, 1.0f);
+    }
+}
+
+void StopLoop(u32& handle) {
+    if (handle != 0) func_8005CE14(handle);
+    handle = 0;
+}
+
+void Crowd(s32 frame) {
+    if (frame >= kRelease) {
+        StopLoop(D_8016B840);
+        StopLoop(D_8016B844);
+        StopLoop(D_8016B848);
+        return;
+    }
+    const s32 c1 = frame < 30 ? frame * 40000 / 30 : frame < 480 ? 40000 : (kRelease - frame) * 40000 / 180;
+    Loop(D_8016B840, 101, c1, kCentre, 0, true);
+    const s32 c2 = frame <= 419 ? c1 : frame < 480 ? (480 - frame) * 40000 / 60 : 0;
+    if (frame >= 301) Loop(D_8016B844, 103, c2 * 3 / 2, 100, 48, frame <= 359);
+    if (frame >= 61) Loop(D_8016B848, 104, (frame < 301 ? c1 : c2) * 3 / 2, 8, 0, frame <= 119);
+}
+
+// Some camera still behind the line, or looking back at it, near enough.
+bool CameraAtStart() {
+    for (s32 v = 0; v < D_8017C950; ++v) {
+        const ViewRecord* view = ViewAt(v);
+        if (view == nullptr) continue;
+        const Vec3 pos = Load(view->pos), d = pos - G();
+        if (camera::Length(d) > f32(view->farDistance) + 500.0f) continue;
+        if (Dot(d, F()) < 0.0f || Dot(d, Load(view->lookAt) - pos) < 0.0f) return true;
+    }
+    return false;
+}
+
+f32 Brightness(f32 u) { return std::clamp(2.0f - 4.0f * std::fabs(0.5f - u), 0.0f, 1.0f); }
+
+void PushLight(s32 k, f32 u, f32 side, u8 red, u8 green, u8 blue, f32 reach2) {
+    DynamicLight& light = D_8016B850[k];
+    light.red = red;
+    light.green = green;
+    light.blue = blue;
+    light.reach2 = reach2;
+    const Vec3 at = G() - F() * func_80134C1C(u) + S() * side;
+    Store(light.pos, at);
+    light.kind = 0;
+    if (light.tracker != 0) {
+        f32 point[3], down[3] = {};
+        Store(point, at);
+        func_800F1604(light.tracker, GameWord(point), GameWord(down));
+    }
+    func_800EED20(GameWord(&light));
+}
+
+void Searchlights(s32 frame) {
+    const f32 dark = 1.0f - D_80174728;
+    const f32 a = std::min(f32(frame) / 240.0f, 1.0f) * dark;
+    for (s32 k = 0; k < 6; ++k) {
+        const f32 u = 1.0f - f32((42 * k + 2 * frame) & 0xFE) / 256.0f;
+        const f32 ab = a * Brightness(u);
+        const f32 side = k % 2 == 0 ? -490.0f : 490.0f;
+        if (k == 2 || k == 3 || k == 5) {
+            const u8 white = u8(ab * 192.0f);
+            PushLight(k, u, side, white, white, white, 262144.0f);
+        } else {
+            PushLight(k, u, side, u8(ab * 128.0f), u8(ab * 32.0f), u8(ab * 32.0f), 589824.0f);
+        }
+    }
+    const f32 a2 = std::min(f32(frame) / 120.0f, 1.0f) * dark * 96.0f;
+    const s32 sweep = (4 * frame / 3) & 0xFF;
+    const f32 u6 = f32(sweep) / 256.0f, u7 = f32(sweep ^ 0x80) / 256.0f;
+    PushLight(6, u6, 0.0f, 0, 0, u8(Brightness(u6) * a2), 589824.0f);
+    PushLight(7, u7, 0.0f, 0, 0, u8(Brightness(u7) * a2), 4194304.0f);
+}
+
+}  // namespace
+
+extern "C" {
+
+f32 func_80134C1C(f32 x) { return x * 5200.0f; }
+
+void func_80134A44() {
+    if (!MessageMode()) {
+        for (s32 v = 0; v < D_8017C950 && v < 4; ++v) {
+            ViewRecord* view = ViewAt(v);
+            if (view == nullptr) continue;
+            std::memcpy(&D_8016B730[3 * v], view->pos, 12);
+            std::memcpy(&D_8016B760[3 * v], view->lookAt, 12);
+            std::memcpy(&D_8016B790[3 * v], view->up, 12);
+            D_8016B7C0[v] = view->mode;
+            view->mode = 3;
+            func_80137228(GameWord(view));
+        }
+    }
+    const RacerState* first = RacerAt(0);
+    for (s32 k = 0; k < 8; ++k) {
+        if (first != nullptr) D_8016B9F0[k] = first->tracker;
+        D_8016B850[k].tracker = GameWord(&D_8016B9F0[k]);
+    }
+    D_80174728 = 0.0f;
+    D_8016B72C = 0;
+    D_8016B83C = D_8016B840 = D_8016B844 = D_8016B848 = 0;
+    D_8016BE30 = D_80091E74 < u32(kRelease) ? 1 : 0;
+}
+
+void func_80134C30() {
+    const s32 frame = s32(D_80091E74);
+    if (!MessageMode()) {
+        Countdown(frame);
+        Crowd(frame);
+    }
+    if (frame >= kRelease) {
+        D_80173BC8 = 0;
+        D_80174728 = 1.0f;
+        if (D_8016BE30 != 0 && !CameraAtStart()) D_8016BE30 = 0;
+        return;
+    }
+    if (frame >= 481) {
+        D_80173BC8 = 1;
+        const f32 t = f32(frame - 480) / 180.0f;
+        D_80174728 = t < 0.5f ? 2.0f * t * t : 1.0f - 2.0f * (1.0f - t) * (1.0f - t);
+    }
+    Searchlights(frame);
+}
+
+void func_80137228(u32 viewRecord) {
+    ViewRecord* view = GamePtr<ViewRecord>(viewRecord);
+    if (view == nullptr || view->racer == 0) return;
+    // The copies are per view; a player word beyond them has no flight.
+    const s32 p = GamePtr<RacerState>(view->racer)->player;
+    if (p < 0 || p > 3) return;
+    const f32 t = f32(D_80091E74) / 480.0f;
+    std::memcpy(view->pos, &D_8016B730[3 * p], 12);
+    std::memcpy(view->lookAt, &D_8016B760[3 * p], 12);
+    std::memcpy(view->up, &D_8016B790[3 * p], 12);
+    view->mode = D_8016B7C0[p];
+    if (t > 1.0f) return;
+
+    func_80097F10(viewRecord, 0);
+    const Vec3 pc = Load(view->pos), lc = Load(view->lookAt), uc = Load(view->up);
+    Store(&D_8016B730[3 * p], pc);
+    Store(&D_8016B760[3 * p], lc);
+    Store(&D_8016B790[3 * p], uc);
+    view->mode = 3;
+
+    const f32 e = Ease(t), en = 1.0f - e;
+    const Vec3 a0 = G() - F() * 256.0f + U() * 24.0f;
+    const Vec3 li = a0 + Normalised(U() * 0.2f - F(), {0, 0, 0}) * 256.0f;
+    const Vec3 r = pc - a0;
+    const f32 rf = Dot(r, F()), rs = Dot(r, S()), ru = Dot(r, U());
+    const f32 lift = 1.0f - en * en;
+    const f32 w = t < 0.5f ? 2.0f * t : 2.0f - 2.0f * t;
+    const f32 e5 = e * e * e * e * e;
+    const Vec3 pos = a0 + F() * ((0.5f * e + 0.5f * lift) * rf) + S() * (e5 * rs) + U() * (lift * ru) +
+                     U() * (64.0f * Ease(w));
+    const f32 en3 = en * en * en;
+    const Vec3 look = (pc + Normalised(lc - pc, {0, 0, 0}) * 256.0f) * (1.0f - en3) + li * en3;
+    Store(view->pos, pos);
+    Store(view->lookAt, look);
+    Store(view->up, uc * e + U() * en);
+}
+
+}  // extern "C"
