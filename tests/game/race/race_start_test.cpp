@@ -212,4 +212,154 @@ TEST(RaceStart, TheCountdownSpeaksOnceAtEachStepAndReleasesAt660) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+TEST(RaceStart, SearchlightsSweepTheGridUntilTheRelease) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        Start();
+        func_80134A44();
+        for (int k = 0; k < 8; ++k) D_8016B850[k].kind = 7;
+        const Frame f = StepAt(64);
+        CHILD_CHECK_EQ(check, f.lights.size(), 8u);
+        for (int k = 0; k < 8; ++k) {
+            int pushed = 0;
+            for (u32 l : f.lights) pushed += l == GameWord(&D_8016B850[k]) ? 1 : 0;
+            CHILD_CHECK_EQ(check, pushed, 1);
+            CHILD_CHECK_EQ(check, D_8016B850[k].kind, 0);
+        }
+        // Record 0: u = 0.5, full brightness, a = 64/240; red.
+        const DynamicLight& l0 = D_8016B850[0];
+        CHILD_CHECK_EQ(check, int(l0.red), 34);
+        CHILD_CHECK_EQ(check, int(l0.green), 8);
+        CHILD_CHECK_EQ(check, int(l0.blue), 8);
+        CHILD_CHECK_EQ(check, l0.reach2, 589824.0f);
+        CHILD_CHECK_NEAR(check, l0.pos[0], -2600.0f, 1e-3f);
+        CHILD_CHECK_EQ(check, l0.pos[2], -490.0f);
+        // Record 2: u = 0.171875, brightness 0.6875; white.
+        const DynamicLight& l2 = D_8016B850[2];
+        CHILD_CHECK_EQ(check, int(l2.red), 35);
+        CHILD_CHECK_EQ(check, int(l2.green), 35);
+        CHILD_CHECK_EQ(check, int(l2.blue), 35);
+        CHILD_CHECK_EQ(check, l2.reach2, 262144.0f);
+        CHILD_CHECK_NEAR(check, l2.pos[0], -5200.0f * 0.171875f, 1e-3f);
+        CHILD_CHECK_EQ(check, l2.pos[2], -490.0f);
+        CHILD_CHECK_EQ(check, D_8016B850[1].pos[2], 490.0f);
+        // The blue pair on the centre line, half a sweep apart.
+        CHILD_CHECK_EQ(check, int(D_8016B850[6].red) + int(D_8016B850[6].green), 0);
+        CHILD_CHECK_EQ(check, D_8016B850[6].pos[2], 0.0f);
+        CHILD_CHECK_NEAR(check, D_8016B850[6].pos[0], -5200.0f * 85.0f / 256.0f, 1e-3f);
+        CHILD_CHECK_NEAR(check, D_8016B850[7].pos[0], -5200.0f * (85.0f + 128.0f) / 256.0f, 1e-3f);
+        CHILD_CHECK_EQ(check, D_8016B850[7].reach2, 4194304.0f);
+        // Fully lit, the lights are black; from the release none is pushed.
+        const Frame lit = StepAt(659);
+        CHILD_CHECK_EQ(check, lit.lights.size(), 8u);
+        CHILD_CHECK_EQ(check, int(D_8016B850[0].red), 0);
+        CHILD_CHECK_EQ(check, StepAt(660).lights.size(), 0u);
+        CHILD_CHECK_EQ(check, StepAt(661).lights.size(), 0u);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RaceStart, TheStartAreaStaysWhileACameraIsBehindOrLooksBackAtTheLine) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        const struct {
+            Vec3 pos, look;
+            s32 flag;
+        } rows[] = {
+            {{-100, 20, 0}, {200, 20, 0}, 1},     // behind the line
+            {{300, 20, 0}, {0, 20, 0}, 1},        // past it, looking back
+            {{-5000, 20, 0}, {-4000, 20, 0}, 0},  // behind, but beyond far + 500
+            {{-4400, 0, 0}, {-4000, 0, 0}, 1},    // behind, just within
+            {{300, 20, 0}, {600, 20, 0}, 0},      // past it, looking on
+        };
+        for (const auto& row : rows) {
+            Start();
+            func_80134A44();
+            ViewRecord& v = D_80090EA0[0];
+            Put(v.pos, row.pos);
+            Put(v.lookAt, row.look);
+            StepAt(660);
+            CHILD_CHECK_EQ(check, D_8016BE30, row.flag);
+        }
+        // Once cleared it stays cleared, wherever the camera goes.
+        ViewRecord& v = D_80090EA0[0];
+        Put(v.pos, {-100, 20, 0});
+        StepAt(700);
+        CHILD_CHECK_EQ(check, D_8016BE30, 0);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// The intro flight with the chase camera held still: from a chase position
+// straight above the anchor, with the player's up along F.
+struct Flight {
+    Vec3 pos, look, up;
+    s32 mode;
+    size_t chaseSteps;
+};
+Flight FlyAt(s32 frame, Vec3 chaseOffset, s32 player = 0) {
+    Start();
+    ViewRecord& v = D_80090EA0[0];
+    const Vec3 a0 = {-256, 24, 0};
+    Put(&D_8016B730[0], {a0.x + chaseOffset.x, a0.y + chaseOffset.y, a0.z + chaseOffset.z});
+    Put(&D_8016B760[0], {a0.x + chaseOffset.x + 100, a0.y + chaseOffset.y, a0.z + chaseOffset.z});
+    Put(&D_8016B790[0], {1, 0, 0});
+    D_8016B7C0[0] = 0;
+    Put(v.pos, {7, 7, 7});
+    v.mode = 3;
+    D_80170880[0].player = player;
+    D_80091E74 = u32(frame);
+    func_80137228(GameWord(&v));
+    return {{v.pos[0], v.pos[1], v.pos[2]}, {v.lookAt[0], v.lookAt[1], v.lookAt[2]},
+            {v.up[0], v.up[1], v.up[2]}, v.mode, zp2test::WatchedCalls("func_80097F10").size()};
+}
+
+TEST(RaceStart, TheIntroCameraEasesFromTheGridToTheChasePosition) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        // t = 0.25: ease 0.0625, the arc 32 up; t = 0.75: ease 0.9375.
+        const struct {
+            s32 frame;
+            f32 e;
+        } rows[] = {{120, 0.0625f}, {360, 0.9375f}};
+        for (const auto& row : rows) {
+            const Flight f = FlyAt(row.frame, {0, 0, 0});
+            CHILD_CHECK_EQ(check, f.chaseSteps, 1u);
+            CHILD_CHECK_EQ(check, f.mode, 3);
+            CHILD_CHECK_NEAR(check, f.pos.x, -256.0f, 1e-3f);
+            CHILD_CHECK_NEAR(check, f.pos.y, 24.0f + 32.0f, 1e-3f);
+            CHILD_CHECK_NEAR(check, f.up.x, row.e, 1e-6f);
+            CHILD_CHECK_NEAR(check, f.up.y, 1.0f - row.e, 1e-6f);
+            // Along F the flight has covered 0.5 e + 0.5 (1 - e'^2) of the way.
+            const f32 en = 1.0f - row.e;
+            const Flight g = FlyAt(row.frame, {100, 0, 0});
+            CHILD_CHECK_NEAR(check, g.pos.x, -256.0f + 100.0f * (0.5f * row.e + 0.5f * (1 - en * en)), 1e-3f);
+        }
+        // At frame 0 the camera looks from the anchor at the intro point.
+        const Flight first = FlyAt(0, {0, 300, 0});
+        CHILD_CHECK_NEAR(check, first.pos.y, 24.0f, 1e-4f);
+        CHILD_CHECK_NEAR(check, first.up.y, 1.0f, 1e-6f);
+        CHILD_CHECK_NEAR(check, first.look.x, -256.0f - 256.0f / std::sqrt(1.04f), 1e-2f);
+        // At frame 480 it has arrived.
+        const Flight arrived = FlyAt(480, {50, 300, 20});
+        CHILD_CHECK_NEAR(check, arrived.pos.x, -206.0f, 1e-3f);
+        CHILD_CHECK_NEAR(check, arrived.pos.y, 324.0f, 1e-3f);
+        CHILD_CHECK_NEAR(check, arrived.pos.z, 20.0f, 1e-3f);
+        // Past frame 480 the player's own camera and mode come back.
+        const Flight after = FlyAt(481, {50, 300, 20});
+        CHILD_CHECK_EQ(check, after.chaseSteps, 0u);
+        CHILD_CHECK_EQ(check, after.mode, 0);
+        CHILD_CHECK_NEAR(check, after.pos.y, 324.0f, 1e-3f);
+        // A player word beyond the four copies leaves the view alone.
+        const Flight stray = FlyAt(120, {0, 0, 0}, 5);
+        CHILD_CHECK_EQ(check, stray.chaseSteps, 0u);
+        CHILD_CHECK_EQ(check, stray.mode, 3);
+        CHILD_CHECK_EQ(check, stray.pos.x, 7.0f);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 }  // namespace
