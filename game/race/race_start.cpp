@@ -10,6 +10,8 @@
 #include "game/race/race.h"
 #include "game/sound/sound.h"
 #include "game/track/track.h"
+#include "game/weapons/weapons.h"
+#include "port/log/log.h"
 #include "zp2_data.h"
 
 namespace {
@@ -24,6 +26,37 @@ using camera::operator*;
 constexpr s32 kModeMessage = 14;
 constexpr s32 kRelease = 660;
 constexpr s32 kCentre = 64;
+constexpr s32 kModeSolo = 2;
+
+// The racer a start slot names; a saved order entry outside the roster
+// names the slot's own racer, said once per race.
+bool sOrderWarned = false;
+s32 SlotRacer(s32 slot) {
+    const s32 r = slot >= 0 && slot < 8 ? D_80182EA8.setup.startOrder[slot] : slot;
+    if (r >= 0 && r < D_80091968 && r < 8) return r;
+    if (!sOrderWarned) {
+        sOrderWarned = true;
+        zp2_log("[zp2] race start: start slot %d names racer %d; the slot's own racer is used\n", slot, r);
+    }
+    return slot;
+}
+
+s32 GridSlots() { return D_80182EA8.setup.mode == kModeSolo ? 1 : std::clamp<s32>(D_80091968, 0, 8); }
+
+// The first section from 1 on whose start-line marker is 0.
+s32 StartSection() {
+    const s32 count = TrackSectionCount();
+    for (s32 i = 1; i < count; ++i) {
+        const TrackSection* s = SectionAt(i);
+        if (s != nullptr && s->lapDistance == 0) return i;
+    }
+    zp2_log("[zp2] race start: no start line; section 0 used\n");
+    return 0;
+}
+
+Vec3 PositionOf(const TrackSection* s) {
+    return s != nullptr ? Vec3{f32(s->position[0]), f32(s->position[1]), f32(s->position[2])} : Vec3{0, 0, 0};
+}
 
 bool MessageMode() { return D_80182EA8.setup.mode == kModeMessage; }
 
@@ -145,6 +178,80 @@ void Searchlights(s32 frame) {
 }  // namespace
 
 extern "C" {
+
+void func_801342B8() {
+    sOrderWarned = false;
+    const u32 banner = func_800ABE68(0x10047);
+    D_8016B830 = banner != 0 ? *GamePtr<u32>(banner) : 0;
+    D_8016B834 = func_800ABE68(0x10048);
+    D_8016B838 = func_800ABD7C(0x10049);
+    const s32 n = std::clamp<s32>(D_80091968, 0, 8);
+    for (s32 i = 0; i < n; ++i) {
+        const s32 r = SlotRacer(i);
+        RacerState* racer = RacerAt(r);
+        if (racer == nullptr) continue;
+        racer->player = r;
+        const u32 w = GameWord(racer);
+        func_8012EB58(w);
+        racer->shadow = func_801262B0(w);
+        func_800FE2D8(w);
+        func_80137BCC(w);
+    }
+}
+
+void func_801343BC() {
+    const s32 start = StartSection();
+    const TrackSection* section = SectionAt(start);
+    const Vec3 g = PositionOf(section);
+    Store(D_8016B6F0, g);
+    Vec3 f = Normalised(PositionOf(SectionAt(start + 1 < TrackSectionCount() ? start + 1 : 0)) - g, {0, 0, 0});
+    const Vec3 back = g - f * 3900.0f;
+    // A nearest-section answer of -1 leaves the direction to the next section.
+    const s32 nearest = func_8004EF5C(back.x, back.y, back.z);
+    if (nearest >= 0) {
+        PositionTracker t{};
+        f32 at[3], down[3] = {};
+        Store(at, back);
+        func_8004EF78(GameWord(at), GameWord(&t), 1);
+        func_800F1604(GameWord(&t), GameWord(at), GameWord(down));
+        f = Normalised(g - Load(t.point[t.side == 1 ? 1 : 0]), f);
+    }
+    const Vec3 n0 = section != nullptr ? Vec3{f32(section->down[0]), f32(section->down[1]), f32(section->down[2])}
+                                       : Vec3{0, -1, 0};
+    const Vec3 u0 = Normalised(n0 * -1.0f, {0, 1, 0});
+    const Vec3 side = Normalised(camera::Cross(f, u0), {0, 0, 0});
+    const Vec3 up = Normalised(camera::Cross(side, f), {0, 0, 0});
+    Store(D_8016B700, f);
+    Store(D_8016B710, side);
+    Store(D_8016B720, up);
+
+    for (s32 i = 0, n = GridSlots(); i < n; ++i) {
+        const f32 back = 1300.0f + 978.0f * f32(i / 2) + (i % 2 != 0 ? 485.0f : 0.0f);
+        const bool plusSide = (i % 2 != 0) != (D_80091FCC != 0);
+        Vec3 q = g - f * back + side * (plusSide ? 240.0f : -240.0f);
+        const s32 r = SlotRacer(i);
+        RacerState* racer = RacerAt(r);
+        if (racer == nullptr) continue;
+        const bool bike = camera::ModelKind(*racer) == 0;
+        if (bike) {
+            f32 from[3], to[3];
+            Store(from, q + up * 64.0f);
+            Store(to, q);
+            CollisionHit hit{};
+            func_800FDA98(GameWord(from), GameWord(to), 16, GameWord(&hit));
+            q = Load(to);
+        } else {
+            q = q + up * 48.0f;
+        }
+        f32 heading[3], at[3];
+        Store(heading, f);
+        Store(at, q);
+        func_8005252C(GameWord(racer), GameWord(heading), GameWord(at), 1);
+        racer->player = r;
+        const Vec3 anchor = bike ? q + f * 120.0f + up * 88.0f : q + f * 48.0f + up * 48.0f;
+        Store(&D_8016B7D0[3 * i], anchor);
+    }
+}
 
 f32 func_80134C1C(f32 x) { return x * 5200.0f; }
 

@@ -14,6 +14,12 @@
 #include "tests/support/race_kit.h"
 
 ZP2_FAKE(void, func_80097F10, (u32 view, s32 snap), (view, snap))
+ZP2_FAKE(u32, func_800ABE68, (u32 id), (id))
+ZP2_FAKE(u32, func_800ABD7C, (u32 id), (id))
+ZP2_FAKE(u32, func_8012EB58, (u32 racer), (racer))
+ZP2_FAKE(u32, func_801262B0, (u32 racer), (racer))
+ZP2_FAKE(u32, func_800FE2D8, (u32 racer), (racer))
+ZP2_FAKE(u32, func_80137BCC, (u32 racer), (racer))
 
 // The effects the kit's sound watch passes on: each start a new handle.
 static u32 sNextHandle = 0x100;
@@ -357,6 +363,168 @@ TEST(RaceStart, TheIntroCameraEasesFromTheGridToTheChasePosition) {
         CHILD_CHECK_EQ(check, stray.chaseSteps, 0u);
         CHILD_CHECK_EQ(check, stray.mode, 3);
         CHILD_CHECK_EQ(check, stray.pos.x, 7.0f);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// The ring's grid: the start line moved to section 8, racers on sections
+// before it.
+struct Grid {
+    racekit::Ring ring;
+};
+Grid GridRace(s32 racers, s32 mode, s32 layout, u32 shipMask) {
+    racekit::ResetFakes();
+    racekit::RingOptions ro;
+    ro.layout = layout;
+    ro.extentNeg = ro.extentPos = 255;
+    Grid g{racekit::BuildRing(ro)};
+    racekit::RaceOptions race;
+    race.racers = racers;
+    race.humans = 1;
+    race.mode = mode;
+    race.layout = layout;
+    racekit::SetUpRace(race);
+    D_80091FCC = layout >= 3 ? 1 : 0;
+    for (int n = 0; n < racers; ++n) {
+        RacerState& r = racekit::PlaceRacer(g.ring, n, 2, 0.0f, n == 0 ? kRacerHuman : kRacerComputer);
+        r.model = racekit::Model((shipMask >> n) & 1);
+        r.player = -7;
+    }
+    for (int i = 0; i < TrackSectionCount(); ++i) SectionAt(i)->lapDistance = u16(i == 8 ? 0 : 100 + i);
+    zp2test::ClearWatchedCalls();
+    return g;
+}
+
+// The race start's own log lines, in order.
+std::vector<std::string> StartLines(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size() - 1);
+        const std::string line = text.substr(at, end + 1 - at);
+        if (line.rfind("[zp2] race start: ", 0) == 0) out.push_back(line);
+        at = end + 1;
+    }
+    return out;
+}
+
+Vec3 Anchor(int slot) { return {D_8016B7D0[3 * slot], D_8016B7D0[3 * slot + 1], D_8016B7D0[3 * slot + 2]}; }
+f32 Along(Vec3 p, const f32* axis) {
+    return (p.x - D_8016B6F0[0]) * axis[0] + (p.y - D_8016B6F0[1]) * axis[1] + (p.z - D_8016B6F0[2]) * axis[2];
+}
+
+TEST(RaceStart, TheGridStandsInTwoStaggeredColumnsBehindTheLine) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        const struct {
+            int slot;
+            f32 back, side;
+        } rows[] = {{0, 1300, -240}, {1, 1785, 240}, {2, 2278, -240}, {7, 4719, 240}};
+        for (int mirrored = 0; mirrored < 2; ++mirrored) {
+            GridRace(8, 0, mirrored ? 3 : 0, 0);
+            func_801343BC();
+            const TrackSection* s8 = SectionAt(8);
+            CHILD_CHECK_EQ(check, D_8016B6F0[0], f32(s8->position[0]));
+            CHILD_CHECK_EQ(check, D_8016B6F0[2], f32(s8->position[2]));
+            for (const auto& row : rows) {
+                // A bike's anchor: Q + 120 F + 88 U.
+                const Vec3 a = Anchor(row.slot);
+                CHILD_CHECK_NEAR(check, Along(a, D_8016B700), 120.0f - row.back, 0.05f);
+                CHILD_CHECK_NEAR(check, Along(a, D_8016B710), mirrored ? -row.side : row.side, 0.05f);
+                CHILD_CHECK_EQ(check, D_80170880[row.slot].player, row.slot);
+            }
+            for (int n = 0; n < 8; ++n) {
+                const f32 up = Along(Anchor(n), D_8016B720);
+                CHILD_CHECK_EQ(check, up >= 88.0f - 0.05f && up <= 88.0f + 16.05f, true);
+            }
+        }
+        // A ship stands 48 up, its anchor 48 ahead and 48 higher again.
+        GridRace(2, 0, 0, 0x2);
+        func_801343BC();
+        CHILD_CHECK_NEAR(check, Along(Anchor(1), D_8016B700), 48.0f - 1785.0f, 0.05f);
+        CHILD_CHECK_NEAR(check, Along(Anchor(1), D_8016B720), 96.0f, 0.05f);
+        // Game mode 2 places the player's racer only.
+        GridRace(4, 2, 0, 0);
+        func_801343BC();
+        CHILD_CHECK_EQ(check, D_80170880[0].player, 0);
+        CHILD_CHECK_EQ(check, D_80170880[1].player, -7);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RaceStart, SetUpLoadsTheGantryAndGivesEachSlotItsAttachmentsInOrder) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        GridRace(3, 0, 0, 0);
+        static u32 bannerRecord[2] = {0x0600ABCD, 0};
+        zp2test::SetAnswers("func_800ABE68", {GameWord(bannerRecord), 0x80300000});
+        zp2test::SetAnswers("func_800ABD7C", {0x80310000});
+        zp2test::SetAnswers("func_801262B0", {0x80400001, 0x80400002, 0x80400003});
+        D_80182EA8.setup.startOrder[0] = 2;
+        D_80182EA8.setup.startOrder[1] = 0;
+        D_80182EA8.setup.startOrder[2] = 1;
+        func_801342B8();
+        CHILD_CHECK_EQ(check, D_8016B830, 0x0600ABCDu);
+        CHILD_CHECK_EQ(check, D_8016B834, 0x80300000u);
+        CHILD_CHECK_EQ(check, D_8016B838, 0x80310000u);
+        std::vector<std::string> names;
+        std::vector<uint64_t> loaded;
+        for (const auto& c : zp2test::WatchedCalls()) {
+            if (c.name == "func_800ABE68" || c.name == "func_800ABD7C") loaded.push_back(c.args[0]);
+            else if (c.name.rfind("func_8", 0) == 0 && c.args.size() == 1) names.push_back(c.name);
+        }
+        CHILD_CHECK_EQ(check, loaded == (std::vector<uint64_t>{0x10047, 0x10048, 0x10049}), true);
+        const std::vector<std::string> each = {"func_8012EB58", "func_801262B0", "func_800FE2D8", "func_80137BCC"};
+        CHILD_CHECK_EQ(check, names.size(), 12u);
+        for (size_t i = 0; i < names.size() && i < 12; ++i) CHILD_CHECK_EQ(check, names[i] == each[i % 4], true);
+        // Slot order names the racers: slot 0 is racer 2.
+        const auto shadows = zp2test::WatchedCalls("func_801262B0");
+        CHILD_CHECK_EQ(check, shadows.size(), 3u);
+        if (shadows.size() == 3) CHILD_CHECK_EQ(check, shadows[0].args[0], uint64_t(GameWord(&D_80170880[2])));
+        CHILD_CHECK_EQ(check, D_80170880[2].shadow, 0x80400001u);
+        CHILD_CHECK_EQ(check, D_80170880[0].shadow, 0x80400002u);
+        CHILD_CHECK_EQ(check, D_80170880[1].player, 1);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RaceStart, AStartOrderOutsideTheRosterNamesTheSlotsOwnRacerOnce) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        zp2test::LogCapture log;
+        GridRace(3, 0, 0, 0);
+        D_80182EA8.setup.startOrder[1] = 9;
+        D_80182EA8.setup.startOrder[2] = -1;
+        func_801342B8();
+        func_801343BC();
+        const auto shadows = zp2test::WatchedCalls("func_801262B0");
+        CHILD_CHECK_EQ(check, shadows.size(), 3u);
+        if (shadows.size() == 3) {
+            CHILD_CHECK_EQ(check, shadows[1].args[0], uint64_t(GameWord(&D_80170880[1])));
+            CHILD_CHECK_EQ(check, shadows[2].args[0], uint64_t(GameWord(&D_80170880[2])));
+        }
+        CHILD_CHECK_NEAR(check, Along(Anchor(1), D_8016B710), 240.0f, 0.05f);
+        const std::string line = "[zp2] race start: start slot 1 names racer 9; the slot's own racer is used\n";
+        CHILD_CHECK_EQ(check, StartLines(log.Text()).size(), 1u);
+        CHILD_CHECK(check, StartLines(log.Text()) == std::vector<std::string>{line});
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RaceStart, WithoutAStartLineTheGridStandsAtSectionZero) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        zp2test::LogCapture log;
+        GridRace(1, 0, 0, 0);
+        for (int i = 0; i < TrackSectionCount(); ++i) SectionAt(i)->lapDistance = 7;
+        func_801343BC();
+        CHILD_CHECK_EQ(check, D_8016B6F0[0], f32(SectionAt(0)->position[0]));
+        CHILD_CHECK_EQ(check, D_8016B6F0[2], f32(SectionAt(0)->position[2]));
+        CHILD_CHECK(check, StartLines(log.Text()) ==
+                               std::vector<std::string>{"[zp2] race start: no start line; section 0 used\n"});
         return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
