@@ -1,6 +1,6 @@
 # Racing: the shared records' accessors, the game-object list, the level-object
 # spawn pass, the per-racer services, the route side and branch score, the
-# buckets, the progress step and the cameras.
+# buckets, the progress step, the cameras and the staged start.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/accessors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/buckets.cpp
@@ -11,6 +11,7 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/level_rows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progress.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/race_start.cpp
   ${CMAKE_CURRENT_LIST_DIR}/racer_services.cpp
   ${CMAKE_CURRENT_LIST_DIR}/route.cpp
   ${CMAKE_CURRENT_LIST_DIR}/spawn_pass.cpp)

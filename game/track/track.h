@@ -130,6 +130,15 @@ static_assert(offsetof(DynamicLight, dir) == 28);
 static_assert(offsetof(DynamicLight, cone) == 40);
 static_assert(offsetof(DynamicLight, kind) == 44);
 
+// A start searchlight (D_8016B850 holds eight): its light, and the tracker
+// that keeps the light's position on the route, or 0.
+struct Searchlight {
+    DynamicLight light;
+    u32 tracker;  // PositionTracker
+};
+static_assert(sizeof(Searchlight) == 52);
+static_assert(offsetof(Searchlight, tracker) == 48);
+
 // The N64 seven-light set: ambient, then directional lights (unit x 128).
 struct LightSet {
     u8 ambient[4];

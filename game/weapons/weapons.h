@@ -274,6 +274,10 @@ extern "C" {
 // takes shield energy (a zero direction is changed in place); the contact
 // response (0 none, 1 hit or recharge, 2 damaging scrape); the object's
 // update and draw.
+// A racer's contact sparks, drop shadow and light trails, made at the start.
+u32 func_8012EB58(u32 racer);
+u32 func_801262B0(u32 racer);
+u32 func_80137BCC(u32 racer);
 u32 func_800FE2D8(u32 racer);
 // A racer's contact particles, drop shadow and light trails (0 or nothing
 // without room).

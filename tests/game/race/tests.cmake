@@ -48,3 +48,9 @@ zp2_game_test(game_race_cameras_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/cameras_t
   ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
   LIBS zp2_race_kit
   WRAP ${ZP2_RACE_KIT_WRAP} zp2_improved_camera zp2_cam_extra zp2_cam_tune zp2_look_bits)
+# The staged start: pre-race cameras, countdown, crowd, searchlights.
+zp2_game_test(game_race_start_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/race_start_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/race/race_start.cpp ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
