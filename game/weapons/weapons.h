@@ -270,20 +270,16 @@ static_assert(offsetof(ShotRequest, owner) == 52);
 static_assert(offsetof(ShotRequest, speed) == 56);
 
 extern "C" {
+// A racer's contact particles, drop shadow and light trails, made at the
+// start (0 or nothing without room).
+u32 func_8012EB58(u32 racer);
+u32 func_801262B0(u32 racer);
+u32 func_80137BCC(u32 racer);
 // A racer's impact object (answers 24, made or not); the one impact that
 // takes shield energy (a zero direction is changed in place); the contact
 // response (0 none, 1 hit or recharge, 2 damaging scrape); the object's
 // update and draw.
-// A racer's contact sparks, drop shadow and light trails, made at the start.
-u32 func_8012EB58(u32 racer);
-u32 func_801262B0(u32 racer);
-u32 func_80137BCC(u32 racer);
 u32 func_800FE2D8(u32 racer);
-// A racer's contact particles, drop shadow and light trails (0 or nothing
-// without room).
-u32 func_8012EB58(u32 racer);
-u32 func_801262B0(u32 racer);
-void func_80137BCC(u32 racer);
 void func_800FE714(u32 racer, u32 direction, f32 force);
 s32 func_800FE40C(u32 racer, u32 object);
 void func_800FE988(u32 object, u32 previous);

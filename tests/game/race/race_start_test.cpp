@@ -254,7 +254,7 @@ TEST(RaceStart, SearchlightsSweepTheGridUntilTheRelease) {
         CHILD_CHECK_EQ(check, D_8016B850[6].light.pos[2], 0.0f);
         CHILD_CHECK_NEAR(check, D_8016B850[6].light.pos[0], -5200.0f * 85.0f / 256.0f, 1e-3f);
         CHILD_CHECK_NEAR(check, D_8016B850[7].light.pos[0], -5200.0f * (85.0f + 128.0f) / 256.0f, 1e-3f);
-        CHILD_CHECK_EQ(check, D_8016B850[7].reach2, 4194304.0f);
+        CHILD_CHECK_EQ(check, D_8016B850[7].light.reach2, 4194304.0f);
         // Fully lit, the lights are black; from the release none is pushed.
         const Frame lit = StepAt(659);
         CHILD_CHECK_EQ(check, lit.lights.size(), 8u);

@@ -28,7 +28,7 @@ ZP2_FAKE(void, func_8005252C, (u32 racer, u32 heading, u32 position, s32 search)
 ZP2_FAKE(u32, func_8012EB58, (u32 racer), (racer))
 ZP2_FAKE(u32, func_801262B0, (u32 racer), (racer))
 ZP2_FAKE(u32, func_800FE2D8, (u32 racer), (racer))
-ZP2_FAKE(void, func_80137BCC, (u32 racer), (racer))
+ZP2_FAKE(u32, func_80137BCC, (u32 racer), (racer))
 ZP2_FAKE(void, func_80144840, (s32 index, u32 racer), (index, racer))
 
 // The ring's sections are written in host order, as converted data is.
