@@ -7,6 +7,7 @@
 #include "game/core/address.h"
 #include "game/core/core.h"
 #include "game/draw/draw.h"
+#include "game/race/race.h"
 #include "game/sound/sound.h"
 #include "game/weapons/weapons.h"
 #include "zp2_data.h"
@@ -49,11 +50,11 @@ bool Settled(const RacerState& r) {
            h.state == HOLDER_DROPPING;
 }
 
-// The bike model row of the racer's profile.
+// The bike model row of the racer's profile; a saved bike number may be
+// negative, and no profile is row 0.
 s32 ModelRow(const RacerState& r) {
-    if (r.player < 0 || r.player >= 8) return 0;
-    const u32 profile = D_80182EA8.setup.players[r.player];
-    return profile != 0 ? *GamePtr<s32>(profile + 8) % 13 : 0;
+    const ProfileRecord* p = ProfileOf(r.player);
+    return BikeIndex(p != nullptr ? p->model : 0);
 }
 
 void Reset(RacerState& r, s32 state) {

@@ -151,6 +151,32 @@ TEST(RiderStates, EachFrameStepsAndChoosesTheNextAnimation) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+TEST(RiderStates, ANegativeSavedBikeTakesItsRowWithinTheTable) {
+    auto r = zp2test::RunGameThread([&] {
+        zp2test::GameCore core;
+        ChildChecks check;
+        D_8018F270 = PlaceTable(false);
+        const u32 profile = zp2test::TestWord(0x40000);
+        *GamePtr<s32>(profile + 8) = -1;  // bike 12's row
+        D_80182EA8.setup.players[1] = profile;
+        std::memset(D_80092B38, 1, sizeof D_80092B38);
+        D_80092B38[12] = 0;
+        D_80092AB0[33] = -1;  // the byte before the table: not a voice byte
+        RacerState& racer = D_80170880[1];
+        racer.player = 1;
+        racer.riderAnim = 1;
+        racer.forwardSpeed = 30;
+        racer.frontMemoTicks = 0;
+        D_80091E74 = 100;
+        zp2test::ClearWatchedCalls();
+        func_800AEDFC(GameWord(&racer));
+        const auto calls = zp2test::WatchedCalls("func_8005E004");
+        CHILD_CHECK(check, calls.size() == 1 && calls[0].args[1] == 45);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(RiderStates, TheVoiceIsNotRepeatedWithinTwentyFrames) {
     auto r = zp2test::RunGameThread([&] {
         zp2test::GameCore core;

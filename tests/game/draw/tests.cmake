@@ -37,7 +37,8 @@ endforeach()
 zp2_game_test(game_skinned_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/skinned_test.cpp GAME ${ZP2_SKIN_GAME}
   WRAP zp2_convert_dma func_8007B768 func_80079F28)
 zp2_game_test(game_rider_states_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/rider_states_test.cpp
-  GAME ${ZP2_SKIN_GAME} ${CMAKE_SOURCE_DIR}/game/draw/rider_states.cpp)
+  GAME ${ZP2_SKIN_GAME} ${CMAKE_SOURCE_DIR}/game/draw/rider_states.cpp ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp)
 # Images and the HUD's primitives over the sprite batch and the bounded takes.
 set(ZP2_IMAGE_GAME images texrect sprite_batch frame emit)
 list(TRANSFORM ZP2_IMAGE_GAME PREPEND ${CMAKE_SOURCE_DIR}/game/draw/)
