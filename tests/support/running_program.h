@@ -78,9 +78,38 @@ public:
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // Reads standard error until the text has appeared `count` times.
+    bool WaitForCount(const std::string& text, int count, int seconds = 60) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (Occurrences(text) < count) {
+            if (std::chrono::steady_clock::now() > deadline || !ReadSome(500)) return Occurrences(text) >= count;
+        }
+        return true;
+    }
+    // Waits for the program's own end without waiting for the end of its
+    // standard error, which a program it started may still hold open.
+    int WaitExit(int seconds = 60) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                break;
+            }
+            ReadSome(50);
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     const std::string& err() const { return err_; }
 
 private:
+    int Occurrences(const std::string& text) const {
+        int n = 0;
+        for (size_t at = err_.find(text); at != std::string::npos; at = err_.find(text, at + text.size())) ++n;
+        return n;
+    }
     bool ReadSome(int ms) {
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, ms) <= 0) return true;

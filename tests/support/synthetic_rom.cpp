@@ -232,9 +232,10 @@ void ShapeForTheFrontEnd(SyntheticRom& rom) {
     rom.Put32(0x80092CB8, 0);
     rom.Put32(0x80092CBC, 0xFFFFFFFB);
     rom.Put32(0x80092CC0, 0xFFFFFFFB);
-    const uint32_t kScreens[3][5] = {{0x80092CE0, 0x80062ACC, 0x80062B04, 0x80062B0C, 0x80062CE8},
+    const uint32_t kScreens[4][5] = {{0x80092CE0, 0x80062ACC, 0x80062B04, 0x80062B0C, 0x80062CE8},
                                      {0x80092D20, 0x80063114, 0x80063144, 0x80063158, 0x800634DC},
-                                     {0x80092BA0, 0x8005FCB8, 0x8005FF2C, 0x8005FF34, 0x8005FF3C}};
+                                     {0x80092BA0, 0x8005FCB8, 0x8005FF2C, 0x8005FF34, 0x8005FF3C},
+                                     {0x80093EE4, 0x800705E0, 0x800705E8, 0x800705F0, 0x800707A0}};
     for (const auto& screen : kScreens)
         for (int k = 0; k < 4; ++k) rom.Put32(screen[0] + 4 * uint32_t(k), screen[k + 1]);
 }

@@ -7,14 +7,18 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/pak_image_shape.h"
 #include "tests/support/running_program.h"
 #include "tests/support/synthetic_rom.h"
 
 // Last: X's headers define None, True, False, Bool and Status as macros.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <dirent.h>
 #include <poll.h>
+#include <sys/prctl.h>
 
 namespace fs = std::filesystem;
 
@@ -23,10 +27,16 @@ namespace {
 using zp2test::ReadText;
 using zp2test::Running;
 
-// Keys as a player presses them; the pause lets the program draw a frame or more in between.
+// Keys as a player presses them. Each press waits until the program's window
+// shows its effect (the options window covers the whole picture, so what
+// changes is the menu): a machine too busy to draw every frame neither loses
+// a press nor gets the next one before the menu is ready for it.
 class Keyboard {
 public:
-    Keyboard() : display_(XOpenDisplay(nullptr)) {}
+    Keyboard() : display_(XOpenDisplay(nullptr)) {
+        // A window that goes away while it is read is an answer, not an error.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~Keyboard() {
         if (display_) XCloseDisplay(display_);
     }
@@ -34,24 +44,74 @@ public:
         int event, error, major, minor;
         return display_ && XTestQueryExtension(display_, &event, &error, &major, &minor);
     }
-    // The pointer over the program's window, so that the keys go to it.
+    // The pointer away from the menu's items, so that hovering changes nothing.
     void PointAt(int x, int y) {
         XTestFakeMotionEvent(display_, -1, x, y, 0);
         XFlush(display_);
     }
+    // Until the program's window shows a picture (bounded: a program that
+    // never shows one fails the steps after it).
+    bool WaitForWindow() {
+        for (int waited = 0; waited < 60000; waited += 100) {
+            if (!Picture().empty()) return true;
+            poll(nullptr, 0, 100);
+        }
+        return false;
+    }
+    // A press is sent again (at most twice more) when nothing changed on screen.
     void Press(KeySym key, int times = 1) {
         for (int i = 0; i < times; ++i) {
-            const KeyCode code = XKeysymToKeycode(display_, key);
-            XTestFakeKeyEvent(display_, code, True, 0);
-            XFlush(display_);
-            poll(nullptr, 0, 40);
-            XTestFakeKeyEvent(display_, code, False, 0);
-            XFlush(display_);
-            poll(nullptr, 0, 70);
+            const std::vector<char> before = Picture();
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                Tap(key);
+                if (ChangesFrom(before)) break;
+            }
+            poll(nullptr, 0, 100);  // lets a change that takes two frames finish
         }
     }
 
 private:
+    void Tap(KeySym key) {
+        const KeyCode code = XKeysymToKeycode(display_, key);
+        XTestFakeKeyEvent(display_, code, True, 0);
+        XFlush(display_);
+        poll(nullptr, 0, 40);
+        XTestFakeKeyEvent(display_, code, False, 0);
+        XFlush(display_);
+    }
+    bool ChangesFrom(const std::vector<char>& before) {
+        for (int waited = 0; waited < 8000; waited += 50) {
+            poll(nullptr, 0, 50);
+            if (Picture() != before) return true;
+        }
+        return false;
+    }
+    // The program's window above its footer, whose long help texts may move
+    // by themselves; empty when there is no window.
+    std::vector<char> Picture() {
+        const Window window = ProgramWindow();
+        XWindowAttributes a;
+        if (!window || !XGetWindowAttributes(display_, window, &a) || a.map_state != IsViewable) return {};
+        XImage* image = XGetImage(display_, window, 0, 0, a.width, a.height * 3 / 4, AllPlanes, ZPixmap);
+        if (!image) return {};
+        std::vector<char> bytes(image->data, image->data + size_t(image->bytes_per_line) * image->height);
+        XDestroyImage(image);
+        return bytes;
+    }
+    Window ProgramWindow() {
+        Window root, parent, *children = nullptr, found = 0;
+        unsigned count = 0;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return 0;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            if (XFetchName(display_, children[i], &name) && name && std::string(name) == "Brackenmoor")
+                found = children[i];
+            if (name) XFree(name);
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
     Display* display_;
 };
 
@@ -71,18 +131,55 @@ const std::vector<Step> kSwitchBoth = {
     {XK_Left, 1},  {XK_Down, 3},  {XK_space, 1},  // Quit Game
 };
 
+// From the closed window: Saves, the first file of saves/import, Replace,
+// then Restart Now in the question that follows.
+const std::vector<Step> kImportAndRestart = {
+    {XK_Escape, 1},                 // open, Graphics chosen
+    {XK_Down, 3},   {XK_Right, 1},  // Saves, into its rows: Export a Copy
+    {XK_Down, 1},   {XK_space, 1},  // Use
+    {XK_space, 1},                  // Replace
+    {XK_space, 1},                  // Restart Now
+};
+
+const char kStarted[] = "[zp2] startup: game started";
+
+std::vector<std::pair<std::string, std::string>> Env(const zp2test::TempDir& dir) {
+    return {{"TARVOLAUNCHER_DATA", dir.path()}, {"ZP2_STARTUP_LOG", "1"}};
+}
+
+void Type(Keyboard& keys, const std::vector<Step>& steps) {
+    EXPECT_TRUE(keys.WaitForWindow());
+    keys.PointAt(0, 0);
+    for (const Step& s : steps) keys.Press(s.key, s.times);
+}
+
 int RunGame(const zp2test::TempDir& dir, Keyboard& keys, const std::vector<Step>& steps, std::string* err) {
-    Running game({ZP2_BRACKENMOOR}, {{"TARVOLAUNCHER_DATA", dir.path()}, {"ZP2_STARTUP_LOG", "1"}});
-    if (!game.WaitFor("[zp2] startup: game started")) {
+    Running game({ZP2_BRACKENMOOR}, Env(dir));
+    if (!game.WaitFor(kStarted)) {
         *err = game.err();
         return -2;
     }
-    poll(nullptr, 0, 400);  // the first frames
-    keys.PointAt(300, 300);
-    for (const Step& s : steps) keys.Press(s.key, s.times);
+    Type(keys, steps);
     const int code = game.Finish(0, 60);
     *err = game.err();
     return code;
+}
+
+// The children of this process other than `except`: a program a child
+// started is ours once the child has ended, as this process reaps orphans.
+std::vector<pid_t> OtherChildren(pid_t except) {
+    std::vector<pid_t> out;
+    DIR* proc = opendir("/proc");
+    if (!proc) return out;
+    while (dirent* e = readdir(proc)) {
+        const pid_t pid = pid_t(std::atoi(e->d_name));
+        if (pid <= 0 || pid == except) continue;
+        const std::string status = ReadText("/proc/" + std::string(e->d_name) + "/status");
+        const size_t at = status.find("PPid:");
+        if (at != std::string::npos && std::atoi(status.c_str() + at + 5) == getpid()) out.push_back(pid);
+    }
+    closedir(proc);
+    return out;
 }
 
 int Cvar(const std::string& config, const std::string& key) {
@@ -92,27 +189,66 @@ int Cvar(const std::string& config, const std::string& key) {
     return std::stoi(config.substr(colon + 1));
 }
 
-// Off until the game runs steadily on the synthetic ROM: today it ends with a
-// crash of the game's own a few seconds after the start, keys or none.
-TEST(OptionsEndToEnd, DISABLED_SwitchesSurviveARunAndSwitchBack) {
-    Keyboard keys;
-    if (!keys.Ready()) GTEST_SKIP() << "no X server with XTest";
+// Runs 1 and 2 switch two settings on and off again; run 3 brings a pak image
+// in and restarts. Gives the configuration file at the end.
+std::string SwitchImportAndRestart(Keyboard& keys) {
     zp2test::TempDir dir;
     zp2test::SyntheticRom rom;
     zp2test::ShapeForTheFrontEnd(rom);
     zp2test::WriteSupportedRom(dir.File("rom/zp2.z64"), rom);
     std::string err;
-    ASSERT_EQ(RunGame(dir, keys, kSwitchBoth, &err), 0) << err;
+    EXPECT_EQ(RunGame(dir, keys, kSwitchBoth, &err), 0) << err;
     std::string config = ReadText(dir.File("zp2.cfg.json"));
     EXPECT_EQ(Cvar(config, "OverheadCamera"), 1) << config;
     EXPECT_EQ(Cvar(config, "CheatProgress"), 1) << config;
     EXPECT_EQ(Cvar(config, "MenuSeen"), 1) << config;
-    EXPECT_EQ(Cvar(config, "MenuOpen"), 0) << config;
 
-    ASSERT_EQ(RunGame(dir, keys, kSwitchBoth, &err), 0) << err;
+    // Quit Game leaves the window's own setting as it was; the run after it
+    // starts with the window closed, or its first Esc would close it and the
+    // two settings would stay on.
+    EXPECT_EQ(RunGame(dir, keys, kSwitchBoth, &err), 0) << err;
     config = ReadText(dir.File("zp2.cfg.json"));
     EXPECT_EQ(Cvar(config, "OverheadCamera"), 0) << config;
     EXPECT_EQ(Cvar(config, "CheatProgress"), 0) << config;
+
+    const std::vector<uint8_t> image =
+        zp2test::PakImageShape().Note(0, 0x4E5A5045, 0x3031, {5, 6}, {0x1A, 0x1B, 0x1C}).Bytes();
+    dir.Write("saves/import/moved.mpk", image);
+    {
+        Running game({ZP2_BRACKENMOOR}, Env(dir));
+        EXPECT_TRUE(game.WaitFor(kStarted)) << game.err();
+        Type(keys, kImportAndRestart);
+        EXPECT_EQ(game.WaitExit(60), 0) << game.err();
+        EXPECT_TRUE(game.WaitForCount(kStarted, 2)) << game.err();
+        // The pak keeps the image's notes: its links and its note table and
+        // pages (the id blocks and the table's check bytes are written anew).
+        const std::string pak = dir.Read("saves/zp2.mpk");
+        const std::string in(image.begin(), image.end());
+        EXPECT_EQ(pak.size(), in.size());
+        EXPECT_TRUE(pak.size() == in.size() && pak.compare(0x102, 0xFE, in, 0x102, 0xFE) == 0) << "page links differ";
+        EXPECT_TRUE(pak.size() == in.size() && pak.compare(0x300, std::string::npos, in, 0x300, std::string::npos) == 0) << "notes differ";
+        const std::vector<pid_t> restarted = OtherChildren(-1);
+        EXPECT_EQ(restarted.size(), 1u);
+        for (pid_t pid : restarted) {
+            kill(pid, SIGTERM);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+    }
+    return ReadText(dir.File("zp2.cfg.json"));
+}
+
+// Off until keyboard navigation is steady: from the Track Look-Ahead slider a
+// Down press at times leaves the focus where it is, on every retry of a run.
+TEST(OptionsEndToEnd, DISABLED_SwitchesSurviveARunAndAnImportRestarts) {
+    Keyboard keys;
+    if (!keys.Ready()) GTEST_SKIP() << "no X server with XTest";
+    // The restarted program is a grandchild: once its parent ends, it is ours to stop and reap.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const std::string first = SwitchImportAndRestart(keys);
+    const std::string second = SwitchImportAndRestart(keys);
+    EXPECT_EQ(first, second);
 }
 
 }  // namespace
