@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/static_course.h"
 #include "game/core/address.h"
 #include "game/core/core.h"
 #include "game/track/track.h"
@@ -112,12 +113,7 @@ void Course() {
     sData.staticLights = GameWord(sStatic);
     sData.polygons = GameWord(sPolygons);
     sData.planeNormals = GameWord(sNormal);
-    sHeader = {};
-    sHeader.data = GameWord(&sData);
-    sNode = {};
-    sNode.header = GameWord(&sHeader);
-    D_80174BF8 = GameWord(&sNode);
-    D_8017CCB8 = GameWord(&sHeader);
+    LinkStaticCourse(sData, sHeader, sNode);
     D_80173C80 = GameWord(sRender);
     sLimits = TrackLimits{};
     sLimits.data = GameWord(&sData);

@@ -78,6 +78,12 @@ struct Course {
         limits.groupVertices = {3};
         Register();
     }
+    // The tree's tables without a tree: only dynamic lights reach a fill.
+    void WithoutTree() {
+        TreeOfOneNode();
+        limits.lightTreeWords = 0;
+        Register();
+    }
     // origin 0, `columns` x 1 cells of `cell`; cell 0 holds one span of
     // light 0 over vertical cells 0..1.
     void Grid(s32 cell, s32 columns = 2) {
@@ -236,9 +242,7 @@ TEST(DynamicLights, PointConeAndSoftSpotFalloff) {
     };
     for (const auto& c : kCases) {
         Course course;
-        course.TreeOfOneNode();
-        course.limits.lightTreeWords = 0;
-        course.Register();
+        course.WithoutTree();
         Point(0, 0, 0, 0, 10000.0f, 255, c.kind);
         Dyn(0).dir[2] = 1.0f;
         Dyn(0).cone = c.cone;
@@ -255,9 +259,7 @@ TEST(DynamicLights, PointConeAndSoftSpotFalloff) {
 
 TEST(DynamicLights, SevenStrongestAreKept) {
     Course course;
-    course.TreeOfOneNode();
-    course.limits.lightTreeWords = 0;
-    course.Register();
+    course.WithoutTree();
     // At d = 50 of R^2 = 10000 each gives three quarters of its red.
     const u8 reds[] = {100, 100, 200, 200, 200, 200, 200, 100, 120};
     for (int i = 0; i < 9; ++i) Point(i, 0, 0, 50, 10000.0f, reds[i]);
@@ -445,9 +447,7 @@ TEST(LightList, PushesAtTheHead) {
 
 TEST(DynamicLights, TheWeakestOfTheSevenIsFoundInAnyPlace) {
     Course course;
-    course.TreeOfOneNode();
-    course.limits.lightTreeWords = 0;
-    course.Register();
+    course.WithoutTree();
     // Three quarters of each red at d = 50: 150 six times, then 75 in the
     // last place; the eighth (120) takes that place, the ninth (30) none.
     const u8 reds[] = {200, 200, 200, 200, 200, 200, 100, 160, 40};
@@ -472,9 +472,7 @@ TEST(DynamicLights, EveryAxisCountsInTheDistance) {
     };
     for (const auto& c : kCases) {
         Course course;
-        course.TreeOfOneNode();
-        course.limits.lightTreeWords = 0;
-        course.Register();
+        course.WithoutTree();
         Point(0, 0, 0, 0, 10000.0f, 255);
         List({0});
         Fill(c.x, c.y, c.z);
