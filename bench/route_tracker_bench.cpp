@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bench/static_course.h"
 #include "game/core/address.h"
 #include "game/core/core.h"
 #include "game/track/track.h"
@@ -50,12 +51,7 @@ void Ring() {
     sSections[1].link = u16(kEntries - 1);
     sData = {};
     sData.sections = GameWord(sSections);
-    sHeader = {};
-    sHeader.data = GameWord(&sData);
-    sNode = {};
-    sNode.header = GameWord(&sHeader);
-    D_80174BF8 = GameWord(&sNode);
-    D_8017CCB8 = GameWord(&sHeader);
+    LinkStaticCourse(sData, sHeader, sNode);
     D_80091FD0 = 1;
     TrackLimits limits;
     limits.data = GameWord(&sData);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "game/core/address.h"
@@ -75,6 +76,12 @@ struct Course {
         limits.polygons = 1;
         limits.planes = 1;
         limits.groupVertices = {3};
+        Register();
+    }
+    // The tree's tables without a tree: only dynamic lights reach a fill.
+    void WithoutTree() {
+        TreeOfOneNode();
+        limits.lightTreeWords = 0;
         Register();
     }
     // origin 0, `columns` x 1 cells of `cell`; cell 0 holds one span of
@@ -235,9 +242,7 @@ TEST(DynamicLights, PointConeAndSoftSpotFalloff) {
     };
     for (const auto& c : kCases) {
         Course course;
-        course.TreeOfOneNode();
-        course.limits.lightTreeWords = 0;
-        course.Register();
+        course.WithoutTree();
         Point(0, 0, 0, 0, 10000.0f, 255, c.kind);
         Dyn(0).dir[2] = 1.0f;
         Dyn(0).cone = c.cone;
@@ -254,9 +259,7 @@ TEST(DynamicLights, PointConeAndSoftSpotFalloff) {
 
 TEST(DynamicLights, SevenStrongestAreKept) {
     Course course;
-    course.TreeOfOneNode();
-    course.limits.lightTreeWords = 0;
-    course.Register();
+    course.WithoutTree();
     // At d = 50 of R^2 = 10000 each gives three quarters of its red.
     const u8 reds[] = {100, 100, 200, 200, 200, 200, 200, 100, 120};
     for (int i = 0; i < 9; ++i) Point(i, 0, 0, 50, 10000.0f, reds[i]);
@@ -440,6 +443,112 @@ TEST(LightList, PushesAtTheHead) {
     EXPECT_EQ(D_8017C93C, DynWord(1));
     EXPECT_EQ(Dyn(1).next, DynWord(0));
     EXPECT_EQ(Dyn(0).next, 0u);
+}
+
+TEST(DynamicLights, TheWeakestOfTheSevenIsFoundInAnyPlace) {
+    Course course;
+    course.WithoutTree();
+    // Three quarters of each red at d = 50: 150 six times, then 75 in the
+    // last place; the eighth (120) takes that place, the ninth (30) none.
+    const u8 reds[] = {200, 200, 200, 200, 200, 200, 100, 160, 40};
+    for (int i = 0; i < 9; ++i) Point(i, 0, 0, 50, 10000.0f, reds[i]);
+    List({0, 1, 2, 3, 4, 5, 6, 7, 8});
+    Fill(0.0f);
+    EXPECT_EQ(Block().count[0], 7);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Colour(i).r, 150) << i;
+    EXPECT_EQ(Colour(6).r, 120);
+}
+
+TEST(DynamicLights, EveryAxisCountsInTheDistance) {
+    const struct {
+        const char* name;
+        f32 x, y, z;
+        s32 red;
+    } kCases[] = {
+        {"50 along x", 50, 0, 0, 191},
+        {"50 above", 0, 50, 0, 191},
+        {"50 along z", 0, 0, 50, 191},
+        {"30 above and 40 along z", 0, 30, 40, 191},
+    };
+    for (const auto& c : kCases) {
+        Course course;
+        course.WithoutTree();
+        Point(0, 0, 0, 0, 10000.0f, 255);
+        List({0});
+        Fill(c.x, c.y, c.z);
+        EXPECT_EQ(Block().count[0], 1) << c.name;
+        EXPECT_EQ(Colour(0).r, c.red) << c.name;
+    }
+}
+
+TEST(StaticLights, ANodesPlaneComesFromItsPolygonsGroupWithoutTheQueryMark) {
+    // Group 1 lies 100 along x; its polygon carries the query mark (bit 15).
+    Course course;
+    course.TreeOfOneNode();
+    GamePtr<TrackVertexGroup>(TestWord(kGroups))[1] = TrackVertexGroup{TestWord(kVertices), {100, 0, 0}};
+    GamePtr<CollisionPolygon>(TestWord(kPolygons))[0].group = 0x8001;
+    course.limits.groupVertices = {3, 3};
+    course.Register();
+    SetStatic(0, 0, 0, 0, 1000, 1000, 10, 0, 0);
+    SetStatic(1, 0, 0, 0, 1000, 1000, 0, 20, 0);
+    Fill(50.0f);  // behind the plane x = 100
+    EXPECT_EQ(Colour(0).g, 20);
+    D_80091E74 += 1;
+    Fill(150.0f);
+    EXPECT_EQ(Colour(0).r, 10);
+}
+
+TEST(LightGrid, VerticalCellsCountFromTheGridsOwnHeight) {
+    // Origin 2,000 below: y = -1,500 is vertical cell 0, inside the span.
+    const struct {
+        f32 y;
+        s32 count;
+    } kCases[] = {{-1500.0f, 1}, {-3500.0f, 0}, {500.0f, 0}};
+    for (const auto& c : kCases) {
+        Course course;
+        course.Grid(1000);
+        Data().gridOrigin[1] = -2000;
+        SetStatic(0, 0, 0, 0, 30000, 30000, 10, 0, 0);
+        Fill(500.0f, c.y, 0.0f);
+        EXPECT_EQ(Block().count[0], c.count) << c.y;
+    }
+}
+
+TEST(LightGrid, DynamicLightsJoinTheCellsLights) {
+    Course course;
+    course.Grid(1000);
+    SetStatic(0, 0, 0, 0, 30000, 30000, 10, 0, 0);
+    Point(0, 500, 500, 50, 10000.0f, 255);
+    List({0});
+    Fill(500.0f, 500.0f, 0.0f);
+    EXPECT_EQ(Block().count[0], 2);
+    EXPECT_EQ(Colour(0).r, 10);
+    EXPECT_EQ(Colour(1).r, 191);
+}
+
+TEST(LightHelpers, ThePlaneSideAndTheCyclicIndex) {
+    Course course;
+    f32* point = GamePtr<f32>(TestWord(kTracker));
+    s32* on = GamePtr<s32>(TestWord(kTracker) + 16);
+    f32* normal = GamePtr<f32>(TestWord(kTracker) + 32);
+    on[0] = 10;
+    on[1] = on[2] = 0;
+    normal[0] = 1.0f;
+    normal[1] = normal[2] = 0.0f;
+    for (const auto& [x, side] : {std::pair{9.0f, 0}, {10.0f, 1}, {11.0f, 1}}) {
+        point[0] = x;
+        point[1] = point[2] = 0.0f;
+        EXPECT_EQ(func_800EEB94(TestWord(kTracker), TestWord(kTracker) + 16, TestWord(kTracker) + 32), side) << x;
+    }
+    // Indices 1 to N, N the high half of the word at +0x24.
+    Data().count24 = 5u << 16 | 0x1234;
+    const struct {
+        s32 i, next, previous;
+    } kCases[] = {{1, 2, 5}, {2, 3, 1}, {4, 5, 3}, {5, 1, 4}};
+    for (const auto& c : kCases) {
+        EXPECT_EQ(func_800EEC2C(c.i), c.next) << c.i;
+        EXPECT_EQ(func_800EEC54(c.i), c.previous) << c.i;
+    }
 }
 
 }  // namespace

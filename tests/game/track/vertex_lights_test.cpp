@@ -292,6 +292,18 @@ TEST(VertexLights, LostTrackersAndTheRoutesEnds) {
     EXPECT_EQ(S()[kSections - 2].litFrame, 1);
 }
 
+TEST(VertexLights, TheWalkStartsOnTheTrackersOwnWay) {
+    Course course;
+    Course::View(0, 2, 1000);
+    PositionTracker& t = D_80090EA0[0].tracker;
+    t.side = 1;
+    t.section[0] = -1;
+    t.section[1] = 2;
+    func_800EFAB4();
+    EXPECT_EQ(S()[2].litFrame, 1);
+    EXPECT_EQ(S()[3].litFrame, 1);
+}
+
 TEST(VertexLights, NothingWithoutARoute) {
     zp2test::RouteTable(0);
     D_8017C110 = 5;
