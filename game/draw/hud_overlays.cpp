@@ -78,7 +78,10 @@ bool WalkAhead(const PositionTracker& from, f32 end[3], bool& forking) {
     for (int k = 0; k < 3; ++k) end[k] = from.point[side][k];
     if (table == 0 || start < 0 || start >= count) return true;
     const TrackSection* sections = GamePtr<const TrackSection>(table);
-    PositionTracker walk = from;
+    // Route calls take address words: the scratch tracker lives below 4 GB.
+    static PositionTracker sWalk;
+    PositionTracker& walk = sWalk;
+    walk = from;
     f32 budget = kGuideBudget;
     s32 a = start, b = Next(sections, count, a);
     s32 c = b >= 0 ? Next(sections, count, b) : -1;
@@ -209,7 +212,8 @@ void func_8010B22C(u32, u32 racer, u32 layout, f32 scale) {
 
     const s32 frame = D_80091E74;
     const s32 since = frame - D_80173D10[p].time;
-    const s32 alpha = since * 255 / 50 < 255 ? since * 255 / 50 : 255;
+    const s32 rise = since * 255 / 50;
+    const s32 alpha = rise < 0 ? 0 : rise < 255 ? rise : 255;
     EmitCommand(kRenderMode, since < 50 ? 0x0C1849D8 : 0x0C192078);
 
     const u32 lookAt = EmitLookAt();

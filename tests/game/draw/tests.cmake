@@ -69,3 +69,7 @@ zp2_game_test(game_hud_indicators_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_ind
 zp2_game_test(game_frame_render_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/frame_render_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/draw/frame_render.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   WRAP zp2_hud_hidden)
+zp2_game_test(game_hud_overlays_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_overlays_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/hud_overlays.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  WRAP zp2_wrong_way_hidden func_80066574)
