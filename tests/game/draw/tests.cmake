@@ -73,3 +73,7 @@ zp2_game_test(game_hud_overlays_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_overl
   GAME ${CMAKE_SOURCE_DIR}/game/draw/hud_overlays.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
   WRAP zp2_wrong_way_hidden func_80066574)
+zp2_game_test(game_race_messages_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/race_messages_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/race_messages.cpp ${CMAKE_SOURCE_DIR}/game/draw/strings.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP func_80066574)
