@@ -1,7 +1,8 @@
 // Watching the formatted-text call of game/draw/draw.h in a test linked with
 // `WRAP func_80066574`: each call is recorded with the arguments its format
 // takes, by the number the test gives for that format's address, and nothing
-// is laid out.
+// is laid out. The text block's begin and end and the batching switch are
+// recording fakes (call_watch.h) beside it.
 //
 //   ZP2_TEXT_CALLS();  // once, at namespace scope
 //   zp2test::SetTextArguments(GameWord(D_800E7BF0), 9);
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <map>
 #include <vector>
+
+#include "tests/support/call_watch.h"
 
 namespace zp2test {
 
@@ -43,4 +46,7 @@ inline void SetTextArguments(uint32_t format, int count) { TextArgumentCounts()[
         va_end(a);                                                                  \
         ::zp2test::TextCalls().push_back(call);                                     \
         return 0;                                                                   \
-    }
+    }                                                                               \
+    ZP2_FAKE(void, func_80065224, (uint32_t list), (list))                          \
+    ZP2_FAKE(void, func_80065274, (uint32_t list), (list))                          \
+    ZP2_FAKE(void, func_80063F18, (int32_t on), (on))

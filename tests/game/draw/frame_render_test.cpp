@@ -41,6 +41,18 @@ std::string ViewCall(const char* what, s32 v, f32 scale, f32 fov) {
 
 s32 ViewOf(u32 view) { return s32((view - GameWord(D_80090EA0)) / sizeof(ViewRecord)); }
 
+// A two- or several-view composer's call: the records of one view, its rectangle
+// and the fade it found.
+void NoteComposer(const char* name, u32 racer, u32 viewport, u32 view, u32 rect, const std::string& more) {
+    const s32 v = ViewOf(view);
+    EXPECT_EQ(racer, GameWord(&D_80170880[v]));
+    EXPECT_EQ(viewport, GameWord(&D_8017C968[v]));
+    sLastRect = *GamePtr<HudRect>(rect);
+    sFadeSeen = D_80158A20;
+    D_80158A20 = 7;
+    Note(name + std::to_string(v) + more);
+}
+
 }  // namespace
 
 extern "C" {
@@ -63,23 +75,9 @@ void func_8010A2BC(u32 racer, u32 viewport, u32 view) {
     Note("H1");
 }
 void func_8010A5CC(u32 racer, u32 viewport, u32 view, u32 rect, s32 flag) {
-    const s32 v = ViewOf(view);
-    EXPECT_EQ(racer, GameWord(&D_80170880[v]));
-    EXPECT_EQ(viewport, GameWord(&D_8017C968[v]));
-    sLastRect = *GamePtr<HudRect>(rect);
-    sFadeSeen = D_80158A20;
-    D_80158A20 = 7;
-    Note("H2v" + std::to_string(v) + "f" + std::to_string(flag));
+    NoteComposer("H2v", racer, viewport, view, rect, "f" + std::to_string(flag));
 }
-void func_8010A858(u32 racer, u32 viewport, u32 view, u32 rect) {
-    const s32 v = ViewOf(view);
-    EXPECT_EQ(racer, GameWord(&D_80170880[v]));
-    EXPECT_EQ(viewport, GameWord(&D_8017C968[v]));
-    sLastRect = *GamePtr<HudRect>(rect);
-    sFadeSeen = D_80158A20;
-    D_80158A20 = 7;
-    Note("H4v" + std::to_string(v));
-}
+void func_8010A858(u32 racer, u32 viewport, u32 view, u32 rect) { NoteComposer("H4v", racer, viewport, view, rect, ""); }
 void func_800F1B64(u32 lights, u32 tracker) {
     zp2test::RecordCall("func_800F1B64", zp2test::CallArgs(lights, tracker));
     Note("ambient");

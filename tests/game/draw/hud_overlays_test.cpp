@@ -21,9 +21,6 @@
 #include "zp2_data.h"
 
 ZP2_TEXT_CALLS()
-ZP2_FAKE(void, func_80065224, (u32 list), (list))
-ZP2_FAKE(void, func_80065274, (u32 list), (list))
-ZP2_FAKE(void, func_80063F18, (s32 on), (on))
 
 namespace {
 
