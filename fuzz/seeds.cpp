@@ -785,6 +785,20 @@ void TextLayoutSeeds() {
              {0xFF00FF, 'x', 0x123456, 42, 0, 0x40090000, 0x00FF00, 14, 7, 0x80, 2, 0xFE, 1, 10, 20, 12, 0xBEEF});
 }
 
+// The demo race's message texts: the list fixtures' shapes, as 16-bit text.
+void MessageListSeeds() {
+    auto text = [](const std::u16string& t) {
+        Bytes out;
+        for (char16_t c : t) out.insert(out.end(), {uint8_t(c), uint8_t(c >> 8)});
+        return out;
+    };
+    const char* t = "fuzz_message_list";
+    Put(t, "two-line-messages", text(u"First line\nSecond line\n\nNext\nOne\n"));
+    Put(t, "title-card", text(u"Body+one\nBody two\nHeading\n"));
+    Put(t, "one-line-messages", text(u"Alone\n\nX\nY\n\nAlone again\n"));
+    Put(t, "blank-lines", text(u"\n\n\nX\nY\n\n\n\nP\nQ"));
+}
+
 // Driver profiles: the game's default button layout, one with A and Z
 // swapped, and layouts that break a rule (a repeated button, Start).
 void ProfileSeeds() {
@@ -917,6 +931,7 @@ int main(int argc, char** argv) {
     SkinnedSeeds();
     ImageSeeds();
     TextLayoutSeeds();
+    MessageListSeeds();
     ProfileSeeds();
     CameraWalkSeeds();
     return 0;

@@ -520,12 +520,12 @@ struct ViewRecord {
     f32 boostBlend;
     f32 fov;  // degrees
     PositionTracker tracker;  // the camera's own
-    s32 w468;
+    s32 guideVisibility;  // the track-ahead guide's, 0 to 255
     u8 band, bandAlpha;  // background band texture 0 to 3
     u8 layer, layerAlpha;  // second sky layer texture 0 to 3
     s32 mode;  // camera mode; in 4 a racer's own sounds are heard from the camera
     s32 eventView;  // view 1 while it serves as the event or rear view
-    s32 altSetup;
+    s32 altSetup;  // the mirror word: non-zero draws the view mirrored (looking back)
     f32 lookAheadDir[3];
     f32 lookAheadWeight;
     f32 followFactor;  // 0 to 1; negative in mode 1
@@ -561,7 +561,7 @@ static_assert(offsetof(ViewRecord, whiteness) == 308);
 static_assert(offsetof(ViewRecord, boostBlend) == 324);
 static_assert(offsetof(ViewRecord, fov) == 328);
 static_assert(offsetof(ViewRecord, tracker) == 332);
-static_assert(offsetof(ViewRecord, w468) == 468);
+static_assert(offsetof(ViewRecord, guideVisibility) == 468);
 static_assert(offsetof(ViewRecord, band) == 472);
 static_assert(offsetof(ViewRecord, bandAlpha) == 473);
 static_assert(offsetof(ViewRecord, layer) == 474);

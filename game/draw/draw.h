@@ -382,6 +382,20 @@ u32 func_8006CE9C(u32 taskBuffer, u32 listBytes);
 void func_8006CF98(u32 taskBuffer, s32 flag);
 void func_8006D1EC();
 void func_800701C8();
+// One race view (0 to 3, the view and viewport record): its camera set-up
+// with background and opaque track pieces, then its contents; the distance
+// scale and field of view come from the split layout.
+void func_80067DB4(s32 view, f32 scale, f32 fov);
+void func_8006C128(s32 view, f32 scale, f32 fov);
+// The black lines between split views: top and bottom halves, left and
+// right, quarters, three quarters, a left half beside two quarters, a top
+// half over two quarters.
+void func_80067080();
+void func_80067160();
+void func_80067240();
+void func_80067360();
+void func_80067494();
+void func_800675B8();
 
 // Scenes and models: scene assets by kind, the rider animation table, skinned
 // rider model n (0 to 12).
@@ -411,6 +425,10 @@ void func_8009D9B0();
 // Race set-up: the HUD palettes, the race message text (game mode 14).
 void func_80102850();
 void func_8010AAC8();
+// Over the finished frame: the pause overlay, the demo race's caption or
+// messages.
+void func_80108D40();
+void func_8010ACFC();
 
 // The HUD's primitives, appended at D_80173CC0 on the 320 x 240 screen. A
 // sprite (HudSprite address) of the loaded sheet 1:1 and scaled; 4- and 8-bit

@@ -16,4 +16,7 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/hud_primitives.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hud_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hud_gauges.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/hud_panels.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/hud_panels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_render.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hud_overlays.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/race_messages.cpp)

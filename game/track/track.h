@@ -160,12 +160,14 @@ static_assert(offsetof(LightSet, light[1].dir) == 32);
 struct LightBlock {
     LightSet set[2];
     s32 lit;  // 1 after set-up, 0 after the ambient reset
-    u8 pad244[4];
+    u8 drawToggle;  // flipped by every drawn race frame (racers 0 to 3)
+    u8 pad245[3];
     s32 count[2];
     u32 stamp[2];  // the logic frame each set was filled in
 };
 static_assert(sizeof(LightBlock) == 264);
 static_assert(offsetof(LightBlock, set[1]) == 120 && offsetof(LightBlock, lit) == 240);
+static_assert(offsetof(LightBlock, drawToggle) == 244);
 static_assert(offsetof(LightBlock, count) == 248 && offsetof(LightBlock, stamp) == 256);
 
 // A track light of the static course.

@@ -159,7 +159,7 @@ void func_8004EFFC(u32 viewRecord, u32 racer) {
     }
     v.w300 = -1;
     v.w304 = 2147483648.0f;
-    v.w468 = 255;
+    v.guideVisibility = 255;
     v.whiteness = 0;
     v.boostBlend = 0.0f;
     v.fov = 60.0f;

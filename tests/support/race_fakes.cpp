@@ -457,7 +457,7 @@ void func_8004EFFC(u32 viewRecord, u32 racer) {
     v.whiteness = 0;
     v.boostBlend = 0.0f;
     v.fov = 60.0f;
-    v.w468 = 255;
+    v.guideVisibility = 255;
     if (D_80182EA8.setup.mode == 14) {
         const s32 c = D_80093334 % 9;
         v.mode = c == 8 || c == 6 || c == 2 ? 0 : 4;

@@ -65,3 +65,15 @@ zp2_game_test(game_hud_indicators_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_ind
   ${CMAKE_SOURCE_DIR}/game/draw/sprite_batch.cpp
   ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
   WRAP func_801029D4 func_80103D14 func_80103ED8 func_801040DC)
+# The race frame render over recording fakes of the views, HUD and passes.
+zp2_game_test(game_frame_render_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/frame_render_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/frame_render.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP zp2_hud_hidden)
+zp2_game_test(game_hud_overlays_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_overlays_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/hud_overlays.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  WRAP zp2_wrong_way_hidden func_80066574)
+zp2_game_test(game_race_messages_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/race_messages_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/race_messages.cpp ${CMAKE_SOURCE_DIR}/game/draw/strings.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP func_80066574)
