@@ -113,8 +113,8 @@ void DrivingForces(RacerState& r, const DriveInput& in) {
         if (SurfaceFrame(r, n, side, f)) {
             Store(r.forward, f);
             Store(r.side, side);
+            if (Touches(r.rearHit) && r.hitShake == 0) Steer(r, h, n, f, side, in.steer);
         }
-        if (Touches(r.rearHit) && r.hitShake == 0) Steer(r, h, n, f, side, in.steer);
         Drag(r, h, in, f);
         Thrust(r, h, in, f);
     }

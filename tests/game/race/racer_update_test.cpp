@@ -32,6 +32,18 @@ ZP2_FAKE(void, func_8014B768, (u32 a, s32 n, s32 n2, u32 p, u32 c, s32 f, s32 s)
 // Test records are in host order already.
 extern "C" void* __wrap_zp2_stray_view(void* address, uint32_t) { return address; }
 
+// The body ray answers the test's push while one is set.
+Vec3 gRayPush;
+bool gRayBlocked = false;
+extern "C" s32 __real_func_800FD824(u32 from, u32 to, u32 push);
+extern "C" s32 __wrap_func_800FD824(u32 from, u32 to, u32 push) {
+    zp2test::RecordCall("func_800FD824", zp2test::CallArgs(from, to, push));
+    if (!gRayBlocked) return __real_func_800FD824(from, to, push);
+    f32* p = GamePtr<f32>(push);
+    p[0] = gRayPush.x, p[1] = gRayPush.y, p[2] = gRayPush.z;
+    return 1;
+}
+
 // An animated block that moves 5 along x a tick.
 extern "C" void func_8013B354(u32 /*data*/, u32 worldToLocal, u32 /*localToWorld*/, u32 /*rotation*/, s32 t) {
     f32* m = GamePtr<f32>(worldToLocal);
@@ -101,6 +113,7 @@ RacerState& Bike(const Ring& ring, int n, int section = 2, float lateral = 0.0f,
     if (state < 0) state = n < D_80173C28 ? kRacerHuman : kRacerComputer;
     RacerState& r = racekit::PlaceRacer(ring, n, section, lateral, state);
     TestBike(r);
+    r.inMagnet = 0;
     for (CollisionHit* h : {&r.frontHit, &r.rearHit, &r.frontHitMemo, &r.rearHitMemo}) ClearHit(*h);
     r.started = 1;
     return r;
@@ -479,6 +492,751 @@ TEST(RacerUpdateBumps, SlipstreamComesOnlyFromHigherIndicesAndNotFromOnePoint) {
         CHILD_CHECK(check, IsZero(Load(q.frontVel)));
         CHILD_CHECK(check, Calls("func_800FE714").empty());
         CHILD_CHECK(check, Finite(p) && Finite(q));
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// ---------------------------------------------------------------------------
+// The body ray, air drag and contact memory.
+
+TEST(RacerUpdateBody, ABodyRayBlocked361TimesRunningStartsOneWarpReset) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        const Ring ring = Start();
+        RacerState& racer = Bike(ring, 0);
+        D_80091E74 = 0;
+        gRayBlocked = true;
+        gRayPush = Load(racer.forward) * -0.5f;
+        int warps = 0;
+        for (int i = 1; i <= 362; ++i) {
+            Update(0);
+            if (i == 1) {
+                CHILD_CHECK_EQ(check, racer.wedgeTicks, 10);
+                CHILD_CHECK_EQ(check, racer.wedgeCount, 1);
+            }
+            if (i == 360) CHILD_CHECK(check, Calls("func_80127154").empty());
+            warps = int(Calls("func_80127154").size());
+            if (i == 361) {
+                CHILD_CHECK_EQ(check, warps, 1);
+                CHILD_CHECK_EQ(check, racer.warpState, 1);
+                CHILD_CHECK_EQ(check, racer.warping, 1);
+            }
+        }
+        CHILD_CHECK_EQ(check, warps, 1);
+        // Clear: the wedge count starts again and the ticks run down; on
+        // frames the stagger skips, only a running wedge casts the ray.
+        gRayBlocked = false;
+        D_80091E74 = 0;
+        Update(0);
+        CHILD_CHECK_EQ(check, racer.wedgeCount, 0);
+        CHILD_CHECK_EQ(check, racer.wedgeTicks, 9);
+        racer.wedgeTicks = 0;
+        zp2test::ClearWatchedCalls();
+        D_80091E74 = 1;
+        Update(0);
+        CHILD_CHECK(check, Calls("func_800FD824").empty());
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerUpdateBody, ARayPushAcrossTheHeadingBecomesEightUp) {
+    struct Case {
+        const char* name;
+        float along;  // of the push, along forward; 1 across
+        bool up;
+    };
+    static const Case kCases[] = {{"across", 0.0f, true}, {"0.001 along", 0.001f, true}, {"0.01 along", 0.01f, false}};
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            const Ring ring = Start();
+            racekit::Fakes().downStrength = 0.0f;
+            RacerState& racer = Bike(ring, 0);
+            for (f32* p : {racer.frontPoint, racer.rearPoint, racer.frontPoint2, racer.rearPoint2, racer.frontSweepFrom,
+                           racer.rearSweepFrom, racer.frontLastSweep, racer.rearLastSweep})
+                p[1] += 500.0f;
+            D_80091E74 = 0;
+            gRayBlocked = true;
+            const Vec3 f = Load(racer.forward), side = Load(racer.side);
+            gRayPush = side * std::sqrt(1.0f - c.along * c.along) + f * c.along;
+            Update(0);
+            gRayBlocked = false;
+            // The body step that follows sees wheels and body pushed alike.
+            const Vec3 want = c.up ? Vec3{0, 8, 0} : gRayPush;
+            CHECK_NEAR(check, Dot(Load(racer.frontVel2), Normalised(want, {})), Length(want), 1e-3f);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerUpdateBody, BothWheelsInTheAirAboveSpeed690Over7AreDragged) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        for (float speed : {138.0f, 90.0f}) {
+            check.Case(std::to_string(speed));
+            const Ring ring = Start();
+            racekit::Fakes().downStrength = 0.0f;
+            RacerState& racer = Bike(ring, 0);
+            for (f32* p : {racer.frontPoint, racer.rearPoint, racer.frontPoint2, racer.rearPoint2}) p[1] += 2000.0f;
+            for (f32* p : {racer.frontSweepFrom, racer.rearSweepFrom, racer.frontLastSweep, racer.rearLastSweep})
+                p[1] += 2000.0f;
+            const Vec3 up{0, 1, 0};
+            for (f32* v : {racer.frontVel, racer.rearVel, racer.frontVel2, racer.rearVel2}) Store(v, up * speed);
+            Update(0);
+            // The body step that follows has nothing to move: no gravity, body with the wheels.
+            CHECK_NEAR(check, racer.frontVel2[1], speed > 690.0f / 7.0f ? speed * 0.97142857f : speed, 1e-3f);
+            CHECK_NEAR(check, racer.velocity[1], speed, 1e-3f);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerUpdateBody, AContactIsRememberedFor20TicksThenForgotten) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        const Ring ring = Start();
+        RacerState& racer = Bike(ring, 0);
+        Update(0);  // resting on the road: a contact
+        CHILD_CHECK_EQ(check, racer.rearMemoTicks, 20);
+        CHILD_CHECK_EQ(check, racer.rearHit.kind, 0);
+        // Lifted off the road with no gravity: the memo stands in, 20 ticks.
+        racekit::Fakes().downStrength = 0.0f;
+        for (f32* p : {racer.frontPoint, racer.rearPoint}) p[1] += 500.0f;
+        for (f32* p : {racer.frontLastSweep, racer.rearLastSweep, racer.frontSweepFrom, racer.rearSweepFrom})
+            p[1] += 500.0f;
+        for (f32* v : {racer.frontVel, racer.rearVel, racer.frontVel2, racer.rearVel2}) Store(v, {});
+        for (int i = 1; i <= 20; ++i) {
+            Update(0);
+            CHILD_CHECK_EQ(check, racer.rearMemoTicks, 20 - i);
+            CHILD_CHECK_EQ(check, racer.rearHit.kind, 0);
+        }
+        Update(0);
+        CHILD_CHECK_EQ(check, racer.rearHit.kind, -1);
+        CHILD_CHECK_EQ(check, racer.rearHitMemo.kind, -1);
+        CHILD_CHECK_EQ(check, racer.frontHit.kind, -1);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// ---------------------------------------------------------------------------
+// Nitro, the speed effect and warp resets.
+
+TEST(RacerUpdateNitro, ANewPressSpendsANitroUnlessUnlimited) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        for (u32 cheats : {0u, 0x20u}) {
+            check.Case(cheats ? "unlimited" : "plain");
+            const Ring ring = Start({2, 1, cheats});
+            RacerState& racer = Bike(ring, 0);
+            D_80092B38[0] = 1;
+            Update(0, B(kControlNitro));
+            CHECK_NEAR(check, racer.boost, 1.2f - 1.0f / 300.0f, 1e-6f);
+            CHILD_CHECK_EQ(check, racer.nitroCount, cheats ? 3 : 2);
+            CHILD_CHECK_EQ(check, racer.nitroSlot[2], cheats ? -1 : 359);
+            CHILD_CHECK_EQ(check, racer.eventFlags & 1, 1);
+            const auto sounds = Calls("func_8005E004");
+            CHILD_CHECK_EQ(check, sounds.size(), 1u);
+            if (!sounds.empty()) CHILD_CHECK_EQ(check, sounds[0].args[1], 48u);
+            // Held, not new: nothing more.
+            Update(0, B(kControlNitro), 0, 0, 1, B(kControlNitro));
+            CHILD_CHECK_EQ(check, racer.nitroCount, cheats ? 3 : 2);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerUpdateNitro, ABoostPadLiftsTheBoostWithTheVoiceBelow08) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        for (float before : {0.5f, 0.9f}) {
+            check.Case(std::to_string(before));
+            const Ring ring = Start();
+            racekit::SurfaceRegion pad;
+            pad.first = 0, pad.last = 40, pad.bits = 0x1000;
+            racekit::Fakes().regions.push_back(pad);
+            RacerState& racer = Bike(ring, 0);
+            racer.boost = before;
+            D_80092B38[0] = 0;
+            Update(0);
+            CHECK_NEAR(check, racer.boost, 1.2f, 1e-6f);
+            const auto sounds = Calls("func_8005E004");
+            CHILD_CHECK_EQ(check, sounds.size(), before < 0.8f ? 1u : 0u);
+            if (!sounds.empty()) CHILD_CHECK_EQ(check, sounds[0].args[1], 49u);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerUpdateSpeed, TheSpeedEffectRisesPastItsThresholdAndIsHeardCrossing02) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        const Ring ring = Start();
+        RacerState& racer = Bike(ring, 0);
+        racekit::Fakes().downStrength = 0.0f;
+        // In the air, clear of the walls.
+        for (f32* p : {racer.frontPoint, racer.rearPoint, racer.frontPoint2, racer.rearPoint2, racer.frontSweepFrom,
+                       racer.rearSweepFrom, racer.frontLastSweep, racer.rearLastSweep})
+            p[1] += 2000.0f;
+        const Vec3 f = Load(racer.forward);
+        const RacerState placed = racer;
+        auto run = [&](float measured) {
+            // Back where it was each time: the ring's walls stay away.
+            for (size_t o : {offsetof(RacerState, position), offsetof(RacerState, frontPoint),
+                             offsetof(RacerState, rearPoint), offsetof(RacerState, frontPoint2),
+                             offsetof(RacerState, rearPoint2), offsetof(RacerState, frontSweepFrom),
+                             offsetof(RacerState, rearSweepFrom), offsetof(RacerState, frontLastSweep),
+                             offsetof(RacerState, rearLastSweep)})
+                std::memcpy(reinterpret_cast<u8*>(&racer) + o, reinterpret_cast<const u8*>(&placed) + o, 12);
+            Store(racer.velocity, f * measured);
+            // The measured velocity of this update is the points' own travel.
+            for (f32* v : {racer.frontVel, racer.rearVel, racer.frontVel2, racer.rearVel2}) Store(v, f * measured);
+            Update(0);
+        };
+        run(742.0f / 7.0f);
+        CHECK_NEAR(check, racer.speedEffect, 0.01f, 1e-6f);
+        float before = racer.speedEffect;
+        int guard = 0;
+        while (racer.speedEffect < 0.2f && guard++ < 100) {
+            soundwatch::ClearPosts();
+            before = racer.speedEffect;
+            run(620.0f / 7.0f);
+        }
+        CHILD_CHECK(check, before < 0.2f && racer.speedEffect >= 0.2f);
+        const auto posts = soundwatch::Posts("start");
+        CHILD_CHECK_EQ(check, posts.size(), 3u);
+        const std::pair<int, float> want[] = {{77, 1.2f}, {77, 0.9f}, {11, 1.5f}};
+        for (size_t i = 0; i < posts.size() && i < 3; ++i) {
+            CHILD_CHECK_EQ(check, posts[i].first, want[i].first);
+            CHILD_CHECK_EQ(check, posts[i].pitch, want[i].second);
+            CHILD_CHECK_EQ(check, posts[i].volume, 65536);
+            CHILD_CHECK_EQ(check, posts[i].pan, 64);
+        }
+        CHILD_CHECK_EQ(check, racer.eventFlags & 0x80, 0x80);
+        // One human: the music follows racer 0's effect.
+        racer.speedEffect = 0.5f / 1.02f - 0.01f / 1.02f;
+        run(620.0f / 7.0f);
+        CHECK_NEAR(check, racer.speedEffect, 0.5f, 1e-5f);
+        CHILD_CHECK_EQ(check, D_80092808, 128);
+        // At 1 and slowing: the two falling sounds.
+        racer.speedEffect = 1.0f;
+        soundwatch::ClearPosts();
+        run(0.0f);
+        const auto falling = soundwatch::Posts("start");
+        CHILD_CHECK_EQ(check, falling.size(), 2u);
+        if (falling.size() == 2) {
+            CHILD_CHECK_EQ(check, falling[0].pitch, 1.0f);
+            CHILD_CHECK_EQ(check, falling[1].first, 11);
+            CHILD_CHECK_EQ(check, falling[1].pitch, 2.0f);
+        }
+        CHECK_NEAR(check, racer.speedEffect, 0.98f, 1e-6f);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerUpdateWarp, ALostRacerOrAResetSurfaceStartsOneWarpReset) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        {
+            check.Case("lost");
+            const Ring ring = Start();
+            RacerState& racer = Bike(ring, 0);
+            Update(0);
+            const s32 s = racer.tracker.side == 1 ? 1 : 0;
+            // The tracker stays where it was off the road.
+            for (float far : {5990.0f, 6001.0f}) {
+                const Vec3 at = Load(racer.tracker.point[s]) + Vec3{0, far, 0};
+                Store(racer.frontPoint, at);
+                Store(racer.rearPoint, at + Load(racer.forward) * -80.0f);
+                for (f32* v : {racer.frontVel, racer.rearVel, racer.frontVel2, racer.rearVel2}) Store(v, {});
+                zp2test::ClearWatchedCalls();
+                Update(0);
+                CHILD_CHECK_EQ(check, Calls("func_80127154").size(), far > 6000.0f ? 1u : 0u);
+            }
+            CHILD_CHECK_EQ(check, racer.warpState, 1);
+            // Warping: the measured velocity is held, accelerate let go, no second reset.
+            Store(racer.velocity, {1, 2, 3});
+            zp2test::ClearWatchedCalls();
+            Update(0, B(kControlAccelerate));
+            CHILD_CHECK(check, Calls("func_80127154").empty());
+            CHILD_CHECK_EQ(check, racer.velocity2[2], 3.0f);
+            CHILD_CHECK_EQ(check, racer.accelerateHeld, 0);
+            racer.warpState = 2;
+            Update(0);
+            CHILD_CHECK_EQ(check, racer.warpState, 0);
+            CHILD_CHECK_EQ(check, racer.warping, 0);
+        }
+        {
+            check.Case("reset surface");
+            const Ring ring = Start();
+            racekit::SurfaceRegion reset;
+            reset.first = 0, reset.last = 40, reset.bits = 0x8000;
+            racekit::Fakes().regions.push_back(reset);
+            RacerState& racer = Bike(ring, 0);
+            static ViewRecord view;
+            racer.view = GameWord(&view);
+            Update(0);
+            CHILD_CHECK_EQ(check, Calls("func_80127154").size(), 1u);
+            CHILD_CHECK_EQ(check, racer.warpState, 1);
+            bool heard = false;
+            for (const auto& c : Calls("func_8005E04C"))
+                heard = heard || (c.args[1] == 65u && s32(c.args[2]) == 60000 && FloatOf(c.args[3]) == 1.0f);
+            CHILD_CHECK(check, heard);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// ---------------------------------------------------------------------------
+// The driving forces on a record: flat ground, forward along -z.
+
+struct Driven {
+    RacerState& r;
+    DriveInput in;
+};
+
+Driven OnGround(float speedAlong, float speedAcross, u16 buttons = 0) {
+    const Ring ring = Start();
+    RacerState& r = Bike(ring, 0);
+    Store(r.frontPoint, {0, 16, -40});
+    Store(r.rearPoint, {0, 16, 40});
+    Store(r.forward, {0, 0, -1});
+    Store(r.side, {1, 0, 0});  // (front - rear) x up
+    Store(r.up, {0, 1, 0});
+    Store(r.lean, {});
+    for (CollisionHit* h : {&r.frontHit, &r.rearHit}) {
+        h->kind = 0;
+        Store(h->normal, {0, 1, 0});
+    }
+    Store(r.frontVel, Vec3{0, 0, -speedAlong} + Vec3{speedAcross, 0, 0});
+    Store(r.rearVel, Load(r.frontVel));
+    r.pendingTicks = 1;
+    r.hitShake = 0;
+    r.rev = 0.0f;
+    static OSContPad pad;
+    DriveInput in{buttons, &D_80091EA0[0], 0.0f, 0.0f, 1.0f, {0, 1, 0}, {}, {}};
+    (void)pad;
+    return {r, in};
+}
+
+TEST(RacerDrivingForces, TheSteeringTurnAndGearFactorFollowTheirCurves) {
+    struct Case {
+        float s, turn;
+    };
+    static const Case kTurns[] = {{3, 15.8f}, {10, 6.0f}, {29, 1.0125f}, {30, 0.90909f}, {40, 0.69767f}};
+    struct Gear {
+        float v, g;
+    };
+    static const Gear kGears[] = {{1, 1.45238f}, {20, 1.0f}, {60, 0.75f}};
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        const f32 h[13] = {1, 0.02f, 10, 30, 100, 0.3f, 0, 0, 0, 1, 40, 20, 20};
+        for (const Case& c : kTurns) {
+            check.Case("turn at " + std::to_string(c.s));
+            CHECK_NEAR(check, SteeringTurn(h, c.s), c.turn, 1e-4f);
+        }
+        for (const Gear& g : kGears) {
+            check.Case("gear at " + std::to_string(g.v));
+            CHECK_NEAR(check, GearFactor(h, g.v), g.g, 1e-5f);
+        }
+        // Zero divisors in the handling data zero their terms.
+        check.Case("zero divisors");
+        const f32 zero[13] = {1, 0.02f, 0, 0, 100, 0.3f, 0, 0, 0, 1, 0, 0, 0};
+        CHILD_CHECK_EQ(check, SteeringTurn(zero, 0.0f), 0.0f);
+        CHILD_CHECK(check, std::isfinite(GearFactor(zero, 0.0f)));
+        const f32 big[13] = {1, 0.02f, 10, 30, 100, 0.3f, 0, 0, 0, 1, 400, 0, 0};
+        CHILD_CHECK_EQ(check, GearFactor(big, 1.0f), 4.0f);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerDrivingForces, DragAlongTheHeadingByBrakeSpeedAndDirection) {
+    struct Case {
+        const char* name;
+        float along;  // front speed along forward
+        bool brake;
+        float factor;
+    };
+    static const Case kCases[] = {{"braking at rest", 0.001f, true, 28.0f}, {"braking at 20", 20.0f, true, 18.0f},
+                                  {"braking at 21", 21.0f, true, 9.0f},     {"backwards", -5.0f, false, 9.0f},
+                                  {"forwards", 5.0f, false, 1.0f}};
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            Driven d = OnGround(c.along, 0.0f, c.brake ? B(kControlBrake) : 0);
+            d.r.rearHit.kind = -1;  // the rear's own drag off
+            DrivingForces(d.r, d.in);
+            const float grip = 0.02f * 0.225f;
+            CHECK_NEAR(check, -d.r.frontVel[2], c.along * (1.0f - grip * c.factor), std::fabs(c.along) * 1e-5f);
+        }
+        // The surface's grip, and 1.0 for kinds past the row.
+        for (s32 kind : {3, 20}) {
+            check.Case("kind " + std::to_string(kind));
+            Driven d = OnGround(10.0f, 0.0f);
+            D_8014D694[3] = 2.0f;
+            d.r.rearHit.kind = -1;
+            d.r.frontHit.kind = kind;
+            DrivingForces(d.r, d.in);
+            CHECK_NEAR(check, -d.r.frontVel[2], 10.0f * (1.0f - 0.0045f * (kind == 3 ? 2.0f : 1.0f)), 1e-4f);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerDrivingForces, ThrustHalvesWhenRevvingFarAboveTheSpeedAndDoublesWithTurbo) {
+    struct Case {
+        const char* name;
+        float rev;
+        u32 cheats;
+        float scale;
+    };
+    static const Case kCases[] = {{"plain", 0, 0, 1}, {"revs 30 above", 40, 0, 0.5f}, {"revs 29 above", 39, 0, 1},
+                                  {"turbo", 0, 0x800, 2}};
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            Driven d = OnGround(10.0f, 0.0f, B(kControlAccelerate));
+            D_80092B88 = c.cheats;
+            d.r.rev = c.rev;
+            d.r.boost = 0.5f;
+            d.r.rearHit.kind = -1;
+            const f32* h = GamePtr<f32>(d.r.bikeData);
+            DrivingForces(d.r, d.in);
+            const float dragged = 10.0f * (1.0f - 0.0045f);
+            const float force = 1.5f * h[0] * 0.7f * GearFactor(h, dragged) * c.scale;
+            CHECK_NEAR(check, -d.r.frontVel[2], dragged + force, 1e-4f);
+            CHECK_NEAR(check, -d.r.rearVel[2], 10.0f - 10.0f * 0.0045f + force, 1e-4f);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerDrivingForces, LateralGripBySlideFlagsAndTheGroundsOwnMotion) {
+    struct Case {
+        const char* name;
+        bool slide;
+        u32 flags;
+        float ground;  // the block's sideways motion under both wheels
+        float front, rear;  // the fraction of the slip each keeps
+    };
+    static const Case kCases[] = {
+        {"plain", false, 0, 0, 0.7f, 0.7f},
+        {"slide", true, 0, 0, 1.0f - 0.3f * 0.7f, 1.0f - 0.3f * 0.5f},
+        {"flags exactly 0x4000", false, 0x4000, 0, 1.0f, 1.0f},
+        {"flags 0x4001", false, 0x4001, 0, 0.7f, 0.7f},
+        {"on a block moving 5", false, 0, 5, 1.0f, 1.0f},
+    };
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            Driven d = OnGround(0.0f, 5.0f, c.slide ? B(kControlSlide) : 0);
+            d.r.frontHit.kinds = c.flags;
+            d.in.frontGround = d.in.rearGround = {c.ground, 0, 0};
+            DrivingForces(d.r, d.in);
+            CHECK_NEAR(check, d.r.frontVel[0], 5.0f * c.front, 1e-5f);
+            CHECK_NEAR(check, d.r.rearVel[0], 5.0f * c.rear, 1e-5f);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerDrivingForces, AtRestTheUpVectorIsTheLeanTarget) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        Driven d = OnGround(0.0f, 0.0f);
+        const Vec3 n = Normalised({0.6f, 0.8f, 0.0f}, {});
+        Store(d.r.frontHit.normal, n * 3.0f);  // a push sum, not unit
+        for (int i = 0; i < 300; ++i) DrivingForces(d.r, d.in);
+        CHECK_NEAR(check, Dot(Load(d.r.up), n), 1.0f, 1e-4f);
+        // Steering leans the target across (a quarter for a bike with its rider).
+        Driven e = OnGround(0.0f, 0.0f);
+        e.in.steer = 1.0f;
+        for (int i = 0; i < 300; ++i) DrivingForces(e.r, e.in);
+        const Vec3 want = Normalised(Vec3{0, 1, 0} + Load(e.r.side) * 0.25f, {});
+        CHECK_NEAR(check, Dot(Load(e.r.up), want), 1.0f, 1e-4f);
+        CHILD_CHECK(check, Finite(d.r) && Finite(e.r));
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerDrivingForces, ABodyAlongTheNormalKeepsThePreviousFrame) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        Driven d = OnGround(3.0f, 0.0f);
+        Store(d.r.frontPoint, {0, 96, 40});  // straight above the rear point
+        d.in.steer = 0.5f;
+        DrivingForces(d.r, d.in);
+        CHILD_CHECK(check, Finite(d.r));
+        CHECK_NEAR(check, d.r.forward[2], -1.0f, 1e-6f);
+        CHECK_NEAR(check, d.r.side[0], 1.0f, 1e-6f);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// ---------------------------------------------------------------------------
+// Nitro rules on a record.
+
+TEST(RacerNitro, ABoostOf12LastsExactly361OneTickUpdates) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        const Ring ring = Start();
+        RacerState& racer = Bike(ring, 1);
+        racer.boost = 1.2f;
+        racer.pendingTicks = 1;
+        int updates = 0;
+        while (racer.boost > 0.0f && updates < 1000) {
+            NitroStep(racer);
+            ++updates;
+        }
+        CHILD_CHECK_EQ(check, updates, 361);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerNitro, ABikeOf10OrMoreKeepsItsSlotsWhenCleanAndLosesThemWhenHit) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        for (bool hit : {false, true}) {
+            check.Case(hit ? "hit" : "clean");
+            const Ring ring = Start();
+            RacerState& racer = Bike(ring, 0);
+            ProfileOf(0)->model = 10;
+            racer.boost = 1.0f;
+            racer.pendingTicks = 1;
+            racer.nitroSlots = 3;
+            racer.nitroSlot[0] = -1, racer.nitroSlot[1] = -5, racer.nitroSlot[2] = 200;
+            racer.frontHit.kind = racer.rearHit.kind = 0;
+            racer.hitFlag = hit ? 1 : 0;
+            NitroStep(racer);
+            if (!hit) {
+                CHILD_CHECK_EQ(check, racer.boost, 1.0f);
+                CHILD_CHECK_EQ(check, racer.nitroSlots, 3);
+                CHILD_CHECK_EQ(check, racer.nitroSlot[1], 359);
+                CHILD_CHECK_EQ(check, racer.nitroSlot[2], 199);
+            } else {
+                CHILD_CHECK_EQ(check, racer.boost, 0.0f);
+                CHILD_CHECK_EQ(check, racer.nitroSlots, 1);
+                CHILD_CHECK_EQ(check, racer.nitroSlot[0], -1);
+            }
+        }
+        // A bike below 10 just decays; a slot reaching 0 takes its place.
+        check.Case("bike 3");
+        const Ring ring = Start();
+        RacerState& racer = Bike(ring, 0);
+        ProfileOf(0)->model = 3;
+        racer.boost = 1.0f;
+        racer.pendingTicks = 1;
+        racer.nitroSlots = 3;
+        racer.nitroSlot[0] = -1, racer.nitroSlot[1] = -1, racer.nitroSlot[2] = 1;
+        D_80091E74 = 999;
+        NitroStep(racer);
+        CHECK_NEAR(check, racer.boost, 1.0f - 1.0f / 300.0f, 1e-6f);
+        CHILD_CHECK_EQ(check, racer.nitroSlots, 2);
+        CHILD_CHECK_EQ(check, racekit::Rumble().size(), 1u);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// ---------------------------------------------------------------------------
+// The body step, g = 1, up (0, 1, 0), wheels at the origin.
+
+RacerState& Sprung(float rearBody, float frontBody) {
+    RacerState& r = D_80170880[0];
+    std::memset(&r, 0, sizeof r);
+    Store(r.up, {0, 1, 0});
+    Store(r.prevUpFront, {0, 1, 0});
+    Store(r.prevUpRear, {0, 1, 0});
+    Store(r.gravity, {0, -1, 0});
+    Store(r.rearPoint2, {0, rearBody, 0});
+    Store(r.frontPoint2, {0, frontBody, 0});
+    return r;
+}
+
+TEST(RacerBodyStep, TheSpringPushesBodyAndWheelApartBelowRest15) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        RacerState& r = Sprung(10.0f, 15.0f);
+        func_801310A8(GameWord(&r));
+        CHECK_NEAR(check, r.rearVel2[1], 0.33333f, 1e-4f);
+        CHECK_NEAR(check, r.rearVel[1], -2.0f, 1e-5f);
+        CHECK_NEAR(check, r.rearPoint2[1], 10.0f, 1e-5f);
+        CHECK_NEAR(check, r.frontVel2[1], 0.0f, 1e-6f);
+        CHECK_NEAR(check, r.frontVel[1], 0.0f, 1e-6f);
+        // The limits: the front body at most 55 above its wheel.
+        RacerState& s = Sprung(15.0f, 60.0f);
+        func_801310A8(GameWord(&s));
+        CHECK_NEAR(check, s.frontPoint2[1], 55.0f, 1e-5f);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerBodyStep, BelowTheStopASquareContactTakesTheSpeedIntoIt) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        for (bool contact : {true, false}) {
+            check.Case(contact ? "square contact" : "no contact");
+            RacerState& r = Sprung(15.0f, -24.0f);
+            Store(r.frontVel2, {0, -5, 0});
+            Store(r.frontVel, {0, -1, 0});
+            if (contact) Store(r.frontHit.push, {0, 2, 0});
+            func_801310A8(GameWord(&r));
+            CHECK_NEAR(check, r.frontPoint2[1], -25.0f, 1e-5f);
+            // Square: v = -1 = the wheel's, no damping; the spring 8 x 40 / 120.
+            // Without contact the speed stays and the damper works on -4.
+            CHECK_NEAR(check, r.frontVel2[1], contact ? -1.0f + 320.0f / 120.0f : -5.0f + 376.0f / 120.0f, 1e-4f);
+            CHECK_NEAR(check, r.frontVel[1], contact ? -1.0f - 16.0f : -1.0f - 376.0f * 0.05f, 1e-4f);
+            CHILD_CHECK(check, Finite(r));
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerBodyStep, TheMultiTickStepSettlesTheBodyOnTheWheels) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        RacerState& r = Sprung(30.0f, 30.0f);
+        Store(r.frontPoint, {1, 2, 3});
+        Store(r.rearPoint, {4, 5, 6});
+        Store(r.frontVel, {7, 0, 0});
+        Store(r.rearVel, {7, 0, 7});
+        Store(r.rearHit.push, {0, 0, 3});
+        func_80131BF0(GameWord(&r));
+        for (const f32* v : {r.frontVel, r.frontVel2}) CHECK_NEAR(check, v[0], 1.0f, 1e-5f);
+        // Along a push the difference stays.
+        for (const f32* v : {r.rearVel, r.rearVel2}) {
+            CHECK_NEAR(check, v[0], 1.0f, 1e-5f);
+            CHECK_NEAR(check, v[2], 7.0f, 1e-5f);
+        }
+        CHILD_CHECK_EQ(check, r.frontPoint2[2], 3.0f);
+        CHILD_CHECK_EQ(check, r.rearPoint2[1], 5.0f);
+        f32 a[3] = {1, 0, 0}, b[3] = {2, 0, 0}, out[3];
+        func_80131008(GameWord(a), GameWord(b), GameWord(out));
+        CHILD_CHECK_EQ(check, out[0], 1.0f);
+        f32 c[3] = {0, 0, 2};
+        func_80131008(GameWord(a), GameWord(c), GameWord(out));
+        CHILD_CHECK_EQ(check, out[1], -1.0f);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// ---------------------------------------------------------------------------
+// The mends.
+
+TEST(RacerUpdateMends, DegenerateInputsLeaveTheRecordFinite) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        {
+            check.Case("zero route vector");
+            const Ring ring = Start();
+            racekit::Fakes().downStrength = 0.0f;
+            RacerState& racer = Bike(ring, 0);
+            Update(0, B(kControlAccelerate), 40);
+            CHILD_CHECK(check, IsZero(Load(racer.gravity)));
+            CHILD_CHECK(check, Finite(racer));
+        }
+        {
+            check.Case("coinciding poles");
+            const Ring ring = Start();
+            RacerState& racer = Bike(ring, 0);
+            racer.inMagnet = 1;
+            Store(racer.magnetPole1, Load(racer.frontPoint));
+            Store(racer.magnetPole2, Load(racer.frontPoint));
+            Store(racer.magnetAxis, {1, 0, 0});
+            Update(0, 0, 30);
+            CHILD_CHECK_EQ(check, racer.hitShake, 0);
+            CHILD_CHECK(check, Finite(racer));
+        }
+        {
+            check.Case("magnet");
+            const Ring ring = Start();
+            RacerState& racer = Bike(ring, 0);
+            racer.inMagnet = 1;
+            const Vec3 front = Load(racer.frontPoint);
+            Store(racer.magnetPole1, front + Vec3{10, 0, 0});
+            Store(racer.magnetPole2, front + Vec3{90, 0, 0});
+            Store(racer.magnetAxis, {1, 0, 0});
+            Update(0);
+            CHILD_CHECK_EQ(check, racer.hitShake, 1);
+        }
+        for (s32 raceClass : {-3, 9}) {
+            check.Case("class " + std::to_string(raceClass));
+            const Ring ring = Start();
+            RacerState& racer = Bike(ring, 1);
+            D_80182EA8.raceClass = raceClass;
+            D_8014D6D4[0] = 0.5f, D_8014D6D4[3] = 2.0f;
+            Update(1, B(kControlAccelerate));
+            CHILD_CHECK(check, Finite(racer));
+            D_80182EA8.raceClass = 0;
+        }
+        {
+            check.Case("nitro count past the queue");
+            const Ring ring = Start();
+            RacerState& racer = Bike(ring, 0);
+            racer.nitroCount = 40;
+            const s32 guard = racer.hitShake;
+            Update(0, B(kControlNitro));
+            CHILD_CHECK_EQ(check, racer.nitroCount, 39);
+            CHILD_CHECK_EQ(check, racer.nitroSlot[5], 360);
+            CHILD_CHECK_EQ(check, racer.hitShake, guard);
+        }
+        {
+            check.Case("negative rider byte");
+            const Ring ring = Start();
+            RacerState& racer = Bike(ring, 0);
+            ProfileOf(0)->model = -40;
+            Update(0, B(kControlNitro));
+            CHILD_CHECK_EQ(check, Calls("func_8005E004").size(), 1u);
+            CHILD_CHECK(check, Finite(racer));
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerUpdateDispatch, ArenaVehiclesAndShipsTakeTheirOwnUpdates) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        const Ring ring = Start({2, 1, 0x400});
+        RacerState& racer = Bike(ring, 0);
+        const Vec3 front = Load(racer.frontPoint);
+        Update(0);  // a bike with a rider: its own update even under Ships
+        CHILD_CHECK(check, Calls("func_8014B768").empty());
+        racer.model = racekit::Model(1);
+        Update(0);
+        CHILD_CHECK_EQ(check, Calls("func_8014B768").size(), 1u);
+        racer.vehicleKind = 1;
+        Update(0);
+        CHILD_CHECK_EQ(check, Calls("func_801415E0").size(), 1u);
+        CHILD_CHECK_EQ(check, Calls("func_8014B768").size(), 1u);
+        racer.vehicleKind = 0;
+        D_8017C958 = 1;
+        zp2test::ClearWatchedCalls();
+        Update(0);
+        CHILD_CHECK(check, Calls("func_8014B768").empty());
+        (void)front;
         return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
