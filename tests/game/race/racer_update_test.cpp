@@ -44,6 +44,23 @@ extern "C" s32 __wrap_func_800FD824(u32 from, u32 to, u32 push) {
     return 1;
 }
 
+// The sweeps as the update calls them; the full one can report a face.
+u32 gFace = 0;
+extern "C" void __real_func_800FDA98(u32 from, u32 to, s32 radius, u32 hit);
+extern "C" s32 __real_func_800FDBFC(u32 from, u32 to, s32 radius, u32 hit);
+extern "C" void __wrap_func_800FDA98(u32 from, u32 to, s32 radius, u32 hit) {
+    zp2test::RecordCall("func_800FDA98", zp2test::CallArgs(from, to, radius, hit));
+    __real_func_800FDA98(from, to, radius, hit);
+    if (gFace != 0) {
+        GamePtr<CollisionHit>(hit)->face = gFace;
+        GamePtr<CollisionHit>(hit)->faceGroup = gFace + 0x100;
+    }
+}
+extern "C" s32 __wrap_func_800FDBFC(u32 from, u32 to, s32 radius, u32 hit) {
+    zp2test::RecordCall("func_800FDBFC", zp2test::CallArgs(from, to, radius, hit));
+    return __real_func_800FDBFC(from, to, radius, hit);
+}
+
 // An animated block that moves 5 along x a tick.
 extern "C" void func_8013B354(u32 /*data*/, u32 worldToLocal, u32 /*localToWorld*/, u32 /*rotation*/, s32 t) {
     f32* m = GamePtr<f32>(worldToLocal);
@@ -164,8 +181,8 @@ TEST(RacerUpdateStart, RevsRiseWhileAccelerateIsHeldAndFallWhenReleased) {
         CHILD_CHECK(check, racer.rev <= 110.0f);
         CHECK_NEAR(check, racer.rev, 110.0f, 1e-3f);
         // Nothing moves in the hold.
-        CHILD_CHECK_EQ(check, Length(Load(racer.frontPoint) - front) == 0.0f, true);
-        CHILD_CHECK_EQ(check, IsZero(Load(racer.frontVel)), true);
+        CHILD_CHECK(check, Length(Load(racer.frontPoint) - front) == 0.0f);
+        CHILD_CHECK(check, IsZero(Load(racer.frontVel)));
 
         racer.rev = 3.5f;
         for (float want : {2.5f, 1.5f, 0.5f, 0.45f}) {
@@ -197,7 +214,7 @@ TEST(RacerUpdateStart, OnlyBrakeAndCameraButtonsPassTheHoldAndTheMainGunSkipsThe
             CHILD_CHECK_EQ(check, pad.stick_y, 0);
         }
         CHILD_CHECK_EQ(check, D_8017C888, 4);
-        CHILD_CHECK_EQ(check, racer.boost, 0.0f);
+        CHECK_NEAR(check, racer.boost, 0.0f, 0.0f);
         CHILD_CHECK_EQ(check, racer.nitroCount, 3);
         D_8017C888 = 0;
         D_80091E74 = 420;
@@ -267,7 +284,7 @@ TEST(RacerUpdateCulling, AViewlessComputerFarFromTheCameraWaitsForItsNextStep) {
             Update(1, 0, 0, 0, 0);
             CHILD_CHECK_EQ(check, racer.pendingTicks, want);
         }
-        CHILD_CHECK_EQ(check, Length(Load(racer.position) - at) == 0.0f, true);
+        CHILD_CHECK(check, Length(Load(racer.position) - at) == 0.0f);
         // The full frame's step covers the skipped ticks: four ticks of gravity.
         Update(1, 0, 0, 0, 1);
         CHILD_CHECK_EQ(check, racer.pendingTicks, 0);
@@ -395,14 +412,14 @@ TEST(RacerUpdateBumps, TouchingRacersShareTheClosingMotionByMass) {
             CHILD_CHECK_EQ(check, b.hitShake, c.otherShake);
             const auto impacts = Calls("func_800FE714");
             CHILD_CHECK_EQ(check, impacts.size(), size_t(c.impacts));
-            for (const auto& call : impacts) CHILD_CHECK_EQ(check, FloatOf(call.args[2]), 0.0f);
+            for (const auto& call : impacts) CHECK_NEAR(check, FloatOf(call.args[2]), 0.0f, 0.0f);
             const auto sounds = Calls("func_8005E04C");
             CHILD_CHECK_EQ(check, sounds.size(), c.closing > 0 ? 1u : 0u);
             if (!sounds.empty()) {
                 CHILD_CHECK_EQ(check, sounds[0].args[0], GameWord(&a));
                 CHILD_CHECK_EQ(check, sounds[0].args[1], 29u);
                 CHILD_CHECK_EQ(check, s32(sounds[0].args[2]), 40960);
-                CHILD_CHECK_EQ(check, FloatOf(sounds[0].args[3]), 1.0f);
+                CHECK_NEAR(check, FloatOf(sounds[0].args[3]), 1.0f, 0.0f);
             }
         }
         return check.Failures();
@@ -427,6 +444,7 @@ TEST(RacerUpdateBumps, TheBumpSoundWaitsFifteenFramesAndTheShieldNeedsItsHolder)
             Store(b.frontVel, {});
             Update(0);
             sounds = int(Calls("func_8005E04C").size());
+            if (frame == 15) CHILD_CHECK_EQ(check, sounds, 1);
         }
         CHILD_CHECK_EQ(check, sounds, 2);  // frames 0 and 16
         // Power Shield held with no holder: no shield, the push is taken.
@@ -715,7 +733,7 @@ TEST(RacerUpdateSpeed, TheSpeedEffectRisesPastItsThresholdAndIsHeardCrossing02) 
         const std::pair<int, float> want[] = {{77, 1.2f}, {77, 0.9f}, {11, 1.5f}};
         for (size_t i = 0; i < posts.size() && i < 3; ++i) {
             CHILD_CHECK_EQ(check, posts[i].first, want[i].first);
-            CHILD_CHECK_EQ(check, posts[i].pitch, want[i].second);
+            CHECK_NEAR(check, posts[i].pitch, want[i].second, 0.0f);
             CHILD_CHECK_EQ(check, posts[i].volume, 65536);
             CHILD_CHECK_EQ(check, posts[i].pan, 64);
         }
@@ -732,9 +750,9 @@ TEST(RacerUpdateSpeed, TheSpeedEffectRisesPastItsThresholdAndIsHeardCrossing02) 
         const auto falling = soundwatch::Posts("start");
         CHILD_CHECK_EQ(check, falling.size(), 2u);
         if (falling.size() == 2) {
-            CHILD_CHECK_EQ(check, falling[0].pitch, 1.0f);
+            CHECK_NEAR(check, falling[0].pitch, 1.0f, 0.0f);
             CHILD_CHECK_EQ(check, falling[1].first, 11);
-            CHILD_CHECK_EQ(check, falling[1].pitch, 2.0f);
+            CHECK_NEAR(check, falling[1].pitch, 2.0f, 0.0f);
         }
         CHECK_NEAR(check, racer.speedEffect, 0.98f, 1e-6f);
         return check.Failures();
@@ -767,7 +785,7 @@ TEST(RacerUpdateWarp, ALostRacerOrAResetSurfaceStartsOneWarpReset) {
             zp2test::ClearWatchedCalls();
             Update(0, B(kControlAccelerate));
             CHILD_CHECK(check, Calls("func_80127154").empty());
-            CHILD_CHECK_EQ(check, racer.velocity2[2], 3.0f);
+            CHECK_NEAR(check, racer.velocity2[2], 3.0f, 0.0f);
             CHILD_CHECK_EQ(check, racer.accelerateHeld, 0);
             racer.warpState = 2;
             Update(0);
@@ -851,10 +869,10 @@ TEST(RacerDrivingForces, TheSteeringTurnAndGearFactorFollowTheirCurves) {
         // Zero divisors in the handling data zero their terms.
         check.Case("zero divisors");
         const f32 zero[13] = {1, 0.02f, 0, 0, 100, 0.3f, 0, 0, 0, 1, 0, 0, 0};
-        CHILD_CHECK_EQ(check, SteeringTurn(zero, 0.0f), 0.0f);
+        CHECK_NEAR(check, SteeringTurn(zero, 0.0f), 0.0f, 0.0f);
         CHILD_CHECK(check, std::isfinite(GearFactor(zero, 0.0f)));
         const f32 big[13] = {1, 0.02f, 10, 30, 100, 0.3f, 0, 0, 0, 1, 400, 0, 0};
-        CHILD_CHECK_EQ(check, GearFactor(big, 1.0f), 4.0f);
+        CHECK_NEAR(check, GearFactor(big, 1.0f), 4.0f, 0.0f);
         return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -939,6 +957,7 @@ TEST(RacerDrivingForces, LateralGripBySlideFlagsAndTheGroundsOwnMotion) {
         {"flags exactly 0x4000", false, 0x4000, 0, 1.0f, 1.0f},
         {"flags 0x4001", false, 0x4001, 0, 0.7f, 0.7f},
         {"on a block moving 5", false, 0, 5, 1.0f, 1.0f},
+        {"stick pulled back", false, 0, 0, 0.7f, 1.0f - 0.3f * 0.95f},
     };
     auto r = zp2test::RunGameThread([] {
         ChildChecks check;
@@ -947,6 +966,7 @@ TEST(RacerDrivingForces, LateralGripBySlideFlagsAndTheGroundsOwnMotion) {
             Driven d = OnGround(0.0f, 5.0f, c.slide ? B(kControlSlide) : 0);
             d.r.frontHit.kinds = c.flags;
             d.in.frontGround = d.in.rearGround = {c.ground, 0, 0};
+            if (std::string(c.name) == "stick pulled back") d.in.lift = -0.5f;
             DrivingForces(d.r, d.in);
             CHECK_NEAR(check, d.r.frontVel[0], 5.0f * c.front, 1e-5f);
             CHECK_NEAR(check, d.r.rearVel[0], 5.0f * c.rear, 1e-5f);
@@ -1028,12 +1048,12 @@ TEST(RacerNitro, ABikeOf10OrMoreKeepsItsSlotsWhenCleanAndLosesThemWhenHit) {
             racer.hitFlag = hit ? 1 : 0;
             NitroStep(racer);
             if (!hit) {
-                CHILD_CHECK_EQ(check, racer.boost, 1.0f);
+                CHECK_NEAR(check, racer.boost, 1.0f, 0.0f);
                 CHILD_CHECK_EQ(check, racer.nitroSlots, 3);
                 CHILD_CHECK_EQ(check, racer.nitroSlot[1], 359);
                 CHILD_CHECK_EQ(check, racer.nitroSlot[2], 199);
             } else {
-                CHILD_CHECK_EQ(check, racer.boost, 0.0f);
+                CHECK_NEAR(check, racer.boost, 0.0f, 0.0f);
                 CHILD_CHECK_EQ(check, racer.nitroSlots, 1);
                 CHILD_CHECK_EQ(check, racer.nitroSlot[0], -1);
             }
@@ -1129,14 +1149,14 @@ TEST(RacerBodyStep, TheMultiTickStepSettlesTheBodyOnTheWheels) {
             CHECK_NEAR(check, v[0], 1.0f, 1e-5f);
             CHECK_NEAR(check, v[2], 7.0f, 1e-5f);
         }
-        CHILD_CHECK_EQ(check, r.frontPoint2[2], 3.0f);
-        CHILD_CHECK_EQ(check, r.rearPoint2[1], 5.0f);
+        CHECK_NEAR(check, r.frontPoint2[2], 3.0f, 0.0f);
+        CHECK_NEAR(check, r.rearPoint2[1], 5.0f, 0.0f);
         f32 a[3] = {1, 0, 0}, b[3] = {2, 0, 0}, out[3];
         func_80131008(GameWord(a), GameWord(b), GameWord(out));
-        CHILD_CHECK_EQ(check, out[0], 1.0f);
+        CHECK_NEAR(check, out[0], 1.0f, 0.0f);
         f32 c[3] = {0, 0, 2};
         func_80131008(GameWord(a), GameWord(c), GameWord(out));
-        CHILD_CHECK_EQ(check, out[1], -1.0f);
+        CHECK_NEAR(check, out[1], -1.0f, 0.0f);
         return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -1237,6 +1257,311 @@ TEST(RacerUpdateDispatch, ArenaVehiclesAndShipsTakeTheirOwnUpdates) {
         Update(0);
         CHILD_CHECK(check, Calls("func_8014B768").empty());
         (void)front;
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// ---------------------------------------------------------------------------
+// The smaller rules of the update.
+
+TEST(RacerUpdateSweeps, FullSweepsRunOnFullFramesForViewsAndEveryFourthFrameOtherwise) {
+    struct Case {
+        const char* name;
+        int racer;
+        bool view;
+        s32 full, frames;
+        bool sweep;  // else the cached one
+    };
+    static const Case kCases[] = {
+        {"view, full frame", 0, true, 1, 5, true},      {"view, partial frame", 0, true, 0, 4, false},
+        {"no view, its fourth", 1, false, 1, 1, true},  {"no view, not its fourth", 1, false, 1, 2, false},
+        {"no view, its fourth again", 1, false, 1, 5, true},
+    };
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        static ViewRecord view;
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            const Ring ring = Start();
+            RacerState& racer = Bike(ring, c.racer);
+            racer.view = c.view ? GameWord(&view) : 0;
+            D_80091E78 = c.frames;
+            zp2test::ClearWatchedCalls();
+            Update(c.racer, 0, 0, 0, c.full);
+            CHILD_CHECK_EQ(check, Calls("func_800FDA98").size(), c.sweep ? 2u : 0u);
+            CHILD_CHECK_EQ(check, Calls("func_800FDBFC").size(), c.sweep ? 0u : 2u);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerUpdateSweeps, TheSweepStartMovesOnlyWhenAFullSweepRan) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        const Ring ring = Start();
+        RacerState& racer = Bike(ring, 1);
+        D_80091E78 = 2;  // not racer 1's fourth: the cached sweep
+        const Vec3 f = Load(racer.forward);
+        for (f32* v : {racer.frontVel, racer.rearVel, racer.frontVel2, racer.rearVel2}) Store(v, f * 5.0f);
+        // No hit kept: the cached sweep runs a full one and the start moves.
+        Update(1);
+        CHECK_NEAR(check, Length(Load(racer.frontSweepFrom) - Load(racer.frontPoint)), 0.0f, 1e-4f);
+        const Vec3 from = Load(racer.frontSweepFrom);
+        // Its hit kept (the road): the re-test settles it, the start stays.
+        Update(1);
+        CHILD_CHECK(check, Length(Load(racer.frontSweepFrom) - from) == 0.0f);
+        CHECK_NEAR(check, Length(Load(racer.frontLastSweep) - Load(racer.frontPoint)), 0.0f, 1e-4f);
+        CHILD_CHECK(check, Length(Load(racer.frontPoint) - from) > 1.0f);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerUpdateSweeps, ADamagedRacerDarkensTheGroundUnderItsFrontFace) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        for (float energy : {50.0f, 100.0f}) {
+            check.Case(std::to_string(energy));
+            const Ring ring = Start();
+            RacerState& racer = Bike(ring, 0);
+            racer.energy = energy;
+            gFace = zp2test::TestWord(0x6000);
+            Update(0);
+            gFace = 0;
+            const auto calls = Calls("func_800F2C30");
+            CHILD_CHECK_EQ(check, calls.size(), energy < 100.0f ? 1u : 0u);
+            if (!calls.empty()) {
+                CHILD_CHECK_EQ(check, calls[0].args[0], zp2test::TestWord(0x6000));
+                CHILD_CHECK_EQ(check, calls[0].args[1], zp2test::TestWord(0x6000) + 0x100);
+                CHILD_CHECK_EQ(check, calls[0].args[2], GameWord(racer.frontPoint));
+            }
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerUpdateDetails, CountdownsWheelTurnAndForwardSpeed) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        const Ring ring = Start();
+        RacerState& racer = Bike(ring, 0);
+        racer.jamTicks = 5.0f;
+        racer.hitShake = 5;
+        const Vec3 f = Load(racer.forward);
+        Store(racer.velocity, f * 10.0f);
+        racer.wheelTurn = 65530.0f;
+        Update(0);
+        CHECK_NEAR(check, racer.jamTicks, 4.0f, 0.0f);
+        CHILD_CHECK_EQ(check, racer.hitShake, 4);
+        CHECK_NEAR(check, racer.forwardSpeed, 10.0f, 1e-4f);
+        CHECK_NEAR(check, racer.wheelTurn, 4.0f, 1e-2f);
+        // A culled computer's hit shake falls by all its ticks.
+        RacerState& other = Bike(ring, 1);
+        other.hitShake = 5;
+        Update(1, 0, 0, 0, 0);
+        Update(1, 0, 0, 0, 0);
+        Update(1, 0, 0, 0, 1);
+        CHILD_CHECK_EQ(check, other.hitShake, 2);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerUpdateDetails, TheAimLevelsTheWheelsGroundPoints) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        const Ring ring = Start();
+        RacerState& racer = Bike(ring, 0);
+        GamePtr<VehicleModel>(racer.model)->rearRadius = 26.0f;
+        Store(racer.aim, {0, 1, 0});
+        for (int i = 0; i < 3; ++i) Update(0);
+        // The rear rides 10 higher on its larger sphere; its ground point does not.
+        CHILD_CHECK(check, racer.heading[1] < -0.1f);
+        CHECK_NEAR(check, racer.aim[1], 0.0f, 0.02f);
+        GamePtr<VehicleModel>(racer.model)->rearRadius = 16.0f;
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// In the air, the stick's lift pulls the front down more than the rear; the
+// pitch limit holds a human's body to 0.3 of its length across the route, a
+// computer's to 0.1.
+TEST(RacerUpdateDetails, LiftAndTheAirbornePitchLimit) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        auto airborne = [](const Ring& ring, int n) -> RacerState& {
+            RacerState& racer = Bike(ring, n);
+            for (f32* p : {racer.frontPoint, racer.rearPoint, racer.frontPoint2, racer.rearPoint2,
+                           racer.frontSweepFrom, racer.rearSweepFrom, racer.frontLastSweep, racer.rearLastSweep})
+                p[1] += 1000.0f;
+            return racer;
+        };
+        {
+            check.Case("lift");
+            const Ring ring = Start();
+            RacerState& racer = airborne(ring, 0);
+            Update(0, 0, 0, 70);
+            CHILD_CHECK(check, racer.heading[1] < -1e-4f);
+            const Ring again = Start();
+            RacerState& level = airborne(again, 0);
+            Update(0);
+            CHECK_NEAR(check, level.heading[1], 0.0f, 1e-5f);
+        }
+        for (int n : {0, 1}) {
+            check.Case(n == 0 ? "human" : "computer");
+            const Ring ring = Start();
+            racekit::Fakes().downStrength = 0.0f;
+            RacerState& racer = airborne(ring, n);
+            // The front 0.2 of the body above the rear.
+            const float length = racer.bodyLength;
+            for (f32* p : {racer.frontPoint, racer.frontPoint2}) p[1] += 0.2f * length;
+            const float tilt = (racer.frontPoint[1] - racer.rearPoint[1]) /
+                               Length(Load(racer.frontPoint) - Load(racer.rearPoint));
+            Update(n);
+            const Vec3 body = Load(racer.frontPoint) - Load(racer.rearPoint);
+            CHECK_NEAR(check, std::fabs(body.y) / Length(body), n == 0 ? tilt : 0.1f, 2e-3f);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerUpdateDetails, AirDragNeedsBothWheelsInTheAir) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        const Ring ring = Start();
+        racekit::Fakes().downStrength = 0.0f;
+        RacerState& racer = Bike(ring, 0);
+        // The rear into the road (the length keeping lifts it 1), the front 24 above it.
+        racer.rearPoint[1] -= 3.0f;
+        for (f32* p : {racer.frontPoint, racer.frontPoint2}) p[1] += 24.0f;
+        const Vec3 f = Load(racer.forward);
+        for (f32* v : {racer.frontVel, racer.rearVel, racer.frontVel2, racer.rearVel2}) Store(v, f * 138.0f);
+        Update(0);
+        CHILD_CHECK_EQ(check, racer.rearHit.kind, 0);
+        CHECK_NEAR(check, Dot(Load(racer.frontVel2), f), 138.0f, 0.5f);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerUpdateDetails, DamagingSurfacesRumbleAHuman) {
+    struct Case {
+        s32 kind;
+        s32 strength, length;
+    };
+    // Kind 14 alone leaves no normal (its push is apart): the front counts as in the air.
+    static const Case kCases[] = {{1, 2, 4}};
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        for (const Case& c : kCases) {
+            check.Case(std::to_string(c.kind));
+            const Ring ring = Start();
+            racekit::SurfaceRegion region;
+            region.first = 0, region.last = 40, region.kind = c.kind;
+            racekit::Fakes().regions.push_back(region);
+            Bike(ring, 0);
+            Update(0);
+            bool found = false;
+            for (const auto& q : racekit::Rumble())
+                found = found || (s32(q.args[1]) == c.strength && s32(q.args[2]) == c.length);
+            CHILD_CHECK(check, found);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerUpdateDetails, RevsFollowTheRoadSpeedOrTheThrottle) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        // On the road: a tenth of the way to the front speed, or the speed within 1.
+        check.Case("on the road");
+        float speed = 0.0f;
+        for (float offset : {50.0f, 0.5f, 1.5f}) {
+            const Ring ring = Start();
+            RacerState& racer = Bike(ring, 0);
+            const float before = offset == 50.0f ? 50.0f : speed + offset;
+            racer.rev = before;
+            Update(0);
+            const float s = Length(Load(racer.frontVel));
+            if (offset == 50.0f) speed = s;
+            CHECK_NEAR(check, s, speed, 1e-5f);
+            CHECK_NEAR(check, racer.rev, offset <= 1.0f ? s : before + (s - before) * 0.1f, 1e-4f);
+        }
+        for (bool throttle : {true, false}) {
+            check.Case(throttle ? "in the air, throttle" : "in the air, no throttle");
+            const Ring ring = Start();
+            racekit::Fakes().downStrength = 0.0f;
+            RacerState& racer = Bike(ring, 0);
+            for (f32* p : {racer.frontPoint, racer.rearPoint, racer.frontPoint2, racer.rearPoint2, racer.frontSweepFrom,
+                           racer.rearSweepFrom, racer.frontLastSweep, racer.rearLastSweep})
+                p[1] += 1000.0f;
+            racer.rev = 10.0f;
+            Update(0, throttle ? B(kControlAccelerate) : 0);
+            CHECK_NEAR(check, racer.rev, throttle ? 11.0f : 9.9f, 1e-5f);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerUpdateDetails, TheSpeedEffectDecaysToZeroAndTheRiderAndContactsAreHeard) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        static ViewRecord view;
+        for (bool rider : {true, false}) {
+            check.Case(rider ? "rider, view" : "no rider, no view");
+            const Ring ring = Start();
+            RacerState& racer = Bike(ring, 0);
+            if (!rider) racer.model = racekit::Model(1);
+            racer.view = rider ? GameWord(&view) : 0;
+            racer.speedEffect = 0.005f;
+            Update(0);
+            CHECK_NEAR(check, racer.speedEffect, 0.0f, 0.0f);
+            CHILD_CHECK_EQ(check, Calls("func_800AEDFC").size(), rider ? 1u : 0u);
+            CHILD_CHECK_EQ(check, Calls("func_800F30A8").size(), rider ? 1u : 0u);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// The rear set back to the body's length shares its move with the front:
+// seen after a two-tick settle, which keeps a seventh of each wheel's lead.
+TEST(RacerUpdateDetails, KeepingTheLengthSharesTheRearsMoveWithTheFront) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        const Ring ring = Start();
+        racekit::Fakes().downStrength = 0.0f;
+        RacerState& racer = Bike(ring, 1);
+        for (f32* p : {racer.frontPoint, racer.rearPoint, racer.frontPoint2, racer.rearPoint2, racer.frontSweepFrom,
+                       racer.rearSweepFrom, racer.frontLastSweep, racer.rearLastSweep})
+            p[1] += 1000.0f;
+        racer.bodyLength -= 10.0f;
+        const Vec3 f = Load(racer.forward);
+        Update(1, 0, 0, 0, 0);  // no view sees it: two ticks at the next step
+        Update(1, 0, 0, 0, 1);
+        CHECK_NEAR(check, Dot(Load(racer.rearVel), f) - Dot(Load(racer.frontVel), f), 5.0f / 7.0f, 1e-3f);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(RacerBodyStep, TheSpringFollowsTheUpVectorsTurnAndTheRearStopsAt35) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        RacerState& r = Sprung(10.0f, 15.0f);
+        Store(r.prevUpRear, {0.6f, 0.8f, 0.0f});
+        func_801310A8(GameWord(&r));
+        CHECK_NEAR(check, r.rearPoint2[1], 12.0f, 1e-4f);
+        RacerState& s = Sprung(40.0f, 15.0f);
+        func_801310A8(GameWord(&s));
+        CHECK_NEAR(check, s.rearPoint2[1], 35.0f, 1e-5f);
         return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;

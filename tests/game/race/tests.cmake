@@ -62,4 +62,4 @@ zp2_game_test(game_race_racer_update_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/race
   ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
   ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
   ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
-  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} zp2_stray_view func_800FD824)
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} zp2_stray_view func_800FD824 func_800FDA98 func_800FDBFC)
