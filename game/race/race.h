@@ -315,6 +315,16 @@ u32 func_800F805C(u32 progress);
 void func_800F3F74(u32 inputRecord, s32 n, s32 n2, u32 previousButtons, u32 controlRecord, s32 renderFlag,
                    s32 stepCounter);
 void func_800F8088(u32 inputRecord, u32 racer, u32 controlRecord);
+// The body points on their springs: one tick's step, several ticks' settle;
+// out = unit a x b, (1, 0, 0) for none.
+void func_801310A8(u32 racer);
+void func_80131BF0(u32 racer);
+void func_80131008(u32 a, u32 b, u32 out);
+// The racer update of an arena vehicle and of a ship, with its arguments.
+void func_801415E0(u32 inputRecord, s32 n, s32 n2, u32 previousButtons, u32 controlRecord, s32 renderFlag,
+                   s32 stepCounter);
+void func_8014B768(u32 inputRecord, s32 n, s32 n2, u32 previousButtons, u32 controlRecord, s32 renderFlag,
+                   s32 stepCounter);
 
 // The start: gantry and attachments, grid, pre-race cameras, one step.
 void func_801342B8();

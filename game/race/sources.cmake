@@ -1,17 +1,21 @@
 # Racing: the shared records' accessors, the game-object list, the level-object
 # spawn pass, the per-racer services, the route side and branch score, the
-# buckets, the progress step, the cameras and the staged start.
+# buckets, the progress step, the racer update with its driving forces and body
+# step, the cameras and the staged start.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/accessors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/body_step.cpp
   ${CMAKE_CURRENT_LIST_DIR}/buckets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/camera_events.cpp
   ${CMAKE_CURRENT_LIST_DIR}/camera_modes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/camera_walks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chase_camera.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/driving_forces.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_rows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/race_start.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/racer_update.cpp
   ${CMAKE_CURRENT_LIST_DIR}/racer_services.cpp
   ${CMAKE_CURRENT_LIST_DIR}/route.cpp
   ${CMAKE_CURRENT_LIST_DIR}/spawn_pass.cpp)

@@ -170,7 +170,13 @@ struct WeaponHolder {
     s32 invisibleTime;  // ticks
     s32 discardRequest;
     f32 throwSpeed;
-    u8 codeFields[84];  // the code's own, set up by the dispatcher
+    union {
+        u8 codeFields[84];  // the code's own, set up by the dispatcher
+        struct {
+            u8 pad0[8];
+            s32 step;  // 2 while the Power Shield is up
+        } shield;
+    };
     s32 target;  // racer number aimed at
     u8 codeRest[64];
 };
@@ -191,6 +197,7 @@ static_assert(offsetof(WeaponHolder, invisibleTime) == 1348);
 static_assert(offsetof(WeaponHolder, discardRequest) == 1352);
 static_assert(offsetof(WeaponHolder, throwSpeed) == 1356);
 static_assert(offsetof(WeaponHolder, codeFields) == 1360);
+static_assert(offsetof(WeaponHolder, shield.step) == 1368);
 static_assert(offsetof(WeaponHolder, target) == 1444);
 
 // One straight-flying energy shot.
@@ -281,6 +288,8 @@ u32 func_80137BCC(u32 racer);
 // update and draw.
 u32 func_800FE2D8(u32 racer);
 void func_800FE714(u32 racer, u32 direction, f32 force);
+// Carries a lost, wedged or reset racer back to the route through a portal.
+void func_80127154(u32 racer);
 s32 func_800FE40C(u32 racer, u32 object);
 void func_800FE988(u32 object, u32 previous);
 void func_800FF198(u32 viewRecord, u32 object, s32 parity);

@@ -54,3 +54,12 @@ zp2_game_test(game_race_start_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/race_start_
   ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
   ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
   LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
+# The racer update, the bike's driving forces and nitro, and the body step.
+zp2_game_test(game_race_racer_update_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/racer_update_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/race/racer_update.cpp ${CMAKE_SOURCE_DIR}/game/race/driving_forces.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/body_step.cpp ${CMAKE_SOURCE_DIR}/game/race/progress.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/route.cpp ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} zp2_stray_view func_800FD824 func_800FDA98 func_800FDBFC)
