@@ -31,7 +31,6 @@ enum Message : s32 {
     kSceneNoBand = 28,
 };
 
-constexpr u32 kHeapLimit = 0x803DA400;
 constexpr u32 kInstanceBytes = sizeof(SceneInstance);
 constexpr s32 kImageBank = 98, kSecondBank = 160;
 constexpr s32 kTitleSong = 17, kMenuSong = 21;
@@ -197,7 +196,7 @@ void Open(u32 page) {
     func_8009F528(D_800E46FC);
     const u32 top = D_80090CF8;
     D_800E46D8[0] = top;
-    D_800E46D8[1] = top + (((kHeapLimit - top) >> 1) & ~0xFu);
+    D_800E46D8[1] = top + (((Word(D_803DA400) - top) >> 1) & ~0xFu);
     D_800E46E0[0] = Load(kImageBank);
     D_800E46E0[1] = Load(kSecondBank);
     for (s32 i = 0; i < 2; ++i) {
