@@ -791,6 +791,9 @@ TEST(TitleDraw, HookDepthAndOverlayByPhaseReadBackAsCommands) {
             CHILD_CHECK(check, std::any_of(cmds.begin(), cmds.end(), [](const Cmd& m) {
                 return m.w0 == 0xDB080000 && m.w1 == 0x0A00F700;
             }));
+            CHILD_CHECK(check, std::any_of(cmds.begin(), cmds.end(), [](const Cmd& m) {
+                return m.w0 == 0xF8000000 && m.w1 == 0x000000FF;  // fog colour black
+            }));
             CHILD_CHECK(check, cmds.size() >= 4 && cmds[cmds.size() - 4].w0 == 0xE7000000 &&
                                    cmds[cmds.size() - 1].w0 == 0xD9000000);
             CHILD_CHECK_EQ(check, Count("func_8005F5B0"), 1);
