@@ -50,17 +50,43 @@ struct QuadTexture {
 static_assert(sizeof(QuadTexture) == 16);
 static_assert(offsetof(QuadTexture, palette) == 8 && offsetof(QuadTexture, texelSize) == 10);
 static_assert(offsetof(QuadTexture, vertex) == 12);
+// One animated element of a scene instance; the fields read outside the player.
+struct SceneChannel {
+    u32 slot;  // 0: unused
+    u16 type;  // 1 the camera
+    u8 pad6[10];
+    s32 active;
+    f32 value;
+    f32 position[3];
+    f32 cameraA[3];  // the camera's two direction vectors
+    f32 cameraB[3];
+    u8 pad60[4];
+    f32 previous[3];  // position a frame ago
+    u8 pad76[12];
+    u32 element;  // the element's record
+    u8 pad92[12];
+};
+static_assert(sizeof(SceneChannel) == 104);
+static_assert(offsetof(SceneChannel, type) == 4 && offsetof(SceneChannel, active) == 16);
+static_assert(offsetof(SceneChannel, value) == 20 && offsetof(SceneChannel, position) == 24);
+static_assert(offsetof(SceneChannel, cameraA) == 36 && offsetof(SceneChannel, cameraB) == 48);
+static_assert(offsetof(SceneChannel, previous) == 64 && offsetof(SceneChannel, element) == 88);
+
 // A scene player's instance; the fields read outside the player.
+constexpr s32 kSceneChannels = 26;
 struct SceneInstance {
     u32 script;
     s32 frame;
     u8 pad8[4];
     s32 frameCount;
-    u8 pad16[2744];
+    s32 channelCount;
+    SceneChannel channels[kSceneChannels];
+    u8 pad2724[36];
 };
 static_assert(sizeof(SceneInstance) == 2760);
 static_assert(offsetof(SceneInstance, frame) == 4);
 static_assert(offsetof(SceneInstance, frameCount) == 12);
+static_assert(offsetof(SceneInstance, channelCount) == 16 && offsetof(SceneInstance, channels) == 20);
 
 // A racer's vehicle model record (game data). Only the fields read so far.
 struct VehicleModel {
@@ -397,9 +423,14 @@ void func_80067360();
 void func_80067494();
 void func_800675B8();
 
-// Scenes and models: scene assets by kind, the rider animation table, skinned
-// rider model n (0 to 12).
+// Scenes and models: scene assets by kind and the end of a front-end set's
+// load (on the loader thread), the current scene's own sounds at a volume,
+// the glow pass of a view, the rider animation table, skinned rider model n
+// (0 to 12).
 void func_8009F528(s32 kind);
+void func_8009FC8C();
+void func_800A109C(f32 volume);
+void func_800A84D4(s32 view);
 void func_800AE1C8();
 void func_800AE368(s32 n);
 // An animation's frame count and its further count (a negative n is the

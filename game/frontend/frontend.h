@@ -147,6 +147,21 @@ struct CaptionCacheEntry {
 static_assert(sizeof(CaptionCacheEntry) == 12);
 static_assert(offsetof(CaptionCacheEntry, address) == 8);
 
+// One step of a title sequence (ROM data): its scene, how it fades out and
+// what follows.
+enum : u32 { kStepDemo = 1, kStepLeave = 2, kStepClearPlayer = 4, kStepHold = 8, kStepLeaveAt550 = 0x10 };
+struct TitleStep {
+    s32 script;  // archive entry of the scene script
+    s32 phase;   // transition phase while it fades out
+    f32 speed;   // fade per update
+    f32 zoom;    // the backdrop's while the front end fades in
+    u32 next;    // 0: the record after this one
+    u32 flags;
+};
+static_assert(sizeof(TitleStep) == 24);
+static_assert(offsetof(TitleStep, speed) == 8 && offsetof(TitleStep, zoom) == 12);
+static_assert(offsetof(TitleStep, next) == 16 && offsetof(TitleStep, flags) == 20);
+
 // handler(inputs, page, message, x, index): x an integer or a block's address,
 // index a player or -1 for the page as a whole.
 using PageHandler = s32(u32 inputs, u32 page, s32 message, s32 x, s32 index);
@@ -155,6 +170,20 @@ s32 PageMessage(u32 page, s32 message, s32 x, s32 index);
 extern "C" {
 // Enters the front end (0 the title, 1 after a demo race).
 void func_800C0810(s32 state);
+// The title page: its handler, the change to the main page, the world
+// loader's entry, the current step bound, a full-screen rectangle, the
+// scene camera's colour hook, a depth fill, the two text overlays, and the
+// scene's sounds for an instance and script.
+s32 func_800BF7B8(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+void func_800BF794();
+void func_800BE068(u32 argument);
+void func_800BE098();
+void func_800BE170(s32 alpha, s32 red, s32 green, s32 blue);
+void func_800BE334(s32 red, s32 green, s32 blue);
+void func_800BE498(s32 value);
+void func_800BE5A0();
+void func_800BE8DC();
+void func_800BEBCC(u32 instance, s32 script);
 // Requests a page (back: a step backwards; page 0 leaves the front end); a
 // game mode started from a page; a page's help text, laid in the text block
 // the page has begun.

@@ -8,6 +8,7 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/front_screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/heading.cpp
   ${CMAKE_CURRENT_LIST_DIR}/help_bar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loader_thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/menu_pages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mesh_loader.cpp
@@ -18,4 +19,6 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/race_setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ring_build.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ring_draw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/title.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/title_sounds.cpp
   ${CMAKE_CURRENT_LIST_DIR}/track_pages.cpp)

@@ -34,3 +34,12 @@ zp2_game_test(game_frontend_setup_test
        func_80066574 func_80060960 func_8006114C func_80073368 func_800733A8 func_80074E6C
        func_800639FC func_8009DC54 func_8009E098 func_8009E318 func_8009E3E4 func_8009EDA8 func_8009EEFC
        func_800C9138 func_800C9704 func_800C92DC func_800C9388 func_80063B0C func_80063878)
+
+# The entry states, the title page, its world loader on a real game thread and
+# the title scene's sounds: the scene player, music, sounds and drawing are
+# recording fakes.
+zp2_game_test(game_frontend_title_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/title_test.cpp
+  GAME ${_fe}/title.cpp ${_fe}/title_sounds.cpp ${_fe}/loader_thread.cpp ${_fe_core}
+  WRAP zp2_convert_dma zp2_convert_asset func_80062F4C func_8006216C func_80063B0C func_80063730 func_80063878
+       func_8007BD08 func_8007C848)
