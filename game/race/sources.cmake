@@ -1,6 +1,6 @@
 # Racing: the shared records' accessors, the game-object list, the level-object
 # spawn pass, the per-racer services, the route side and branch score, the
-# buckets, the progress step, the cameras and the staged start.
+# buckets, the progress step, the cameras and the staged start with its gantry.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/accessors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/buckets.cpp
@@ -14,4 +14,5 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/race_start.cpp
   ${CMAKE_CURRENT_LIST_DIR}/racer_services.cpp
   ${CMAKE_CURRENT_LIST_DIR}/route.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/spawn_pass.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/spawn_pass.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/start_gantry.cpp)

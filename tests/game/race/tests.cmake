@@ -54,3 +54,10 @@ zp2_game_test(game_race_start_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/race_start_
   ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
   ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
   LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
+# The start gantry on the recorded display list, over the staged start's state.
+zp2_game_test(game_race_gantry_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/start_gantry_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/race/start_gantry.cpp ${CMAKE_SOURCE_DIR}/game/race/race_start.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} func_8004E594 func_800EE224 func_80056850 func_80056980)
