@@ -358,6 +358,11 @@ TEST(RaceGantry, TheBoardsMaterialsReachTheBarrierThroughSegmentsSixAndSeven) {
                 CHILD_CHECK(check, shift <= 4);
                 CHILD_CHECK_EQ(check, (tile >> 10) & 0xF, shift);
                 CHILD_CHECK(check, ((w[14 * layer + 12] >> 14) & 0x3FF) < 32);
+                // Loaded through the load tile, into the layer's own part of texture memory.
+                CHILD_CHECK_EQ(check, w[14 * layer + 3] >> 24, 7u);
+                CHILD_CHECK_EQ(check, w[14 * layer + 7] >> 24, 7u);
+                CHILD_CHECK_EQ(check, w[14 * layer + 2] & 0x1FF, 128u * u32(1 + layer));
+                CHILD_CHECK_EQ(check, w[14 * layer + 10] & 0x1FF, 128u * u32(1 + layer));
                 shifts.push_back(shift);
             }
             CHILD_CHECK_EQ(check, w[28], 0xDF000000u);
