@@ -333,6 +333,8 @@ void func_80134A44();
 void func_80134C30();
 // How far back along the grid a searchlight's place u (0 to 1) stands.
 f32 func_80134C1C(f32 x);
+// The start gantry in one view, while the start area is in use.
+void func_8013595C(u32 viewRecord);
 // Drone mode: load, race set-up, one step. Ships for the ship cheat.
 void func_8013C2A0();
 void func_8013C334();

@@ -8,6 +8,7 @@
 #include "game/core/core.h"
 #include "game/race/camera.h"
 #include "game/race/race.h"
+#include "game/race/start.h"
 #include "game/sound/sound.h"
 #include "game/track/track.h"
 #include "game/weapons/weapons.h"
@@ -28,9 +29,12 @@ constexpr s32 kRelease = 660;
 constexpr s32 kCentre = 64;
 constexpr s32 kModeSolo = 2;
 
-// The racer a start slot names; a saved order entry outside the roster
-// names the slot's own racer, said once per race.
-bool sOrderWarned = false;
+bool sOrderWarned = false;  // reset by each race's set-up
+
+}  // namespace
+
+namespace start {
+
 s32 SlotRacer(s32 slot) {
     const s32 r = slot >= 0 && slot < 8 ? D_80182EA8.setup.startOrder[slot] : slot;
     if (r >= 0 && r < D_80091968 && r < 8) return r;
@@ -42,6 +46,13 @@ s32 SlotRacer(s32 slot) {
 }
 
 s32 GridSlots() { return D_80182EA8.setup.mode == kModeSolo ? 1 : std::clamp<s32>(D_80091968, 0, 8); }
+
+}  // namespace start
+
+namespace {
+
+using start::GridSlots;
+using start::SlotRacer;
 
 // The first section from 1 on whose start-line marker is 0.
 s32 StartSection() {

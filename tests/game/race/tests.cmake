@@ -63,3 +63,10 @@ zp2_game_test(game_race_racer_update_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/race
   ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
   ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
   LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} zp2_stray_view func_800FD824 func_800FDA98 func_800FDBFC)
+# The start gantry on the recorded display list, over the staged start's state.
+zp2_game_test(game_race_gantry_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/start_gantry_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/race/start_gantry.cpp ${CMAKE_SOURCE_DIR}/game/race/race_start.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} func_8004E594 func_800EE224 func_80056850 func_80056980)
