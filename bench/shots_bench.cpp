@@ -59,9 +59,6 @@ extern "C" void func_800FDD50(u32 from, u32 to, s32, u32 hitWord) {
     }
 }
 extern "C" s32 func_800F1604(u32, u32, u32) { return 0; }
-extern "C" u32 func_800F7FA8(u32 p) { return D_80174748[(p >> 11) & 31]; }
-extern "C" u32 func_800F805C(u32 p) { return D_80174748[((p >> 11) + 1) & 31]; }
-extern "C" u32 func_800F8034(u32 p) { return D_80174748[((p >> 11) - 1) & 31]; }
 // What a hit or an end hands on is out of this measure.
 extern "C" u32 func_8005DF20(s32, u32, s32, u32, u32, f32) { return 0; }
 extern "C" void func_800FE714(u32, u32, f32) {}
