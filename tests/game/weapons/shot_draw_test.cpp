@@ -357,8 +357,8 @@ TEST_F(ShotDraw, RingStreaksTurnAroundTheFlightLine) {
 
 TEST_F(ShotDraw, FlashesDrawFromLongestLifeDownWithOneRollPerFrame) {
     D_8015B858[17] = 2, D_8015B858[9] = 2, D_8015B858[3] = 5;
-    Flash(0, 3, {0, 0, 100});
-    Flash(1, 17, {0, 0, 200});
+    Flash(0, 17, {0, 0, 200});  // slot 0 alone in its frame
+    Flash(1, 3, {0, 0, 100});
     Flash(2, 9, {0, 0, 300});
     Flash(3, 3, {0, 0, 400});
     D_80091F7C = 0x1234, D_80091F7E = 0x5678;
