@@ -66,6 +66,44 @@ static_assert(offsetof(EffectRouteWork, pulseRoute) == 640);
 inline EffectRouteWork& RouteWork(EffectSlot& e) { return *reinterpret_cast<EffectRouteWork*>(e.work); }
 inline const EffectRouteWork& RouteWork(const EffectSlot& e) { return *reinterpret_cast<const EffectRouteWork*>(e.work); }
 
+// A smoke trail's working area (over EffectSlot::work): a ring of 30 puffs.
+struct SmokePuff {
+    f32 pos[3];
+    s16 active;
+    s8 gravity[3];  // 127 x the route's unit gravity where it left
+    s8 cross[3];  // 127 x the route's cross-track vector there
+};
+static_assert(sizeof(SmokePuff) == 20);
+static_assert(offsetof(SmokePuff, active) == 12);
+static_assert(offsetof(SmokePuff, gravity) == 14);
+static_assert(offsetof(SmokePuff, cross) == 17);
+struct SmokeWork {
+    u32 owner;  // RacerState, 0 for a missile trail
+    u32 followed;  // the missile's record; 0 none
+    SmokePuff puffs[30];
+    f32 pipe[3];  // along the owner's side, up, backwards along its aim
+    f32 trailStart[3];  // emission point of the newest frame
+    s32 left;  // emission ticks left, then the fade 255 to 0
+    s32 countdown;  // ticks to the next puff
+    s32 newest;
+    s32 scrollS, scrollT;  // 14 bits each
+    s32 side;  // pipe side: 1 or -1
+    s32 state;  // 0 emitting, 2 fading
+    u8 pad660[4];
+};
+static_assert(sizeof(SmokeWork) == sizeof(EffectSlot::work));
+static_assert(offsetof(SmokeWork, followed) == 4);
+static_assert(offsetof(SmokeWork, puffs) == 8);
+static_assert(offsetof(SmokeWork, pipe) == 608);
+static_assert(offsetof(SmokeWork, trailStart) == 620);
+static_assert(offsetof(SmokeWork, left) == 632);
+static_assert(offsetof(SmokeWork, countdown) == 636);
+static_assert(offsetof(SmokeWork, newest) == 640);
+static_assert(offsetof(SmokeWork, scrollS) == 644);
+static_assert(offsetof(SmokeWork, scrollT) == 648);
+static_assert(offsetof(SmokeWork, side) == 652);
+static_assert(offsetof(SmokeWork, state) == 656);
+
 // The object every racer carries that turns its contacts into damage, rumble,
 // sounds and a glow or shell drawn around the vehicle.
 struct ImpactObject {
@@ -392,6 +430,9 @@ void func_8012A290(u32 racer, s32 colour, f32 intensity, f32 hold);
 void func_8012A2CC(u32 skip, u32 position, f32 radius);
 void func_8012A408();
 void func_8012A4CC(s32 racer);
-// Smoke behind a racer.
-void func_80144DA0(u32 racer, s32 a, s32 b);
+// A smoke trail: a racer's pipe 0 or 1 (mode 0, 1), or behind a missile's
+// record (mode 2, racer 0); the record or 0. Its update and draw.
+u32 func_80144DA0(u32 racer, u32 followed, s32 mode);
+void func_8014548C(u32 record, u32 previous);
+void func_80145DD0(u32 viewRecord, u32 record, s32 parity);
 }

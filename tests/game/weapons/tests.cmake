@@ -50,3 +50,7 @@ zp2_game_test(game_weapons_shots_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/shots_te
   ${CMAKE_CURRENT_LIST_DIR}/shot_draw_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/weapons/shots.cpp ${CMAKE_SOURCE_DIR}/game/weapons/shot_draw.cpp
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# Smoke trails: spawn, puffs and drift, fade, blinding and the draw.
+zp2_game_test(game_weapons_smoke_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/smoke_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/smoke.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
