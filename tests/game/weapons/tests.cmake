@@ -54,3 +54,8 @@ zp2_game_test(game_weapons_shots_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/shots_te
 zp2_game_test(game_weapons_smoke_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/smoke_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/weapons/smoke.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# Missiles and rear-fire rockets: salvos, homing, the ends, the trail draw.
+zp2_game_test(game_weapons_missiles_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/missiles_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/missiles.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/buckets.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
