@@ -265,15 +265,8 @@ private:
     bool finished_ = false;
 };
 
-s16 Coord(f32 v) { return s16(std::clamp(v, -32768.0f, 32767.0f)); }
 
-struct Vertex {
-    s16 x, y, z;
-    u16 flag;
-    s16 s, t;
-    u8 colour[4];
-};
-static_assert(sizeof(Vertex) == 16);
+using Vertex = DrawVertex;
 
 void BuildTrail(const MissileWork& w, u32 block) {
     Vertex* v = GamePtr<Vertex>(block);
@@ -287,11 +280,11 @@ void BuildTrail(const MissileWork& w, u32 block) {
         const s16 s = s16(j == 0 ? 0x2F80 : j == kTrail - 1 ? 0x80 : 0x2D00 - 0x300 * j);
         const s16* puffs[3] = {w.puffA[i], w.puffB[i], w.puffC[i]};
         Vertex* q = v + 4 * j;
-        q[0] = {Coord(p.x), Coord(p.y), Coord(p.z), 0, s, 0x700, {}};
+        q[0] = {VertexCoord(p.x), VertexCoord(p.y), VertexCoord(p.z), 0, s, 0x700, {}};
         for (int k = 0; k < 3; ++k) {
             const V3 d = V3{f32(puffs[k][0]), f32(puffs[k][1]), f32(puffs[k][2])} * (width / 4096.0f);
             const V3 at = p + d;
-            q[1 + k] = {Coord(at.x), Coord(at.y), Coord(at.z), 0, s, 0x100, {}};
+            q[1 + k] = {VertexCoord(at.x), VertexCoord(at.y), VertexCoord(at.z), 0, s, 0x100, {}};
         }
         if (growing) {
             width += w.puffGrow;

@@ -7,9 +7,9 @@
 #include "game/core/core.h"
 #include "game/draw/emit.h"
 #include "game/weapons/shot_vec.h"
+#include "game/weapons/sub_list.h"
 #include "game/weapons/weapons.h"
 #include "port/shots/shot_lead.h"
-#include "port/ultra/mtx.h"
 #include "port/ultra/trig.h"
 #include "zp2_data.h"
 
@@ -22,13 +22,7 @@ constexpr u32 kTwoTriangles = 0x06000204, kSecondTriangle = 0x00020406;  // (0, 
 constexpr u32 kTextureOn = 0xD7000002, kTextureHalfScale = 0x40004000, kPrimColour = 0xFA000000;
 constexpr s32 kGroups = 6, kMaterials = 6, kFlashFrames = 18;
 
-struct Vertex {
-    s16 x, y, z;
-    u16 flag;
-    s16 s, t;
-    u8 colour[4];
-};
-static_assert(sizeof(Vertex) == 16);
+using Vertex = DrawVertex;
 
 s32 GroupOf(s32 kind) {
     switch (kind) {
@@ -56,7 +50,6 @@ bool LoadMatrix(const f32* m, V3 offset) {
     return true;
 }
 
-s16 Coord(f32 v) { return s16(Zp2FloatToS32(v)); }
 
 class ViewDraw {
 public:
@@ -174,9 +167,9 @@ private:
         const V3 q[4] = {o + half, o - half, o + half - tail, o - half - tail};
         const s16 st[4][2] = {{0x80, 0x80}, {0x780, 0x80}, {0x80, 0xF80}, {0x780, 0xF80}};
         for (int i = 0; i < 4; ++i) {
-            v[i].x = Coord(q[i].x);
-            v[i].y = Coord(q[i].y);
-            v[i].z = Coord(q[i].z);
+            v[i].x = VertexCoord(q[i].x);
+            v[i].y = VertexCoord(q[i].y);
+            v[i].z = VertexCoord(q[i].z);
             v[i].s = st[i][0];
             v[i].t = st[i][1];
         }

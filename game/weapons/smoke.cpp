@@ -129,15 +129,8 @@ s32 Samples(const SmokeWork& w, f32 spacing, V3 (&out)[kPuffs]) {
     return n;
 }
 
-s16 Coord(f32 v) { return s16(std::clamp(v, -32768.0f, 32767.0f)); }
 
-struct Vertex {
-    s16 x, y, z;
-    u16 flag;
-    s16 s, t;
-    u8 colour[4];
-};
-static_assert(sizeof(Vertex) == 16);
+using Vertex = DrawVertex;
 
 u32 Tri(u32 a, u32 b, u32 c) { return a * 2 << 16 | b * 2 << 8 | c * 2; }
 
@@ -283,7 +276,7 @@ void func_80145DD0(u32 viewRecord, u32 record, s32 /*parity*/) {
         const s16 st[4][2] = {{0, 0}, {0x1000, 0x1000}, {0x1000, 0}, {0, 0x1000}};
         for (int i = 0; i < 4; ++i) {
             Vertex& o = vx[4 * k + i];
-            o.x = Coord(q[i].x), o.y = Coord(q[i].y), o.z = Coord(q[i].z);
+            o.x = VertexCoord(q[i].x), o.y = VertexCoord(q[i].y), o.z = VertexCoord(q[i].z);
             o.s = st[i][0], o.t = st[i][1];
         }
     }

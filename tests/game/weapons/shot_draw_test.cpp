@@ -13,6 +13,7 @@
 
 #include "game/core/address.h"
 #include "game/core/core.h"
+#include "game/weapons/sub_list.h"
 #include "game/weapons/weapons.h"
 #include "port/shots/shot_lead.h"
 #include "tests/support/dl_trace.h"
@@ -42,12 +43,7 @@ std::ostream& operator<<(std::ostream& o, const Cmd& c) {
     return o << b;
 }
 
-struct Vertex {
-    s16 x, y, z;
-    u16 flag;
-    s16 s, t;
-    u32 colour;
-};
+using Vertex = DrawVertex;
 
 class ShotDraw : public ::testing::Test {
 protected:

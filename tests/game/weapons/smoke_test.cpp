@@ -15,6 +15,7 @@
 #include "game/core/core.h"
 #include "game/draw/draw.h"
 #include "game/race/race.h"
+#include "game/weapons/sub_list.h"
 #include "game/weapons/weapons.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/dl_reader.h"
@@ -43,12 +44,7 @@ u32 Missile() {
     return m;
 }
 
-struct Vertex {
-    s16 x, y, z;
-    u16 flag;
-    s16 s, t;
-    u32 colour;
-};
+using Vertex = DrawVertex;
 
 class Smoke : public ::testing::Test {
 protected:
