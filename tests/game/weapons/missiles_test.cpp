@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "game/core/address.h"
@@ -183,6 +184,12 @@ TEST_F(Missiles, RearFireSalvoFliesBackwardsAndWeaves) {
     EXPECT_FLOAT_EQ(w.vel[2], -70);
     EXPECT_EQ(w.weave, 32);
     EXPECT_NEAR(Slot(records[3]).pos[1], 100, 0.1);  // weave 0: no bob yet
+    // The weave wraps at 4,096.
+    for (const auto [before, after] : {std::pair{4063, 4095}, std::pair{4064, 0}}) {
+        Work(records[3]).weave = s16(before);
+        Frame(1);
+        EXPECT_EQ(Work(records[3]).weave, after) << before;
+    }
 }
 
 TEST_F(Missiles, AnEmptyPoolLaunchesNothingAndTheSalvoGoesOn) {
@@ -232,6 +239,31 @@ TEST_F(Missiles, HomingSearchesThenLocksAndSteers) {
     EXPECT_EQ(Work(again).target, 0u);
 }
 
+// The search cone is a cosine of 0.8; a locked target is held down to 0.6.
+TEST_F(Missiles, HomingConeAndDropAngles) {
+    struct Case {
+        const char* name;
+        bool locked;  // already, before the tick
+        f32 cosine;
+        bool target;  // after it
+    };
+    const Case cases[] = {
+        {"found at 0.85", false, 0.85f, true}, {"not found at 0.7", false, 0.7f, false},
+        {"held at 0.65", true, 0.65f, true},   {"dropped at 0.55", true, 0.55f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const u32 rec = Launch(7);
+        const f32 sine = std::sqrt(1 - c.cosine * c.cosine);
+        RacerState& r = D_80170880[3];
+        r.position[0] = 1000 * sine, r.position[1] = 50, r.position[2] = 150 + 1000 * c.cosine;
+        if (c.locked) Work(rec).target = GameWord(&r);
+        Frame(1);
+        EXPECT_EQ(Work(rec).target, c.target ? GameWord(&r) : 0u);
+    }
+}
+
 TEST_F(Missiles, ProximityExplodesBySizeButNotForItsOwner) {
     struct Case {
         const char* name;
@@ -278,6 +310,7 @@ TEST_F(Missiles, LifeRunsOutIntoTheAfterglowThenFinishes) {
     Frame();
     EXPECT_EQ(Blasts("func_80101474"), 1u);
     EXPECT_EQ(Work(rec).code, 999);
+    EXPECT_EQ(Work(rec).life, 14);  // 15 after its blast, then the frame's second tick
     for (int f = 0; f < 7; ++f) Frame();
     EXPECT_EQ(D_80168EA8, 24);
     Frame();

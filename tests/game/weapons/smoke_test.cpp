@@ -232,6 +232,21 @@ TEST_F(Smoke, ARacerOutFadesAtOnceAndItsSmokeStaysPut) {
     EXPECT_FLOAT_EQ(Slot(rec).pos[0], 0);
 }
 
+// Fading, the trail no longer follows its source: its start stays where the
+// last puff left.
+TEST_F(Smoke, AFadingTrailKeepsItsStart) {
+    RacerState& r = D_80170880[2];
+    const u32 rec = func_80144DA0(GameWord(&r), 0, 1);
+    Frame();
+    const f32 start = Work(rec).trailStart[2];
+    Work(rec).state = 2, Work(rec).left = 200;
+    r.rearPoint2[2] = 4000;
+    Frame();
+    Frame();
+    EXPECT_FLOAT_EQ(Work(rec).trailStart[2], start);
+    EXPECT_FLOAT_EQ(Slot(rec).pos[2], 4000);
+}
+
 // Once a frame each puff drifts 5/127 of its gravity triple and -10/127 or
 // +10/127 of its cross-track triple by pipe side.
 TEST_F(Smoke, PuffsDriftAlongTheRoutesGravityAndAcross) {
