@@ -302,6 +302,38 @@ TEST_F(Missiles, ProximityExplodesBySizeButNotForItsOwner) {
     }
 }
 
+// A surface explodes an armed missile (a homing one only once it has stopped
+// searching); until then each contact counts the arming down instead.
+TEST_F(Missiles, SurfacesExplodeArmedMissiles) {
+    struct Case {
+        const char* name;
+        s32 code;
+        s16 lockTicks;
+        s32 tick;  // the tick it explodes on, 0 never (in 8)
+        const char* blast;
+    };
+    const Case cases[] = {
+        {"homing, done searching", 7, 0, 5, "func_80101474"},
+        {"homing, searching", 7, 120, 0, nullptr},
+        {"multiple", 4, 0, 5, "func_80100DD8"},
+        {"rear-fire", 12, 0, 3, "func_80101474"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const u32 rec = Launch(c.code);
+        Work(rec).lockTicks = c.lockTicks;
+        sSurface = 2;
+        s32 at = 0;
+        for (s32 t = 1; t <= 8 && at == 0; ++t) {
+            Frame(1);
+            if (Work(rec).code == 999) at = t;
+        }
+        EXPECT_EQ(at, c.tick);
+        if (c.blast != nullptr) EXPECT_EQ(Blasts(c.blast), 1u);
+    }
+}
+
 // 600 ticks, one explosion, 16 ticks of afterglow, then the record is back.
 TEST_F(Missiles, LifeRunsOutIntoTheAfterglowThenFinishes) {
     const u32 rec = Launch(9);
@@ -357,6 +389,13 @@ TEST_F(Missiles, TrailIsBuiltOncePerParityCollapsedAtFirst) {
     const s16* v = GamePtr<s16>(data);
     for (int i = 0; i < 64; ++i)
         for (int a = 0; a < 3; ++a) ASSERT_EQ(v[8 * i + a], 0) << i;
+    // Texture s by point from the oldest, t 0x700 on the line and 0x100 on the puffs.
+    for (const auto [j, s] : {std::pair{0, 0x2F80}, std::pair{1, 0x2A00}, std::pair{14, 0x300}, std::pair{15, 0x80}}) {
+        EXPECT_EQ(v[8 * (4 * j) + 4], s) << j;
+        EXPECT_EQ(v[8 * (4 * j + 2) + 4], s) << j;
+        EXPECT_EQ(v[8 * (4 * j) + 5], 0x700) << j;
+        EXPECT_EQ(v[8 * (4 * j + 3) + 5], 0x100) << j;
+    }
     // The second view of the frame reuses it; the next frame builds anew.
     func_8010F9BC(GameWord(&views[1]), rec, 0);
     EXPECT_EQ(w.trailBlock, data);
