@@ -98,9 +98,11 @@ struct VehicleModel {
     f32 rearPoint[3];
     f32 frontRadius;  // sweep radii of the two points
     f32 rearRadius;
-    u8 pad84[100];
+    f32 pipes[2][3];  // exhaust pipes: along the side, up, backwards along the aim
+    u8 pad108[76];
 };
 static_assert(sizeof(VehicleModel) == 184);
+static_assert(offsetof(VehicleModel, pipes) == 84);
 static_assert(offsetof(VehicleModel, shell) == 28);
 static_assert(offsetof(VehicleModel, frontPoint) == 52 && offsetof(VehicleModel, rearPoint) == 64);
 static_assert(offsetof(VehicleModel, frontRadius) == 76 && offsetof(VehicleModel, rearRadius) == 80);

@@ -8,6 +8,7 @@
 #include "game/race/race.h"
 #include "game/sound/sound.h"
 #include "game/track/track.h"
+#include "game/weapons/shot_vec.h"
 #include "game/weapons/weapons.h"
 #include "port/shots/shot_lead.h"
 #include "zp2_data.h"
@@ -16,8 +17,9 @@ int32_t zp2_shot_lead = 0;
 
 namespace {
 
+using namespace shotvec;
+
 constexpr s16 kStreakEntries = 50;
-constexpr f32 kTiny = 0.001f;  // below this a direction has no usable length
 
 struct KindRow {
     s16 bounces;
@@ -41,25 +43,6 @@ constexpr KindRow kKinds[11] = {
 const KindRow* Row(s32 kind) {
     if (kind >= 0 && kind <= 9) return &kKinds[kind];
     return kind == 16 ? &kKinds[10] : nullptr;
-}
-
-struct V3 {
-    f32 x, y, z;
-};
-V3 Load(const f32* p) { return {p[0], p[1], p[2]}; }
-void Store(f32* p, V3 v) { p[0] = v.x, p[1] = v.y, p[2] = v.z; }
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, f32 s) { return {a.x * s, a.y * s, a.z * s}; }
-f32 Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-f32 Length(V3 a) { return std::sqrt(Dot(a, a)); }
-// False (v untouched) when v is too short to give a direction.
-bool Normalise(V3& v) {
-    const f32 l = Length(v);
-    if (!(l >= kTiny)) return false;
-    v = v * (1.0f / l);
-    return true;
 }
 
 RacerState& Racer(u32 word) { return *GamePtr<RacerState>(word); }

@@ -1,6 +1,6 @@
 # Weapons, shots and effects: the impact and its racer object, screen tints,
 # the effect pool and explosions, the weapon holder, its shared code frame,
-# the weapon fade and the shot pool.
+# the weapon fade, the shot pool and its draw, smoke trails, missiles.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/effect_pool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/explosions.cpp
@@ -9,4 +9,7 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/holder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/holder_frame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/weapon_fade.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/shots.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/shots.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shot_draw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/smoke.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/missiles.cpp)

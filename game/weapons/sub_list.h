@@ -13,6 +13,18 @@ constexpr u32 kSubLoadBlock = 0xF3000000, kSubTileSize = 0xF2000000, kSubPrimCol
 constexpr u32 kSubLoadBlock32x32 = 0x073FF100;  // load tile 7: 1,024 16-bit texels, 32 to a line
 constexpr u32 kSubTexels32 = 31 << 2;
 
+// One N64 vertex as the weapons' draws write it: position, then s and t in
+// 1/32 texel; the flag and colour words are left as they lie.
+struct DrawVertex {
+    s16 x, y, z;
+    u16 flag;
+    s16 s, t;
+    u8 colour[4];
+};
+static_assert(sizeof(DrawVertex) == 16);
+// A coordinate as its s16, held to the range rather than wrapped (NaN lowest).
+inline s16 VertexCoord(f32 v) { return !(v > -32768.0f) ? s16(-32768) : !(v < 32767.0f) ? s16(32767) : s16(v); }
+
 // What a deferred draw leaves when it could not have its sub-list: an end.
 inline u32 SubListEnd() {
     static constexpr u32 kEnd[2] = {kSubEndList, 0};

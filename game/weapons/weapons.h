@@ -6,6 +6,7 @@
 
 #include "game/core/types.h"
 #include "game/race/race.h"
+#include "game/track/track.h"
 
 // One of the effect pool's 25 records. Each effect type keeps its own
 // working area over the first 664 bytes.
@@ -65,6 +66,111 @@ static_assert(offsetof(EffectRouteWork, magnetRoute) == 632);
 static_assert(offsetof(EffectRouteWork, pulseRoute) == 640);
 inline EffectRouteWork& RouteWork(EffectSlot& e) { return *reinterpret_cast<EffectRouteWork*>(e.work); }
 inline const EffectRouteWork& RouteWork(const EffectSlot& e) { return *reinterpret_cast<const EffectRouteWork*>(e.work); }
+
+// A missile's or rear-fire rocket's working area (over EffectSlot::work).
+struct MissileWork {
+    f32 vel[3];  // per tick, 150 long after each sweep
+    f32 up[3];
+    DynamicLight light;  // a cone along vel, pushed every update
+    u8 pad72[4];
+    f32 trail[16][3];  // ring of trail points
+    s16 puffA[16][3];  // per point, the three puff directions x 4096
+    s16 puffB[16][3];
+    s16 puffC[16][3];
+    u32 model;  // body display list
+    u32 trailBlock;  // vertex block built for builtParity
+    u32 owner;  // RacerState
+    u32 target;  // locked RacerState, homing only; 0 none
+    f32 puffMax, puffGrow, puffShrink;
+    u32 bucketDist;  // lap progress & 0xFFFF, 0 in arenas
+    s16 trackSide, trackSection0, trackSection1;
+    s16 trailTex0, trailTex1;  // slots of D_801747D0
+    u16 puffAngle;
+    s16 puffTurn;  // +-0x1000
+    s16 sampleOn;
+    s16 trailCount;
+    s16 trailHead;  // newest point
+    u8 pad608[2];
+    s16 code;  // launcher code 4 to 13; 999 once exploded
+    s16 life;  // ticks
+    u8 pad614[2];
+    s16 lockTicks;  // homing search time
+    s16 armTicks;  // before a surface can explode it
+    s16 weave;  // rear-fire phase 0 to 4095
+    s16 builtParity;  // -1 none yet
+    s16 laneSpeed;  // rear-fire, +-70 along the route
+    u8 pad626[38];
+};
+static_assert(sizeof(MissileWork) == sizeof(EffectSlot::work));
+static_assert(offsetof(MissileWork, up) == 12);
+static_assert(offsetof(MissileWork, light) == 24);
+static_assert(offsetof(MissileWork, trail) == 76);
+static_assert(offsetof(MissileWork, puffA) == 268);
+static_assert(offsetof(MissileWork, puffB) == 364);
+static_assert(offsetof(MissileWork, puffC) == 460);
+static_assert(offsetof(MissileWork, model) == 556);
+static_assert(offsetof(MissileWork, trailBlock) == 560);
+static_assert(offsetof(MissileWork, owner) == 564);
+static_assert(offsetof(MissileWork, target) == 568);
+static_assert(offsetof(MissileWork, puffMax) == 572);
+static_assert(offsetof(MissileWork, puffGrow) == 576);
+static_assert(offsetof(MissileWork, puffShrink) == 580);
+static_assert(offsetof(MissileWork, bucketDist) == 584);
+static_assert(offsetof(MissileWork, trackSide) == 588);
+static_assert(offsetof(MissileWork, trackSection0) == 590);
+static_assert(offsetof(MissileWork, trackSection1) == 592);
+static_assert(offsetof(MissileWork, trailTex0) == 594);
+static_assert(offsetof(MissileWork, trailTex1) == 596);
+static_assert(offsetof(MissileWork, puffAngle) == 598);
+static_assert(offsetof(MissileWork, puffTurn) == 600);
+static_assert(offsetof(MissileWork, sampleOn) == 602);
+static_assert(offsetof(MissileWork, trailCount) == 604);
+static_assert(offsetof(MissileWork, trailHead) == 606);
+static_assert(offsetof(MissileWork, code) == 610);
+static_assert(offsetof(MissileWork, life) == 612);
+static_assert(offsetof(MissileWork, lockTicks) == 616);
+static_assert(offsetof(MissileWork, armTicks) == 618);
+static_assert(offsetof(MissileWork, weave) == 620);
+static_assert(offsetof(MissileWork, builtParity) == 622);
+static_assert(offsetof(MissileWork, laneSpeed) == 624);
+
+// A smoke trail's working area (over EffectSlot::work): a ring of 30 puffs.
+struct SmokePuff {
+    f32 pos[3];
+    s16 active;
+    s8 gravity[3];  // 127 x the route's unit gravity where it left
+    s8 cross[3];  // 127 x the route's cross-track vector there
+};
+static_assert(sizeof(SmokePuff) == 20);
+static_assert(offsetof(SmokePuff, active) == 12);
+static_assert(offsetof(SmokePuff, gravity) == 14);
+static_assert(offsetof(SmokePuff, cross) == 17);
+struct SmokeWork {
+    u32 owner;  // RacerState, 0 for a missile trail
+    u32 followed;  // the missile's record; 0 none
+    SmokePuff puffs[30];
+    f32 pipe[3];  // along the owner's side, up, backwards along its aim
+    f32 trailStart[3];  // emission point of the newest frame
+    s32 left;  // emission ticks left, then the fade 255 to 0
+    s32 countdown;  // ticks to the next puff
+    s32 newest;
+    s32 scrollS, scrollT;  // 14 bits each
+    s32 side;  // pipe side: 1 or -1
+    s32 state;  // 0 emitting, 2 fading
+    u8 pad660[4];
+};
+static_assert(sizeof(SmokeWork) == sizeof(EffectSlot::work));
+static_assert(offsetof(SmokeWork, followed) == 4);
+static_assert(offsetof(SmokeWork, puffs) == 8);
+static_assert(offsetof(SmokeWork, pipe) == 608);
+static_assert(offsetof(SmokeWork, trailStart) == 620);
+static_assert(offsetof(SmokeWork, left) == 632);
+static_assert(offsetof(SmokeWork, countdown) == 636);
+static_assert(offsetof(SmokeWork, newest) == 640);
+static_assert(offsetof(SmokeWork, scrollS) == 644);
+static_assert(offsetof(SmokeWork, scrollT) == 648);
+static_assert(offsetof(SmokeWork, side) == 652);
+static_assert(offsetof(SmokeWork, state) == 656);
 
 // The object every racer carries that turns its contacts into damage, rumble,
 // sounds and a glow or shell drawn around the vehicle.
@@ -401,6 +507,18 @@ void func_8012A290(u32 racer, s32 colour, f32 intensity, f32 hold);
 void func_8012A2CC(u32 skip, u32 position, f32 radius);
 void func_8012A408();
 void func_8012A4CC(s32 racer);
-// Smoke behind a racer.
-void func_80144DA0(u32 racer, s32 a, s32 b);
+// Missiles: launch one of the racer's held code from a point (the record, 0
+// when the pool is empty); a Multiple Missile salvo of code 4, 5 or 6 from
+// its points (12 bytes apart); a Rear-Fire salvo of count rockets; the
+// missile's update and draw.
+u32 func_8010E55C(u32 racer, u32 point, u32 ignored, s32 weave, s32 first);
+void func_8010E268(u32 racer, u32 points, s32 code);
+void func_8010E458(u32 racer, u32 points, s32 count);
+void func_8010E9EC(u32 record, u32 previous);
+void func_8010F9BC(u32 viewRecord, u32 record, s32 parity);
+// A smoke trail: a racer's pipe 0 or 1 (mode 0, 1), or behind a missile's
+// record (mode 2, racer 0); the record or 0. Its update and draw.
+u32 func_80144DA0(u32 racer, u32 followed, s32 mode);
+void func_8014548C(u32 record, u32 previous);
+void func_80145DD0(u32 viewRecord, u32 record, s32 parity);
 }

@@ -707,7 +707,7 @@ ZP2_FAKE(void, func_800F8088, (u32 record, u32 racer, u32 control), (record, rac
 ZP2_FAKE(void, func_800F3F74, (u32 record, s32 n, s32 n2, u32 previous, u32 control, s32 render, s32 step),
          (record, n, n2, previous, control, render, step))
 ZP2_FAKE(void, func_80100A04, (u32 record, u32 racer, u32 previous, u32 control), (record, racer, previous, control))
-ZP2_FAKE(void, func_80144DA0, (u32 racer, s32 a, s32 b), (racer, a, b))
+ZP2_FAKE(u32, func_80144DA0, (u32 racer, u32 followed, s32 mode), (racer, followed, mode))
 ZP2_FAKE(void, func_80101CC0, (u32 racer, u32 position, u32 a, u32 b), (racer, position, a, b))
 ZP2_FAKE(void, func_8012A290, (u32 racer, s32 colour, f32 intensity, f32 hold), (racer, colour, intensity, hold))
 ZP2_FAKE(void, func_80097F10, (u32 view, s32 flag), (view, flag))

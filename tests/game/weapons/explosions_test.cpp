@@ -20,6 +20,7 @@
 #include "tests/support/call_watch.h"
 #include "tests/support/dl_reader.h"
 #include "tests/support/game_core.h"
+#include "tests/support/sine_table.h"
 #include "zp2_data.h"
 
 ZP2_FAKE(u32, func_8005DF20, (s32 sound, u32 view, s32 volume, u32 position, u32 motion, f32 pitch),
@@ -84,20 +85,6 @@ u32 Point(u32 at, f32 x, f32 y, f32 z) {
     p[1] = y;
     p[2] = z;
     return TestWord(at);
-}
-
-// A sine table of true sines where the game's image would hold it.
-void InstallTrueSines() {
-    Image img;
-    const uint32_t base = kRegions[1].n64;
-    auto& main = img.region[1];
-    main.assign(kZp2SineTable - base + 0x800, 0);
-    for (int i = 0; i < 1024; ++i) {
-        const auto v = uint16_t(int16_t(std::lround(32767.0 * std::sin(i * std::numbers::pi / 2048.0))));
-        main[kZp2SineTable - base + 2 * i] = uint8_t(v >> 8);
-        main[kZp2SineTable - base + 2 * i + 1] = uint8_t(v);
-    }
-    Zp2InstallImage(std::vector<uint8_t>(16, 1), std::move(img));
 }
 
 class Explosions : public ::testing::Test {
@@ -309,7 +296,7 @@ class ExplosionUpdate : public Explosions {
 protected:
     void SetUp() override {
         Explosions::SetUp();
-        InstallTrueSines();
+        zp2test::InstallSineTable();
     }
     static EffectSlot& Last() { return *GamePtr<EffectSlot>(D_80164918); }
     // One update of the record's size, as the runner calls it (mask cleared first).

@@ -45,6 +45,17 @@ zp2_game_test(game_weapons_explosions_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/exp
   ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
   ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
   ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
-# The shot pool: carry, fire, hits, track, ends, flashes and streaks.
+# The shot pool: carry, fire, hits, track, ends, flashes and streaks; its draw.
 zp2_game_test(game_weapons_shots_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/shots_test.cpp
-  GAME ${CMAKE_SOURCE_DIR}/game/weapons/shots.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/shot_draw_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/shots.cpp ${CMAKE_SOURCE_DIR}/game/weapons/shot_draw.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# Smoke trails: spawn, puffs and drift, fade, blinding and the draw.
+zp2_game_test(game_weapons_smoke_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/smoke_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/smoke.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# Missiles and rear-fire rockets: salvos, homing, the ends, the trail draw.
+zp2_game_test(game_weapons_missiles_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/missiles_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/missiles.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/buckets.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
