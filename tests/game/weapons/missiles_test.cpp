@@ -185,7 +185,7 @@ TEST_F(Missiles, RearFireSalvoFliesBackwardsAndWeaves) {
     EXPECT_EQ(w.weave, 32);
     EXPECT_NEAR(Slot(records[3]).pos[1], 100, 0.1);  // weave 0: no bob yet
     // The weave wraps at 4,096.
-    for (const auto [before, after] : {std::pair{4063, 4095}, std::pair{4064, 0}}) {
+    for (const auto& [before, after] : {std::pair{4063, 4095}, std::pair{4064, 0}}) {
         Work(records[3]).weave = s16(before);
         Frame(1);
         EXPECT_EQ(Work(records[3]).weave, after) << before;
@@ -330,7 +330,9 @@ TEST_F(Missiles, SurfacesExplodeArmedMissiles) {
             if (Work(rec).code == 999) at = t;
         }
         EXPECT_EQ(at, c.tick);
-        if (c.blast != nullptr) EXPECT_EQ(Blasts(c.blast), 1u);
+        if (c.blast != nullptr) {
+            EXPECT_EQ(Blasts(c.blast), 1u);
+        }
     }
 }
 
@@ -390,7 +392,7 @@ TEST_F(Missiles, TrailIsBuiltOncePerParityCollapsedAtFirst) {
     for (int i = 0; i < 64; ++i)
         for (int a = 0; a < 3; ++a) ASSERT_EQ(v[8 * i + a], 0) << i;
     // Texture s by point from the oldest, t 0x700 on the line and 0x100 on the puffs.
-    for (const auto [j, s] : {std::pair{0, 0x2F80}, std::pair{1, 0x2A00}, std::pair{14, 0x300}, std::pair{15, 0x80}}) {
+    for (const auto& [j, s] : {std::pair{0, 0x2F80}, std::pair{1, 0x2A00}, std::pair{14, 0x300}, std::pair{15, 0x80}}) {
         EXPECT_EQ(v[8 * (4 * j) + 4], s) << j;
         EXPECT_EQ(v[8 * (4 * j + 2) + 4], s) << j;
         EXPECT_EQ(v[8 * (4 * j) + 5], 0x700) << j;

@@ -372,7 +372,9 @@ TEST_F(Smoke, ColoursAndAlphaByOwnerAndView) {
         EXPECT_EQ(d.alphas[0], c.alpha);
         const s32 n = s32(d.alphas.size());
         const s32 step = c.fading ? 100 / n : 192 / n;
-        if (n > 1) EXPECT_EQ(d.alphas[1], u8(c.alpha - (c.ownView ? step / 2 : step)));
+        if (n > 1) {
+            EXPECT_EQ(d.alphas[1], u8(c.alpha - (c.ownView ? step / 2 : step)));
+        }
     }
 }
 
