@@ -110,8 +110,9 @@ struct Loaded {
 u32 VehicleRecord(s32 m, s32 n) {
     // Four bodies and racer numbers to 7: the console wrote past the array.
     static ArenaBody sNoBody;
-    ArenaBody* body = ArenaBodyOf(n);
-    const u32 racer = Racer(n), geometry = body != nullptr ? GameWord(body) : GameWord(&sNoBody);
+    const u32 racer = Racer(n);
+    const u32 geometry = n >= 0 && n < kArenaBodies ? GameWord(&D_8016BE58[0]) + u32(sizeof(ArenaBody) * n)
+                                                    : GameWord(&sNoBody);
     if (D_8017CD30[m] == 0) {
         func_8004E670(m, racer, geometry);
         D_8017CD30[m] = At<u32>(geometry, kGeometryModel);

@@ -213,7 +213,7 @@ void Nitro(RacerState& r, u32 buttons, u32 previous, const ButtonMap& map) {
 f32 Drive(const RacerState& r, Body& body, u32 mask, const Frame3& fr, f32 sx, u32 buttons, u32 previous,
           const ButtonMap& map) {
     auto held = [&](ButtonControl c) { return (buttons & map.mask[c]) != 0; };
-    Vec3 va;
+    Vec3 va{};
     for (const Corner& k : body.corners) va = va + Load(body.Vel(k.vel)) * 0.25f;
     const f32 v = Length(va);
     f32 g = held(kControlSlide) ? 0.2f - 0.12f * std::fabs(sx) : 0.6f - 0.4f * std::fabs(sx);
@@ -230,7 +230,7 @@ f32 Drive(const RacerState& r, Body& body, u32 mask, const Frame3& fr, f32 sx, u
         sigma += s;
     }
     if (held(kControlAccelerate) && held(kControlBrake)) {
-        Vec3 vm;
+        Vec3 vm{};
         for (const Corner& k : body.corners) vm = vm + Load(body.Vel(k.vel)) * 0.25f;
         const f32 c = v < 10.0f ? 0.2f + 0.08f * (10.0f - v) : 0.2f;
         const Vec3 cut = fr.f * (c * Dot(vm, fr.f));
