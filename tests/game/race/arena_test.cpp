@@ -300,6 +300,12 @@ TEST(ArenaHandling, BodiesCloserThan100ArePushedApartWithAStrengthFromTheOverlap
             int strengths = 0;
             for (const auto& q : rumble) strengths += s32(q.args[1]) == c.rumble && q.args[2] == 0u ? 1 : 0;
             CHILD_CHECK_EQ(check, strengths, 2);
+            const auto sounds = Calls("func_8005E04C");
+            CHILD_CHECK_EQ(check, sounds.size(), 1u);
+            if (!sounds.empty()) {
+                CHILD_CHECK_EQ(check, sounds[0].args[1], 29u);
+                CHILD_CHECK_EQ(check, s32(sounds[0].args[2]), s32(2048 * c.rumble));
+            }
         }
         return check.Failures();
     });
@@ -438,8 +444,11 @@ TEST(ArenaHandling, TheCopyGivesTheRacerItsPointsAndContactWord) {
         RacerState& racer = Vehicle(ring, 0);
         ArenaBody& b = BodyOf(0);
         Store(racer.velocity, {3, 0, 4});
+        Store(racer.aim, {0, 1, 0});
         racer.frontMemoTicks = 5;
         func_801412E8(GameWord(&b), GameWord(&racer), 0);
+        const Vec3 aim = Normalised(Load(b.frontWheel) - Load(b.rearWheel), {});
+        CHECK_NEAR(check, Dot(Load(racer.aim), aim), 1.0f, 1e-5f);
         CHILD_CHECK_EQ(check, racer.frontHit.kind, -1);
         CHILD_CHECK_EQ(check, racer.frontMemoTicks, 4);
         const Vec3 front = (Load(b.frontA) + Load(b.frontB)) * 0.5f, rear = (Load(b.rearA) + Load(b.rearB)) * 0.5f;
@@ -471,7 +480,7 @@ TEST(ArenaHandling, CornerSoundsByPushKindAndRider) {
         s32 sound;  // 0 none
     };
     static const Case kCases[] = {
-        {"ground hard", 36, 0, false, 1, 12}, {"ground", 20, 0, false, 1, 13},  {"ground soft", 6, 0, false, 1, 0},
+        {"ground hard", 36, 0, false, 1, 12}, {"ground, just hard", 32.5f, 0, false, 1, 12}, {"ground", 20, 0, false, 1, 13},  {"ground soft", 6, 0, false, 1, 0},
         {"damaging hard", 45, 1, false, 1, 29}, {"damaging", 20, 14, false, 1, 30},
         {"rider ground", 20, 0, true, 1, 46}, {"rider ground, byte 0", 20, 0, true, 0, 47},
         {"rider damaging", 20, 1, true, 1, 42}, {"rider soft", 12, 0, true, 1, 0},
@@ -549,6 +558,64 @@ TEST(ArenaHandling, CollapsedCornersStayFinite) {
             CHILD_CHECK(check, std::isfinite(racer.position[0]) && std::isfinite(racer.up[1]));
             CHECK_NEAR(check, Length(Load(b.frontA) - Load(b.frontB)), 40.0f, 1e-3f);
         }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(ArenaHandling, TheTurningCoupleSlidesHarderAndNitroAndSkidAndTravel) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        float turn[2] = {};
+        for (int slide = 0; slide < 2; ++slide) {
+            check.Case(slide ? "slide" : "plain");
+            const Ring ring = StartArena();
+            Vehicle(ring, 0);
+            ArenaBody& b = BodyOf(0);
+            Move(b, {0, 300, 0});
+            const Vec3 f0 = F0(b), s0 = S0(b);
+            Tick(0, slide ? B(kControlSlide) : 0, 70);
+            const Vec3 f = F0(b);
+            turn[slide] = std::atan2(Dot(f, s0), Dot(f, f0));
+            // The front pair moves the same way across: the box turns, it does not shear.
+            CHECK_NEAR(check, Length(Load(b.frontA) - Load(b.frontB)), 40.0f, 1e-3f);
+        }
+        CHILD_CHECK(check, turn[0] < -1e-3f);
+        CHECK_NEAR(check, turn[1] / turn[0], 1.6f, 0.02f);
+
+        check.Case("nitro");
+        const Ring ring = StartArena();
+        RacerState& racer = Vehicle(ring, 0);
+        Tick(0, B(kControlNitro));
+        CHECK_NEAR(check, racer.boost, 1.2f - 1.0f / 300.0f, 1e-6f);
+        CHILD_CHECK_EQ(check, racer.nitroCount, 2);
+        CHILD_CHECK_EQ(check, racer.nitroSlot[2], 360);
+        CHILD_CHECK_EQ(check, Calls("func_8005E004").size(), 1u);
+        if (!Calls("func_8005E004").empty()) CHILD_CHECK_EQ(check, Calls("func_8005E004")[0].args[1], 50u);
+        Tick(0, B(kControlNitro), 0, 0, B(kControlNitro));
+        CHILD_CHECK_EQ(check, racer.nitroCount, 2);
+        CHECK_NEAR(check, racer.boost, 1.2f - 2.0f / 300.0f, 1e-6f);
+
+        check.Case("skid and travel");
+        const Ring again = StartArena();
+        RacerState& skid = Vehicle(again, 0);
+        ArenaBody& b = BodyOf(0);
+        OnGround(b, S0(b) * 10.0f + F0(b) * 5.0f);
+        skid.loopVolume = 0;
+        Tick(0, B(kControlAccelerate), 0, 0, B(kControlAccelerate));
+        // Four corners slipping 10 across: (40 - 24) x 2048, at most 4096 a tick.
+        CHILD_CHECK_EQ(check, skid.loopVolume, 4096);
+        CHILD_CHECK_EQ(check, Calls("func_8005E09C").size(), 1u);
+        CHILD_CHECK_EQ(check, skid.accelerateHeld, 1);
+        CHECK_NEAR(check, b.travelA, 5.0f, 0.1f);
+        const float first = b.totalA;
+        Tick(0);
+        CHECK_NEAR(check, b.totalA, first + b.travelA, 1e-4f);
+        CHILD_CHECK_EQ(check, skid.accelerateHeld, 0);
+        CHILD_CHECK(check, Calls("func_800AEDFC").empty());
+        skid.model = racekit::Model(0);
+        Tick(0);
+        CHILD_CHECK_EQ(check, Calls("func_800AEDFC").size(), 1u);
         return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -417,4 +417,106 @@ TEST(Ships, AShipInTheAirStaysFiniteAndAPowerShieldNeedsItsHolder) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+TEST(Ships, SteeringCurveBankNitroBrakeAndTheStartSkip) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        float angle[2] = {};
+        for (int n = 0; n < 2; ++n) {
+            check.Case(n == 0 ? "human" : "computer");
+            StartShips();
+            ShipState& s = Ship(n);
+            const Vec3 before = Load(s.forward);
+            Fly(n, 0, 35);
+            angle[n] = std::acos(std::min(1.0f, Dot(before, Load(s.forward))));
+        }
+        CHECK_NEAR(check, angle[0], 0.3125f / 48.0f, 3e-4f);
+        CHECK_NEAR(check, angle[1], 0.5f / 48.0f, 3e-4f);
+
+        check.Case("bank");
+        StartShips();
+        ShipState& s = Ship(0);
+        const Vec3 side = Normalised(Cross(Load(s.up), Load(s.forward)), {});
+        Store(s.vel, side * 10.0f);
+        Fly(0);
+        CHILD_CHECK(check, Dot(Load(s.bankedUp), side) < -0.05f);
+
+        check.Case("nitro");
+        StartShips();
+        RacerState& racer = D_80170880[0];
+        racer.nitroSlots = 3;
+        racer.nitroSlot[0] = 1;
+        Fly(0, B(kControlNitro));
+        CHILD_CHECK_EQ(check, racer.nitroCount, 2);
+        CHILD_CHECK_EQ(check, racer.nitroSlot[2], 359);
+        CHILD_CHECK_EQ(check, racer.nitroSlots, 2);  // slot 0 ran out
+        CHECK_NEAR(check, racer.boost, 1.2f - 1.0f / 300.0f, 1e-6f);
+
+        check.Case("brake");
+        StartShips();
+        ShipState& t = Ship(0);
+        Store(t.vel, Load(t.forward) * 10.0f);
+        Fly(0, B(kControlBrake));
+        CHECK_NEAR(check, Dot(Load(t.vel), Load(t.forward)), 10.0f * 0.985f * 0.99f, 2e-3f);
+
+        check.Case("start skip");
+        StartShips();
+        D_80091E74 = 419;
+        Fly(0, B(kControlMainGun));
+        CHILD_CHECK_EQ(check, D_8017C888, 4);
+        D_8017C888 = 0;
+        D_80091E74 = 420;
+        Fly(0, B(kControlMainGun));
+        CHILD_CHECK_EQ(check, D_8017C888, 0);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(Ships, SurfacesFrictionRumbleRechargeBitsAndBoostPads) {
+    struct Case {
+        const char* name;
+        s32 kind;
+        u32 bits;
+        float keep;  // of the sideways speed over the road, before the drag
+    };
+    static const Case kCases[] = {{"road", 0, 0, 1.0f}, {"kind 1", 1, 0, 0.95f}, {"kind 14", 14, 0, 0.85f},
+                                  {"recharge", 0, 0x4, 1.0f}, {"boost pad", 0, 0x1000, 1.0f}};
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        static ViewRecord view;
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            StartShips();
+            racekit::SurfaceRegion region;
+            region.first = 0, region.last = 40, region.kind = c.kind, region.bits = c.bits;
+            racekit::Fakes().regions.push_back(region);
+            RacerState& racer = D_80170880[0];
+            racer.view = GameWord(&view);
+            racer.boost = 0.5f;
+            ShipState& s = Ship(0);
+            const Vec3 side = Normalised(Cross(Load(s.forward), Load(s.up)), {});
+            Store(s.vel, side * 10.0f);
+            Fly(0);
+            CHECK_NEAR(check, std::fabs(Dot(Load(s.vel), side)), 10.0f * c.keep * 0.975f, 2e-2f);
+            bool rumble = false;
+            for (const auto& q : racekit::Rumble()) rumble = rumble || (q.args[1] == 2u && q.args[2] == 2u);
+            CHILD_CHECK(check, rumble);
+            CHILD_CHECK_EQ(check, racer.rearHit.kinds & 0xC, c.bits & 0xC);
+            const bool pad = (c.bits & 0x3000) != 0;
+            CHECK_NEAR(check, racer.boost, pad ? 1.2f : 0.5f - 1.0f / 300.0f, 1e-6f);
+            bool fifty = false;
+            for (const auto& v : Calls("func_8005E004")) fifty = fifty || v.args[1] == 50u;
+            CHILD_CHECK_EQ(check, fifty, pad);
+            CHILD_CHECK_EQ(check, racer.pendingTicks, 0);
+        }
+        // A viewless computer on a partial frame keeps its tick.
+        check.Case("partial");
+        StartShips();
+        Fly(1, 0, 0, 0, 0, 0);
+        CHILD_CHECK_EQ(check, D_80170880[1].pendingTicks, 1);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 }  // namespace
