@@ -509,6 +509,17 @@ TEST(Ships, SurfacesFrictionRumbleRechargeBitsAndBoostPads) {
             CHILD_CHECK_EQ(check, fifty, pad);
             CHILD_CHECK_EQ(check, racer.pendingTicks, 0);
         }
+        // High over a recharge surface: only the ground ray meets it, and its
+        // recharge bits still reach the racer's rear contact.
+        check.Case("ray only");
+        StartShips();
+        racekit::SurfaceRegion recharge;
+        recharge.first = 0, recharge.last = 40, recharge.bits = 0x8;
+        racekit::Fakes().regions.push_back(recharge);
+        Add(Ship(0).pos, {0, 100, 0});
+        Fly(0);
+        CHILD_CHECK_EQ(check, D_80170880[0].rearHit.kind, -1);
+        CHILD_CHECK_EQ(check, D_80170880[0].rearHit.kinds, 0x8u);
         // A viewless computer on a partial frame keeps its tick.
         check.Case("partial");
         StartShips();
