@@ -621,4 +621,27 @@ TEST(ArenaHandling, TheTurningCoupleSlidesHarderAndNitroAndSkidAndTravel) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// With side A at -S the restored box turns over: its roof is driven into the
+// road, which pushes the corners back out.
+TEST(ArenaHandling, ARoofInTheRoadPushesTheCornersOut) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        const Ring ring = StartArena();
+        Module(false);
+        Vehicle(ring, 0);
+        ArenaBody& b = BodyOf(0);
+        Tick(0);
+        float up = 0.0f;
+        for (int i = 0; i < 4; ++i) up += b.vel[i][1] * 0.25f;
+        // The roof ends its sweep on the road, its radius above it; the corners
+        // gain the roof's push along their lines from it (3.5 up from the corner
+        // sweeps alone).
+        CHECK_NEAR(check, b.roof[1], 12.0f, 1e-3f);
+        CHILD_CHECK(check, up > 6.0f);
+        CHILD_CHECK(check, Finite(b));
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 }  // namespace
