@@ -520,6 +520,14 @@ TEST(Ships, SurfacesFrictionRumbleRechargeBitsAndBoostPads) {
         Fly(0);
         CHILD_CHECK_EQ(check, D_80170880[0].rearHit.kind, -1);
         CHILD_CHECK_EQ(check, D_80170880[0].rearHit.kinds, 0x8u);
+        // The progress step follows the ship: the racer's tracker moves with it.
+        check.Case("progress");
+        const Ring ring = StartShips();
+        const Vec3 ahead = ring.Centre(6) + Vec3{0, 16, 0};
+        Store(Ship(0).pos, ahead);
+        Fly(0);
+        const s32 at = D_80170880[0].tracker.section[D_80170880[0].tracker.side == 1 ? 1 : 0];
+        CHILD_CHECK(check, at >= racekit::Ring::Index(5) && at <= racekit::Ring::Index(6));
         // A viewless computer on a partial frame keeps its tick.
         check.Case("partial");
         StartShips();
