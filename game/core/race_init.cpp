@@ -25,7 +25,7 @@ constexpr s32 kModeTimeTrial = 1, kModeDrones = 2, kModeArena = 5, kModeSeries =
 constexpr s32 kSlots = 8;  // the racer array's records
 constexpr s32 kSkinned = 13;
 constexpr s32 kCheatModel = 14;
-constexpr u32 kGeometrySize = 212, kGeometryModel = 108;
+constexpr u32 kGeometryModel = 108;
 constexpr u32 kPlayerBike = 8, kPlayerControl = 40;
 
 template <typename T>
@@ -35,7 +35,6 @@ T& At(u32 address, u32 offset) {
 
 RaceSetup& Setup() { return D_80182EA8.setup; }
 u32 Racer(s32 n) { return GameWord(&D_80170880[n]); }
-u32 Geometry(s32 n) { return GameWord(&D_8016BE58[0]) + kGeometrySize * u32(n); }
 u32 View(s32 v) { return GameWord(&D_80090EA0[v]); }
 u32 Player(s32 n) { return Setup().players[n]; }
 // Racer numbers without a player record (drones past the set-up's racers)
@@ -109,7 +108,11 @@ struct Loaded {
 // Without the start sequence the vehicle comes from the second vehicle table;
 // its record goes to the geometry record and the cache.
 u32 VehicleRecord(s32 m, s32 n) {
-    const u32 racer = Racer(n), geometry = Geometry(n);
+    // Four bodies and racer numbers to 7: the console wrote past the array.
+    static ArenaBody sNoBody;
+    const u32 racer = Racer(n);
+    const u32 geometry = n >= 0 && n < kArenaBodies ? GameWord(&D_8016BE58[0]) + u32(sizeof(ArenaBody) * n)
+                                                    : GameWord(&sNoBody);
     if (D_8017CD30[m] == 0) {
         func_8004E670(m, racer, geometry);
         D_8017CD30[m] = At<u32>(geometry, kGeometryModel);

@@ -1,5 +1,5 @@
-// Private to the bike's update: vector arithmetic on the record's float
-// triples, and the driving forces and nitro rules the update runs.
+// Private to the racers' updates: vector arithmetic on the record's float
+// triples, and the bike's driving forces and nitro rules.
 #pragma once
 
 #include <cmath>
@@ -7,6 +7,7 @@
 #include "game/core/address.h"
 #include "game/core/core.h"
 #include "game/race/race.h"
+#include "game/weapons/weapons.h"
 #include "zp2_data.h"
 
 namespace bike {
@@ -30,6 +31,10 @@ inline void Add(f32* p, Vec3 v) { Store(p, Load(p) + v); }
 inline u32 ModelKind(const RacerState& r) { return r.model != 0 ? GameLoad32(r.model) : 0; }
 inline bool Human(const RacerState& r) { return r.player >= 0 && r.player < D_80173C28; }
 inline s32 Side(const PositionTracker& t) { return t.side == 1 ? 1 : 0; }
+// The Power Shield is up; a holder that could not be made holds none.
+inline bool Shielded(const RacerState& r) {
+    return r.heldCode == 14 && r.holder != 0 && GamePtr<WeaponHolder>(r.holder)->shield.step == 2;
+}
 
 // What one update hands the driving forces.
 struct DriveInput {

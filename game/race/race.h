@@ -340,8 +340,16 @@ void func_8013C2A0();
 void func_8013C334();
 void func_8013D7E0();
 void func_8014AFC8();
-// The arena vehicle's geometry from the racer as placed.
+// The arena vehicle's geometry from the racer as placed; its wheel springs
+// with the stick's lean a; the body copied into the racer (mask: the corners
+// touching).
 void func_80144840(s32 index, u32 racer);
-// A blast's slow-down passed on to a racer's ship.
+void func_80131E08(f32 a, u32 body);
+void func_801412E8(u32 body, u32 racer, u32 mask);
+// A blast's slow-down passed on to a racer's ship (mode 0: f off its speed,
+// else its velocity times f); a ship synchronised from its racer after a
+// warp; a ship mirrored into its racer.
 void func_8014B630(f32 factor, u32 racer, s32 mode);
+void func_8014B404(u32 racer);
+void func_8014B15C(u32 ship, u32 racer);
 }

@@ -19,7 +19,6 @@ using namespace bike;
 
 constexpr u32 kUnlimitedNitros = 0x20, kShips = 0x400;
 constexpr u32 kBoostPad = 0x3000, kResetSurface = 0x8000;
-constexpr s32 kPowerShield = 14, kShieldUp = 2;
 constexpr s32 kMass = 9;  // handling record word
 constexpr s32 kRaceClasses = 4;
 constexpr f32 kCullRange = 800.0f, kLostRange = 6000.0f;
@@ -166,11 +165,6 @@ void Integrate(Update& u) {
 }
 
 f32 Mass(const RacerState& r) { return r.bikeData != 0 ? GamePtr<f32>(r.bikeData)[kMass] : 0.0f; }
-
-// A holder that could not be made holds no shield.
-bool Shielded(const RacerState& r) {
-    return r.heldCode == kPowerShield && r.holder != 0 && GamePtr<WeaponHolder>(r.holder)->shield.step == kShieldUp;
-}
 
 void Shove(RacerState& r, Vec3 dv) {
     for (f32* v : {r.frontVel, r.rearVel, r.frontVel2, r.rearVel2}) Add(v, dv);
@@ -521,7 +515,8 @@ extern "C" void func_800F3F74(u32 inputRecord, s32 n, s32 /*n2*/, u32 previousBu
         func_801415E0(inputRecord, n, n, previousButtons, controlRecord, renderFlag, stepCounter);
         return;
     }
-    if ((D_80092B88 & kShips) != 0 && ModelKind(r) != 0 && !Arena()) {
+    // Without the ship block (its allocation failed) the ship runs as a bike.
+    if ((D_80092B88 & kShips) != 0 && ModelKind(r) != 0 && !Arena() && D_8016C1C0 != 0) {
         func_8014B768(inputRecord, n, n, previousButtons, controlRecord, renderFlag, stepCounter);
         return;
     }

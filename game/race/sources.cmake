@@ -1,9 +1,12 @@
 # Racing: the shared records' accessors, the game-object list, the level-object
 # spawn pass, the per-racer services, the route side and branch score, the
 # buckets, the progress step, the racer update with its driving forces and body
-# step, the cameras and the staged start with its gantry.
+# step, the arena vehicle, the ships, the cameras and the staged start with its
+# gantry.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/accessors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/arena_body.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/arena_vehicle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/body_step.cpp
   ${CMAKE_CURRENT_LIST_DIR}/buckets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/camera_events.cpp
@@ -18,5 +21,6 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/racer_update.cpp
   ${CMAKE_CURRENT_LIST_DIR}/racer_services.cpp
   ${CMAKE_CURRENT_LIST_DIR}/route.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ships.cpp
   ${CMAKE_CURRENT_LIST_DIR}/spawn_pass.cpp
   ${CMAKE_CURRENT_LIST_DIR}/start_gantry.cpp)

@@ -379,20 +379,20 @@ void func_800FDD50(u32 from, u32 to, s32 margin, u32 hit) {
     Frame fr;
     if (!Locate(p2, fr) && !Locate(p1, fr)) return;
     const float r = float(margin);
-    V normal = Load(GameWord(h.normal));
+    V push;
     for (const Plane& pl : Planes(fr)) {
         const float dB = pl.D(p1, fr), dA = pl.D(p2, fr);
         if (!(dA < r && dB > 0 && dA != dB)) continue;
         const Surface s = SurfaceOf(fr, pl.id);
         if (Pushes(s.kind)) {
-            normal = normal + pl.normal * (r - dA);
+            push = push + pl.normal * (r - dA);
             p2 = dB <= r ? p1 : p2 - (p2 - p1) * ((dA - r) / (dA - dB));
             h.polygon = fr.a * 4 + pl.id;
             h.block = s.block;
         }
         Mark(h, s.kind, s.bits);
     }
-    Store(h.normal, normal);
+    Store(h.push, push);
     Store(GamePtr<f32>(to), p2);
 }
 
@@ -527,7 +527,10 @@ void func_800F24FC(u32 racer) {
     f32 heading[3], position[3];
     Store(heading, Unit(Pos(s[u]) - Pos(s[k])));
     Store(position, at);
+    // The track's respawn keeps the racer's view link; the placement clears it.
+    const u32 view = r.view;
     func_8005252C(racer, GameWord(heading), GameWord(position), 1);
+    r.view = view;
 }
 
 s32 func_800F28E8(u32 racer) {

@@ -406,15 +406,13 @@ TEST(RaceKitCollision, SegmentsAndRaysStopAtTheRoad) {
         Put(Point(2), above);
         Put(Point(3), below);
         std::memset(&hit, 0x55, sizeof hit);
-        // The push adds to what the caller left.
-        Put(hit.normal, {0, 5, 0});
+        // The push-out starts cleared and sums at +0, as the track's segment query does.
         func_800FDD50(GameWord(Point(2)), GameWord(Point(3)), 16, GameWord(&hit));
         CHECK_NEAR(check, Point(3)[1], 16.0f, 1e-3f);
-        CHECK_NEAR(check, hit.normal[1], 31.0f, 1e-3f);
+        CHECK_NEAR(check, hit.push[1], 26.0f, 1e-3f);
         CHILD_CHECK_EQ(check, hit.kind, 0);
         CHILD_CHECK_EQ(check, hit.kinds, 1);
         CHILD_CHECK(check, hit.polygon != -1);
-        CHECK_NEAR(check, hit.push[1], 0.0f, 0.0f);
 
         check.Case("zero-length segment");
         Put(Point(3), above);

@@ -1242,15 +1242,23 @@ TEST(RacerUpdateDispatch, ArenaVehiclesAndShipsTakeTheirOwnUpdates) {
         const Ring ring = Start({2, 1, 0x400});
         RacerState& racer = Bike(ring, 0);
         const Vec3 front = Load(racer.frontPoint);
+        D_8016C1C0 = zp2test::TestWord(0x8000);  // the ship block
         Update(0);  // a bike with a rider: its own update even under Ships
         CHILD_CHECK(check, Calls("func_8014B768").empty());
         racer.model = racekit::Model(1);
         Update(0);
         CHILD_CHECK_EQ(check, Calls("func_8014B768").size(), 1u);
+        // Without the ship block the ship is flown as a bike.
+        D_8016C1C0 = 0;
+        Update(0);
+        CHILD_CHECK_EQ(check, Calls("func_8014B768").size(), 1u);
+        D_8016C1C0 = zp2test::TestWord(0x8000);
+        Update(0);
+        CHILD_CHECK_EQ(check, Calls("func_8014B768").size(), 2u);
         racer.vehicleKind = 1;
         Update(0);
         CHILD_CHECK_EQ(check, Calls("func_801415E0").size(), 1u);
-        CHILD_CHECK_EQ(check, Calls("func_8014B768").size(), 1u);
+        CHILD_CHECK_EQ(check, Calls("func_8014B768").size(), 2u);
         racer.vehicleKind = 0;
         D_8017C958 = 1;
         zp2test::ClearWatchedCalls();

@@ -70,3 +70,14 @@ zp2_game_test(game_race_gantry_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/start_gant
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
   LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} func_8004E594 func_800EE224 func_80056850 func_80056980)
+# The arena vehicle (its body, handling and copy) and the Ships cheat.
+zp2_game_test(game_race_arena_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/arena_test.cpp ${CMAKE_CURRENT_LIST_DIR}/ships_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/race/arena_body.cpp ${CMAKE_SOURCE_DIR}/game/race/arena_vehicle.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/ships.cpp ${CMAKE_SOURCE_DIR}/game/race/racer_update.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/driving_forces.cpp ${CMAKE_SOURCE_DIR}/game/race/body_step.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/progress.cpp ${CMAKE_SOURCE_DIR}/game/race/route.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
+  ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} zp2_stray_view func_800FDD50 func_800F24FC)
