@@ -1,6 +1,6 @@
 # Racing: the shared records' accessors, the game-object list, the level-object
 # spawn pass, the per-racer services, the route side and branch score, the
-# buckets, the progress step, the cameras and the staged start with its gantry.
+# buckets, the progress step, the cameras, the staged start with its gantry, and drone mode.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/accessors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/buckets.cpp
@@ -8,6 +8,8 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/camera_modes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/camera_walks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chase_camera.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/drone_draw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/drones.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_rows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progress.cpp

@@ -61,3 +61,10 @@ zp2_game_test(game_race_gantry_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/start_gant
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
   LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} func_8004E594 func_800EE224 func_80056850 func_80056980)
+# Drone mode over the kit's ring: waves, hits, prizes, awards, guns and the drawing.
+zp2_game_test(game_race_drones_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/drones_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/race/drones.cpp ${CMAKE_SOURCE_DIR}/game/race/drone_draw.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} func_80058940)
