@@ -423,6 +423,30 @@ TEST(Drones, ADroneLeftFarBehindReentersHidden) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+TEST(Drones, TheBonusPhaseCreepsOnAndStartedTimersRunByTheirRate) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        // The bonus drone's phase creeps on by (sin(0.02 frame) + 1) / 48 a tick.
+        Start();
+        D_80091E74 = 0;
+        const int b = Spawn(10, 5.0f);
+        func_8013D7E0();
+        CHILD_CHECK_NEAR(check, B().drones[b].phase, 1.0f / 48.0f, 1e-6f);
+        D_80091E74 = 50;  // sin(1)
+        func_8013D7E0();
+        CHILD_CHECK_NEAR(check, B().drones[b].phase, (2.0f + std::sin(1.0f)) / 48.0f, 1e-5f);
+        // A started drone's timer runs by its rate.
+        check.Case("rate");
+        Start();
+        const int w = Spawn(3, 2.0f);
+        B().drones[w].rate = 1.5f;
+        func_8013D7E0();
+        CHILD_CHECK_EQ(check, B().drones[w].timer, 3.5f);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(Drones, WavesFollowOneAnotherOnceNoDroneFlies) {
     auto r = zp2test::RunGameThread([] {
         ChildChecks check;
