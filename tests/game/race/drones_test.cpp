@@ -143,6 +143,24 @@ TEST(Drones, SetUpParksSevenIdleSlotsAndFreesEveryDrone) {
         CHILD_CHECK_EQ(check, B().waveCount + B().cleanWaves + B().liveCount + B().waveActive, 0);
         CHILD_CHECK_EQ(check, D_8016BE54 + D_8016BE4C + D_8016BE50, 0);
 
+        check.Case("a second set-up clears the counters");
+        B().waveCount = 9;
+        B().cleanWaves = 3;
+        B().cleanStreak = 2;
+        B().liveCount = 4;
+        B().escapedCount = 1;
+        B().waveActive = B().bonusSpawned = 1;
+        B().bonusLeft = 2;
+        B().bonusValue = 800;
+        B().bonusThreshold = 5.0f;
+        D_8016BE54 = D_8016BE4C = D_8016BE50 = 7;
+        func_8013C334();
+        const s32 words[9] = {B().waveCount, B().cleanWaves, B().cleanStreak, B().liveCount, B().escapedCount,
+                              B().waveActive, B().bonusSpawned, B().bonusLeft, B().bonusValue};
+        for (s32 w : words) CHILD_CHECK_EQ(check, w, 0);
+        CHILD_CHECK_EQ(check, B().bonusThreshold, 0.0f);
+        CHILD_CHECK_EQ(check, D_8016BE54 + D_8016BE4C + D_8016BE50, 0);
+
         check.Case("a full table");
         for (int i = 0; i < 7; ++i) Spawn(1);
         CHILD_CHECK_EQ(check, B().liveCount, 7);
@@ -218,6 +236,49 @@ TEST(Drones, AWaveStartsItsFormationAndBonusByWaveNumber) {
             CHILD_CHECK_EQ(check, B().drones[k].timer, delay[k]);
         }
         CHILD_CHECK_EQ(check, B().drones[5].kind, 0);
+        // Every wave number's bonus drones, in one cycle.
+        for (s32 m = 0; m < 76; ++m) {
+            check.Case("bonus of wave " + std::to_string(m));
+            const s32 value = m == 7 || m == 15 || m == 23                              ? 800
+                              : m == 29 || m == 35 || m == 41 || m == 47               ? 1200
+                              : m == 51 || m == 55 || m == 59 || m == 63               ? 2000
+                              : m == 65 || m == 67 || m == 69 || m == 71               ? 3000
+                              : m == 72 || m == 73 || m == 74                          ? 5000
+                              : m == 75                                                ? 10000
+                                                                                       : 0;
+            Start();
+            B().waveCount = m;
+            func_8013C8FC();
+            CHILD_CHECK_EQ(check, B().bonusValue, value);
+            CHILD_CHECK_EQ(check, B().bonusLeft, m == 75 ? 3 : value != 0 ? 1 : 0);
+        }
+        // Each formation, reached with zero bits at the first wave number of its ninth.
+        const struct {
+            s32 m, kind;
+            f32 phase[5];
+            f32 delay[5];
+        } formations[] = {
+            {9, 2, {0, 0.2f, 0.4f, 0.6f, 0.8f}, {-60, -240, -420, -600, -780}},
+            {17, 3, {0, 0.4f, 0.8f, 1.2f, 1.6f}, {-60, -180, -300, -420, -540}},
+            {26, 4, {-0.75f, 0.75f, 0, -0.75f, 0.75f}, {-60, -60, -240, -420, -420}},
+            {34, 5, {0, 0.5f, 1.0f, 1.5f, 2.0f}, {-60, -120, -180, -240, -300}},
+            {43, 6, {0.8f, 0.4f, 0, -0.4f, -0.8f}, {-60, -120, -180, -240, -300}},
+            {51, 7, {0, 3.14159265f, 3.14159265f / 4, 3.14159265f / 2, 3 * 3.14159265f / 2}, {-60, -60, -180, -300, -300}},
+            {60, 8, {0, 0.4f, 0.8f, 1.2f, 1.6f}, {-60, -120, -180, -240, -300}},
+            {68, 9, {0, 0.6f, 1.2f, 1.8f, 2.4f}, {-60, -90, -120, -150, -180}},
+        };
+        for (const auto& f : formations) {
+            check.Case("formation of kind " + std::to_string(f.kind));
+            Start();
+            sZeroBits = true;
+            B().waveCount = f.m;
+            func_8013C8FC();
+            for (int k = 0; k < 5; ++k) {
+                CHILD_CHECK_EQ(check, B().drones[k].kind, f.kind);
+                CHILD_CHECK_NEAR(check, B().drones[k].phase, f.phase[k], 1e-6f);
+                CHILD_CHECK_EQ(check, B().drones[k].timer, f.delay[k]);
+            }
+        }
         // The last wave of the cycle (m = 75) with zero bits: formation 8, kind 9.
         check.Case("formation 8");
         Start();
@@ -442,6 +503,91 @@ TEST(Drones, TheBonusPhaseCreepsOnAndStartedTimersRunByTheirRate) {
         B().drones[w].rate = 1.5f;
         func_8013D7E0();
         CHILD_CHECK_EQ(check, B().drones[w].timer, 3.5f);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// One flight tick's speed from rest: 0.01 of the target, which follows the
+// lead in the player's zone and is the base speed elsewhere.
+TEST(Drones, TheSpeedTargetFollowsTheLeadOnlyInThePlayersZone) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        struct Row {
+            const char* name;
+            s32 kind;
+            f32 timer, lead;
+            s32 frame;
+            bool otherZone, bothSections, sideOneMatches, escaped;
+            f32 speed;
+        } rows[] = {
+            // g = 1 - (1800/3600)^2 = 0.75: T = 256 x 0.25 + v x 0.75.
+            {"lead 0: v clamped to 128", 1, 1800.0f, 0.0f, 800, false, false, false, false, 1.6f},
+            {"lead 1200: v = 80", 1, 1800.0f, 1200.0f, 800, false, false, false, false, 1.24f},
+            {"lead 1270: v clamped to 32", 1, 1800.0f, 1270.0f, 800, false, false, false, false, 0.88f},
+            {"another zone: the base", 1, 1800.0f, 1200.0f, 800, true, false, false, false, 2.56f},
+            {"an escape this wave: the base", 1, 1800.0f, 1200.0f, 800, false, false, false, true, 2.56f},
+            {"both sides, side 0 in the zone", 1, 1800.0f, 1200.0f, 800, false, true, false, false, 1.24f},
+            {"both sides, side 1 in the zone", 1, 1800.0f, 1200.0f, 800, true, true, true, false, 1.24f},
+            {"both sides, neither", 1, 1800.0f, 1200.0f, 800, true, true, false, false, 2.56f},
+            // The bonus drone: w = 1 below 1,200, L = 2048 + 512 sin(0.025 frame).
+            {"bonus at frame 0", 10, 1000.0f, 2000.0f, 0, false, false, false, false, 0.48f},
+            {"bonus at sin 1", 10, 1000.0f, 2500.0f, 63, false, false, false, false, 0.6f},
+            {"bonus past 1,200: the base", 10, 1300.0f, 2000.0f, 0, false, false, false, false, 2.56f},
+        };
+        for (const Row& row : rows) {
+            check.Case(row.name);
+            Start();
+            D_80091E74 = u32(row.frame);
+            const int k = Spawn(row.kind, row.timer);
+            DroneRecord& d = B().drones[k];
+            const int s = d.tracker.side == 1 ? 1 : 0;
+            const Vec3 fw = Get(d.tracker.forward[s]);
+            Put(d.pos, Get(Player().position) + fw * row.lead);
+            B().escapedCount = row.escaped ? 1 : 0;
+            PositionTracker& t = d.tracker;
+            PositionTracker& p = Player().tracker;
+            t.zone[0] = t.zone[1] = p.zone[0] = p.zone[1] = 0;
+            if (row.bothSections) {
+                // Both ways valid: the side in the player's zone is flown, side 0 first.
+                t.section[0] = t.section[1] = s16(t.section[s]);
+                std::memcpy(t.point[1 - s], t.point[s], 12);
+                std::memcpy(t.down[1 - s], t.down[s], 12);
+                std::memcpy(t.forward[1 - s], t.forward[s], 12);
+                std::memcpy(t.sideAxis[1 - s], t.sideAxis[s], 12);
+                p.section[1] = p.section[0];
+                t.zone[0] = row.otherZone ? 3 : 0;
+                t.zone[1] = row.sideOneMatches ? 5 : 4;
+                p.zone[1] = 5;
+            } else if (row.otherZone) {
+                t.zone[s] = 3;
+            }
+            func_8013D7E0();
+            CHILD_CHECK_NEAR(check, d.speed, row.speed, 1e-4f);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(Drones, TheTickFiresOnlyForActiveDrones) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        for (s32 reentry : {0, 5}) {
+            check.Case("re-entry " + std::to_string(reentry));
+            Start();
+            D_80091E74 = 18;  // slot 1's tick at interval 20
+            const int k = Spawn(1, 50.0f);
+            DroneRecord& d = B().drones[k];
+            const Vec3 fw = Get(d.tracker.forward[d.tracker.side == 1 ? 1 : 0]);
+            Put(d.pos, Get(Player().position) + fw * 1000.0f);
+            Put(d.vel, fw * 10.0f);
+            f32 down[3];
+            func_800F1604(GameWord(&d.tracker), GameWord(d.pos), GameWord(down));  // its route there
+            d.reentry = reentry;
+            func_8013D7E0();
+            CHILD_CHECK_EQ(check, zp2test::WatchedCalls("func_8010D09C").size(), size_t(reentry == 0 ? 1 : 0));
+        }
         return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -828,7 +974,10 @@ TEST(Drones, WithoutABlockTheRaceHasNoDrones) {
         CHILD_CHECK_EQ(check, D_8016BE48, 0u);
         CHILD_CHECK(check, log.Text().find("[zp2] drones: no room for the drone block; no drones this race\n") !=
                                std::string::npos);
-        for (int n = 1; n <= 7; ++n) CHILD_CHECK_EQ(check, D_80170880[n].state, 3);
+        for (int n = 1; n <= 7; ++n) {
+            CHILD_CHECK_EQ(check, D_80170880[n].state, 3);
+            CHILD_CHECK_EQ(check, D_80170880[n].wreckCount, 255);
+        }
         const Vec3 fw = Get(Player().tracker.forward[Player().tracker.side == 1 ? 1 : 0]);
         Put(Player().heading, fw);
         Put(Player().velocity, fw * 40.0f);
