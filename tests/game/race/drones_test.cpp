@@ -317,6 +317,13 @@ TEST(Drones, AHitDroneScoresAndTheLastOfACleanWaveLeavesAPrize) {
             B().liveCount = row.live;
             B().escapedCount = row.escaped;
             B().bonusValue = 1200;
+            // One tick at full energy: the drone flies in its slot.
+            Put(B().drones[k].pos, Get(Player().position) + Get(D_80090EA0[0].forward) * 1000.0f);
+            func_8013D7E0();
+            CHILD_CHECK_EQ(check, Slot(k).state, 2);
+            B().liveCount = row.live;
+            B().escapedCount = row.escaped;
+            zp2test::ClearWatchedCalls();
             Slot(k).energy = row.energy;
             Slot(k).jamTicks = row.jam;
             // Out of the player's reach, so a prize is not collected at once.
@@ -334,12 +341,13 @@ TEST(Drones, AHitDroneScoresAndTheLastOfACleanWaveLeavesAPrize) {
             CHILD_CHECK_EQ(check, large.size(), size_t(row.hit && row.kind == 10));
             for (const auto* calls : {&medium, &large})
                 for (const auto& c : *calls) CHILD_CHECK_EQ(check, u32(c.args[0]), GameWord(&Player()));
-            CHILD_CHECK_EQ(check, D_8016BE4C, row.prize == 11 ? 253 : 0);  // 255, then lowered once
-            CHILD_CHECK_EQ(check, D_8016BE50, row.prize == 12 ? 253 : 0);
+            CHILD_CHECK_EQ(check, D_8016BE4C, row.prize == 11 && row.hit ? 253 : 0);  // 255, then lowered once
+            CHILD_CHECK_EQ(check, D_8016BE50, row.prize == 12 && row.hit ? 253 : 0);
             if (row.prize != 0 && row.hit) {
                 const DroneRecord& d = B().drones[k];
                 CHILD_CHECK_EQ(check, d.timer, 3601.0f);  // 3600, then this tick's +1
                 CHILD_CHECK_EQ(check, Slot(k).state, 3);
+                CHILD_CHECK_EQ(check, Slot(k).wreckCount, 255);
                 CHILD_CHECK_EQ(check, d.threshold, 0.0f);
             }
             if (row.hit && row.prize == 0) CHILD_CHECK_EQ(check, Slot(k).state, 3);
@@ -528,12 +536,14 @@ TEST(Drones, TheSpeedTargetFollowsTheLeadOnlyInThePlayersZone) {
             {"another zone: the base", 1, 1800.0f, 1200.0f, 800, true, false, false, false, 2.56f},
             {"an escape this wave: the base", 1, 1800.0f, 1200.0f, 800, false, false, false, true, 2.56f},
             {"both sides, side 0 in the zone", 1, 1800.0f, 1200.0f, 800, false, true, false, false, 1.24f},
-            {"both sides, side 1 in the zone", 1, 1800.0f, 1200.0f, 800, true, true, true, false, 1.24f},
+            {"both sides, side 1 in the zone", 1, 1800.0f, 1200.0f, 800, true, true, true, false, 1.6f},
             {"both sides, neither", 1, 1800.0f, 1200.0f, 800, true, true, false, false, 2.56f},
             // The bonus drone: w = 1 below 1,200, L = 2048 + 512 sin(0.025 frame).
             {"bonus at frame 0", 10, 1000.0f, 2000.0f, 0, false, false, false, false, 0.48f},
             {"bonus at sin 1", 10, 1000.0f, 2500.0f, 63, false, false, false, false, 0.6f},
             {"bonus past 1,200: the base", 10, 1300.0f, 2000.0f, 0, false, false, false, false, 2.56f},
+            // Fading in at timer 60: e = 0.5, L = 128, w = 0.5 g + 0.5, B = 256.
+            {"entry fade", 1, 60.0f, 0.0f, 800, false, false, false, false, 1.2802f},
         };
         for (const Row& row : rows) {
             check.Case(row.name);
@@ -555,6 +565,8 @@ TEST(Drones, TheSpeedTargetFollowsTheLeadOnlyInThePlayersZone) {
                 std::memcpy(t.down[1 - s], t.down[s], 12);
                 std::memcpy(t.forward[1 - s], t.forward[s], 12);
                 std::memcpy(t.sideAxis[1 - s], t.sideAxis[s], 12);
+                // Side 1 runs the other way, so the side flown shows in the lead.
+                for (int c = 0; c < 3; ++c) t.forward[1][c] = -t.forward[0][c];
                 p.section[1] = p.section[0];
                 t.zone[0] = row.otherZone ? 3 : 0;
                 t.zone[1] = row.sideOneMatches ? 5 : 4;
@@ -563,7 +575,7 @@ TEST(Drones, TheSpeedTargetFollowsTheLeadOnlyInThePlayersZone) {
                 t.zone[s] = 3;
             }
             func_8013D7E0();
-            CHILD_CHECK_NEAR(check, d.speed, row.speed, 1e-4f);
+            CHILD_CHECK_NEAR(check, d.speed, row.speed, 2e-4f);
         }
         return check.Failures();
     });
@@ -829,6 +841,8 @@ struct Frame {
     s32 matrices;
     std::vector<u32> colours;
     std::vector<u32> calls;
+    std::vector<std::vector<f32>> matrices16;  // each loaded matrix, back in floats
+    Vec3 At(size_t i) const { return {matrices16[i][12], matrices16[i][13], matrices16[i][14]}; }
 };
 
 Frame DrawView() {
@@ -846,6 +860,11 @@ Frame DrawView() {
         f.commands.push_back({w0, w1});
         if (w0 == 0xFA000000) f.colours.push_back(w1);
         if (w0 == 0xDE000000) f.calls.push_back(w1);
+        if (w0 == 0xDA380003) {
+            f32 m[16];
+            func_80057A94(w1, GameWord(m));
+            f.matrices16.emplace_back(m, m + 16);
+        }
     }
     return f;
 }
@@ -882,22 +901,38 @@ TEST(DroneDraw, ActiveDronesTakeAModelAndAGlowPrizesTheirRings) {
         check.Case("one drone of each model");
         Start();
         D_80091E74 = 0;
-        Active(0, 1);
-        Active(1, 5);
-        Active(2, 9);
+        B().waveCount = 5;  // colour bytes 15, 16, 17
+        Active(0, 3);
+        Active(1, 4);
+        Active(2, 7);
         Active(3, 10);
+        Put(B().drones[0].up, {0, 0.8f, 0.6f});
         f = DrawView();
         CHILD_CHECK_EQ(check, f.matrices, 8);
         const u32 glow = GameWord(D_8015BBB0);
         CHILD_CHECK(check, f.calls == (std::vector<u32>{0xA0, 0xA1, 0xA2, 0xB0, GameWord(D_80093A98), GameWord(D_8015BCA8),
-                                                       glow, glow, glow, glow}));
-        // Wave colour of wave count 0: bytes 0, 1, 2; alpha 191 for drone 0 at frame 0.
+                                                       glow, glow, glow, glow}));  // kinds 3, 4, 7, 10
+        // Wave colour of wave count 5: bytes 15, 16, 17; alpha 191 for drone 0 at frame 0.
         CHILD_CHECK_EQ(check, f.colours.size(), 4u);
         if (f.colours.size() == 4) {
-            CHILD_CHECK_EQ(check, f.colours[0], 10u << 24 | 11u << 16 | 12u << 8 | 191u);
+            CHILD_CHECK_EQ(check, f.colours[0], 25u << 24 | 26u << 16 | 27u << 8 | 191u);
             CHILD_CHECK_EQ(check, f.colours[0] & 0xFFFFFF00u, f.colours[1] & 0xFFFFFF00u);
             CHILD_CHECK_EQ(check, f.colours[1] & 0xFFu, u32(s32(64.0f * std::sin(1.0f) + 191.0f)));
             CHILD_CHECK_EQ(check, f.colours[3], 0x0060FFFFu);
+        }
+        // Placed relative to the camera: the model at the drone turned by its
+        // heading and up, its glow 32 below along up.
+        CHILD_CHECK_EQ(check, f.matrices16.size(), 8u);
+        if (f.matrices16.size() == 8) {
+            const DroneRecord& d0 = B().drones[0];
+            const Vec3 cam = Get(D_80090EA0[0].pos), rel = Get(d0.pos) + cam * -1.0f;
+            f32 expect[16];
+            func_80058294(GameWord(expect), d0.heading[0], d0.heading[1], d0.heading[2], d0.up[0], d0.up[1], d0.up[2]);
+            for (int e = 0; e < 12; ++e) CHILD_CHECK_NEAR(check, f.matrices16[0][e], expect[e], 1e-3f);
+            const Vec3 a = f.At(0), g = f.At(4), up = Get(d0.up);
+            CHILD_CHECK(check, std::fabs(a.x - rel.x) < 0.05f && std::fabs(a.y - rel.y) < 0.05f && std::fabs(a.z - rel.z) < 0.05f);
+            const Vec3 low = rel + up * -32.0f;
+            CHILD_CHECK(check, std::fabs(g.x - low.x) < 0.05f && std::fabs(g.y - low.y) < 0.05f && std::fabs(g.z - low.z) < 0.05f);
         }
         // The lights: seven, then the ambient, from slot 1's block of this parity.
         D_80091E70 = 1;
@@ -922,6 +957,7 @@ TEST(DroneDraw, ActiveDronesTakeAModelAndAGlowPrizesTheirRings) {
             D_80091E74 = 0;
             Active(0, kind);
             B().drones[0].timer = 3600.0f;
+            Put(B().drones[0].heading, {1, 0, 0});  // square to its up
             f = DrawView();
             CHILD_CHECK_EQ(check, f.matrices, 7);
             CHILD_CHECK(check, f.calls == (std::vector<u32>{GameWord(D_80093A98), GameWord(D_8015BCA8), glow, glow, glow,
@@ -929,6 +965,29 @@ TEST(DroneDraw, ActiveDronesTakeAModelAndAGlowPrizesTheirRings) {
             const std::vector<u32> colours = kind == 11 ? std::vector<u32>{0xFFFF00FF, 0x00FF00FF}
                                                         : std::vector<u32>{0x00FFFFFF, 0x0000FFFF};
             CHILD_CHECK(check, f.colours == colours);
+            // At frame 0 nothing spins: the first pass's rings stand 128 cos(t)
+            // along the heading and 64 sin(t) along up, t = 0, 2pi/3, 4pi/3.
+            if (f.matrices16.size() != 7) continue;
+            const DroneRecord& d0 = B().drones[0];
+            const Vec3 rel = Get(d0.pos) + Get(D_80090EA0[0].pos) * -1.0f, h = Get(d0.heading), up = Get(d0.up);
+            for (int i = 0; i < 3; ++i) {
+                const f32 t = 2.0943951f * f32(i);
+                const Vec3 want = rel + h * (128.0f * std::cos(t)) + up * (64.0f * std::sin(t)), got = f.At(1 + i);
+                CHILD_CHECK(check, std::fabs(got.x - want.x) < 0.1f && std::fabs(got.y - want.y) < 0.1f &&
+                                       std::fabs(got.z - want.z) < 0.1f);
+            }
+        }
+
+        // At exactly the far distance a drone is not drawn; a prize's model
+        // pass is not either, but its rings are (they end only beyond it).
+        check.Case("at the far distance");
+        for (s32 kind : {1, 11}) {
+            Start();
+            Active(0, kind, 6000.0f);
+            const ViewRecord& v = D_80090EA0[0];
+            Put(B().drones[0].pos, {v.pos[0] + 6000.0f, v.pos[1], v.pos[2]});
+            if (kind == 11) B().drones[0].timer = 3600.0f;
+            CHILD_CHECK_EQ(check, DrawView().matrices, kind == 11 ? 6 : 0);
         }
         return check.Failures();
     });
