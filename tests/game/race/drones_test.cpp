@@ -988,6 +988,8 @@ TEST(DroneDraw, ActiveDronesTakeAModelAndAGlowPrizesTheirRings) {
             Put(B().drones[0].pos, {v.pos[0] + 6000.0f, v.pos[1], v.pos[2]});
             if (kind == 11) B().drones[0].timer = 3600.0f;
             CHILD_CHECK_EQ(check, DrawView().matrices, kind == 11 ? 6 : 0);
+            Put(B().drones[0].pos, {v.pos[0] + 6001.0f, v.pos[1], v.pos[2]});
+            CHILD_CHECK_EQ(check, DrawView().matrices, 0);  // beyond it, nothing
         }
         return check.Failures();
     });
