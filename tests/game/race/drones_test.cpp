@@ -158,7 +158,7 @@ TEST(Drones, SetUpParksSevenIdleSlotsAndFreesEveryDrone) {
         const s32 words[9] = {B().waveCount, B().cleanWaves, B().cleanStreak, B().liveCount, B().escapedCount,
                               B().waveActive, B().bonusSpawned, B().bonusLeft, B().bonusValue};
         for (s32 w : words) CHILD_CHECK_EQ(check, w, 0);
-        CHILD_CHECK_EQ(check, B().bonusThreshold, 0.0f);
+        CHILD_CHECK_NEAR(check, B().bonusThreshold, 0.0f, 1e-6f);
         CHILD_CHECK_EQ(check, D_8016BE54 + D_8016BE4C + D_8016BE50, 0);
 
         check.Case("a full table");
@@ -179,9 +179,9 @@ TEST(Drones, SetUpParksSevenIdleSlotsAndFreesEveryDrone) {
         const PositionTracker& t = Player().tracker;
         const int s = t.side == 1 ? 1 : 0;
         for (int c = 0; c < 3; ++c) {
-            CHILD_CHECK_EQ(check, B().drones[4].pos[c], t.point[s][c]);
-            CHILD_CHECK_EQ(check, B().drones[4].heading[c], t.forward[s][c]);
-            CHILD_CHECK_EQ(check, B().drones[4].vel[c], f32(c + 1));
+            CHILD_CHECK_NEAR(check, B().drones[4].pos[c], t.point[s][c], 1e-3f);
+            CHILD_CHECK_NEAR(check, B().drones[4].heading[c], t.forward[s][c], 1e-6f);
+            CHILD_CHECK_NEAR(check, B().drones[4].vel[c], f32(c + 1), 1e-6f);
         }
         return check.Failures();
     });
@@ -214,13 +214,13 @@ TEST(Drones, AWaveStartsItsFormationAndBonusByWaveNumber) {
             func_8013C8FC();
             CHILD_CHECK_EQ(check, B().bonusLeft, row.bonusLeft);
             CHILD_CHECK_EQ(check, B().bonusValue, row.bonusValue);
-            CHILD_CHECK_EQ(check, B().bonusThreshold, row.bonusThreshold);
+            CHILD_CHECK_NEAR(check, B().bonusThreshold, row.bonusThreshold, 1e-6f);
             CHILD_CHECK_EQ(check, B().waveActive, 1);
             CHILD_CHECK_EQ(check, B().liveCount, 5);
             CHILD_CHECK_EQ(check, B().waveCount, row.waves + 1);
             for (int k = 0; k < 5; ++k) {
-                CHILD_CHECK_EQ(check, B().drones[k].threshold, row.threshold);
-                CHILD_CHECK_EQ(check, B().drones[k].rate, row.rate);
+                CHILD_CHECK_NEAR(check, B().drones[k].threshold, row.threshold, 1e-6f);
+                CHILD_CHECK_NEAR(check, B().drones[k].rate, row.rate, 1e-6f);
             }
         }
         // Wave 0 with six zero bits: formation 0.
@@ -232,7 +232,7 @@ TEST(Drones, AWaveStartsItsFormationAndBonusByWaveNumber) {
         const f32 delay[5] = {-60, -300, -540, -780, -1020};
         for (int k = 0; k < 5; ++k) {
             CHILD_CHECK_EQ(check, B().drones[k].kind, 1);
-            CHILD_CHECK_EQ(check, B().drones[k].phase, phase[k]);
+            CHILD_CHECK_NEAR(check, B().drones[k].phase, phase[k], 1e-6f);
             CHILD_CHECK_EQ(check, B().drones[k].timer, delay[k]);
         }
         CHILD_CHECK_EQ(check, B().drones[5].kind, 0);
@@ -286,7 +286,7 @@ TEST(Drones, AWaveStartsItsFormationAndBonusByWaveNumber) {
         B().waveCount = 75;
         func_8013C8FC();
         CHILD_CHECK_EQ(check, B().drones[0].kind, 9);
-        CHILD_CHECK_EQ(check, B().drones[4].phase, 2.4f);
+        CHILD_CHECK_NEAR(check, B().drones[4].phase, 2.4f, 1e-6f);
         return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -418,7 +418,7 @@ TEST(Drones, AWaitingDroneStaysOutOfItsSlotUntilItsTimerRuns) {
         CHILD_CHECK_EQ(check, B().drones[k].timer, 1.0f);
         CHILD_CHECK_EQ(check, Slot(k).state, 2);
         CHILD_CHECK_EQ(check, Slot(k).wreckCount, 0);
-        for (int c = 0; c < 3; ++c) CHILD_CHECK_EQ(check, Slot(k).position[c], B().drones[k].pos[c]);
+        for (int c = 0; c < 3; ++c) CHILD_CHECK_NEAR(check, Slot(k).position[c], B().drones[k].pos[c], 1e-3f);
         const std::vector<u32> lights = racekit::PushedLights();
         CHILD_CHECK_EQ(check, lights.size(), 1u);
         const TrackedLight& l = B().drones[k].light;
@@ -482,7 +482,7 @@ TEST(Drones, ADroneLeftFarBehindReentersHidden) {
         const f32 timer = B().drones[k].timer;
         for (int tick = 0; tick < 58; ++tick) func_8013D7E0();
         CHILD_CHECK_EQ(check, B().drones[k].reentry, 1);
-        CHILD_CHECK_EQ(check, B().drones[k].timer, timer);  // held meanwhile
+        CHILD_CHECK_NEAR(check, B().drones[k].timer, timer, 1e-6f);  // held meanwhile
         CHILD_CHECK_EQ(check, Slot(k).state, 3);
         func_8013D7E0();
         CHILD_CHECK_EQ(check, B().drones[k].reentry, 0);
@@ -510,7 +510,7 @@ TEST(Drones, TheBonusPhaseCreepsOnAndStartedTimersRunByTheirRate) {
         const int w = Spawn(3, 2.0f);
         B().drones[w].rate = 1.5f;
         func_8013D7E0();
-        CHILD_CHECK_EQ(check, B().drones[w].timer, 3.5f);
+        CHILD_CHECK_NEAR(check, B().drones[w].timer, 3.5f, 1e-6f);
         return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -117,6 +117,29 @@ TEST(RaceStart, PreRaceSetUpHandsEachViewToTheIntroAndArmsTheLights) {
         CHILD_CHECK_EQ(check, D_80174728, 0.0f);
         CHILD_CHECK_EQ(check, D_8016BE30, 1);
 
+        // A second view keeps copies of its own, beside the first's.
+        check.Case("two views");
+        Start();
+        ViewRecord& w = racekit::PlaceView(1, 1);
+        D_8017C950 = 2;
+        Put(v.pos, {-900, 50, 5});
+        Put(v.lookAt, {-800, 40, 5});
+        Put(v.up, {0, 1, 0});
+        Put(w.pos, {-700, 30, -5});
+        Put(w.lookAt, {-600, 20, -5});
+        Put(w.up, {0.6f, 0.8f, 0});
+        w.mode = 1;
+        func_80134A44();
+        const f32 second[9] = {-700, 30, -5, -600, 20, -5, 0.6f, 0.8f, 0};
+        for (int c = 0; c < 3; ++c) {
+            CHILD_CHECK_NEAR(check, D_8016B730[c], (c == 0 ? -900.0f : c == 1 ? 50.0f : 5.0f), 1e-6f);
+            CHILD_CHECK_NEAR(check, D_8016B730[3 + c], second[c], 1e-6f);
+            CHILD_CHECK_NEAR(check, D_8016B760[3 + c], second[3 + c], 1e-6f);
+            CHILD_CHECK_NEAR(check, D_8016B790[3 + c], second[6 + c], 1e-6f);
+        }
+        CHILD_CHECK_EQ(check, D_8016B7C0[1], 1);
+        CHILD_CHECK_EQ(check, w.mode, 3);
+
         // Game mode 14 starts released: no flight, no start area.
         Start(14);
         D_80091E74 = 661;
