@@ -182,7 +182,7 @@ struct DroneRecord {
     f32 heading[3];  // not unit
     f32 up[3];
     f32 vel[3];
-    u8 light[52];  // its dynamic light record
+    TrackedLight light;  // pushed while it flies
 };
 static_assert(sizeof(DroneRecord) == 264);
 static_assert(offsetof(DroneRecord, threshold) == 4);
@@ -340,6 +340,23 @@ void func_8013C2A0();
 void func_8013C334();
 void func_8013D7E0();
 void func_8014AFC8();
+// Drone k (0 to 6) into its racer slot k + 1; freed; turned into a prize of
+// kind 11 or 12; the entry a spawn takes (its index at outIndex, 0 none); a
+// spawn; a wave's start; the prizes driven through; the award on the fire
+// button; a drone's gun; whether a target stands in a drone's rear cone.
+void func_8013BEC0(s32 k);
+void func_8013C178(s32 k);
+void func_8013C718(s32 kind, u32 drone, s32 k);
+u32 func_8013C48C(s32 mode, u32 outIndex);
+void func_8013C504(f32 threshold, f32 phase, f32 rate, s32 kind, s32 delay);
+void func_8013C8FC();
+void func_8013D0CC();
+void func_8013D2B8();
+void func_8013D554(u32 drone, s32 n);
+s32 func_8013D45C(f32 minimum, f32 halfAngle, u32 drone, u32 target);
+// The drones in one view; one prize's rings.
+void func_8013F3BC(u32 viewRecord);
+void func_8013EDDC(u32 viewRecord, u32 prize);
 // The arena vehicle's geometry from the racer as placed; its wheel springs
 // with the stick's lean a; the body copied into the racer (mask: the corners
 // touching).

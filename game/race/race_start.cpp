@@ -149,7 +149,7 @@ bool CameraAtStart() {
 f32 Brightness(f32 u) { return std::clamp(2.0f - 4.0f * std::fabs(0.5f - u), 0.0f, 1.0f); }
 
 void PushLight(s32 k, f32 u, f32 side, u8 red, u8 green, u8 blue, f32 reach2) {
-    Searchlight& lamp = D_8016B850[k];
+    TrackedLight& lamp = D_8016B850[k];
     DynamicLight& light = lamp.light;
     light.red = red;
     light.green = green;

@@ -1,8 +1,8 @@
 # Racing: the shared records' accessors, the game-object list, the level-object
 # spawn pass, the per-racer services, the route side and branch score, the
 # buckets, the progress step, the racer update with its driving forces and body
-# step, the arena vehicle, the ships, the cameras and the staged start with its
-# gantry.
+# step, the arena vehicle, the ships, the cameras, the staged start with its
+# gantry, and drone mode.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/accessors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/arena_body.cpp
@@ -14,6 +14,8 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/camera_walks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chase_camera.cpp
   ${CMAKE_CURRENT_LIST_DIR}/driving_forces.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/drone_draw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/drones.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_rows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progress.cpp

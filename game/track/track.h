@@ -130,14 +130,14 @@ static_assert(offsetof(DynamicLight, dir) == 28);
 static_assert(offsetof(DynamicLight, cone) == 40);
 static_assert(offsetof(DynamicLight, kind) == 44);
 
-// A start searchlight (D_8016B850 holds eight): its light, and the tracker
-// that keeps the light's position on the route, or 0.
-struct Searchlight {
+// A dynamic light and the tracker that keeps its position on the route (or
+// 0): the start's searchlights, a drone's light.
+struct TrackedLight {
     DynamicLight light;
     u32 tracker;  // PositionTracker
 };
-static_assert(sizeof(Searchlight) == 52);
-static_assert(offsetof(Searchlight, tracker) == 48);
+static_assert(sizeof(TrackedLight) == 52);
+static_assert(offsetof(TrackedLight, tracker) == 48);
 
 // The N64 seven-light set: ambient, then directional lights (unit x 128).
 struct LightSet {

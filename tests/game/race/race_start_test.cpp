@@ -117,6 +117,29 @@ TEST(RaceStart, PreRaceSetUpHandsEachViewToTheIntroAndArmsTheLights) {
         CHILD_CHECK_EQ(check, D_80174728, 0.0f);
         CHILD_CHECK_EQ(check, D_8016BE30, 1);
 
+        // A second view keeps copies of its own, beside the first's.
+        check.Case("two views");
+        Start();
+        ViewRecord& w = racekit::PlaceView(1, 1);
+        D_8017C950 = 2;
+        Put(v.pos, {-900, 50, 5});
+        Put(v.lookAt, {-800, 40, 5});
+        Put(v.up, {0, 1, 0});
+        Put(w.pos, {-700, 30, -5});
+        Put(w.lookAt, {-600, 20, -5});
+        Put(w.up, {0.6f, 0.8f, 0});
+        w.mode = 1;
+        func_80134A44();
+        const f32 second[9] = {-700, 30, -5, -600, 20, -5, 0.6f, 0.8f, 0};
+        for (int c = 0; c < 3; ++c) {
+            CHILD_CHECK_NEAR(check, D_8016B730[c], (c == 0 ? -900.0f : c == 1 ? 50.0f : 5.0f), 1e-6f);
+            CHILD_CHECK_NEAR(check, D_8016B730[3 + c], second[c], 1e-6f);
+            CHILD_CHECK_NEAR(check, D_8016B760[3 + c], second[3 + c], 1e-6f);
+            CHILD_CHECK_NEAR(check, D_8016B790[3 + c], second[6 + c], 1e-6f);
+        }
+        CHILD_CHECK_EQ(check, D_8016B7C0[1], 1);
+        CHILD_CHECK_EQ(check, w.mode, 3);
+
         // Game mode 14 starts released: no flight, no start area.
         Start(14);
         D_80091E74 = 661;
@@ -191,22 +214,28 @@ TEST(RaceStart, TheCountdownSpeaksOnceAtEachStepAndReleasesAt660) {
         const struct {
             s32 sound, startFrame, frame, volume;
         } crowd[] = {{101, 0, 15, 20000}, {101, 0, 300, 40000}, {101, 0, 570, 20000},
-                     {103, 301, 450, 30000}, {104, 61, 200, 60000}, {104, 61, 450, 30000}};
+                     {103, 301, 450, 30000}, {103, 301, 480, 0},     {103, 301, 550, 0},
+                     {104, 61, 200, 60000}, {104, 61, 450, 30000}};
         for (const auto& c : crowd) {
             int started = 0;
+            // Each loop has a pan and a mix of its own.
+            const s32 pan = c.sound == 101 ? 64 : c.sound == 103 ? 100 : 8, mix = c.sound == 103 ? 48 : 0;
             for (s32 frame = 0; frame <= 700; ++frame)
                 for (const auto& p : seen[frame].posts)
                     if (p.kind == "start" && p.first == c.sound) {
                         ++started;
                         CHILD_CHECK_EQ(check, frame, c.startFrame);
+                        CHILD_CHECK_EQ(check, p.mix, mix);
                     }
             CHILD_CHECK_EQ(check, started, 1);
-            // Each loop has a pan of its own.
-            const s32 pan = c.sound == 101 ? 64 : c.sound == 103 ? 100 : 8;
-            s32 volume = -1;
+            s32 volume = -1, updateMix = -1;
             for (const auto& p : seen[c.frame].posts)
-                if (p.kind == "update" && p.pan == pan) volume = p.volume;
+                if (p.kind == "update" && p.pan == pan) {
+                    volume = p.volume;
+                    updateMix = p.mix;
+                }
             CHILD_CHECK_EQ(check, volume, c.volume);
+            CHILD_CHECK_EQ(check, updateMix, mix);
         }
         int stops = 0;
         for (const auto& p : seen[660].posts) stops += p.kind == "stop" ? 1 : 0;
@@ -255,6 +284,12 @@ TEST(RaceStart, SearchlightsSweepTheGridUntilTheRelease) {
         CHILD_CHECK_NEAR(check, D_8016B850[6].light.pos[0], -5200.0f * 85.0f / 256.0f, 1e-3f);
         CHILD_CHECK_NEAR(check, D_8016B850[7].light.pos[0], -5200.0f * (85.0f + 128.0f) / 256.0f, 1e-3f);
         CHILD_CHECK_EQ(check, D_8016B850[7].light.reach2, 4194304.0f);
+        // At frame 10 the six sweep at 42 k + 20 (even steps of 256).
+        StepAt(10);
+        for (int k = 0; k < 6; ++k) {
+            const f32 u = 1.0f - f32((42 * k + 20) & 0xFE) / 256.0f;
+            CHILD_CHECK_NEAR(check, D_8016B850[k].light.pos[0], -5200.0f * u, 1e-2f);
+        }
         // Fully lit, the lights are black; from the release none is pushed.
         const Frame lit = StepAt(659);
         CHILD_CHECK_EQ(check, lit.lights.size(), 8u);

@@ -201,11 +201,13 @@ TEST(RaceGantry, NothingIsDrawnWithoutTheStartAreaOrFarFromTheLine) {
                 CHILD_CHECK_EQ(check, D_8017C118, 0);
             }
         }
-        // Just within far + 500 it is drawn.
-        check.Case("within far + 500");
-        Start();
-        Put(D_80090EA0[0].pos, {100 - 4499, 0, 0});
-        CHILD_CHECK(check, Draw(900).commands > 0);
+        // Within far + 500, and at exactly that distance, it is drawn.
+        for (f32 away : {4499.0f, 4500.0f}) {
+            check.Case("at " + std::to_string(away));
+            Start();
+            Put(D_80090EA0[0].pos, {100 - away, 0, 0});
+            CHILD_CHECK(check, Draw(900).commands > 0);
+        }
         return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -415,6 +417,29 @@ TEST(RaceGantry, BarriersSwingAwayAfterTheReleaseAndShipPartsTurn) {
             CHILD_CHECK_NEAR(check, pa, pb, 0.05f);
         }
         CHILD_CHECK(check, std::fabs(a.m[5] - b.m[5]) > 0.5f);  // but the arm is turned
+        // Unturned, the arm stands at its anchor.
+        CHILD_CHECK(check, Near(a.At(), Minus({-1180, 88, -240}, kCamera), 1e-3f));
+
+        // A ship's parts sit on the arm: the first mirrored in x at its
+        // offset, the second plain at its own (unturned at the release).
+        Start(true);
+        const Drawn d = Draw(660);
+        const std::vector<Placed> arms = d.Of(kArm), parts = d.Of(kShipPart);
+        CHILD_CHECK(check, arms.size() == 2 && parts.size() == 2);
+        if (arms.size() != 2 || parts.size() != 2) return check.Failures();
+        const Placed& arm = arms[1];
+        const f32 offsets[2][3] = {{1.9074f, -181.4628f, -1.9119f}, {-23.9265f, -181.1473f, -2.6644f}};
+        for (int k = 0; k < 2; ++k) {
+            check.Case("part " + std::to_string(k));
+            const f32 sign = k == 0 ? -1.0f : 1.0f;
+            for (int c = 0; c < 3; ++c) {
+                CHILD_CHECK_NEAR(check, parts[k].m[c], sign * arm.m[c], 1e-4f);
+                CHILD_CHECK_NEAR(check, parts[k].m[4 + c], arm.m[4 + c], 1e-4f);
+                const f32* o = offsets[k];
+                const f32 at = o[0] * arm.m[c] + o[1] * arm.m[4 + c] + o[2] * arm.m[8 + c] + arm.m[12 + c];
+                CHILD_CHECK_NEAR(check, parts[k].m[12 + c], at, 0.05f);
+            }
+        }
         return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -475,6 +500,7 @@ TEST(RaceGantry, FlaresTakeTheirSearchlightsColourUntilTheRelease) {
             l.green = lights[k].g;
             l.blue = lights[k].b;
         }
+        Put(D_80090EA0[0].lookAt, {-900, 60, 110});  // looking along +z
         const Drawn d = Draw(64);
         const std::vector<Placed> flares = d.Of(kFlare);
         CHILD_CHECK_EQ(check, flares.size(), 8u);
@@ -487,8 +513,8 @@ TEST(RaceGantry, FlaresTakeTheirSearchlightsColourUntilTheRelease) {
             const Placed& f = flares[k];
             const f32 size = std::sqrt(f.m[0] * f.m[0] + f.m[1] * f.m[1] + f.m[2] * f.m[2]);
             CHILD_CHECK_NEAR(check, size, k < 6 ? 12.0f : 8.0f, 0.01f);
-            const f32 along = (f.m[8] * 100.0f - f.m[9] * 10.0f) / (size * std::sqrt(100.0f * 100.0f + 10.0f * 10.0f));
-            CHILD_CHECK_NEAR(check, std::fabs(along), 1.0f, 1e-3f);  // its z along the view
+            // Its z axis along the view, from the camera to the look-at point.
+            CHILD_CHECK(check, Near({f.m[8] / size, f.m[9] / size, f.m[10] / size}, {0, 0, 1}, 1e-3f));
         }
         CHILD_CHECK_EQ(check, Draw(660).Of(kFlare).size(), 0u);
         return check.Failures();
