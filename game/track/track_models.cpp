@@ -102,6 +102,33 @@ u32 Place(const f32* m, const GameObject& o, const ViewRecord& v) {
     return slot;
 }
 
+// The row mirrored on a mirrored race: x, the direction's x and, for type
+// 24's rows, the up vector's x.
+void Mirror(u8* row, bool up) {
+    if (D_80091FCC == 0) return;
+    Negate32(row, 8);
+    Negate16(row, 2);
+    if (up) Negate16(row, 24);
+}
+
+// A new lit model at the row's position with its functions; null when the
+// heap has no room.
+template <typename T>
+T* Create(u8* row, bool mirrorUp, u32 update, u32 draw, u16 flags) {
+    const u32 w = func_800978BC(sizeof(T));
+    if (w == 0) return nullptr;
+    Mirror(row, mirrorUp);
+    T& t = As<T>(w);
+    GameObject& o = Object(t);
+    o.flags = flags;
+    o.update = update;
+    o.draw = draw;
+    o.cullRadius = kDrawRange;
+    for (int c = 0; c < 3; ++c) o.pos[c] = f32(RowS32(row, 8 + 4 * c));
+    func_8004E594(GameWord(&t.lights));
+    return &t;
+}
+
 f32 Scratch[3][16];  // matrix steps, in game memory for the maths calls
 
 void Product(const f32* a, const f32* b, f32* out) { func_80056EA8(GameWord(a), GameWord(b), GameWord(out)); }
@@ -133,19 +160,10 @@ s32 func_800E9BB8(u32 rowWord) {
     u8* row = GamePtr<u8>(rowWord);
     if (!OnLayout(row)) return kRowSize;
     D_8017CA50[kTurningSlot] = func_800ABE68(kTurningModel);
-    const u32 w = func_800978BC(sizeof(TurningModel));
-    if (w == 0) return kRowSize;
-    if (D_80091FCC != 0) {
-        Negate16(row, 2);
-        Negate32(row, 8);
-    }
-    TurningModel& t = As<TurningModel>(w);
-    GameObject& o = Object(t);
-    o.flags = OBJ_USE_VIEW_MASK;
-    o.update = CodeWord(&func_800E9D94);
-    o.draw = CodeWord(&func_800E9F00);
-    o.cullRadius = kDrawRange;
-    for (int c = 0; c < 3; ++c) o.pos[c] = f32(RowS32(row, 8 + 4 * c));
+    TurningModel* made = Create<TurningModel>(row, false, CodeWord(&func_800E9D94), CodeWord(&func_800E9F00),
+                                              OBJ_USE_VIEW_MASK);
+    if (made == nullptr) return kRowSize;
+    TurningModel& t = *made;
     const f32 d[3] = {f32(RowS16(row, 2)), f32(RowS16(row, 4)), f32(RowS16(row, 6))};
     Unit(d, t.axis);
     t.up[0] = t.axis[0];
@@ -157,7 +175,6 @@ s32 func_800E9BB8(u32 rowWord) {
     t.turn = 0.0f;
     t.turnPerTick = f32(RowS32(row, 28)) / 65536.0f;
     t.list = RowS32(row, 32);
-    func_8004E594(GameWord(&t.lights));
     return kRowSize;
 }
 
@@ -199,28 +216,17 @@ s32 func_800EA170(u32 rowWord) {
     if (RowS32(row, 32) != 0) return func_800EA918(rowWord);
     if (!OnLayout(row)) return kRowSize;
     D_8017CA50[kRockingSlot] = func_800ABE68(kRockingModel);
-    const u32 w = func_800978BC(sizeof(RockingModel));
-    if (w == 0) return kRowSize;
-    if (D_80091FCC != 0) {
-        Negate32(row, 8);
-        Negate16(row, 2);
-        Negate16(row, 24);
-    }
-    RockingModel& r = As<RockingModel>(w);
-    GameObject& o = Object(r);
-    o.flags = OBJ_USE_VIEW_MASK;
-    o.update = CodeWord(&func_800EA30C);
-    o.draw = CodeWord(&func_800EA5E8);
-    o.cullRadius = kDrawRange;
+    RockingModel* made = Create<RockingModel>(row, true, CodeWord(&func_800EA30C), CodeWord(&func_800EA5E8),
+                                              OBJ_USE_VIEW_MASK);
+    if (made == nullptr) return kRowSize;
+    RockingModel& r = *made;
     for (int c = 0; c < 3; ++c) {
-        o.pos[c] = f32(RowS32(row, 8 + 4 * c));
         r.dir[c] = RowS16(row, 2 + 2 * c);
         r.up[c] = RowS16(row, 24 + 2 * c);
     }
     r.phase = u16(func_80058940(32768));
     r.scale = f32(RowS32(row, 20)) / 65536.0f;
     r.style = RowS16(row, 30);
-    func_8004E594(GameWord(&r.lights));
     return kRowSize;
 }
 
@@ -243,8 +249,8 @@ void func_800EA3B0(u32 object, u32) {
     Product(Scratch[0], Scratch[1], r.parts[0]);
     BeamFrame(r.tilt, Scratch[2]);
     Product(Scratch[2], r.parts[0], r.parts[1]);
-    const f32 ends[2][3] = {{-481.1019287109375f, -481.09710693359375f, 0.0f},
-                            {479.93853759765625f, 479.943359375f, 0.0f}};
+    // Each end: the beam point whose height it takes, and its own x.
+    const f32 ends[2][2] = {{-481.1019287109375f, -481.09710693359375f}, {479.93853759765625f, 479.943359375f}};
     for (int e = 0; e < 2; ++e) {
         const f32 y = HeightThrough(Scratch[2], ends[e][0]);
         func_80056A90(GameWord(Scratch[0]), ends[e][1], y, 0.5237529873847961f);
@@ -278,25 +284,14 @@ s32 func_800EA918(u32 rowWord) {
     u8* row = GamePtr<u8>(rowWord);
     if (!OnLayout(row) || D_80173C28 > 2) return kRowSize;
     D_801605B0 = func_800ABE68(kRotorModel);
-    const u32 w = func_800978BC(sizeof(RotorModel));
-    if (w == 0) return kRowSize;
-    if (D_80091FCC != 0) {
-        Negate32(row, 8);
-        Negate16(row, 2);
-        Negate16(row, 24);
-    }
-    RotorModel& r = As<RotorModel>(w);
-    GameObject& o = Object(r);
-    o.update = CodeWord(&func_800EAB20);
-    o.draw = CodeWord(&func_800EABCC);
-    o.cullRadius = kDrawRange;
-    for (int c = 0; c < 3; ++c) o.pos[c] = f32(RowS32(row, 8 + 4 * c));
+    RotorModel* made = Create<RotorModel>(row, true, CodeWord(&func_800EAB20), CodeWord(&func_800EABCC), 0);
+    if (made == nullptr) return kRowSize;
+    RotorModel& r = *made;
     const f32 d[3] = {f32(RowS16(row, 2)), f32(RowS16(row, 4)), f32(RowS16(row, 6))};
     const f32 u[3] = {f32(RowS16(row, 24)), f32(RowS16(row, 26)), f32(RowS16(row, 28))};
     Unit(d, r.dir);
     Unit(u, r.up);
     r.scale = f32(RowS32(row, 20)) / 65536.0f;
-    func_8004E594(GameWord(&r.lights));
     return kRowSize;
 }
 

@@ -72,6 +72,14 @@ void SetList(int n, const std::vector<s16>& entries) {
 
 u8* Row() { return GamePtr<u8>(TestWord(kRow)); }
 
+// Asset-set rows, written at kSets.
+struct AssetRow {
+    u16 kind;
+    s16 slot;
+    u32 id;
+};
+AssetRow* AssetRows() { return GamePtr<AssetRow>(TestWord(kSets)); }
+
 // A pod row of list `list` at (x, y, z).
 void WriteRow(s32 x, s32 y, s32 z, u8 list = 0, s16 lap = 0) {
     std::memset(Row(), 0, 40);
@@ -432,6 +440,15 @@ TEST_F(Pods, TheLowerRacerTakesThePodAndIsRefusedItForSixtyTicks) {
     EXPECT_EQ(Pod(pod).state, 2);
     EXPECT_EQ(Pod(pod).entry, 1);
     EXPECT_EQ(Pod(pod).palette, D_801747D0[104]);
+    // The refusal runs down while the pod is active, by the frame's ticks,
+    // and stops at 0.
+    Pod(pod).state = 3;
+    Pod(pod).refusal[1] = 3;
+    D_8017CC58 = 2;
+    Frames(1);
+    EXPECT_EQ(Pod(pod).refusal[1], 1);
+    Frames(1);
+    EXPECT_EQ(Pod(pod).refusal[1], 0);
 }
 
 TEST_F(Pods, InvisibilityIsRefusedToAWreckedRacer) {
@@ -598,6 +615,30 @@ TEST_F(Pods, TheAnimationCounters) {
     EXPECT_EQ(D_801605D4, 8);
 }
 
+TEST_F(Pods, TheIconIsTheFirstCodes) {
+    // A list that opens with a jump has no icon until its first code.
+    SetList(1, {7, -1});
+    SetList(0, {-3, 1});
+    WriteRow(0, 0, 0);
+    RouteAt(0, 0);
+    const u32 pod = Spawn();
+    EXPECT_EQ(Pod(pod).palette, 0u);
+    func_800EB410(pod, 0);
+    Frames(2);
+    EXPECT_EQ(Pod(pod).palette, D_801747D0[107]);
+    EXPECT_EQ(Pod(pod).image, D_801747D0[107] + 32);
+    // An icon slot outside the resource table: no icon, said once.
+    zp2test::LogCapture log;
+    D_8014D5B8[2 * 3] = 300;
+    D_8014D5B8[2 * 4] = -1;
+    for (s16 code : {3, 4}) {
+        SetList(0, {code, -1});
+        WriteRow(0, 0, 0);
+        EXPECT_EQ(Pod(Spawn()).palette, 0u) << code;
+    }
+    EXPECT_EQ(log.Text(), "[zp2] pickups: icon slot 300 of code 3 outside the table skipped\n");
+}
+
 // ---- the draw
 
 TEST_F(Pods, TheDraw) {
@@ -644,12 +685,7 @@ TEST_F(Pods, TheDraw) {
 // ---- asset sets
 
 TEST_F(Pods, AssetSetsFillTheSlotTables) {
-    struct R {
-        u16 kind;
-        s16 slot;
-        u32 id;
-    };
-    R* rows = GamePtr<R>(TestWord(kSets));
+    AssetRow* rows = AssetRows();
     rows[0] = {1, 27, 0x1004D};
     rows[1] = {0, 200, 0x10028};
     rows[2] = {2, 5, 0x10099};
@@ -670,12 +706,7 @@ TEST_F(Pods, AssetSetsFillTheSlotTables) {
 }
 
 TEST_F(Pods, AssetSlotsOutsideTheirTablesAreSkippedAndSaidOnce) {
-    struct R {
-        u16 kind;
-        s16 slot;
-        u32 id;
-    };
-    R* rows = GamePtr<R>(TestWord(kSets));
+    AssetRow* rows = AssetRows();
     rows[0] = {1, 128, 0x1004D};
     rows[1] = {0, -1, 0x10028};
     rows[2] = {0, 256, 0x10028};

@@ -90,7 +90,12 @@ protected:
     }
     static GameObject& Object(u32 w) { return *GamePtr<GameObject>(w); }
     static void Update(u32 w) { Code<void(u32, u32)>(Object(w).update)(w, 0); }
-    static void Draw(u32 w) { Code<void(u32, u32, s32)>(Object(w).draw)(GameWord(&D_80090EA0[0]), w, 0); }
+    // The commands the object's draw appends for view 0.
+    static std::vector<zp2test::DlCommand> Drawn(u32 w) {
+        const u32 start = D_80173CC0;
+        Code<void(u32, u32, s32)>(Object(w).draw)(GameWord(&D_80090EA0[0]), w, 0);
+        return zp2test::AppendedCommands(start);
+    }
 };
 
 // The light commands every model draws first, for light block `block`.
@@ -151,14 +156,13 @@ TEST_F(Models, TypeTwentyThreeDrawsItsLightsMatrixAndList) {
     TurningModel& t = *GamePtr<TurningModel>(w);
     Update(w);
     Update(w);
-    const u32 start = D_80173CC0;
-    Draw(w);
+    const auto drawn = Drawn(w);
     auto want = LightCommands(GameWord(&t.lights.set[0]));
     want.push_back({0xDA380003, TestWord(kMatrices)});
     want.push_back({0xDE000000, D_80093B08});
     want.push_back({0xDE000000, GameWord(D_8014CED8)});
     want.push_back({0xDE000000, TestWord(kModel) + 0x300});
-    EXPECT_EQ(zp2test::AppendedCommands(start), want);
+    EXPECT_EQ(drawn, want);
     EXPECT_EQ(D_8017C118, 1);
 }
 
@@ -187,8 +191,7 @@ TEST_F(Models, TypeTwentyFourWithStyleOneDrawsTheBeamAndEndsWithoutTheBase) {
         RockingModel& r = *GamePtr<RockingModel>(w);
         Update(w);
         Update(w);
-        const u32 start = D_80173CC0;
-        Draw(w);
+        const auto drawn = Drawn(w);
         auto want = LightCommands(GameWord(&r.lights.set[0]));
         want.push_back({0xDE000000, D_80093B08});
         want.push_back({0xDE000000, GameWord(D_8014CF00)});
@@ -197,7 +200,7 @@ TEST_F(Models, TypeTwentyFourWithStyleOneDrawsTheBeamAndEndsWithoutTheBase) {
             want.push_back({0xDA380003, TestWord(kMatrices) + 128u * u32(k - style)});
             want.push_back({0xDE000000, TestWord(kModel) + lists[k]});
         }
-        EXPECT_EQ(zp2test::AppendedCommands(start), want) << style;
+        EXPECT_EQ(drawn, want) << style;
         EXPECT_EQ(D_8017C118, 4 - style) << style;
     }
 }
@@ -209,15 +212,14 @@ TEST_F(Models, TheRotorDrawsItsBaseAndTheSpinningRotorOntoIt) {
     RotorModel& r = *GamePtr<RotorModel>(w);
     Update(w);
     EXPECT_EQ(Object(w).update, GameWord(reinterpret_cast<const void*>(&func_800EABC4)));
-    const u32 start = D_80173CC0;
-    Draw(w);
+    const auto drawn = Drawn(w);
     std::vector<zp2test::DlCommand> want = {{0xDE000000, D_80093B08}, {0xD9FFFFFF, 0x00020000}, {0xD7000002, 0x80008000}};
     for (const auto& c : LightCommands(GameWord(&r.lights.set[0]))) want.push_back(c);
     want.push_back({0xDA380003, TestWord(kMatrices)});
     want.push_back({0xDE000000, TestWord(kModel) + 0x100});
     want.push_back({0xDA380001, TestWord(kMatrices) + 128});
     want.push_back({0xDE000000, TestWord(kModel) + 0x200});
-    EXPECT_EQ(zp2test::AppendedCommands(start), want);
+    EXPECT_EQ(drawn, want);
 }
 
 }  // namespace
