@@ -15,6 +15,7 @@
 #include "game/track/track.h"
 #include "game/weapons/weapons.h"
 #include "tests/support/call_watch.h"
+#include "tests/support/dl_reader.h"
 #include "tests/support/game_core.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/object_list.h"
@@ -32,7 +33,11 @@ u32 gHitBlock = 0;
 std::vector<std::vector<f32>> gSweeps;
 }  // namespace
 
-extern "C" void func_8004EF78(u32, u32 tracker, s32) { *GamePtr<PositionTracker>(tracker) = PositionTracker{}; }
+extern "C" void func_8004EF78(u32 point, u32 tracker, s32 locate) {
+    const f32* p = GamePtr<f32>(point);
+    zp2test::RecordCall("func_8004EF78", zp2test::CallArgs(p[0], p[1], p[2], locate));
+    *GamePtr<PositionTracker>(tracker) = PositionTracker{};
+}
 extern "C" s32 func_800F1604(u32 tracker, u32, u32) {
     *GamePtr<PositionTracker>(tracker) = gTracker;
     return 0;
@@ -352,6 +357,10 @@ TEST_F(Pods, SettleDisablesFarPodsAndColoursByWhatLiesBelow) {
         EXPECT_EQ(D_801605D8[c.cell], pod) << c.name;
         EXPECT_EQ(Manager().first, pod) << c.name;
         EXPECT_EQ(Manager().count, 1) << c.name;
+        // A fresh tracker at the pod's row position, searched for.
+        const auto starts = WatchedCalls("func_8004EF78");
+        ASSERT_EQ(starts.size(), 1u) << c.name;
+        EXPECT_EQ(starts[0].args, zp2test::CallArgs(c.x, c.y, 0.0f, 1)) << c.name;
         // Swept from 400 above the road point down to it, then lifted 120.
         ASSERT_EQ(gSweeps.size(), 1u) << c.name;
         EXPECT_EQ(gSweeps[0], (std::vector<f32>{0, 200, 0, 0, -200, 0, 1})) << c.name;
@@ -679,6 +688,107 @@ TEST_F(Pods, TheDraw) {
         EXPECT_EQ(Object(pod).displayList, TestWord(kData));
         EXPECT_EQ(GamePtr<u32>(TestWord(kData))[0], 0xDF000000u);
         EXPECT_EQ(D_80178690, TestWord(kData) + 8);
+    }
+}
+
+TEST_F(Pods, TheIconFacesTheCameraFromAnySide) {
+    const u32 pod = ActivePod({3, -1});
+    D_8017C7F0 = TestWord(kMatrices);
+    D_8017C118 = 0;
+    D_80173CC0 = TestWord(kList);
+    D_801605C8 = 0x4000;  // no bob: the icon lies in the pod's plane
+    ViewRecord& v = D_80090EA0[0];
+    v.up[1] = 1.0f;
+    const f32 w[3] = {Object(pod).pos[0], Object(pod).pos[1], Object(pod).pos[2]};
+    const struct {
+        f32 x, y, z;
+    } kFrom[] = {{-600, 0, -800}, {800, 300, 600}, {0, 500, -1000}};
+    for (const auto& c : kFrom) {
+        D_80178690 = TestWord(kData);
+        v.pos[0] = w[0] + c.x;
+        v.pos[1] = w[1] + c.y;
+        v.pos[2] = w[2] + c.z;
+        func_800EB768(GameWord(&v), pod, 0);
+        const s16* vtx = GamePtr<s16>(TestWord(kData));
+        const f32 d[3] = {-c.x, -c.y, -c.z};
+        const f32 length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (int corner = 0; corner < 4; ++corner) {
+            const s16* p = vtx + 8 * corner;
+            const f32 along = (p[0] * d[0] + p[1] * d[1] + p[2] * d[2]) / length;
+            EXPECT_NEAR(along, 0.0f, 1.5f) << c.x << " " << c.z << " corner " << corner;
+        }
+        // Corner 0 is up and right of the middle as the camera sees it.
+        const s16* p0 = vtx;
+        const f32 upward = p0[0] * v.up[0] + p0[1] * v.up[1] + p0[2] * v.up[2];
+        EXPECT_GT(upward, 0.0f) << c.x << " " << c.z;
+    }
+}
+
+// The commands of a sub-list, up to its end.
+std::vector<zp2test::DlCommand> SubList(u32 at) {
+    std::vector<zp2test::DlCommand> out;
+    for (const u32* c = GamePtr<u32>(at); out.size() < 64; c += 2) {
+        out.push_back({c[0], c[1]});
+        if (c[0] == 0xDF000000u) break;
+    }
+    return out;
+}
+
+TEST_F(Pods, TheDrawsListsOfAnActiveAndAnAppearingPod) {
+    const u32 pod = ActivePod({3, -1});
+    D_8017C7F0 = TestWord(kMatrices);
+    D_8017C118 = 0;
+    D_801605D0 = 0x123;
+    D_801605D4 = 0x2456;
+    ViewRecord& v = D_80090EA0[0];
+    v.up[1] = 1.0f;
+    v.pos[2] = -1000.0f;
+    v.pos[1] = Object(pod).pos[1];
+    using C = zp2test::DlCommand;
+    const PickupPod& p = Pod(pod);
+    const u32 shell = D_801747D0[30], overlay = D_801747D0[31], flash = D_801747D0[32];
+    for (s16 state : {3, 2}) {
+        Pod(pod).state = state;
+        Pod(pod).flash = 100;
+        Pod(pod).size = 0.5f;
+        D_80178690 = TestWord(kData);
+        D_80173CC0 = TestWord(kList);
+        D_8017C118 = 0;
+        const u32 start = D_80173CC0;
+        func_800EB768(GameWord(&v), pod, 0);
+        const u32 m = TestWord(kMatrices), data = TestWord(kData);
+        std::vector<C> main = {{0xDA380003, m}, {0xDE000000, D_80093B08}, {0xDE000000, GameWord(D_8014CF58)}};
+        if (state == 3) main.push_back({0xE200001C, 0xC8113078});
+        const std::vector<C> icon = {
+            {0xFD100000, p.palette}, {0xE8000000, 0}, {0xF5000100, 0x07000000}, {0xE6000000, 0},
+            {0xF0000000, 0x0703C000}, {0xE7000000, 0}, {0xFD100000, p.image}, {0xF5100000, 0x07000000},
+            {0xE6000000, 0}, {0xF3000000, 0x073FF200}, {0xE7000000, 0}, {0xF5000800, 0},
+            {0xF2000000, 0x000FC0FC}, {0xFA000000, 0xFFFFFF00 | 127}, {0xD7000002, 0x80008000},
+            {0x01004008, data}, {0x06000204, 0x00000406}, {0xE7000000, 0}};
+        main.insert(main.end(), icon.begin(), icon.end());
+        EXPECT_EQ(zp2test::AppendedCommands(start), main) << state;
+        const u32 rgb = u32(p.colour[0]) << 24 | u32(p.colour[1]) << 16 | u32(p.colour[2]) << 8;
+        std::vector<C> sub = {{0xDA380003, m}, {0xDE000000, D_80093B08}, {0xDE000000, GameWord(D_8014CF88)},
+                              {0xFD900000, shell}, {0xF5900000, 0x07018060}, {0xE6000000, 0},
+                              {0xF3000000, 0x073FF200}, {0xE7000000, 0}, {0xF5800800, 0x00018060},
+                              {0xF2000000, 0x000FC0FC}, {0xFD900000, overlay}, {0xF5900100, 0x07018060},
+                              {0xE6000000, 0}, {0xF3000000, 0x073FF200}, {0xE7000000, 0},
+                              {0xF5800900, 0x01018060}, {0xF2000000, 0x010FC0FC},
+                              {0xF2000000 | 0x123 << 12 | 0x456, 0x0107C07C}, {0xD7000002, 0x80008000},
+                              {0xE7000000, 0}, {0xFA000000, rgb | 32}, {0x01008010, data + 64},
+                              {0x06000204, 0x00000406}, {0xE7000000, 0}, {0xFA000000, rgb | 40},
+                              {0x06080A0C, 0x00080C0E}};
+        if (state != 3) {
+            const std::vector<C> lit = {{0xE7000000, 0}, {0xFD900000, flash}, {0xF5900000, 0x07018060},
+                                        {0xE6000000, 0}, {0xF3000000, 0x073FF200}, {0xE7000000, 0},
+                                        {0xF5800800, 0x00018060}, {0xF2000000, 0x000FC0FC},
+                                        {0xFCFFB3FF, 0xFFFDFE38}, {0xFA000000, 0xFFFFFF00 | 50},
+                                        {0x06080A0C, 0x00080C0E}};
+            sub.insert(sub.end(), lit.begin(), lit.end());
+        }
+        sub.push_back({0xDF000000, 0});
+        EXPECT_EQ(Object(pod).displayList, data + 192);
+        EXPECT_EQ(SubList(data + 192), sub) << state;
     }
 }
 
