@@ -205,11 +205,53 @@ TEST_F(Models, TypeTwentyFourWithStyleOneDrawsTheBeamAndEndsWithoutTheBase) {
     }
 }
 
+// p as a row vector through m.
+std::vector<f32> Through(const f32* m, f32 x, f32 y, f32 z) {
+    return {x * m[0] + y * m[4] + z * m[8] + m[12], x * m[1] + y * m[5] + z * m[9] + m[13],
+            x * m[2] + y * m[6] + z * m[10] + m[14]};
+}
+
+void ExpectNear(const f32* got, const std::vector<f32>& want, const char* what) {
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 0.01f) << what << " " << c;
+}
+
+TEST_F(Models, TheBeamRocksAboutItsPivotAndTheEndsRideOnIt) {
+    WriteRow();
+    Put32(20, 0x20000);  // scale 2
+    const u32 w = Spawn(func_800EA170);
+    RockingModel& r = *GamePtr<RockingModel>(w);
+    Update(w);
+    EXPECT_EQ(r.lights.set[0].ambient[0], 128) << "the first update lit it from the route";
+    EXPECT_EQ(r.lights.set[1].ambient[0], 128);
+    r.phase = u16(-512);
+    Update(w);  // phase 0: level
+    EXPECT_EQ(r.tilt, 0.0f);
+    const f32* base = r.parts[0];
+    // Level, the beam is the base moved to the pivot, the ends 196.49 above it.
+    ExpectNear(&r.parts[1][12], Through(base, 0.004807999823242426f, 463.9420166015625f, 0.5173810124397278f), "beam");
+    const f32 y = 463.9420166015625f + 196.488037109375f;
+    ExpectNear(&r.parts[2][12], Through(base, -481.09710693359375f, y, 0.5237529873847961f), "left end");
+    ExpectNear(&r.parts[3][12], Through(base, 479.943359375f, y, 0.5237529873847961f), "right end");
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(r.parts[2][i], base[i], 1e-5f) << "the ends do not tilt " << i;
+    // Tilted by t, the ends (961 apart, 196.5 above the pivot) move apart in
+    // height by 961 sin t and both drop by 196.5 (1 - cos t), at scale 2.
+    r.phase = 0x3E00;
+    Update(w);
+    const f32 t = r.tilt * f32(M_PI) / 180.0f;
+    const f32 left = Through(r.parts[2], 0, 0, 0)[1] - Through(base, 0, y, 0)[1];
+    const f32 right = Through(r.parts[3], 0, 0, 0)[1] - Through(base, 0, y, 0)[1];
+    EXPECT_NEAR(std::fabs(left - right), 2.0f * 961.04f * std::sin(t), 2.0f);
+    EXPECT_NEAR(left + right, 2.0f * 2.0f * 196.488f * (std::cos(t) - 1.0f), 1.0f);
+}
+
 TEST_F(Models, TheRotorDrawsItsBaseAndTheSpinningRotorOntoIt) {
     WriteRow();
     Put32(32, 1);
     const u32 w = Spawn(func_800EA170);
     RotorModel& r = *GamePtr<RotorModel>(w);
+    EXPECT_EQ(r.dir[2], 1.0f);
+    EXPECT_EQ(r.up[1], 1.0f);
+    EXPECT_EQ(r.scale, 1.0f);
     Update(w);
     EXPECT_EQ(Object(w).update, GameWord(reinterpret_cast<const void*>(&func_800EABC4)));
     const auto drawn = Drawn(w);
