@@ -1,7 +1,8 @@
 # Track and world: the track load and its command-stream compiler, the data
 # preparation with its limits, the route and its position trackers, the view
 # records with their fog, the sky and view background, the moving blocks and
-# the collision queries.
+# the collision queries, the asset sets, the weapon pods and the lit track
+# models of types 23 and 24.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/track_load.cpp
   ${CMAKE_CURRENT_LIST_DIR}/track_stream.cpp
@@ -16,4 +17,7 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/collision_rays.cpp
   ${CMAKE_CURRENT_LIST_DIR}/standings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lights.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vertex_lights.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/vertex_lights.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/asset_sets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pickups.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/track_models.cpp)

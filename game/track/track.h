@@ -191,6 +191,116 @@ struct LightGridSpan {
 };
 static_assert(sizeof(LightGridSpan) == 8 && offsetof(LightGridSpan, highest) == 6);
 
+// A weapon pod of the level objects. Its first 36 bytes are its GameObject
+// (game/race/race.h).
+struct PickupPod {
+    u8 object[36];
+    u32 block;  // block data the settle sweep hit (the position is in its frame), 0 none
+    u32 palette;  // the icon's 16 RGBA16 colours
+    u32 image;  // palette + 32: 64 x 64, 4 bits a texel
+    u32 next;  // of the manager
+    u32 nextInCell;
+    u8 pad56[4];
+    f32 size;  // size and fade, 0 to 1
+    s32 timer;  // arena, ticks
+    s32 progress;  // lap progress; its cell (progress >> 11) & 31
+    s16 state;  // 0 waiting, 1 changing, 2 appearing, 3 active, 4 taken, 5 vanishing, 6 used up
+    s16 countdown;  // ticks
+    u32 list;  // pickup list: s16 codes 0 to 30, -1 again, -2 the end, -3 n list n
+    s16 flash;  // 255 to 0
+    s16 fromLap;  // offered once the leader reaches it
+    u8 pad84[2];
+    s16 returnDelay;  // arena
+    s16 stayTime;
+    s16 timed;
+    s16 refusal[8];  // ticks, per racer number
+    s16 slot;  // in the manager
+    u8 pad110;
+    u8 entry;  // current entry of the list; 255 before the first
+    u8 colour[3];  // the shell's
+    u8 pad115;
+};
+static_assert(sizeof(PickupPod) == 116);
+static_assert(offsetof(PickupPod, block) == 36 && offsetof(PickupPod, palette) == 40);
+static_assert(offsetof(PickupPod, image) == 44 && offsetof(PickupPod, next) == 48);
+static_assert(offsetof(PickupPod, nextInCell) == 52 && offsetof(PickupPod, size) == 60);
+static_assert(offsetof(PickupPod, timer) == 64 && offsetof(PickupPod, progress) == 68);
+static_assert(offsetof(PickupPod, state) == 72 && offsetof(PickupPod, countdown) == 74);
+static_assert(offsetof(PickupPod, list) == 76 && offsetof(PickupPod, flash) == 80);
+static_assert(offsetof(PickupPod, fromLap) == 82 && offsetof(PickupPod, returnDelay) == 86);
+static_assert(offsetof(PickupPod, stayTime) == 88 && offsetof(PickupPod, timed) == 90);
+static_assert(offsetof(PickupPod, refusal) == 92 && offsetof(PickupPod, slot) == 108);
+static_assert(offsetof(PickupPod, entry) == 111 && offsetof(PickupPod, colour) == 112);
+
+// The pods' owner (D_801605BC): the 48 registered pods and this frame's
+// touches. Its first 36 bytes are its GameObject.
+constexpr s32 kPickupSlots = 48;
+struct PickupManager {
+    u8 object[36];
+    u32 first;  // pod
+    s32 count;
+    s32 touches;  // this frame
+    s32 touched[kPickupSlots];
+    u32 racers[kPickupSlots];  // bit n: racer number n touched the slot
+};
+static_assert(sizeof(PickupManager) == 432);
+static_assert(offsetof(PickupManager, first) == 36 && offsetof(PickupManager, count) == 40);
+static_assert(offsetof(PickupManager, touches) == 44 && offsetof(PickupManager, touched) == 48);
+static_assert(offsetof(PickupManager, racers) == 240);
+
+// Lit track models of the level objects, each a GameObject (the first 36
+// bytes) with its LightBlock: type 23 turning about its axis.
+struct TurningModel {
+    u8 object[36];
+    u8 pad36[4];
+    LightBlock lights;
+    f32 matrix[16];  // rebuilt while visible
+    f32 axis[3];
+    f32 up[3];  // the route's vector under it after the first update
+    f32 scale[3];
+    f32 turn;  // degrees
+    f32 turnPerTick;
+    s32 list;  // display list of model slot 27
+};
+static_assert(sizeof(TurningModel) == 416);
+static_assert(offsetof(TurningModel, lights) == 40 && offsetof(TurningModel, matrix) == 304);
+static_assert(offsetof(TurningModel, axis) == 368 && offsetof(TurningModel, up) == 380);
+static_assert(offsetof(TurningModel, scale) == 392 && offsetof(TurningModel, turn) == 404);
+static_assert(offsetof(TurningModel, turnPerTick) == 408 && offsetof(TurningModel, list) == 412);
+
+// Type 24: a base, a rocking beam and its two ends.
+struct RockingModel {
+    u8 object[36];
+    u8 pad36[4];
+    LightBlock lights;
+    f32 parts[4][16];  // base, beam, left end, right end
+    f32 tilt;  // degrees
+    f32 scale;
+    s16 dir[3];
+    s16 up[3];
+    u16 phase;
+    s16 style;  // 1 no base
+};
+static_assert(sizeof(RockingModel) == 584);
+static_assert(offsetof(RockingModel, lights) == 40 && offsetof(RockingModel, parts) == 304);
+static_assert(offsetof(RockingModel, tilt) == 560 && offsetof(RockingModel, scale) == 564);
+static_assert(offsetof(RockingModel, dir) == 568 && offsetof(RockingModel, up) == 574);
+static_assert(offsetof(RockingModel, phase) == 580 && offsetof(RockingModel, style) == 582);
+
+// Type 24's other form: a base with a spinning rotor.
+struct RotorModel {
+    u8 object[36];
+    u8 pad36[4];
+    LightBlock lights;
+    f32 dir[3];
+    f32 up[3];
+    f32 scale;
+    u8 pad332[4];
+};
+static_assert(sizeof(RotorModel) == 336);
+static_assert(offsetof(RotorModel, dir) == 304 && offsetof(RotorModel, up) == 316);
+static_assert(offsetof(RotorModel, scale) == 328);
+
 extern "C" {
 // An object's light state to defaults; a vector to (0, -0.7, 0).
 void func_8004E594(u32 lightState);
@@ -270,6 +380,14 @@ void func_80146CFC();
 void func_800EC7E8();
 void func_800A87EC();
 s32 func_800EB0E8(u32 row, s32 zero, s32 mode);
+// The pods: settle (the first update), register with and leave the manager,
+// the segment test against a sphere, the manager's frame, the draw.
+void func_800EB410(u32 pod, u32 previous);
+void func_800ED140(u32 pod);
+void func_800ED1C0(u32 pod);
+s32 func_800ED2CC(u32 centre, u32 start, u32 move, f32 radius);
+void func_800EC8A4(u32 manager);
+void func_800EB768(u32 viewRecord, u32 pod, s32 parity);
 s32 func_800EFCC8(u32 row);
 s32 func_800A6C8C(u32 row, s32 sun, u32 parent, s32 index);
 s32 func_800A89C8(u32 row);
@@ -280,6 +398,18 @@ s32 func_8012F650(u32 row);
 s32 func_801329C0(u32 row);
 s32 func_800E9BB8(u32 row);
 s32 func_800EA170(u32 row);
+// The lit track models' first updates, updates and draws: type 23, type 24,
+// and type 24's rotor form (its spawner the last).
+void func_800E9D94(u32 object, u32 previous);
+void func_800E9E38(u32 object, u32 previous);
+void func_800E9F00(u32 viewRecord, u32 object, s32 parity);
+void func_800EA30C(u32 object, u32 previous);
+void func_800EA3B0(u32 object, u32 previous);
+void func_800EA5E8(u32 viewRecord, u32 object, s32 parity);
+s32 func_800EA918(u32 row);
+void func_800EAB20(u32 object, u32 previous);
+void func_800EABC4(u32 object, u32 previous);
+void func_800EABCC(u32 viewRecord, u32 object, s32 parity);
 s32 func_80146A4C(u32 row);
 
 // Per step: animated scenery, pickup touch, object light reset, standings,

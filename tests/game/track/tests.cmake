@@ -82,3 +82,20 @@ zp2_game_test(game_track_lights_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lights_te
 zp2_game_test(game_track_vertex_lights_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/vertex_lights_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/track/vertex_lights.cpp ${CMAKE_SOURCE_DIR}/game/track/lights.cpp
        ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp)
+# Weapon pods through the real object list, lists in the game data's list
+# span, the route and the sweep stood in for; the asset sets they load.
+zp2_game_test(game_track_pickups_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pickups_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/pickups.cpp ${CMAKE_SOURCE_DIR}/game/track/asset_sets.cpp
+       ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP func_80079F28 func_8007B768)
+# The lit track models of types 23 and 24 through the real object list,
+# maths and lighting; the route and the model loads stood in for.
+zp2_game_test(game_track_models_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/track_models_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/track_models.cpp ${CMAKE_SOURCE_DIR}/game/track/lights.cpp
+       ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+       ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP func_8007B768)
