@@ -261,6 +261,31 @@ TEST(BikeLoader, AStopIsSeenBeforeTheNextLoad) {
     });
 }
 
+TEST(BikeLoader, OneAssetAPassWithShipsAndArenaVehiclesToo) {
+    OnGame([] {
+        ChildChecks check;
+        struct Case {
+            const char* name;
+            s32 mode;
+            u32 cheat;
+            const char* first;
+        };
+        const Case kCases[] = {{"arena vehicles", 5, 0, "vehicle 0"}, {"ships", 0, 0x400, "model 14"}};
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            Fresh();
+            RS().mode = c.mode;
+            D_80092B8C = c.cheat;
+            sStopAtLoad = 1;
+            Send(0);
+            LoaderDone();
+            CHILD_CHECK(check, Loads() == (std::vector<std::string>{c.first}));
+            Send(1);
+        }
+        return check.Failures();
+    });
+}
+
 TEST(BikeLoader, ShipsAndTheSecondVehicleSet) {
     OnGame([] {
         ChildChecks check;
@@ -841,6 +866,55 @@ TEST(BikePanel, RatingIconsShowWithTheInformationView) {
             CHILD_CHECK_EQ(check, images[i].args[1], func_800639B0(D_800E466C[3]));
             for (s32 k = 0; k < 3; ++k) CHILD_CHECK_EQ(check, s32(images[i].args[2 + k]), want[i][k]);
         }
+        LoaderDone();
+        Send(1);
+        return check.Failures();
+    });
+}
+
+TEST(BikePanel, ThePageOverlaysSlotZerosNamePlate) {
+    struct Case {
+        const char* name;
+        s32 choice;
+        f32 p3;
+        size_t images;
+        s32 image;
+        bool secondBank;
+    };
+    // A = 255 x (3t - 2) x (1 - |p3 - 1.5| x 2/3): full at p3 = 1.5, none at 0.
+    const Case kCases[] = {{"a bike's plate", 7, 1.5f, 1, 7, false},
+                           {"a second-thirteen plate", 13 + 4, 1.5f, 1, 4, true},
+                           {"turned away", 7, 0.0f, 0, 0, false}};
+    OnGame([&] {
+        ChildChecks check;
+        Send(0);
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            zp2test::ClearWatchedCalls();
+            BikeSelectPlayer& p = Slot(0);
+            p.nameFade = 0;
+            p.informationFade = 255;
+            p.plateAlpha = 255;
+            p.plateChoice = c.choice;
+            p.place[3] = c.p3;
+            Send(4);
+            const auto images = WatchedCalls("func_80074E6C");
+            CHILD_CHECK_EQ(check, images.size(), c.images);
+            if (images.size() != 1) continue;
+            CHILD_CHECK_EQ(check, images[0].args[1], func_800639B0(D_800E466C[c.secondBank ? 5 : 4]));
+            CHILD_CHECK_EQ(check, s32(images[0].args[2]), c.image);
+            CHILD_CHECK(check, images[0].args[3] == (178 + 90) * 4 && images[0].args[4] == (107 - 61) * 4);
+            CHILD_CHECK_EQ(check, images[0].args[5], 0xAAAA);
+        }
+        check.Case("no plate bank");
+        zp2test::ClearWatchedCalls();
+        const u16 bank = D_800E466C[4];
+        D_800E466C[4] = 0;
+        Slot(0).plateChoice = 7;
+        Slot(0).place[3] = 1.5f;
+        Send(4);
+        CHILD_CHECK(check, WatchedCalls("func_80074E6C").empty());
+        D_800E466C[4] = bank;
         LoaderDone();
         Send(1);
         return check.Failures();
