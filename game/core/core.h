@@ -200,10 +200,21 @@ static_assert(offsetof(ProfileRecord, w88) == 88);
 // One player's slot of the bike selection (120 bytes).
 struct BikeSelectPlayer {
     u32 profile;  // the slot's ProfileRecord; 0 while the slot has not joined
-    u8 rest[116];
+    s32 ready;
+    s32 leaving;  // dropped out, the panel shrinking away
+    s32 information;  // the ratings shown up close
+    f32 place[10];  // the panel's placement p0 to p9
+    f32 target[10];
+    s32 lastAction;  // front-end frame
+    s32 nameFade, readyFade, informationFade;  // a0, a1, a2: 0 to 255
+    s32 plateChoice;  // whose name plate shows
+    s32 plateAlpha;
 };
 static_assert(sizeof(BikeSelectPlayer) == 120);
-static_assert(offsetof(BikeSelectPlayer, profile) == 0);
+static_assert(offsetof(BikeSelectPlayer, profile) == 0 && offsetof(BikeSelectPlayer, information) == 12);
+static_assert(offsetof(BikeSelectPlayer, place) == 16 && offsetof(BikeSelectPlayer, target) == 56);
+static_assert(offsetof(BikeSelectPlayer, lastAction) == 96 && offsetof(BikeSelectPlayer, informationFade) == 108);
+static_assert(offsetof(BikeSelectPlayer, plateChoice) == 112 && offsetof(BikeSelectPlayer, plateAlpha) == 116);
 
 
 // A racer's state word.

@@ -184,6 +184,15 @@ void func_800BE498(s32 value);
 void func_800BE5A0();
 void func_800BE8DC();
 void func_800BEBCC(u32 instance, s32 script);
+// The bike selection page: its handler, a slot joined, the layout applied
+// (slot -1: none grows anew), the model loader's entry, the rating bars into
+// the page's texture block, one rating strip of 256 texels.
+s32 func_800BA608(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+void func_800B7564(s32 slot, s32 snap);
+void func_800B7308(s32 slot, s32 snap);
+void func_800BA414(u32 argument);
+void func_800BA184(u32 page);
+void func_800B9C88(u32 buffer, s32 rating, s32 choice, s32 a2);
 // Requests a page (back: a step backwards; page 0 leaves the front end); a
 // game mode started from a page; a page's help text, laid in the text block
 // the page has begun.

@@ -43,3 +43,11 @@ zp2_game_test(game_frontend_title_test
   GAME ${_fe}/title.cpp ${_fe}/title_sounds.cpp ${_fe}/loader_thread.cpp ${_fe_core}
   WRAP zp2_convert_dma zp2_convert_asset func_80062F4C func_8006216C func_80063B0C func_80063730 func_80063878
        func_8007BD08 func_8007C848)
+
+# The bike selection page, its rating bars and strips and its model loader on
+# a real game thread: models, riders, page changes and sounds are fakes.
+zp2_game_test(game_frontend_bike_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bike_test.cpp
+  GAME ${_fe}/bike_select.cpp ${_fe}/bike_preview.cpp ${_fe}/bike_loader.cpp ${_fe}/loader_thread.cpp
+       ${_fe}/carousel.cpp ${_fe_core}
+  WRAP zp2_convert_dma zp2_convert_asset func_80063B0C)
