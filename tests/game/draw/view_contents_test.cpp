@@ -14,6 +14,7 @@
 #include "game/race/race.h"
 #include "game/track/track.h"
 #include "port/ultra/mtx.h"
+#include "tests/game/draw/sky_fakes.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/dl_trace.h"
 #include "tests/support/game_core.h"
@@ -27,12 +28,6 @@ int sNoLod = 0;
 ArenaBody sBodies[4];
 }  // namespace
 
-ZP2_FAKE(void, func_800AAEFC,
-         (s32 band, s32 alpha, u32 viewport, u32 view, s32 red, s32 green, s32 blue, s32 whiteness, s32 flag, f32 fov),
-         (band, alpha, viewport, view, red, green, blue, whiteness, flag, fov))
-ZP2_FAKE(void, func_800AAFD0,
-         (s32 layer, s32 alpha, u32 view, s32 red, s32 green, s32 blue, s32 whiteness, s32 flag, f32 fov),
-         (layer, alpha, view, red, green, blue, whiteness, flag, fov))
 ZP2_FAKE(void, func_80069A60,
          (u32 racer, u32 view, s32 fade, u32 lights, s32 level, s32 player, f32 scroll, f32 selector),
          (racer, view, fade, lights, level, player, scroll, selector))

@@ -15,6 +15,7 @@
 #include "game/draw/draw.h"
 #include "game/draw/view_parts.h"
 #include "game/track/track.h"
+#include "tests/game/draw/sky_fakes.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/dl_trace.h"
 #include "tests/support/game_core.h"
@@ -25,12 +26,6 @@ u32 sLook = 0;
 std::vector<u32> sPieceSlots;
 }  // namespace
 
-ZP2_FAKE(void, func_800AAEFC,
-         (s32 band, s32 alpha, u32 viewport, u32 view, s32 red, s32 green, s32 blue, s32 whiteness, s32 flag, f32 fov),
-         (band, alpha, viewport, view, red, green, blue, whiteness, flag, fov))
-ZP2_FAKE(void, func_800AAFD0,
-         (s32 layer, s32 alpha, u32 view, s32 red, s32 green, s32 blue, s32 whiteness, s32 flag, f32 fov),
-         (layer, alpha, view, red, green, blue, whiteness, flag, fov))
 ZP2_WATCH(void, zp2_mtx_tag, (const void* m, uint32_t key), (m, key))
 ZP2_WATCH(void, func_8007B118, (void* m, uint16_t* norm, float fovy, float aspect, float n, float f, float scale),
           (m, norm, fovy, aspect, n, f, scale))
