@@ -260,6 +260,7 @@ TEST_F(Vehicles, SpecialVehicleLevelThreeIsItsSinglePart) {
     for (s32 level : {0, 3}) {
         SetUp();
         func_8006AE78(GameWord(&sBody), GameWord(&view()), 0, lights_, level, 0);
+        EXPECT_EQ(D_8017C118, 3) << "three part slots whatever the level";
         const std::vector<u32> want =
             level == 3 ? std::vector<u32>{parts_[6]} : std::vector<u32>{parts_[0], parts_[1], parts_[2]};
         EXPECT_EQ(Calls(), want);

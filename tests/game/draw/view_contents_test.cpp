@@ -273,12 +273,39 @@ TEST_F(ViewContents, TranslucentPiecesFollowTheOpaqueOnes) {
         const auto pieces = WatchedCalls("func_8013AB6C");
         ASSERT_EQ(pieces.size(), 1u);
         EXPECT_EQ(pieces[0].args[1], GameWord(&sPieces[2]));
-        bool seen = false;
-        for (const auto& c : Commands())
-            if (c.w0 == 0xE200001C && c.w1 == (hiRes ? 0xC8104A50u : 0xC81049D8u)) seen = true;
-        EXPECT_TRUE(seen) << "the translucent render mode with fog, hi-res " << hiRes;
+        // The translucent pass: its render mode with fog, dithering off round its pieces.
+        const auto cmds = Commands();
+        size_t at = 0;
+        while (at < cmds.size() && !(cmds[at].w0 == 0xE200001C && cmds[at].w1 == (hiRes ? 0xC8104A50u : 0xC81049D8u)))
+            ++at;
+        ASSERT_LT(at + 6, cmds.size()) << "hi-res " << hiRes;
+        EXPECT_EQ(cmds[at + 1].w0, 0xE3001A01u);
+        EXPECT_EQ(cmds[at + 1].w1, 0x30u) << "alpha dither off";
+        EXPECT_EQ(cmds[at + 2].w0, 0xE3001801u);
+        EXPECT_EQ(cmds[at + 2].w1, 0xC0u) << "colour dither off";
+        EXPECT_EQ(cmds[at + 4].w1, pieces[0].args[0]) << "the piece's slot";
+        EXPECT_EQ(cmds[at + 6].w0, 0xE3001801u);
+        EXPECT_EQ(cmds[at + 6].w1, 0x40u) << "Bayer dither again";
     }
     D_801786B8 = 0;
+}
+
+TEST_F(ViewContents, FogWordWithoutTheNoFogCase) {
+    struct Case {
+        s32 fog;
+        u32 word;
+    };
+    // 1,080 made the console divide by zero; it takes the word of d = 0.
+    for (const Case& c : {Case{990, 0x64009D00}, Case{1000, 0x64009D00}, Case{1080, 0x64009D00}, Case{0, 0x0776F98A}}) {
+        SetUp();
+        view().w180 = c.fog;
+        func_8006C128(0, 1.0f, 60.0f);
+        const auto cmds = Commands();
+        ASSERT_GE(cmds.size(), 3u);
+        EXPECT_EQ(cmds[1].w0, 0xDB080000u) << c.fog;
+        EXPECT_EQ(cmds[1].w1, c.word) << c.fog;
+        EXPECT_EQ(cmds[2].w0, 0xF8000000u) << "no sync, the fog colour next";
+    }
 }
 
 TEST_F(ViewContents, GlareOnlyWithStrength) {
