@@ -510,7 +510,7 @@ struct ViewRecord {
     f32 lookAt[3];
     f32 up[3];
     f32 camVel[3];  // the chase camera's spring
-    u8 pad48[128];  // view matrix per frame parity
+    u32 viewMatrix[2][16];  // look-at x perspective, N64 fixed point, per frame parity
     s32 farDistance;
     s32 w180;  // fog value
     s32 w184;
@@ -554,6 +554,7 @@ static_assert(offsetof(ViewRecord, pos) == 0);
 static_assert(offsetof(ViewRecord, lookAt) == 12);
 static_assert(offsetof(ViewRecord, up) == 24);
 static_assert(offsetof(ViewRecord, camVel) == 36);
+static_assert(offsetof(ViewRecord, viewMatrix) == 48);
 static_assert(offsetof(ViewRecord, farDistance) == 176);
 static_assert(offsetof(ViewRecord, w180) == 180);
 static_assert(offsetof(ViewRecord, w184) == 184);

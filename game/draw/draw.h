@@ -91,19 +91,27 @@ static_assert(offsetof(SceneInstance, channelCount) == 16 && offsetof(SceneInsta
 // A racer's vehicle model record (game data). Only the fields read so far.
 struct VehicleModel {
     u32 kind;  // 0 a bike with a rider (drawn skinned); else part 0's list, a vehicle without one
-    u8 pad4[24];
+    u32 parts[2];  // parts 1 and 2 at full detail
+    u32 reduced[3];  // parts 0 (may be 0), 1 and 2 at reduced detail
+    u32 single;  // a one-part list of the lowest detail (special vehicles)
     u32 shell[3];  // impact shell mesh per detail level; 0 none
-    u8 pad40[12];
+    u32 specialPalette;  // a special vehicle's animated texture palette; 0 none
+    u32 palette;  // a bike's (0 none); a special vehicle's texture frames
+    u32 frames;  // a bike's animated texture frames, 256 bytes apart
     f32 frontPoint[3];  // contact points in model space
     f32 rearPoint[3];
     f32 frontRadius;  // sweep radii of the two points
     f32 rearRadius;
     f32 pipes[2][3];  // exhaust pipes: along the side, up, backwards along the aim
-    u8 pad108[76];
+    u8 pad108[12];
+    f32 pivot[3];  // part 1's pivot in part 0's frame
+    u8 pad132[52];
 };
 static_assert(sizeof(VehicleModel) == 184);
-static_assert(offsetof(VehicleModel, pipes) == 84);
-static_assert(offsetof(VehicleModel, shell) == 28);
+static_assert(offsetof(VehicleModel, parts) == 4 && offsetof(VehicleModel, reduced) == 12);
+static_assert(offsetof(VehicleModel, single) == 24 && offsetof(VehicleModel, shell) == 28);
+static_assert(offsetof(VehicleModel, specialPalette) == 40 && offsetof(VehicleModel, frames) == 48);
+static_assert(offsetof(VehicleModel, pipes) == 84 && offsetof(VehicleModel, pivot) == 120);
 static_assert(offsetof(VehicleModel, frontPoint) == 52 && offsetof(VehicleModel, rearPoint) == 64);
 static_assert(offsetof(VehicleModel, frontRadius) == 76 && offsetof(VehicleModel, rearRadius) == 80);
 
@@ -415,6 +423,16 @@ void func_800701C8();
 // scale and field of view come from the split layout.
 void func_80067DB4(s32 view, f32 scale, f32 fov);
 void func_8006C128(s32 view, f32 scale, f32 fov);
+// The glare the glow pass asks of the view being drawn; a view's translucent
+// track pieces; the other players' name tags over it.
+void func_80067D90(s32 red, s32 green, s32 blue, s32 strength);
+void func_80068D2C(s32 view, f32 scale);
+void func_800676DC(s32 view);
+// A racer's bike (fade 0 opaque to 255 gone; its light block of this parity;
+// level 0 to 3), a special vehicle from its record, the viewer's own shell.
+void func_80069A60(u32 racer, u32 view, s32 fade, u32 lights, s32 level, s32 player, f32 scroll, f32 selector);
+void func_8006AE78(u32 record, u32 view, s32 fade, u32 lights, s32 level, s32 player);
+void func_800693BC(u32 racer, u32 view);
 // The black lines between split views: top and bottom halves, left and
 // right, quarters, three quarters, a left half beside two quarters, a top
 // half over two quarters.

@@ -19,4 +19,7 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/hud_panels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_render.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hud_overlays.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/race_messages.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/race_messages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/view_setup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/view_contents.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vehicles.cpp)

@@ -250,6 +250,10 @@ extern "C" {
 void func_80097040();
 void func_80097430();
 void func_800974CC(s32 view, s32 parity);
+// In a view: the drones, the ghost, the start gantry and lights.
+void func_8013F3BC(u32 view);
+void func_800AD77C(u32 view);
+void func_8013595C(u32 view);
 // Create (listed unless D_800B2A20 is set; 0 without room), remove the
 // object being updated, add the views that can see an object.
 u32 func_800978BC(s32 size);

@@ -366,6 +366,9 @@ void func_800AA3C8(u32 texture, s32 alpha, u32 viewport, u32 view, s32 red, s32 
                    s32 flag, f32 fov);
 void func_800A9EE8(u32 viewport, s32 red, s32 green, s32 blue, s32 flag);
 void func_800AAFD0(s32 layer, s32 alpha, u32 view, s32 red, s32 green, s32 blue, s32 whiteness, s32 flag, f32 fov);
+// In a view: the animated scenery, the light glows.
+void func_800A69B4(u32 view);
+void func_800A84D4(s32 view);
 // The band's angle of (y, x) in radians, arc tangent, and the polynomials
 // c0 z^n + ... + cn and z^n + c0 z^(n-1) + ... + c(n-1) over game doubles at c.
 f64 func_800AC088(f64 y, f64 x);

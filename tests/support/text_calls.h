@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "tests/support/call_watch.h"
@@ -20,6 +21,7 @@ namespace zp2test {
 
 struct TextCall {
     uint32_t format;
+    std::string text;  // the format's commands, as 8-bit text
     std::vector<uint32_t> args;
 };
 
@@ -32,6 +34,26 @@ inline std::vector<TextCall>& TextCalls() {
     return calls;
 }
 inline void SetTextArguments(uint32_t format, int count) { TextArgumentCounts()[format] = count; }
+// For a format the test cannot name by address (a constant of the code under
+// test): by its commands.
+inline std::map<std::string, int>& TextArgumentCountsByText() {
+    static std::map<std::string, int> counts;
+    return counts;
+}
+inline void SetTextArguments(const std::string& commands, int count) { TextArgumentCountsByText()[commands] = count; }
+inline std::string FormatText(uint32_t format) {
+    std::string s;
+    const char* p = reinterpret_cast<const char*>(uintptr_t(format));
+    for (int i = 0; p != nullptr && i < 64 && p[i] != 0; ++i) s += p[i];
+    return s;
+}
+inline int TextArgumentCount(uint32_t format, const std::string& text) {
+    auto& byAddress = TextArgumentCounts();
+    if (auto it = byAddress.find(format); it != byAddress.end()) return it->second;
+    auto& byText = TextArgumentCountsByText();
+    auto it = byText.find(text);
+    return it != byText.end() ? it->second : 0;
+}
 
 }  // namespace zp2test
 
@@ -40,8 +62,8 @@ inline void SetTextArguments(uint32_t format, int count) { TextArgumentCounts()[
     extern "C" int32_t __wrap_func_80066574(uint32_t, uint32_t format, ...) {       \
         va_list a;                                                                  \
         va_start(a, format);                                                        \
-        ::zp2test::TextCall call{format, {}};                                       \
-        const int n = ::zp2test::TextArgumentCounts()[format];                      \
+        ::zp2test::TextCall call{format, ::zp2test::FormatText(format), {}};        \
+        const int n = ::zp2test::TextArgumentCount(format, call.text);              \
         for (int i = 0; i < n; ++i) call.args.push_back(va_arg(a, uint32_t));      \
         va_end(a);                                                                  \
         ::zp2test::TextCalls().push_back(call);                                     \

@@ -77,3 +77,16 @@ zp2_game_test(game_race_messages_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/race_mes
   GAME ${CMAKE_SOURCE_DIR}/game/draw/race_messages.cpp ${CMAKE_SOURCE_DIR}/game/draw/strings.cpp
   ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   WRAP func_80066574)
+# A race view's set-up, contents and vehicles over fakes of the sky, the
+# track-piece transform, the other subsystems' draws and the skinned model.
+zp2_game_test(game_view_setup_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/view_setup_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/view_setup.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  WRAP zp2_look_bits zp2_mtx_tag func_8007B118)
+zp2_game_test(game_view_contents_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/view_contents_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/view_contents.cpp ${CMAKE_SOURCE_DIR}/game/draw/view_setup.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  WRAP zp2_no_lod func_80066574)
+zp2_game_test(game_vehicles_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/vehicles_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/vehicles.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
