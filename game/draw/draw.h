@@ -50,17 +50,103 @@ struct QuadTexture {
 static_assert(sizeof(QuadTexture) == 16);
 static_assert(offsetof(QuadTexture, palette) == 8 && offsetof(QuadTexture, texelSize) == 10);
 static_assert(offsetof(QuadTexture, vertex) == 12);
-// A scene player's instance; the fields read outside the player.
+// A scripted scene (a loaded resource in host order): this header, then one
+// SceneChannelHeader per channel. Offsets in it count from its first byte.
+struct SceneScript {
+    u32 unknown0, unknown4;
+    u32 channelCount;
+    u32 frameCount;
+};
+static_assert(sizeof(SceneScript) == 16);
+static_assert(offsetof(SceneScript, channelCount) == 8 && offsetof(SceneScript, frameCount) == 12);
+
+struct SceneChannelHeader {
+    u16 element;
+    u16 keyCount;  // below 2: a static channel
+    u32 segments, curves, keys;  // offsets into the script
+    u8 params[4];
+};
+static_assert(sizeof(SceneChannelHeader) == 20);
+static_assert(offsetof(SceneChannelHeader, segments) == 4 && offsetof(SceneChannelHeader, keys) == 12);
+static_assert(offsetof(SceneChannelHeader, params) == 16);
+
+// One stretch of a channel's timeline; the record after it is its end state.
+struct SceneSegment {
+    u16 firstFrame;
+    u16 flags;  // bit 0 visible
+    u16 scale;  // 1/4096
+    u16 stateKind;
+    u16 trigger;
+    s16 roll;  // 1/64 degree
+};
+static_assert(sizeof(SceneSegment) == 12);
+static_assert(offsetof(SceneSegment, scale) == 4 && offsetof(SceneSegment, trigger) == 8);
+static_assert(offsetof(SceneSegment, roll) == 10);
+
+// One frame of an animated channel; the three parameters are 1/65536.
+struct SceneKey {
+    u16 segment;  // also the curve
+    u16 segmentPos;
+    u16 positionT;
+    u16 directionT;
+};
+static_assert(sizeof(SceneKey) == 8);
+
+// Two cubic Bezier curves, coordinates in 1/256.
+struct SceneCurve {
+    s32 position[4][3];
+    s32 direction[4][3];
+};
+static_assert(sizeof(SceneCurve) == 96);
+static_assert(offsetof(SceneCurve, direction) == 48);
+
+struct SceneChannel {
+    s32 active;
+    s16 element;  // -1 empty
+    u16 keyCount;
+    u16 idle;
+    u8 params[4];
+    s32 visible;
+    f32 scale;
+    f32 pos[3];
+    f32 dir[3];
+    f32 up[3];
+    f32 roll;  // degrees
+    f32 prevPos[3];
+    u32 segments, curves, keys;  // addresses; keys 0 for a static channel
+    u32 object;  // a wrapped game object
+    s32 objectFrame;  // race frame it has been updated to
+    s32 stateKind;
+    s32 animClock;  // 1/256 frame
+};
+static_assert(sizeof(SceneChannel) == 104);
+static_assert(offsetof(SceneChannel, element) == 4 && offsetof(SceneChannel, idle) == 8);
+static_assert(offsetof(SceneChannel, params) == 10 && offsetof(SceneChannel, visible) == 16);
+static_assert(offsetof(SceneChannel, scale) == 20 && offsetof(SceneChannel, pos) == 24);
+static_assert(offsetof(SceneChannel, dir) == 36 && offsetof(SceneChannel, up) == 48);
+static_assert(offsetof(SceneChannel, roll) == 60 && offsetof(SceneChannel, prevPos) == 64);
+static_assert(offsetof(SceneChannel, segments) == 76 && offsetof(SceneChannel, keys) == 84);
+static_assert(offsetof(SceneChannel, object) == 88 && offsetof(SceneChannel, objectFrame) == 92);
+static_assert(offsetof(SceneChannel, stateKind) == 96 && offsetof(SceneChannel, animClock) == 100);
+
+constexpr s32 kSceneChannels = 24;
+
+// A scene player's instance as its drawers allocate it: the player's part,
+// then the draw pass's two light records (LightSet layout, one per parity).
 struct SceneInstance {
     u32 script;
     s32 frame;
-    u8 pad8[4];
+    f32 fraction;  // 0 <= f < 1 towards the next frame
     s32 frameCount;
-    u8 pad16[2744];
+    s32 channelCount;
+    SceneChannel channels[kSceneChannels];
+    u8 pad2516[4];
+    u8 lights[2][120];
 };
 static_assert(sizeof(SceneInstance) == 2760);
-static_assert(offsetof(SceneInstance, frame) == 4);
-static_assert(offsetof(SceneInstance, frameCount) == 12);
+static_assert(offsetof(SceneInstance, frame) == 4 && offsetof(SceneInstance, fraction) == 8);
+static_assert(offsetof(SceneInstance, frameCount) == 12 && offsetof(SceneInstance, channels) == 20);
+static_assert(offsetof(SceneInstance, lights) == 2520);
 
 // A racer's vehicle model record (game data). Only the fields read so far.
 struct VehicleModel {
@@ -349,6 +435,44 @@ void func_8009E318(u32 instance, s32 frame, s32 restart);
 void func_8009E3E4(u32 instance, f32 frames);
 void func_8009EDA8(u32 instance);
 void func_8009EEFC(u32 instance);
+// Its inner steps on one channel (address words): the position between two
+// frames' keys, and the orientation, scale and roll (target: the channel it
+// aims at, or 0).
+void func_8009E140(u32 channel, s32 frameA, s32 frameB, f32 fraction);
+void func_8009E5C0(u32 channel, u32 target, s32 frameA, s32 frameB, f32 fraction);
+
+// The scene's geometry on float triples: one coordinate of a cubic Bezier
+// (its four values 3 floats apart), a curve's point at t, n samples; the two
+// inner control points of a smooth segment from cur to next (prev or after
+// null: on the segment's end) and the segment sampled; length, normalise
+// (short vectors become (0, 0, 1)), cross product; the up vector of a
+// direction from a reference (0 when they are parallel); an unused 0.
+f32 func_8009F07C(f32 t, const f32* values);
+void func_8009F11C(f32 t, const f32* points, f32* out);
+void func_8009F184(const f32* points, s32 n, f32* out);
+void func_8009F20C(const f32* prev, const f32* cur, const f32* next, f32 weight, f32 tension, f32* out);
+void func_8009F3DC(const f32* cur, const f32* next, const f32* after, f32 weight, f32 tension, f32* out);
+void func_8009F4B4(const f32* prev, const f32* cur, const f32* next, const f32* after, f32 weight, f32 tension,
+                   s32 n, f32* out);
+f32 func_8009EF78(const f32* v);
+void func_8009EFA0(f32* v);
+void func_8009F020(const f32* a, const f32* b, f32* x, f32* y, f32* z);
+s32 func_8009DB60(f32* out, const f32* reference, const f32* direction);
+s32 func_8009DC4C();
+
+// Scene elements: set-up when a channel is taken, the frame step (plays the
+// trigger), release (nothing), a rider state's animation (a table index, or
+// a record's address as a negative number); the scene sounds' upkeep at a
+// volume factor and their stop; one debug line; the draw pass over the
+// visible channels (list: their addresses, by element number).
+void func_800A0F84(s32 element, u32 channel, s32 isNew);
+void func_800A11EC(s32 element, u32 channel, s32 kind, s32 trigger);
+void func_800A1028(s32 element, u32 channel, s32 flag);
+s32 func_800A1030(s32 kind);
+void func_800A109C(f32 volume);
+void func_800A1194();
+void func_8009FE80(s32 value, s32 row);
+void func_800A6064(u32 instance, u32 list, s32 count);
 
 // Text, the rest: the font's cost of a glyph set, a string's width; spacing
 // (signed byte), line height, a no-op of the transition thread's set-up;
@@ -386,6 +510,8 @@ void func_800701C8();
 // Scenes and models: scene assets by kind, the rider animation table, skinned
 // rider model n (0 to 12).
 void func_8009F528(s32 kind);
+// The reserved front-end resources of a set loaded into their slots.
+void func_8009FC8C();
 void func_800AE1C8();
 void func_800AE368(s32 n);
 // An animation's frame count and its further count (a negative n is the
@@ -407,6 +533,8 @@ s32 func_800AEDFC(u32 racer);
 s32 func_8009B928(u32 row);
 s32 func_8009C9D0(u32 row);
 void func_8009D9B0();
+// The shared flame animator, made into D_800B2D68.
+void func_8009C360();
 
 // Race set-up: the HUD palettes, the race message text (game mode 14).
 void func_80102850();

@@ -16,4 +16,8 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/hud_primitives.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hud_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hud_gauges.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/hud_panels.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/hud_panels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scene_player.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scene_curves.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scene_elements.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scene_assets.cpp)
