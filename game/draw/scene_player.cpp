@@ -227,7 +227,8 @@ void func_8009E098(u32 script, u32 instance) {
 
 void func_8009E3E4(u32 instance, f32 dt) {
     SceneInstance& in = Instance(instance);
-    if (u32(in.frame) >= u32(in.frameCount) - 1) return;
+    // Nothing bound (a cleared instance) has no frames to move through.
+    if (in.frameCount == 0 || u32(in.frame) >= u32(in.frameCount) - 1) return;
     in.fraction += dt;
     if (in.fraction >= 1.0f) {
         in.fraction = 0.0f;

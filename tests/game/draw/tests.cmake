@@ -65,3 +65,11 @@ zp2_game_test(game_hud_indicators_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/hud_ind
   ${CMAKE_SOURCE_DIR}/game/draw/sprite_batch.cpp
   ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
   WRAP func_801029D4 func_80103D14 func_80103ED8 func_801040DC)
+# The scene player and its elements; the element entry points and the draw
+# pass watched for the player.
+set(ZP2_SCENE_GAME scene_player scene_curves scene_elements)
+list(TRANSFORM ZP2_SCENE_GAME PREPEND ${CMAKE_SOURCE_DIR}/game/draw/)
+list(TRANSFORM ZP2_SCENE_GAME APPEND .cpp)
+list(APPEND ZP2_SCENE_GAME ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp)
+zp2_game_test(game_scene_player_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_player_test.cpp GAME ${ZP2_SCENE_GAME}
+  WRAP func_800A0F84 func_800A11EC func_800A1028 func_800A6064)
