@@ -73,3 +73,5 @@ list(TRANSFORM ZP2_SCENE_GAME APPEND .cpp)
 list(APPEND ZP2_SCENE_GAME ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp)
 zp2_game_test(game_scene_player_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_player_test.cpp GAME ${ZP2_SCENE_GAME}
   WRAP func_800A0F84 func_800A11EC func_800A1028 func_800A6064)
+zp2_game_test(game_scene_elements_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_elements_test.cpp
+  GAME ${ZP2_SCENE_GAME} WRAP func_8005CCE0 func_8005CD90 func_8005CE14)
