@@ -75,3 +75,5 @@ zp2_game_test(game_scene_player_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_pla
   WRAP func_800A0F84 func_800A11EC func_800A1028 func_800A6064)
 zp2_game_test(game_scene_elements_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_elements_test.cpp
   GAME ${ZP2_SCENE_GAME} WRAP func_8005CCE0 func_8005CD90 func_8005CE14)
+zp2_game_test(game_scene_assets_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_assets_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/scene_assets.cpp)
