@@ -56,8 +56,6 @@ void PositionNow(const SceneChannel& ch, s32 frameA, s32 frameB, f32 fraction, f
     Blend(a, b, fraction, out);
 }
 
-s32 LastFrame(const SceneInstance& in) { return s32(u32(in.frameCount) - 1); }
-
 s32 NextFrame(const SceneInstance& in) {
     const u32 next = u32(in.frame) + 1, last = u32(in.frameCount) - 1;
     return s32(next < last ? next : last);
@@ -232,7 +230,7 @@ void func_8009E3E4(u32 instance, f32 dt) {
     in.fraction += dt;
     if (in.fraction >= 1.0f) {
         in.fraction = 0.0f;
-        in.frame += 1;
+        in.frame = s32(u32(in.frame) + 1);
     }
     StepChannels(in);
 }
@@ -245,8 +243,9 @@ void func_8009E318(u32 instance, s32 frame, s32 restart) {
         return;
     }
     if (in.script == 0) return;
-    const s32 last = LastFrame(in);
-    const s32 target = frame < 0 ? 0 : (frame < last ? frame : last);
+    // Frames compare unsigned, as the advance's end test does.
+    const u32 last = u32(in.frameCount) - 1, want = frame < 0 ? 0 : u32(frame);
+    const u32 target = want < last ? want : last;
     if (target == 0) {
         // The console set frame -1 here, which no advance moves on from.
         in.frame = 0;
@@ -254,7 +253,7 @@ void func_8009E318(u32 instance, s32 frame, s32 restart) {
         StepChannels(in);
         return;
     }
-    in.frame = target - 1;
+    in.frame = s32(target - 1);
     in.fraction = 0.0f;
     func_8009E3E4(instance, 1.0f);
 }
