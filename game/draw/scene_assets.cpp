@@ -6,6 +6,7 @@
 #include "game/core/address.h"
 #include "game/core/core.h"
 #include "game/draw/draw.h"
+#include "game/draw/scene_objects.h"
 #include "game/frontend/frontend.h"
 #include "game/race/race.h"
 #include "game/track/track.h"
@@ -61,11 +62,6 @@ u32 LoadNow(s32 entry) {
     return func_80063A3C(u32(entry), block) != 0 ? block : 0;
 }
 
-void RunUpdate(u32 object) {
-    const u32 update = GamePtr<GameObject>(object)->update;
-    if (update != 0) GamePtr<void(u32, u32)>(update)(object, 0);
-}
-
 // The shared flame animator and one of each wrapped object, made once so
 // that their textures and resources are in place before a scene needs them.
 void RaceWorldExtras(s32 kind) {
@@ -79,7 +75,7 @@ void RaceWorldExtras(s32 kind) {
     D_8018D628 = D_800B2D68;
     D_8018D62C = s32(D_80091E74);
     if (D_8018D628 != 0)
-        for (int i = 0; i < 60; ++i) RunUpdate(D_8018D628);
+        for (int i = 0; i < 60; ++i) SceneObjectUpdate(D_8018D628);
     for (int i = 0; i < 4; ++i) func_8009B928(GameWord(&D_80096880));
     alignas(4) u8 plume[32] = {3, 7};
     const s16 up = 1;

@@ -3,6 +3,7 @@
 // animation clocks, and the sounds scene triggers play.
 #include "game/core/address.h"
 #include "game/draw/draw.h"
+#include "game/draw/scene_objects.h"
 #include "game/race/race.h"
 #include "game/sound/sound.h"
 #include "game/track/track.h"
@@ -14,12 +15,6 @@ constexpr s32 kFull = 0x10000;
 constexpr s32 kCentre = 64;
 
 SceneChannel& Channel(u32 word) { return *GamePtr<SceneChannel>(word); }
-
-// Stored code words are native functions below 4 GB.
-void RunUpdate(u32 object) {
-    const u32 update = GamePtr<GameObject>(object)->update;
-    if (update != 0) GamePtr<void(u32, u32)>(update)(object, 0);
-}
 
 u32 Play(s32 sound, s32 volume, f32 pitch = 1.0f) { return func_8005CCE0(sound, volume, kCentre, 0, pitch); }
 
@@ -86,7 +81,7 @@ void Wrap(SceneChannel& ch, s32 (*spawner)(u32), u32 row, s32 behind, s32 update
     ch.object = D_800B2A28;
     ch.objectFrame = s32(D_80091E74) - behind;
     if (ch.object == 0) return;
-    for (s32 i = 0; i < updates; ++i) RunUpdate(ch.object);
+    for (s32 i = 0; i < updates; ++i) SceneObjectUpdate(ch.object);
 }
 
 s32 Glow(u32 row) { return func_800A6C8C(row, 1, 0, 0); }
