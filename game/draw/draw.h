@@ -148,6 +148,106 @@ static_assert(offsetof(SceneInstance, frame) == 4 && offsetof(SceneInstance, fra
 static_assert(offsetof(SceneInstance, frameCount) == 12 && offsetof(SceneInstance, channels) == 20);
 static_assert(offsetof(SceneInstance, lights) == 2520);
 
+// The flame and smoke objects (a GameObject header, then their own).
+struct FlameBillboard {
+    u32 update, draw, next;
+    f32 pos[3];
+    u32 displayList;
+    u16 flags, viewMask;
+    f32 cullRadius;
+    u8 pad36[4];
+    f32 size[3];
+    f32 up[3];
+    u32 colourTexture, intensityTexture;
+    u8 colour[3];
+    u8 pad75;
+};
+static_assert(sizeof(FlameBillboard) == 76);
+static_assert(offsetof(FlameBillboard, size) == 40 && offsetof(FlameBillboard, up) == 52);
+static_assert(offsetof(FlameBillboard, colourTexture) == 64 && offsetof(FlameBillboard, colour) == 72);
+
+// One running flame: eight heat sources feeding 49 rows of heat, turned into
+// a 32 x 48 colour texture and its intensity texture.
+struct FlameTextureSet {
+    struct Source {
+        s16 position;  // column 0..31
+        u8 halfWidth, intensity;
+    } sources[8];
+    u32 clearedFlags, heatFlags;  // 49 words each
+    u32 palette;  // 50 16-bit colours, by heat
+    u32 colourTexture;  // 3,072 bytes, RGBA16
+    u32 heat;  // 49 rows of 32 bytes; row 48 the source row
+    u32 intensityTexture;  // 768 bytes, I4
+    u32 word56, word60;
+    s32 kind;
+};
+static_assert(sizeof(FlameTextureSet) == 68);
+static_assert(offsetof(FlameTextureSet, clearedFlags) == 32 && offsetof(FlameTextureSet, palette) == 40);
+static_assert(offsetof(FlameTextureSet, heat) == 48 && offsetof(FlameTextureSet, kind) == 64);
+
+struct FlameAnimator {
+    u32 update, draw, next;
+    f32 pos[3];
+    u32 displayList;
+    u16 flags, viewMask;
+    f32 cullRadius;
+    FlameTextureSet sets[4];
+    s32 count;
+    s32 parity;  // of the last rebuild
+};
+static_assert(sizeof(FlameAnimator) == 316);
+static_assert(offsetof(FlameAnimator, sets) == 36 && offsetof(FlameAnimator, count) == 308);
+
+struct SmokePuff {
+    f32 pos[3];  // from the plume
+    u8 colour[3];
+    u8 pad15;
+    u16 angle;
+    s16 spin;
+    u16 size;  // 1/32,768 of the plume scale
+    u16 timer;
+    u8 state;  // 0 waiting, 1 fading in, 2 rising, 3 fading out
+    u8 alpha;
+    s16 mix;  // colour 1 to 2, 1/4096
+};
+static_assert(sizeof(SmokePuff) == 28);
+static_assert(offsetof(SmokePuff, angle) == 16 && offsetof(SmokePuff, state) == 24);
+static_assert(offsetof(SmokePuff, mix) == 26);
+
+struct SmokePlume {
+    u32 update, draw, next;
+    f32 pos[3];
+    u32 displayList;
+    u16 flags, viewMask;
+    f32 cullRadius;
+    SmokePuff puffs[8];
+    u8 pad260[4];
+    f32 scale[3];
+    f32 velocity[3];
+    f32 facing[3];  // scene plumes
+    u8 colour1[4], colour2[4];
+    f32 windFactor;
+    u16 scroll[2];
+    s32 stamp;
+};
+static_assert(sizeof(SmokePlume) == 320);
+static_assert(offsetof(SmokePlume, puffs) == 36 && offsetof(SmokePlume, scale) == 264);
+static_assert(offsetof(SmokePlume, velocity) == 276 && offsetof(SmokePlume, facing) == 288);
+static_assert(offsetof(SmokePlume, colour1) == 300 && offsetof(SmokePlume, windFactor) == 308);
+static_assert(offsetof(SmokePlume, scroll) == 312 && offsetof(SmokePlume, stamp) == 316);
+
+struct WindObject {
+    u32 update, draw, next;
+    f32 pos[3];
+    u32 displayList;
+    u16 flags, viewMask;
+    f32 cullRadius;
+    f32 target[3];
+    s32 countdown;
+};
+static_assert(sizeof(WindObject) == 52);
+static_assert(offsetof(WindObject, target) == 36 && offsetof(WindObject, countdown) == 48);
+
 // A racer's vehicle model record (game data). Only the fields read so far.
 struct VehicleModel {
     u32 kind;  // 0 a bike with a rider (drawn skinned); else part 0's list, a vehicle without one
@@ -528,13 +628,29 @@ void func_800B08A0(u32 skeleton, u32 pose, u32 base);
 // A racer's rider animation for one logic frame; answers the wrap count.
 s32 func_800AEDFC(u32 racer);
 
-// Level objects of the scenery: the flame billboard and smoke ribbon rows
-// (each answers its row's length), the sway object the ribbons lean by.
+// Level objects of the scenery: the flame billboard and smoke plume rows
+// (each answers its row's length), the wind object the plumes drift by.
 s32 func_8009B928(u32 row);
 s32 func_8009C9D0(u32 row);
 void func_8009D9B0();
-// The shared flame animator, made into D_800B2D68.
+// The shared flame animator, made into D_800B2D68; a flame kind's texture
+// set (made with the animator when there is none; 0 when the heap is full
+// and no set exists).
 void func_8009C360();
+u32 func_8009C790(s32 kind);
+// Their object functions: updates (object, predecessor), draws (view
+// record, object, frame parity); one set's texture rebuild; the wind's
+// approach of a value towards its target.
+void func_8009BAB8(u32 object, u32 previous);
+void func_8009BB48(u32 object, u32 previous);
+void func_8009BB50(u32 view, u32 object, s32 parity);
+void func_8009C424(u32 object, u32 previous);
+void func_8009C71C(u32 view, u32 object, s32 parity);
+void func_8009C054(u32 set);
+void func_8009CC90(u32 object, u32 previous);
+void func_8009D044(u32 view, u32 object, s32 parity);
+void func_8009DA38(u32 object, u32 previous);
+f32 func_8009D93C(f32 current, f32 target, f32 step);
 
 // Race set-up: the HUD palettes, the race message text (game mode 14).
 void func_80102850();

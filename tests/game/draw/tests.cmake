@@ -77,3 +77,9 @@ zp2_game_test(game_scene_elements_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_e
   GAME ${ZP2_SCENE_GAME} WRAP func_8005CCE0 func_8005CD90 func_8005CE14)
 zp2_game_test(game_scene_assets_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_assets_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/draw/scene_assets.cpp)
+# Flames, smoke and wind over fake object and heap blocks; the random
+# generator scripted and the draws' float matrices watched.
+zp2_game_test(game_flames_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/flames_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/flames.cpp ${CMAKE_SOURCE_DIR}/game/draw/smoke_wind.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP func_80058940 func_80056C2C)
