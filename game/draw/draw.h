@@ -258,9 +258,11 @@ struct VehicleModel {
     f32 rearPoint[3];
     f32 frontRadius;  // sweep radii of the two points
     f32 rearRadius;
-    u8 pad84[100];
+    f32 exhaust[2][3];  // the two exhaust points, P and Q
+    u8 pad108[76];
 };
 static_assert(sizeof(VehicleModel) == 184);
+static_assert(offsetof(VehicleModel, exhaust) == 84);
 static_assert(offsetof(VehicleModel, shell) == 28);
 static_assert(offsetof(VehicleModel, frontPoint) == 52 && offsetof(VehicleModel, rearPoint) == 64);
 static_assert(offsetof(VehicleModel, frontRadius) == 76 && offsetof(VehicleModel, rearRadius) == 80);
@@ -573,6 +575,17 @@ void func_800A109C(f32 volume);
 void func_800A1194();
 void func_8009FE80(s32 value, s32 row);
 void func_800A6064(u32 instance, u32 list, s32 count);
+// The wrapped level objects' draws (67; 68 and 72; 69; 70; 71) and the screen
+// tint (73), with the channel; one glow sprite at offsets (a side, b up, c
+// along) from a channel; the exhaust flames (42).
+void func_8009FFEC(u32 channel);
+void func_800A01CC(u32 channel);
+void func_800A0B50(u32 channel);
+void func_800A0E2C(u32 channel);
+void func_800A08C8(u32 channel);
+void func_800A05BC(u32 channel);
+void func_800A2764(f32 a, f32 b, f32 c, f32 size, u32 channel, s32 red, s32 green, s32 blue, s32 alpha);
+void func_800A5888(u32 channel);
 
 // Text, the rest: the font's cost of a glyph set, a string's width; spacing
 // (signed byte), line height, a no-op of the transition thread's set-up;

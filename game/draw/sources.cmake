@@ -22,4 +22,6 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/scene_elements.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scene_assets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flames.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/smoke_wind.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/smoke_wind.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scene_wrapped.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scene_exhaust.cpp)

@@ -83,3 +83,6 @@ zp2_game_test(game_flames_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/flames_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/draw/flames.cpp ${CMAKE_SOURCE_DIR}/game/draw/smoke_wind.cpp
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   WRAP func_80058940 func_80056C2C)
+zp2_game_test(game_scene_wrapped_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_wrapped_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/scene_wrapped.cpp ${CMAKE_SOURCE_DIR}/game/draw/scene_exhaust.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
