@@ -27,7 +27,7 @@ struct FrontResource {
 };
 // The sets of kinds 20 and 23; then resource 88 (every set), 95 and 94 (21, 23).
 const FrontResource kMain[] = {
-    {75, &D_8018D68C, &D_8018D6B4}, {73, &D_8018D690, &D_8018D6B8}, {74, &D_8018D694, &D_8018D6BC},
+    {75, &D_8018D68C, &D_8018D6B4}, {72, &D_8018D690, &D_8018D6B8}, {74, &D_8018D694, &D_8018D6BC},
     {73, &D_8018D698, &D_8018D6C0}, {1, &D_8018D69C, &D_8018D6C8},  {89, &D_8018D6A0, &D_8018D6D0},
     {91, &D_8018D6A4, &D_8018D6D4},
 };

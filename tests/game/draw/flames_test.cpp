@@ -388,6 +388,18 @@ TEST(FlameFire, TheSourceRowRisesCoolsAndIsRebuiltOncePerParity) {
         func_8009C71C(0, object, 1);
         CHILD_CHECK(check, texel(47, 16) != 0x8F0F);
         CHILD_CHECK_EQ(check, intensity[0], 0xFF);
+
+        // Sources piled on one column cap its heat at 48.
+        check.Case("capped");
+        for (auto& s : set.sources) {
+            s.position = 16;
+            s.halfWidth = 15;
+            s.intensity = 15;
+        }
+        func_8009C424(object, 0);
+        CHILD_CHECK_EQ(check, at(48, 16), 48);
+        CHILD_CHECK_EQ(check, at(48, 12), 48);
+        CHILD_CHECK_EQ(check, flags[48], 48);
         return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -429,6 +441,24 @@ TEST(SmokePuffs, WaitFadeInRiseFadeOutAndStartAgain) {
         }
         CHILD_CHECK_EQ(check, p.scroll[0], 700 & 0x3FFF);
         CHILD_CHECK_EQ(check, p.scroll[1], 1400 & 0x3FFF);
+
+        // A puff fading in spins at 100 + random 0..99, turned round when a second random says so.
+        for (s32 turn : {1, 0}) {
+            check.Case(turn ? "spin turned" : "spin kept");
+            Reset();
+            func_8009C9D0(Plume().Place(0x40));
+            const u32 fresh = D_800B2A28;
+            SmokePuff& last = GamePtr<SmokePlume>(fresh)->puffs[7];
+            for (int i = 0; i < 87; ++i) func_8009CC90(fresh, 0);
+            const u16 angle = last.angle;
+            sRandom = {37, turn};
+            func_8009CC90(fresh, 0);
+            CHILD_CHECK_EQ(check, last.state, 1);
+            CHILD_CHECK_EQ(check, last.spin, turn ? -137 : 137);
+            CHILD_CHECK_EQ(check, last.angle, u16(angle - last.spin));
+            CHILD_CHECK_EQ(check, GamePtr<SmokePlume>(fresh)->puffs[6].spin, 200);
+        }
+        check.Case("puffs");
 
         // The tick count repeats the step: three single ticks equal one update of three.
         Reset();
