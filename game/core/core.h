@@ -719,16 +719,6 @@ struct ResourceHandle {
 static_assert(sizeof(ResourceHandle) == 8);
 static_assert(offsetof(ResourceHandle, size) == 4);
 
-// The N64's 16-byte vertex in host order, as game drawing writes it and
-// as the game data keeps its static quads.
-struct F3DVertex {
-    s16 pos[3];
-    u16 flag;
-    s16 tex[2];  // 1/32 texel
-    u8 colour[4];
-};
-static_assert(sizeof(F3DVertex) == 16 && offsetof(F3DVertex, tex) == 8 && offsetof(F3DVertex, colour) == 12);
-
 // Level-object rows the scenes keep in their data, 32 and 40 bytes: byte 0
 // the row type, byte 1 the layout mask, the rest by type (filled by layout).
 struct LevelRow32 {

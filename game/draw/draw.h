@@ -148,6 +148,16 @@ static_assert(offsetof(SceneInstance, frame) == 4 && offsetof(SceneInstance, fra
 static_assert(offsetof(SceneInstance, frameCount) == 12 && offsetof(SceneInstance, channels) == 20);
 static_assert(offsetof(SceneInstance, lights) == 2520);
 
+// The N64's 16-byte vertex as game drawing writes it (host order; the load
+// turns the game data's code vertices so too).
+struct F3DVertex {
+    s16 pos[3];
+    u16 flag;
+    s16 tex[2];  // 1/32 texel
+    u8 colour[4];
+};
+static_assert(sizeof(F3DVertex) == 16 && offsetof(F3DVertex, tex) == 8 && offsetof(F3DVertex, colour) == 12);
+
 // The flame and smoke objects (a GameObject header, then their own).
 struct FlameBillboard {
     u32 update, draw, next;
