@@ -31,6 +31,7 @@
 #include "tests/support/lz_encoders.h"
 #include "tests/support/ogg_files.h"
 #include "tests/support/pak_image_shape.h"
+#include "tests/support/scene_script.h"
 #include "tests/support/pack_files.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/track_block.h"
@@ -457,6 +458,32 @@ void LevelRowSeeds() {
     Bytes answers(27, 0);
     for (uint32_t t = 0; t < 27; ++t) answers[t] = uint8_t(t % 3 == 0 ? 8 : t % 3 == 1 ? 0xF0 : 40);
     put("answers", answers, rows({0, 6, 9, 21, 24}, 16));
+}
+
+// Scene scripts from the test kit's builder: static and keyed channels, a
+// camera with its target, triggers, rolls and invisible stretches.
+void SceneScriptSeeds() {
+    using namespace zp2test;
+    SceneScriptSpec still;
+    still.frameCount = 4;
+    still.channels = {StillChannel(1, {0, 0, 0}, {0, 0, 1}), StillChannel(2, {10, 0, 0}, {1, 0, 0}),
+                      StillChannel(13, {1, 2, 3}, {0, 1, 0})};
+    Put("fuzz_scene_script", "still", BuildSceneScript(still));
+    SceneScriptSpec moving;
+    moving.frameCount = 30;
+    for (uint16_t e : {1, 2, 24, 35, 3}) {
+        SceneChannelSpec c = MovingChannel(e, {0, 0, float(e)}, {30, float(e), 0}, 30);
+        c.segments = {{0, 1, 4096, 2, 6, 170 * 64}, {10, 0, 8192, 5, 7, -170 * 64}, {20, 1, 2048, 0, 9, 0}};
+        c.curves.push_back(c.curves[0]);
+        c.curves.push_back(c.curves[0]);
+        for (uint32_t f = 0; f < 30; ++f) c.keys[f].segment = uint16_t(f / 10 < 2 ? f / 10 : 1);
+        moving.channels.push_back(c);
+    }
+    Put("fuzz_scene_script", "moving", BuildSceneScript(moving));
+    SceneScriptSpec crowded;
+    crowded.frameCount = 3;
+    for (uint16_t e = 0; e < 30; ++e) crowded.channels.push_back(StillChannel(uint16_t(e % 7), {float(e), 0, 0}, {0, 0, 1}));
+    Put("fuzz_scene_script", "crowded", BuildSceneScript(crowded));
 }
 
 // Archive assets: the asset number, then the file.
@@ -924,6 +951,7 @@ int main(int argc, char** argv) {
     RecordingSeeds();
     PackSeeds();
     LevelRowSeeds();
+    SceneScriptSeeds();
     PcVersionSeeds();
     OggSeeds();
     FrontEndSeeds();

@@ -731,6 +731,16 @@ struct ResourceHandle {
 static_assert(sizeof(ResourceHandle) == 8);
 static_assert(offsetof(ResourceHandle, size) == 4);
 
+// Level-object rows the scenes keep in their data, 32 and 40 bytes: byte 0
+// the row type, byte 1 the layout mask, the rest by type (filled by layout).
+struct LevelRow32 {
+    u8 bytes[32];
+};
+struct LevelRow40 {
+    u8 bytes[40];
+};
+static_assert(sizeof(LevelRow32) == 32 && sizeof(LevelRow40) == 40);
+
 // One packed file of the resource archive; tag "COPY", "LZSS" or "LHUF".
 struct ArchiveEntry {
     u32 offset;

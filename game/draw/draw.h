@@ -50,43 +50,213 @@ struct QuadTexture {
 static_assert(sizeof(QuadTexture) == 16);
 static_assert(offsetof(QuadTexture, palette) == 8 && offsetof(QuadTexture, texelSize) == 10);
 static_assert(offsetof(QuadTexture, vertex) == 12);
-// One animated element of a scene instance; the fields read outside the player.
+// A scripted scene (a loaded resource in host order): this header, then one
+// SceneChannelHeader per channel. Offsets in it count from its first byte.
+struct SceneScript {
+    u32 unknown0, unknown4;
+    u32 channelCount;
+    u32 frameCount;
+};
+static_assert(sizeof(SceneScript) == 16);
+static_assert(offsetof(SceneScript, channelCount) == 8 && offsetof(SceneScript, frameCount) == 12);
+
+struct SceneChannelHeader {
+    u16 element;
+    u16 keyCount;  // below 2: a static channel
+    u32 segments, curves, keys;  // offsets into the script
+    u8 params[4];
+};
+static_assert(sizeof(SceneChannelHeader) == 20);
+static_assert(offsetof(SceneChannelHeader, segments) == 4 && offsetof(SceneChannelHeader, keys) == 12);
+static_assert(offsetof(SceneChannelHeader, params) == 16);
+
+// One stretch of a channel's timeline; the record after it is its end state.
+struct SceneSegment {
+    u16 firstFrame;
+    u16 flags;  // bit 0 visible
+    u16 scale;  // 1/4096
+    u16 stateKind;
+    u16 trigger;
+    s16 roll;  // 1/64 degree
+};
+static_assert(sizeof(SceneSegment) == 12);
+static_assert(offsetof(SceneSegment, scale) == 4 && offsetof(SceneSegment, trigger) == 8);
+static_assert(offsetof(SceneSegment, roll) == 10);
+
+// One frame of an animated channel; the three parameters are 1/65536.
+struct SceneKey {
+    u16 segment;  // also the curve
+    u16 segmentPos;
+    u16 positionT;
+    u16 directionT;
+};
+static_assert(sizeof(SceneKey) == 8);
+
+// Two cubic Bezier curves, coordinates in 1/256.
+struct SceneCurve {
+    s32 position[4][3];
+    s32 direction[4][3];
+};
+static_assert(sizeof(SceneCurve) == 96);
+static_assert(offsetof(SceneCurve, direction) == 48);
+
 struct SceneChannel {
-    u32 slot;  // 0: unused
-    u16 type;  // 1 the camera
-    u8 pad6[10];
     s32 active;
-    f32 value;
-    f32 position[3];
-    f32 cameraA[3];  // the camera's two direction vectors
-    f32 cameraB[3];
-    u8 pad60[4];
-    f32 previous[3];  // position a frame ago
-    u8 pad76[12];
-    u32 element;  // the element's record
-    u8 pad92[12];
+    s16 element;  // -1 empty
+    u16 keyCount;
+    u16 idle;
+    u8 params[4];
+    s32 visible;
+    f32 scale;
+    f32 pos[3];
+    f32 dir[3];
+    f32 up[3];
+    f32 roll;  // degrees
+    f32 prevPos[3];
+    u32 segments, curves, keys;  // addresses; keys 0 for a static channel
+    u32 object;  // a wrapped game object
+    s32 objectFrame;  // race frame it has been updated to
+    s32 stateKind;
+    s32 animClock;  // 1/256 frame
 };
 static_assert(sizeof(SceneChannel) == 104);
-static_assert(offsetof(SceneChannel, type) == 4 && offsetof(SceneChannel, active) == 16);
-static_assert(offsetof(SceneChannel, value) == 20 && offsetof(SceneChannel, position) == 24);
-static_assert(offsetof(SceneChannel, cameraA) == 36 && offsetof(SceneChannel, cameraB) == 48);
-static_assert(offsetof(SceneChannel, previous) == 64 && offsetof(SceneChannel, element) == 88);
+static_assert(offsetof(SceneChannel, element) == 4 && offsetof(SceneChannel, idle) == 8);
+static_assert(offsetof(SceneChannel, params) == 10 && offsetof(SceneChannel, visible) == 16);
+static_assert(offsetof(SceneChannel, scale) == 20 && offsetof(SceneChannel, pos) == 24);
+static_assert(offsetof(SceneChannel, dir) == 36 && offsetof(SceneChannel, up) == 48);
+static_assert(offsetof(SceneChannel, roll) == 60 && offsetof(SceneChannel, prevPos) == 64);
+static_assert(offsetof(SceneChannel, segments) == 76 && offsetof(SceneChannel, keys) == 84);
+static_assert(offsetof(SceneChannel, object) == 88 && offsetof(SceneChannel, objectFrame) == 92);
+static_assert(offsetof(SceneChannel, stateKind) == 96 && offsetof(SceneChannel, animClock) == 100);
 
-// A scene player's instance; the fields read outside the player.
-constexpr s32 kSceneChannels = 26;
+constexpr s32 kSceneChannels = 24;
+
+// A scene player's instance as its drawers allocate it: the player's part,
+// then the draw pass's two light records (LightSet layout, one per parity).
 struct SceneInstance {
     u32 script;
     s32 frame;
-    u8 pad8[4];
+    f32 fraction;  // 0 <= f < 1 towards the next frame
     s32 frameCount;
     s32 channelCount;
     SceneChannel channels[kSceneChannels];
-    u8 pad2724[36];
+    u8 pad2516[4];
+    u8 lights[2][120];
 };
 static_assert(sizeof(SceneInstance) == 2760);
-static_assert(offsetof(SceneInstance, frame) == 4);
-static_assert(offsetof(SceneInstance, frameCount) == 12);
-static_assert(offsetof(SceneInstance, channelCount) == 16 && offsetof(SceneInstance, channels) == 20);
+static_assert(offsetof(SceneInstance, frame) == 4 && offsetof(SceneInstance, fraction) == 8);
+static_assert(offsetof(SceneInstance, frameCount) == 12 && offsetof(SceneInstance, channels) == 20);
+static_assert(offsetof(SceneInstance, lights) == 2520);
+
+// The N64's 16-byte vertex as game drawing writes it (host order; the load
+// turns the game data's code vertices so too).
+struct F3DVertex {
+    s16 pos[3];
+    u16 flag;
+    s16 tex[2];  // 1/32 texel
+    u8 colour[4];
+};
+static_assert(sizeof(F3DVertex) == 16 && offsetof(F3DVertex, tex) == 8 && offsetof(F3DVertex, colour) == 12);
+
+// The flame and smoke objects (a GameObject header, then their own).
+struct FlameBillboard {
+    u32 update, draw, next;
+    f32 pos[3];
+    u32 displayList;
+    u16 flags, viewMask;
+    f32 cullRadius;
+    u8 pad36[4];
+    f32 size[3];
+    f32 up[3];
+    u32 colourTexture, intensityTexture;
+    u8 colour[3];
+    u8 pad75;
+};
+static_assert(sizeof(FlameBillboard) == 76);
+static_assert(offsetof(FlameBillboard, size) == 40 && offsetof(FlameBillboard, up) == 52);
+static_assert(offsetof(FlameBillboard, colourTexture) == 64 && offsetof(FlameBillboard, colour) == 72);
+
+// One running flame: eight heat sources feeding 49 rows of heat, turned into
+// a 32 x 48 colour texture and its intensity texture.
+struct FlameTextureSet {
+    struct Source {
+        s16 position;  // column 0..31
+        u8 halfWidth, intensity;
+    } sources[8];
+    u32 clearedFlags, heatFlags;  // 49 words each
+    u32 palette;  // 50 16-bit colours, by heat
+    u32 colourTexture;  // 3,072 bytes, RGBA16
+    u32 heat;  // 49 rows of 32 bytes; row 48 the source row
+    u32 intensityTexture;  // 768 bytes, I4
+    u32 word56, word60;
+    s32 kind;
+};
+static_assert(sizeof(FlameTextureSet) == 68);
+static_assert(offsetof(FlameTextureSet, clearedFlags) == 32 && offsetof(FlameTextureSet, palette) == 40);
+static_assert(offsetof(FlameTextureSet, heat) == 48 && offsetof(FlameTextureSet, kind) == 64);
+
+struct FlameAnimator {
+    u32 update, draw, next;
+    f32 pos[3];
+    u32 displayList;
+    u16 flags, viewMask;
+    f32 cullRadius;
+    FlameTextureSet sets[4];
+    s32 count;
+    s32 parity;  // of the last rebuild
+};
+static_assert(sizeof(FlameAnimator) == 316);
+static_assert(offsetof(FlameAnimator, sets) == 36 && offsetof(FlameAnimator, count) == 308);
+
+struct SmokePuff {
+    f32 pos[3];  // from the plume
+    u8 colour[3];
+    u8 pad15;
+    u16 angle;
+    s16 spin;
+    u16 size;  // 1/32,768 of the plume scale
+    u16 timer;
+    u8 state;  // 0 waiting, 1 fading in, 2 rising, 3 fading out
+    u8 alpha;
+    s16 mix;  // colour 1 to 2, 1/4096
+};
+static_assert(sizeof(SmokePuff) == 28);
+static_assert(offsetof(SmokePuff, angle) == 16 && offsetof(SmokePuff, state) == 24);
+static_assert(offsetof(SmokePuff, mix) == 26);
+
+struct SmokePlume {
+    u32 update, draw, next;
+    f32 pos[3];
+    u32 displayList;
+    u16 flags, viewMask;
+    f32 cullRadius;
+    SmokePuff puffs[8];
+    u8 pad260[4];
+    f32 scale[3];
+    f32 velocity[3];
+    f32 facing[3];  // scene plumes
+    u8 colour1[4], colour2[4];
+    f32 windFactor;
+    u16 scroll[2];
+    s32 stamp;
+};
+static_assert(sizeof(SmokePlume) == 320);
+static_assert(offsetof(SmokePlume, puffs) == 36 && offsetof(SmokePlume, scale) == 264);
+static_assert(offsetof(SmokePlume, velocity) == 276 && offsetof(SmokePlume, facing) == 288);
+static_assert(offsetof(SmokePlume, colour1) == 300 && offsetof(SmokePlume, windFactor) == 308);
+static_assert(offsetof(SmokePlume, scroll) == 312 && offsetof(SmokePlume, stamp) == 316);
+
+struct WindObject {
+    u32 update, draw, next;
+    f32 pos[3];
+    u32 displayList;
+    u16 flags, viewMask;
+    f32 cullRadius;
+    f32 target[3];
+    s32 countdown;
+};
+static_assert(sizeof(WindObject) == 52);
+static_assert(offsetof(WindObject, target) == 36 && offsetof(WindObject, countdown) == 48);
 
 // A racer's vehicle model record (game data). Only the fields read so far.
 struct VehicleModel {
@@ -385,6 +555,55 @@ void func_8009E318(u32 instance, s32 frame, s32 restart);
 void func_8009E3E4(u32 instance, f32 frames);
 void func_8009EDA8(u32 instance);
 void func_8009EEFC(u32 instance);
+// Its inner steps on one channel (address words): the position between two
+// frames' keys, and the orientation, scale and roll (target: the channel it
+// aims at, or 0).
+void func_8009E140(u32 channel, s32 frameA, s32 frameB, f32 fraction);
+void func_8009E5C0(u32 channel, u32 target, s32 frameA, s32 frameB, f32 fraction);
+
+// The scene's geometry on float triples: one coordinate of a cubic Bezier
+// (its four values 3 floats apart), a curve's point at t, n samples; the two
+// inner control points of a smooth segment from cur to next (prev or after
+// null: on the segment's end) and the segment sampled; length, normalise
+// (short vectors become (0, 0, 1)), cross product; the up vector of a
+// direction from a reference (0 when they are parallel); an unused 0.
+f32 func_8009F07C(f32 t, const f32* values);
+void func_8009F11C(f32 t, const f32* points, f32* out);
+void func_8009F184(const f32* points, s32 n, f32* out);
+void func_8009F20C(const f32* prev, const f32* cur, const f32* next, f32 weight, f32 tension, f32* out);
+void func_8009F3DC(const f32* cur, const f32* next, const f32* after, f32 weight, f32 tension, f32* out);
+void func_8009F4B4(const f32* prev, const f32* cur, const f32* next, const f32* after, f32 weight, f32 tension,
+                   s32 n, f32* out);
+f32 func_8009EF78(const f32* v);
+void func_8009EFA0(f32* v);
+void func_8009F020(const f32* a, const f32* b, f32* x, f32* y, f32* z);
+s32 func_8009DB60(f32* out, const f32* reference, const f32* direction);
+s32 func_8009DC4C();
+
+// Scene elements: set-up when a channel is taken, the frame step (plays the
+// trigger), release (nothing), a rider state's animation (a table index, or
+// a record's address as a negative number); the scene sounds' upkeep at a
+// volume factor and their stop; one debug line; the draw pass over the
+// visible channels (list: their addresses, by element number).
+void func_800A0F84(s32 element, u32 channel, s32 isNew);
+void func_800A11EC(s32 element, u32 channel, s32 kind, s32 trigger);
+void func_800A1028(s32 element, u32 channel, s32 flag);
+s32 func_800A1030(s32 kind);
+void func_800A109C(f32 volume);
+void func_800A1194();
+void func_8009FE80(s32 value, s32 row);
+void func_800A6064(u32 instance, u32 list, s32 count);
+// The wrapped level objects' draws (67; 68 and 72; 69; 70; 71) and the screen
+// tint (73), with the channel; one glow sprite at offsets (a side, b up, c
+// along) from a channel; the exhaust flames (42).
+void func_8009FFEC(u32 channel);
+void func_800A01CC(u32 channel);
+void func_800A0B50(u32 channel);
+void func_800A0E2C(u32 channel);
+void func_800A08C8(u32 channel);
+void func_800A05BC(u32 channel);
+void func_800A2764(f32 a, f32 b, f32 c, f32 size, u32 channel, s32 red, s32 green, s32 blue, s32 alpha);
+void func_800A5888(u32 channel);
 
 // Text, the rest: the font's cost of a glyph set, a string's width; spacing
 // (signed byte), line height, a no-op of the transition thread's set-up;
@@ -448,8 +667,8 @@ void func_800675B8();
 // the glow pass of a view, the rider animation table, skinned rider model n
 // (0 to 12).
 void func_8009F528(s32 kind);
+// The reserved front-end resources of a set loaded into their slots.
 void func_8009FC8C();
-void func_800A109C(f32 volume);
 void func_800A84D4(s32 view);
 void func_800AE1C8();
 void func_800AE368(s32 n);
@@ -467,11 +686,29 @@ void func_800B08A0(u32 skeleton, u32 pose, u32 base);
 // A racer's rider animation for one logic frame; answers the wrap count.
 s32 func_800AEDFC(u32 racer);
 
-// Level objects of the scenery: the flame billboard and smoke ribbon rows
-// (each answers its row's length), the sway object the ribbons lean by.
+// Level objects of the scenery: the flame billboard and smoke plume rows
+// (each answers its row's length), the wind object the plumes drift by.
 s32 func_8009B928(u32 row);
 s32 func_8009C9D0(u32 row);
 void func_8009D9B0();
+// The shared flame animator, made into D_800B2D68; a flame kind's texture
+// set (made with the animator when there is none; 0 when the heap is full
+// and no set exists).
+void func_8009C360();
+u32 func_8009C790(s32 kind);
+// Their object functions: updates (object, predecessor), draws (view
+// record, object, frame parity); one set's texture rebuild; the wind's
+// approach of a value towards its target.
+void func_8009BAB8(u32 object, u32 previous);
+void func_8009BB48(u32 object, u32 previous);
+void func_8009BB50(u32 view, u32 object, s32 parity);
+void func_8009C424(u32 object, u32 previous);
+void func_8009C71C(u32 view, u32 object, s32 parity);
+void func_8009C054(u32 set);
+void func_8009CC90(u32 object, u32 previous);
+void func_8009D044(u32 view, u32 object, s32 parity);
+void func_8009DA38(u32 object, u32 previous);
+f32 func_8009D93C(f32 current, f32 target, f32 step);
 
 // Race set-up: the HUD palettes, the race message text (game mode 14).
 void func_80102850();

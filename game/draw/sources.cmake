@@ -22,4 +22,12 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/race_messages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/view_setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/view_contents.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vehicles.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/vehicles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scene_player.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scene_curves.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scene_elements.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scene_assets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/smoke_wind.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scene_wrapped.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scene_exhaust.cpp)

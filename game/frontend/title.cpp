@@ -110,7 +110,7 @@ void LightGlints() {
     const s32 n = std::clamp(in.channelCount, 0, kSceneChannels);
     for (s32 i = 0; i < n; ++i) {
         const SceneChannel& c = in.channels[i];
-        if (c.slot != 0 && c.type == kGlint && c.element != 0) *GamePtr<u8>(c.element + 57) = 1;
+        if (c.active != 0 && c.element == kGlint && c.object != 0) *GamePtr<u8>(c.object + 57) = 1;
     }
 }
 

@@ -31,7 +31,7 @@ V3 Vec(const f32 a[3]) { return {a[0], a[1], a[2]}; }
 
 // The camera's right, from its two direction vectors.
 V3 Right(const SceneChannel& camera) {
-    V3 a = Vec(camera.cameraB), b = Vec(camera.cameraA), out{};
+    V3 a = Vec(camera.up), b = Vec(camera.dir), out{};
     func_80057B74(GameWord(&a), GameWord(&b), GameWord(&out));
     return Normalised(out);
 }
@@ -42,10 +42,10 @@ struct Heard {
     f32 doppler;
 };
 Heard HeardFrom(const SceneChannel& camera, const SceneChannel& source) {
-    const V3 d = Normalised(Sub(source.position, camera.position));
+    const V3 d = Normalised(Sub(source.pos, camera.pos));
     const V3 r = Right(camera);
     const s32 pan = std::clamp(s32(64.0f + 64.0f * Dot(r, d)), 0, 127);
-    const f32 doppler = std::clamp(1.0f - Dot(d, Sub(source.position, source.previous)) / 128.0f, 0.5f, 1.5f);
+    const f32 doppler = std::clamp(1.0f - Dot(d, Sub(source.pos, source.prevPos)) / 128.0f, 0.5f, 1.5f);
     return {pan, doppler};
 }
 
@@ -70,7 +70,7 @@ void Engine(const SceneInstance& in, s32 script, const SceneChannel* camera, con
     s32 mode = 2, pan = 64;
     f32 p = script == 90 ? 0.1f : 1.0f;
     if (body != nullptr && engine != nullptr) {
-        const f32 v = engine->value;
+        const f32 v = engine->scale;
         const f32 t = script == 10 ? 10.0f * v : 10.0f * (v - 1.0f);
         const bool opening = script == 0 && in.frame < 120;
         p = opening ? 0.5f : std::min(t * 0.0125f, 2.0f) + 0.15f;
@@ -113,7 +113,7 @@ void Emitter(const SceneChannel* camera, const SceneChannel* emitter) {
     }
     const Heard h = HeardFrom(*camera, *emitter);
     const f32 g = ScreenOpen() ? (255.0f - D_800E1F7C) * D_800E46C8 * D_800E1F78 / 255.0f : 1.0f;
-    Keep(D_800E46EC, kEmitterSound, s32(emitter->value * 60000.0f * g), h.pan, h.doppler);
+    Keep(D_800E46EC, kEmitterSound, s32(emitter->scale * 60000.0f * g), h.pan, h.doppler);
 }
 
 void Ambience(const SceneInstance& in, s32 script) {
@@ -145,11 +145,11 @@ void func_800BEBCC(u32 instance, s32 script) {
     const s32 n = std::clamp(in.channelCount, 0, kSceneChannels);
     for (s32 i = 0; i < n; ++i) {
         const SceneChannel& c = in.channels[i];
-        if (c.active == 0) continue;
-        if (c.type == kCamera) camera = &c;
-        if (Body(c.type)) body = &c;
-        if (c.type == kEngine) engine = &c;
-        if (c.type == kEmitter) emitter = &c;
+        if (c.visible == 0) continue;
+        if (c.element == kCamera) camera = &c;
+        if (Body(c.element)) body = &c;
+        if (c.element == kEngine) engine = &c;
+        if (c.element == kEmitter) emitter = &c;
     }
     Engine(in, script, camera, body, engine);
     Emitter(camera, emitter);

@@ -300,6 +300,65 @@ struct RotorModel {
 static_assert(sizeof(RotorModel) == 336);
 static_assert(offsetof(RotorModel, dir) == 304 && offsetof(RotorModel, up) == 316);
 static_assert(offsetof(RotorModel, scale) == 328);
+// A light glow (216 bytes, a GameObject header first); only the fields the
+// scenes write so far, padded.
+struct LightGlow {
+    u32 update, draw, next;
+    f32 pos[3];
+    u32 displayList;
+    u16 flags, viewMask;
+    f32 cullRadius;
+    struct View {
+        f32 x, y, depth, fade;
+        s32 alpha;
+        u8 visible, occluded;
+        u8 pad22[2];
+        f32 discUp[3];
+        f32 discScale;
+    } views[4];
+    f32 sunDir[3];
+    u8 colour[3];
+    u8 kind;  // 0 lamp; 1, 2, 3 sun
+    s32 off;
+};
+static_assert(sizeof(LightGlow) == 216 && sizeof(LightGlow::View) == 40);
+static_assert(offsetof(LightGlow, views) == 36 && offsetof(LightGlow::View, occluded) == 21);
+static_assert(offsetof(LightGlow, sunDir) == 196 && offsetof(LightGlow, colour) == 208);
+static_assert(offsetof(LightGlow, kind) == 211 && offsetof(LightGlow, off) == 212);
+
+// Placed objects of row types 9 (a camera-facing image) and 16 (a spinning
+// disc), 132 bytes each; the fields the scenes write, padded.
+struct PlacedImage {
+    u32 update, draw, next;
+    f32 pos[3];
+    u8 pad24[80];
+    f32 scale;
+    u8 pad108[4];
+    u32 image;
+    u8 colour[4];
+    u8 pad120[12];
+};
+static_assert(sizeof(PlacedImage) == 132);
+static_assert(offsetof(PlacedImage, scale) == 104 && offsetof(PlacedImage, image) == 112);
+static_assert(offsetof(PlacedImage, colour) == 116);
+
+struct PlacedDisc {
+    u32 update, draw, next;
+    f32 pos[3];
+    u8 pad24[76];
+    s16 facing[3];
+    u8 pad106[2];
+    f32 scale;
+    f32 spin;  // degrees
+    f32 spinPerTick;
+    u8 pad120[6];
+    u8 envColour[3];
+    u8 primColour[3];
+};
+static_assert(sizeof(PlacedDisc) == 132);
+static_assert(offsetof(PlacedDisc, facing) == 100 && offsetof(PlacedDisc, scale) == 108);
+static_assert(offsetof(PlacedDisc, spinPerTick) == 116 && offsetof(PlacedDisc, envColour) == 126);
+static_assert(offsetof(PlacedDisc, primColour) == 129);
 
 extern "C" {
 // An object's light state to defaults; a vector to (0, -0.7, 0).

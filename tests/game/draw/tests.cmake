@@ -90,3 +90,24 @@ zp2_game_test(game_view_contents_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/view_con
 zp2_game_test(game_vehicles_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/vehicles_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/draw/vehicles.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
+# The scene player and its elements; the element entry points and the draw
+# pass watched for the player.
+set(ZP2_SCENE_GAME scene_player scene_curves scene_elements)
+list(TRANSFORM ZP2_SCENE_GAME PREPEND ${CMAKE_SOURCE_DIR}/game/draw/)
+list(TRANSFORM ZP2_SCENE_GAME APPEND .cpp)
+list(APPEND ZP2_SCENE_GAME ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp)
+zp2_game_test(game_scene_player_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_player_test.cpp GAME ${ZP2_SCENE_GAME}
+  WRAP func_800A0F84 func_800A11EC func_800A1028 func_800A6064)
+zp2_game_test(game_scene_elements_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_elements_test.cpp
+  GAME ${ZP2_SCENE_GAME} WRAP func_8005CCE0 func_8005CD90 func_8005CE14)
+zp2_game_test(game_scene_assets_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_assets_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/scene_assets.cpp)
+# Flames, smoke and wind over fake object and heap blocks; the random
+# generator scripted and the draws' float matrices watched.
+zp2_game_test(game_flames_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/flames_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/flames.cpp ${CMAKE_SOURCE_DIR}/game/draw/smoke_wind.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP func_80058940 func_80056C2C)
+zp2_game_test(game_scene_wrapped_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_wrapped_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/scene_wrapped.cpp ${CMAKE_SOURCE_DIR}/game/draw/scene_exhaust.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)

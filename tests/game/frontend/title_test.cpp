@@ -954,9 +954,9 @@ SceneChannel& Channel(SceneInstance& in, s32 i, u16 type) {
     in.channelCount = std::max(in.channelCount, i + 1);
     SceneChannel& c = in.channels[i];
     c = {};
-    c.slot = 1;
-    c.type = type;
     c.active = 1;
+    c.element = type;
+    c.visible = 1;
     return c;
 }
 void Place(f32 (&at)[3], f32 x, f32 y, f32 z) {
@@ -967,8 +967,8 @@ void Place(f32 (&at)[3], f32 x, f32 y, f32 z) {
 // A camera at the origin looking along +z with up +y: its right is +x.
 void Camera(SceneInstance& in, s32 i) {
     SceneChannel& c = Channel(in, i, 1);
-    Place(c.cameraA, 0, 0, 1);
-    Place(c.cameraB, 0, 1, 0);
+    Place(c.dir, 0, 0, 1);
+    Place(c.up, 0, 1, 0);
 }
 struct Engine {
     s32 mode, pan;
@@ -1018,7 +1018,7 @@ TEST(TitleSounds, EngineLevelsAndPitchByScript) {
             D_800E1F78 = 0.5f;
             if (c.camera) Camera(in, 0);
             Channel(in, 1, 17);
-            Channel(in, 2, 42).value = 5.0f;
+            Channel(in, 2, 42).scale = 5.0f;
             func_800BEBCC(W(&in), c.script);
             const Engine e = LastEngine();
             CHILD_CHECK_EQ(check, e.mode, c.mode);
@@ -1047,8 +1047,8 @@ TEST(TitleSounds, EngineLevelsAndPitchByScript) {
             SceneInstance& in = *FreshScene();
             Camera(in, 0);
             if (s.body) Channel(in, 1, 36);
-            Channel(in, 2, 42).value = 5.0f;
-            if (!s.engine) in.channels[2].active = 0;
+            Channel(in, 2, 42).scale = 5.0f;
+            if (!s.engine) in.channels[2].visible = 0;
             func_800BEBCC(W(&in), s.script);
             const Engine e = LastEngine();
             for (f32 l : e.l) CHILD_CHECK(check, l == 0.0f);
@@ -1083,9 +1083,9 @@ TEST(TitleSounds, EnginePanAndDopplerFromTheCamera) {
             in.frame = 200;
             Camera(in, 0);
             SceneChannel& body = Channel(in, 1, 13);
-            Place(body.position, c.x, 0, c.z);
-            Place(body.previous, c.x - c.move, 0, c.z);
-            Channel(in, 2, 42).value = 5.0f;
+            Place(body.pos, c.x, 0, c.z);
+            Place(body.prevPos, c.x - c.move, 0, c.z);
+            Channel(in, 2, 42).scale = 5.0f;
             func_800BEBCC(W(&in), c.script);
             const Engine e = LastEngine();
             CHILD_CHECK_EQ(check, e.pan, c.pan);
@@ -1109,9 +1109,9 @@ TEST(TitleSounds, TheEmitterIsHeardFromTheCamera) {
             SceneInstance& in = *FreshScene();
             Camera(in, 0);
             SceneChannel& e = Channel(in, 1, 60);
-            e.value = 0.5f;
-            Place(e.position, c.x, 0, c.x == 0 ? 10.0f : 0.0f);
-            Place(e.previous, c.x, 0, c.x == 0 ? 12.0f : 0.0f);
+            e.scale = 0.5f;
+            Place(e.pos, c.x, 0, c.x == 0 ? 10.0f : 0.0f);
+            Place(e.prevPos, c.x, 0, c.x == 0 ? 12.0f : 0.0f);
             func_800BEBCC(W(&in), 11);
             const auto s = Starts();
             CHILD_CHECK(check, s.size() == 1 && s[0].id == 75 && s[0].volume == 30000 && s[0].mix == 0);
@@ -1121,19 +1121,19 @@ TEST(TitleSounds, TheEmitterIsHeardFromTheCamera) {
             }
             // Later frames update the one sound.
             const u32 handle = D_800E46EC;
-            e.value = 0.25f;
+            e.scale = 0.25f;
             func_800BEBCC(W(&in), 11);
             const auto u = WatchedCalls("func_8005CD90");
             CHILD_CHECK(check, Starts().size() == 1 && u.size() == 1 && u[0].args[0] == handle && u[0].args[1] == 15000);
             // Gone: stopped and forgotten.
-            in.channels[1].active = 0;
+            in.channels[1].visible = 0;
             func_800BEBCC(W(&in), 11);
             CHILD_CHECK(check, WatchedCalls("func_8005CE14").size() == 1 && D_800E46EC == 0);
         }
         check.Case("faded and on the screen");
         SceneInstance& in = *FreshScene();
         Camera(in, 0);
-        Channel(in, 1, 60).value = 1.0f;
+        Channel(in, 1, 60).scale = 1.0f;
         sScreenOpen = 1;
         D_800E1F7C = 51.0f;
         D_800E1F78 = 0.5f;
@@ -1142,7 +1142,7 @@ TEST(TitleSounds, TheEmitterIsHeardFromTheCamera) {
         CHILD_CHECK(check, Starts().size() == 1 && Starts()[0].volume == 12000);
         check.Case("an emitter without a camera is not heard");
         SceneInstance& lone = *FreshScene();
-        Channel(lone, 0, 60).value = 1.0f;
+        Channel(lone, 0, 60).scale = 1.0f;
         D_800E46EC = 77;
         func_800BEBCC(W(&lone), 11);
         CHILD_CHECK(check, Starts().empty());
