@@ -147,6 +147,14 @@ struct CaptionCacheEntry {
 static_assert(sizeof(CaptionCacheEntry) == 12);
 static_assert(offsetof(CaptionCacheEntry, address) == 8);
 
+// Where a save stream is written or read: the next byte's address (0 while
+// the writer only counts) and the bytes written so far, or left to read.
+struct SaveCursor {
+    u32 pointer;
+    s32 count;
+};
+static_assert(sizeof(SaveCursor) == 8);
+
 // handler(inputs, page, message, x, index): x an integer or a block's address,
 // index a player or -1 for the page as a whole.
 using PageHandler = s32(u32 inputs, u32 page, s32 message, s32 x, s32 index);
@@ -227,12 +235,27 @@ void func_800C5860(f32 strength);
 void func_800C5924(u32 inputs, s32 player, s32 item);
 // The post-race results by game mode.
 void func_800CD200(s32 flag);
-// The save stream written to buffer (none: 0) and its size in bytes.
+// The save stream written to buffer (none: 0) and its size in bytes; the
+// size; the pak write request's writer (the record counts as saved); the pak
+// read request's reader of a stream of length bytes (1 taken, 0 refused).
 s32 func_800DD418(u32 buffer);
-// The save stream: its size in bytes; its reader, handed to the pak read
-// request, which calls it with the pak thread's arguments.
 s32 func_800DD984();
-void func_800DDC5C(...);
+s32 func_800DD9A0(u32 buffer);
+s32 func_800DDC5C(u32 stream, s32 length);
+// The stream's pieces, given the addresses of a SaveCursor's two words:
+// writers of a byte, 16 and 32 bits and a float; readers of the same (0 when
+// the stream has too few bytes left); a clamp; one profile out and in.
+void func_800DCDA8(u32 pointer, u32 count, s32 value);
+void func_800DCDD0(u32 pointer, u32 count, s32 value);
+void func_800DCE00(u32 pointer, u32 count, s32 value);
+void func_800DCE48(u32 pointer, u32 count, f32 value);
+s32 func_800DCEA0(u32 pointer, u32 remaining);
+s32 func_800DCEDC(u32 pointer, u32 remaining);
+s32 func_800DCF2C(u32 pointer, u32 remaining);
+f32 func_800DCF98(u32 pointer, u32 remaining);
+s32 func_800DD004(s32 low, s32 value, s32 high);
+void func_800DD030(u32 pointer, u32 count, u32 profile);
+void func_800DD9C4(u32 pointer, u32 remaining, u32 profile);
 // The pak message and note screens' updates.
 void func_800DBBB8(u32 inputs, s32 focused);
 void func_800DC2A4(u32 inputs, s32 focused);

@@ -18,4 +18,5 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/race_setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ring_build.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ring_draw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/save_stream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/track_pages.cpp)

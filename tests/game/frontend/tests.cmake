@@ -34,3 +34,9 @@ zp2_game_test(game_frontend_setup_test
        func_80066574 func_80060960 func_8006114C func_80073368 func_800733A8 func_80074E6C
        func_800639FC func_8009DC54 func_8009E098 func_8009E318 func_8009E3E4 func_8009EDA8 func_8009EEFC
        func_800C9138 func_800C9704 func_800C92DC func_800C9388 func_80063B0C func_80063878)
+
+# The save stream over streams that end against an inaccessible page, the
+# ghost conversion watched and the volume calls recorded.
+zp2_game_test(game_save_stream_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/save_stream_test.cpp
+  GAME ${_fe}/save_stream.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
+  WRAP zp2_save_ghost)

@@ -145,6 +145,48 @@ TEST(PakHandlers, WriteMakesTheNoteAndTheLoadHandsItsPayloadBack) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// The game's own stream through the pak: the results' write (its size and
+// writer) and the boot's read (its reader) take the saved copy back.
+TEST(PakHandlers, TheSaveStreamIsWrittenToItsNoteAndReadBack) {
+    auto r = hfix::Run([] {
+        Reset();
+        func_80066C44();
+        SavedRecord& copy = D_80184640;
+        copy.musicVolume = 0x4000;
+        std::memcpy(copy.humans[1].name, "RIDERONE", 8);
+        copy.bestTimes[4].entries[2].time = 1234;
+        D_80182EA8.w0 = 1;
+        const s32 size = func_800DD984();
+        CHILD_EXPECT_EQ(size, 9190);
+        func_80070DC4(0, CallbackWord(), 0, size, GameWord(reinterpret_cast<const void*>(&func_800DD9A0)));
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT_EQ(Outcome(), 1);
+        CHILD_EXPECT_EQ(D_80182EA8.w0, 0u);
+        const std::vector<u8>& note = gPak[0].data;
+        CHILD_EXPECT(gPak[0].used && note.size() == 9216u);  // 36 pages
+        CHILD_EXPECT_EQ(BigEndian(note, 0), 0x5A503031u);
+        static const u8 kFill[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+        bool filled = true;
+        for (size_t i = 9190; i < 9212; ++i) filled = filled && note[i] == kFill[i % 4];
+        CHILD_EXPECT(filled);
+        CHILD_EXPECT_EQ(BigEndian(note, 9212), zp2_save_checksum(note.data(), 9212));
+
+        std::memset(GamePtr<void>(GameWord(&D_80182EA8)), 0, 2 * sizeof(SavedRecord));
+        pakfix::sDone.clear();
+        pakfix::Frames(8);
+        func_80070D50(0, CallbackWord(), 0, GameWord(reinterpret_cast<const void*>(&func_800DDC5C)));
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT_EQ(Outcome(), 1);
+        CHILD_EXPECT(Messages().empty());
+        CHILD_EXPECT_EQ(D_80182EA8.musicVolume, 0x4000);
+        CHILD_EXPECT(std::memcmp(D_80182EA8.humans[1].name, "RIDERONE", 9) == 0);
+        CHILD_EXPECT_EQ(D_80182EA8.bestTimes[4].entries[2].time, 1234);
+        CHILD_EXPECT_EQ(D_80184640.bestTimes[4].entries[2].time, 1234);
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(PakHandlers, WriteOverwritesTheOwnNoteOfItsSizeInPlaceAndRemakesAnother) {
     struct Case {
         const char* name;
