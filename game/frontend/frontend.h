@@ -155,6 +155,36 @@ struct SaveCursor {
 };
 static_assert(sizeof(SaveCursor) == 8);
 
+// One box of an item list; a list ends with a handler word of 0.
+enum : u16 {
+    kItemFocused = 0x1,
+    kItemNoFocus = 0x2,
+    kItemHidden = 0x4,
+    kItemAlign = 0x10,  // passed to the text layout
+    kItemNoWrap = 0x20,  // a selector stops at its ends
+    kItemSecondPass = 0x40,
+};
+struct ListItem {
+    u32 handler;
+    s32 x, y, width, height;  // in 320 x 240 pixels
+    s32 value;  // a selector's committed choice
+    s32 count;  // a selector's choices
+    u32 text;  // a text id, or a selector's table of s32 text ids
+    u8 pad32[2];
+    u16 shown;  // the choice a selector shows or fades to
+    u16 fade;  // a selector's cross-fade, 0 for none
+    u16 flags;
+    u8 pad40[12];
+};
+static_assert(sizeof(ListItem) == 52);
+static_assert(offsetof(ListItem, value) == 20 && offsetof(ListItem, text) == 28);
+static_assert(offsetof(ListItem, shown) == 34 && offsetof(ListItem, fade) == 36 && offsetof(ListItem, flags) == 38);
+// handler(list, index, message, argument, 0): message 0 init, 1 exit, 2
+// update (1: stop there), 3 to 7 the draw passes, 8 to 10 a button bit newly
+// pressed, repeated or held (0 not handled; 1 handled with the select sound,
+// stop; 2 silently, stop; 3 with the sound, go on; 4 silently, go on).
+using ItemHandler = s32(u32 list, s32 index, s32 message, u32 argument, s32 zero);
+
 // handler(inputs, page, message, x, index): x an integer or a block's address,
 // index a player or -1 for the page as a whole.
 using PageHandler = s32(u32 inputs, u32 page, s32 message, s32 x, s32 index);
@@ -259,6 +289,24 @@ void func_800DD9C4(u32 pointer, u32 remaining, u32 profile);
 // The pak message and note screens' updates.
 void func_800DBBB8(u32 inputs, s32 focused);
 void func_800DC2A4(u32 inputs, s32 focused);
+
+// Item lists: init, exit, one update (the index of the item that stopped it,
+// or -1) and the draw; the focused item (-1 none) and focusing one; one set of
+// button bits dispatched to an item (0 none handled, 1 stop, 2 handled and go
+// on; the three sets are addresses of words); navigation by direction bits.
+void func_800D867C(u32 list);
+void func_800D8780(u32 list);
+s32 func_800D9040(u32 inputs, u32 list, s32 withInput);
+void func_800D91E4(u32 list);
+s32 func_800D85E8(u32 list);
+void func_800D8620(u32 list, s32 index);
+s32 func_800D87EC(u32 list, s32 index, u32 bits, u32 other1, u32 other2, s32 message);
+void func_800D8D9C(u32 list, u32 bits);
+// A text id laid in a box in the item style; the text button and the text
+// selector handlers.
+void func_800D94B0(s32 text, s32 x, s32 y, s32 w, s32 h, s32 alpha, s32 flags);
+s32 func_800D95EC(u32 list, s32 index, s32 message, u32 argument, s32 zero);
+s32 func_800D968C(u32 list, s32 index, s32 message, u32 argument, s32 zero);
 
 // The looping background scene behind the pages: start from an archive
 // entry, stop, advance one update, draw.

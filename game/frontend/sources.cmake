@@ -8,6 +8,7 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/front_screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/heading.cpp
   ${CMAKE_CURRENT_LIST_DIR}/help_bar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/item_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/menu_pages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mesh_loader.cpp

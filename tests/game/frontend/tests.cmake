@@ -40,3 +40,8 @@ zp2_game_test(game_frontend_setup_test
 zp2_game_test(game_save_stream_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/save_stream_test.cpp
   GAME ${_fe}/save_stream.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
   WRAP zp2_save_ghost)
+
+# Item lists over the kit's boxes on a game thread, the sounds and the text
+# and image calls recorded.
+zp2_game_test(game_item_list_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/item_list_test.cpp
+  GAME ${_fe}/item_list.cpp)
