@@ -185,6 +185,11 @@ static_assert(offsetof(ListItem, shown) == 34 && offsetof(ListItem, fade) == 36 
 // stop; 2 silently, stop; 3 with the sound, go on; 4 silently, go on).
 using ItemHandler = s32(u32 list, s32 index, s32 message, u32 argument, s32 zero);
 
+// The item lists of the pak message screen (three choices) and of the note
+// screen (six note rows, refresh, leave).
+u32 PakMessageItems();
+u32 PakNoteItems();
+
 // handler(inputs, page, message, x, index): x an integer or a block's address,
 // index a player or -1 for the page as a whole.
 using PageHandler = s32(u32 inputs, u32 page, s32 message, s32 x, s32 index);
@@ -286,9 +291,22 @@ f32 func_800DCF98(u32 pointer, u32 remaining);
 s32 func_800DD004(s32 low, s32 value, s32 high);
 void func_800DD030(u32 pointer, u32 count, u32 profile);
 void func_800DD9C4(u32 pointer, u32 remaining, u32 profile);
-// The pak message and note screens' updates.
+// The pak dialogs' screens (the pak thread's pages): the message screen's
+// open, close, update and draw, one of its choices set (a text 75 hides it, a
+// first choice 0 shows text 185) and its panel; the note screen's the same,
+// its rows' handler and its panel.
+void func_800DBA5C(u32 inputs);
+void func_800DBB74(u32 inputs);
 void func_800DBBB8(u32 inputs, s32 focused);
+void func_800DBDC4(u32 inputs, s32 focused);
+void func_800DBA14(u32 item, s32 text, s32 first);
+void func_800DB34C();
+void func_800DC0BC(u32 inputs);
+void func_800DC260(u32 inputs);
 void func_800DC2A4(u32 inputs, s32 focused);
+void func_800DC51C(u32 inputs, s32 focused);
+s32 func_800DCA74(u32 list, s32 index, s32 message, u32 argument, s32 zero);
+void func_800DB7E4();
 
 // Item lists: init, exit, one update (the index of the item that stopped it,
 // or -1) and the draw; the focused item (-1 none) and focusing one; one set of

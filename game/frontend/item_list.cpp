@@ -244,9 +244,11 @@ void func_800D94B0(s32 text, s32 x, s32 y, s32 w, s32 h, s32 alpha, s32 flags) {
     const bool focused = (flags & kItemFocused) != 0;
     const u32 c0 = focused ? D_800E6E08 : D_800E6E00;
     const u32 c1 = focused ? D_800E6E0C : D_800E6E04;
+    const u32 string = func_80061894(text);
+    if (string == 0) return;
     const s32 s = D_800E6DF8;
     func_80066574(GameWord(&D_80173CC0), GameWord(D_800B70AC), s, s + s / 4, (flags & kItemAlign) != 0 ? 2 : 0,
-                  c0, c1, alpha, x, y + 8 * h / 10, w, h, func_80061894(text));
+                  c0, c1, alpha, x, y + 8 * h / 10, w, h, string);
 }
 
 s32 func_800D95EC(u32 list, s32 index, s32 message, u32 argument, s32) {

@@ -1,5 +1,4 @@
-# The front end's pieces written so far, and placeholders for the pak message
-# and note screens' updates.
+# The front end's pieces written so far.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/backdrop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/background_scene.cpp
@@ -15,6 +14,7 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/packed_mesh.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_life.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_requests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pak_screens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/not_yet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/race_setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ring_build.cpp

@@ -307,6 +307,7 @@ u32 SelectorList(u16 flags, s32 value) {
     s.text = zp2test::TestWord(0x30000);
     Item(list, 1).text = 9;
     D_800E6DFC = 256;
+    zp2test::SetAnswers("func_80061894", {0x5000});
     func_800D867C(list);
     zp2test::ClearWatchedCalls();
     return list;
