@@ -66,6 +66,15 @@ void Leave(u32 page) {
     func_8006211C(GameWord(&D_80093EE4));
 }
 
+// A screen closed: its items told, its pictures given back, the selected
+// player it kept restored.
+void Closed(u32 items, u16& pictures, s32 player) {
+    func_800D8780(items);
+    if (pictures != 0) func_80063878(pictures);
+    pictures = 0;
+    D_80092CC4 = player;
+}
+
 s32 Faded(s32& alpha, s32 step) {
     alpha += step;
     if (alpha > kMaxAlpha) alpha = kMaxAlpha;
@@ -185,12 +194,7 @@ void func_800DBA5C(u32) {
     sButtons = u16(func_80063B0C(110));
 }
 
-void func_800DBB74(u32) {
-    func_800D8780(Choices());
-    if (sButtons != 0) func_80063878(sButtons);
-    sButtons = 0;
-    D_80092CC4 = D_800E421C;
-}
+void func_800DBB74(u32) { Closed(Choices(), sButtons, D_800E421C); }
 
 void func_800DBBB8(u32 inputs, s32 focused) {
     const MenuInput& in = Active(inputs);
@@ -290,12 +294,7 @@ void func_800DC0BC(u32) {
     sArrows = u16(func_80063B0C(105));
 }
 
-void func_800DC260(u32) {
-    func_800D8780(NoteRows());
-    if (sArrows != 0) func_80063878(sArrows);
-    sArrows = 0;
-    D_80092CC4 = D_800E6E30;
-}
+void func_800DC260(u32) { Closed(NoteRows(), sArrows, D_800E6E30); }
 
 void func_800DC2A4(u32 inputs, s32 focused) {
     Faded(D_800E4408, D_800E440C);
