@@ -251,6 +251,10 @@ TEST(SaveStream, KnownValuesReadBackByTheirRules) {
          [](const SavedRecord& r) { return r.setup.mode == 11; }},
         {"mode 20 reads as 14", [](SavedRecord& c) { c.setup.mode = 20; },
          [](const SavedRecord& r) { return r.setup.mode == 14; }},
+        {"contest mode 11 reads as 10", [](SavedRecord& c) { c.contestMode = 11; },
+         [](const SavedRecord& r) { return r.contestMode == 10; }},
+        {"contest mode 5 reads as 6", [](SavedRecord& c) { c.contestMode = 5; },
+         [](const SavedRecord& r) { return r.contestMode == 6; }},
         {"laps 9 and 0 read as 7 and 1",
          [](SavedRecord& c) {
              c.laps = 9;
@@ -436,8 +440,9 @@ TEST(SaveStream, AButtonNumberNoControllerHasGivesTheSlotsDefault) {
     D_80184640.humans[0].buttons.mask[0] = 0x80000000u;
     D_80184640.humans[0].buttons.mask[1] = 0;
     D_80184640.humans[0].buttons.mask[2] = 0x3000;  // two buttons: the next bit above
+    D_80184640.humans[0].buttons.mask[3] = 0xC0000000u;  // above every bit: the search ends at 31
     const u8* s = Written();
-    EXPECT_EQ(Bytes(s + kProfiles + kButtons, 3), (std::vector<u8>{31, 0, 14}));
+    EXPECT_EQ(Bytes(s + kProfiles + kButtons, 4), (std::vector<u8>{31, 0, 14, 31}));
 }
 
 }  // namespace
