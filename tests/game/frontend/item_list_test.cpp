@@ -143,11 +143,27 @@ TEST(ItemList, TheFocusedItemsAnswerDecidesTheSoundAndWhetherTheUpdateGoesOn) {
             // A handled bit leaves the repeated and held sets; one not handled is asked in each.
             const bool handled = c.answer >= 1 && c.answer <= 4;
             CHILD_CHECK_EQ(check, bAgain, !handled);
+            // Pressed, repeated and held bits go out as messages 8, 9 and 10.
+            std::vector<s32> bMessages;
+            for (const Heard& h : itemkit::sHeard)
+                if (h.argument == kB) bMessages.push_back(h.message);
+            CHILD_CHECK(check, bMessages == (handled ? std::vector<s32>{8} : std::vector<s32>{8, 9, 10}));
             CHILD_CHECK_EQ(check, itemkit::HeardOf(2).size(), c.stops ? 0u : 2u);
             // Only the focused item is asked about buttons.
             bool other = false;
             for (const Heard& h : itemkit::sHeard) other = other || (h.index == 1 && h.message >= 8);
             CHILD_CHECK(check, !other);
+        }
+        // A handled bit leaves all three sets given, the dispatched one too.
+        {
+            const u32 list = itemkit::List({{0, 0, 10, 10, kItemFocused}});
+            itemkit::sScript = [](const Heard& h) { return h.argument == kB ? 4 : 0; };
+            u32* sets = GamePtr<u32>(zp2test::TestWord(0x40000));
+            sets[0] = sets[1] = sets[2] = kA | kB;
+            const s32 r = func_800D87EC(list, 0, zp2test::TestWord(0x40000), zp2test::TestWord(0x40004),
+                                        zp2test::TestWord(0x40008), 9);
+            CHILD_CHECK_EQ(check, r, 2);
+            CHILD_CHECK(check, sets[0] == kA && sets[1] == kA && sets[2] == kA);
         }
         // Without input every item gets the update; the first answering 1 stops it.
         const u32 list = itemkit::List({{0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}});
@@ -181,6 +197,8 @@ TEST(ItemList, NavigationTakesTheNearestBoxInTheDirection) {
         {200, 125, 20, 20},                // 3 right, its top below the centre
         {120, 130, 10, 10},                // 4 down-left, top 130: 5 x (35 + 15)
     };
+    const std::vector<Box> level = {{150, 110, 20, 20, kItemFocused}, {200, 110, 20, 20}};
+    const std::vector<Box> levelTop = {{150, 110, 20, 20, kItemFocused}, {100, 120, 20, 20}};
     struct Case {
         const char* name;
         const std::vector<Box>* boxes;
@@ -203,6 +221,9 @@ TEST(ItemList, NavigationTakesTheNearestBoxInTheDirection) {
         {"nothing below to the right", &diagonals, kDDown | kDRight, 3},
         {"nothing up-left", &diagonals, kDUp | kDLeft, -1},
         {"no direction", &around, kA, -1},
+        {"a box level to the right is not below", &level, kDDown, -1},
+        {"a box level to the right is not above", &level, kDUp, -1},
+        {"up-left takes a box whose top is the centre's height", &levelTop, kDUp | kDLeft, 1},
     };
     OnGameThread([&] {
         ChildChecks check;
