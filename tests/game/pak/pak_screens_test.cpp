@@ -428,6 +428,12 @@ TEST(PakNoteScreen, ARowShowsItsNumberNameExtensionAndPages) {
         std::memcpy(&e[1].state[14], name, sizeof name);
         e[2].listed = 1;
         e[2].state[14] = 70;  // not a pak character: another game's name
+        sStrings.assign(90, u"");
+        sStrings[84] = u"PAK %1";
+        sStrings[67] = u"NAME";
+        sStrings[68] = u"NUMBER";
+        sStrings[69] = u"PAGES";
+        D_800E4410 = 1;
         sLaid.clear();
         func_800DC51C(pakfix::Inputs(), 1);
         std::vector<std::u16string> texts;
@@ -441,6 +447,10 @@ TEST(PakNoteScreen, ARowShowsItsNumberNameExtensionAndPages) {
         CHILD_EXPECT(has(u"ZE 2.B"));
         CHILD_EXPECT(has(u"36"));
         CHILD_EXPECT(has(u"OTHER GAME."));
+        // The title with the controller's number, then the headings in their column order.
+        CHILD_EXPECT(texts.size() >= 4);
+        CHILD_EXPECT(texts[0] == u"PAK 2");
+        CHILD_EXPECT(texts[1] == u"NUMBER" && texts[2] == u"NAME" && texts[3] == u"PAGES");
         return 0;
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
