@@ -161,6 +161,48 @@ struct TitleStep {
 static_assert(sizeof(TitleStep) == 24);
 static_assert(offsetof(TitleStep, speed) == 8 && offsetof(TitleStep, zoom) == 12);
 static_assert(offsetof(TitleStep, next) == 16 && offsetof(TitleStep, flags) == 20);
+// Where a save stream is written or read: the next byte's address (0 while
+// the writer only counts) and the bytes written so far, or left to read.
+struct SaveCursor {
+    u32 pointer;
+    s32 count;
+};
+static_assert(sizeof(SaveCursor) == 8);
+
+// One box of an item list; a list ends with a handler word of 0.
+enum : u16 {
+    kItemFocused = 0x1,
+    kItemNoFocus = 0x2,
+    kItemHidden = 0x4,
+    kItemAlign = 0x10,  // passed to the text layout
+    kItemNoWrap = 0x20,  // a selector stops at its ends
+    kItemSecondPass = 0x40,
+};
+struct ListItem {
+    u32 handler;
+    s32 x, y, width, height;  // in 320 x 240 pixels
+    s32 value;  // a selector's committed choice
+    s32 count;  // a selector's choices
+    u32 text;  // a text id, or a selector's table of s32 text ids
+    u8 pad32[2];
+    u16 shown;  // the choice a selector shows or fades to
+    u16 fade;  // a selector's cross-fade, 0 for none
+    u16 flags;
+    u8 pad40[12];
+};
+static_assert(sizeof(ListItem) == 52);
+static_assert(offsetof(ListItem, value) == 20 && offsetof(ListItem, text) == 28);
+static_assert(offsetof(ListItem, shown) == 34 && offsetof(ListItem, fade) == 36 && offsetof(ListItem, flags) == 38);
+// handler(list, index, message, argument, 0): message 0 init, 1 exit, 2
+// update (1: stop there), 3 to 7 the draw passes, 8 to 10 a button bit newly
+// pressed, repeated or held (0 not handled; 1 handled with the select sound,
+// stop; 2 silently, stop; 3 with the sound, go on; 4 silently, go on).
+using ItemHandler = s32(u32 list, s32 index, s32 message, u32 argument, s32 zero);
+
+// The item lists of the pak message screen (three choices) and of the note
+// screen (six note rows, refresh, leave).
+u32 PakMessageItems();
+u32 PakNoteItems();
 
 // handler(inputs, page, message, x, index): x an integer or a block's address,
 // index a player or -1 for the page as a whole.
@@ -265,15 +307,61 @@ void func_800C5860(f32 strength);
 void func_800C5924(u32 inputs, s32 player, s32 item);
 // The post-race results by game mode.
 void func_800CD200(s32 flag);
-// The save stream written to buffer (none: 0) and its size in bytes.
+// The save stream written to buffer (none: 0) and its size in bytes; the
+// size; the pak write request's writer (the record counts as saved); the pak
+// read request's reader of a stream of length bytes (1 taken, 0 refused).
 s32 func_800DD418(u32 buffer);
-// The save stream: its size in bytes; its reader, handed to the pak read
-// request, which calls it with the pak thread's arguments.
 s32 func_800DD984();
-void func_800DDC5C(...);
-// The pak message and note screens' updates.
+s32 func_800DD9A0(u32 buffer);
+s32 func_800DDC5C(u32 stream, s32 length);
+// The stream's pieces, given the addresses of a SaveCursor's two words:
+// writers of a byte, 16 and 32 bits and a float; readers of the same (0 when
+// the stream has too few bytes left); a clamp; one profile out and in.
+void func_800DCDA8(u32 pointer, u32 count, s32 value);
+void func_800DCDD0(u32 pointer, u32 count, s32 value);
+void func_800DCE00(u32 pointer, u32 count, s32 value);
+void func_800DCE48(u32 pointer, u32 count, f32 value);
+s32 func_800DCEA0(u32 pointer, u32 remaining);
+s32 func_800DCEDC(u32 pointer, u32 remaining);
+s32 func_800DCF2C(u32 pointer, u32 remaining);
+f32 func_800DCF98(u32 pointer, u32 remaining);
+s32 func_800DD004(s32 low, s32 value, s32 high);
+void func_800DD030(u32 pointer, u32 count, u32 profile);
+void func_800DD9C4(u32 pointer, u32 remaining, u32 profile);
+// The pak dialogs' screens (the pak thread's pages): the message screen's
+// open, close, update and draw, one of its choices set (a text 75 hides it, a
+// first choice 0 shows text 185) and its panel; the note screen's the same,
+// its rows' handler and its panel.
+void func_800DBA5C(u32 inputs);
+void func_800DBB74(u32 inputs);
 void func_800DBBB8(u32 inputs, s32 focused);
+void func_800DBDC4(u32 inputs, s32 focused);
+void func_800DBA14(u32 item, s32 text, s32 first);
+void func_800DB34C();
+void func_800DC0BC(u32 inputs);
+void func_800DC260(u32 inputs);
 void func_800DC2A4(u32 inputs, s32 focused);
+void func_800DC51C(u32 inputs, s32 focused);
+s32 func_800DCA74(u32 list, s32 index, s32 message, u32 argument, s32 zero);
+void func_800DB7E4();
+
+// Item lists: init, exit, one update (the index of the item that stopped it,
+// or -1) and the draw; the focused item (-1 none) and focusing one; one set of
+// button bits dispatched to an item (0 none handled, 1 stop, 2 handled and go
+// on; the three sets are addresses of words); navigation by direction bits.
+void func_800D867C(u32 list);
+void func_800D8780(u32 list);
+s32 func_800D9040(u32 inputs, u32 list, s32 withInput);
+void func_800D91E4(u32 list);
+s32 func_800D85E8(u32 list);
+void func_800D8620(u32 list, s32 index);
+s32 func_800D87EC(u32 list, s32 index, u32 bits, u32 other1, u32 other2, s32 message);
+void func_800D8D9C(u32 list, u32 bits);
+// A text id laid in a box in the item style; the text button and the text
+// selector handlers.
+void func_800D94B0(s32 text, s32 x, s32 y, s32 w, s32 h, s32 alpha, s32 flags);
+s32 func_800D95EC(u32 list, s32 index, s32 message, u32 argument, s32 zero);
+s32 func_800D968C(u32 list, s32 index, s32 message, u32 argument, s32 zero);
 
 // The looping background scene behind the pages: start from an archive
 // entry, stop, advance one update, draw.

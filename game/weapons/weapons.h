@@ -257,6 +257,39 @@ enum WeaponCode : s32 {
     WEAPON_NONE = 60,
 };
 
+// A racer's built-in charge gun, as a game object (flags 0x13).
+enum : s32 { GUN_IDLE = 0, GUN_CHARGING = 1, GUN_RECOVERING = 2 };
+struct MainGun {
+    GameObject h;  // pos: the glow's place
+    f32 glowMatrix[4][4];  // scale x orientation, no translation
+    u32 racer;
+    u8 pad104[12];
+    f32 glowScale[3];
+    u8 pad128[24];
+    s32 state;
+    s32 charge;  // ticks charged; the glow shows while it is not 0
+    u8 pad160[4];
+    s32 trigger;  // held this frame; cleared by every update
+    u8 pad168[4];
+    s32 scroll[4];  // quarter texels: tile 0 s, t, tile 1 s, t
+    s32 level;
+    s32 maxLevel;
+    s32 repeatLevel;
+    s32 repeat;
+    s32 idleTicks;
+    u32 sound;  // the charge tone's handle, 0 none
+    f32 pitch;
+    s32 volume;  // 0x10000 full
+};
+static_assert(sizeof(MainGun) == 220);
+static_assert(offsetof(MainGun, glowMatrix) == 36 && offsetof(MainGun, racer) == 100);
+static_assert(offsetof(MainGun, glowScale) == 116 && offsetof(MainGun, state) == 152);
+static_assert(offsetof(MainGun, charge) == 156 && offsetof(MainGun, trigger) == 164);
+static_assert(offsetof(MainGun, scroll) == 172 && offsetof(MainGun, level) == 188);
+static_assert(offsetof(MainGun, maxLevel) == 192 && offsetof(MainGun, repeatLevel) == 196);
+static_assert(offsetof(MainGun, repeat) == 200 && offsetof(MainGun, idleTicks) == 204);
+static_assert(offsetof(MainGun, sound) == 208 && offsetof(MainGun, pitch) == 212 && offsetof(MainGun, volume) == 216);
+
 // The weapon a racer carries on its bike, as a game object.
 struct WeaponHolder {
     GameObject h;  // flags 0x11; update and draw the held code's, or the idle pair
@@ -499,8 +532,11 @@ void func_8011C930(u32 holder, u32 predecessor);
 void func_8011CEE0(u32 viewRecord, u32 holder, s32 parity);
 void func_80123FE4(u32 holder, u32 predecessor);
 void func_80124B7C(u32 viewRecord, u32 holder, s32 parity);
-// The racer's marker object.
+// The racer's main gun: created (0 when the object list is full), its
+// update (trigger set by the item use while the button is held) and draw.
 u32 func_801304A8(u32 racer);
+void func_801305CC(u32 object, u32 predecessor);
+void func_80130C38(u32 viewRecord, u32 object, s32 parity);
 // Screen tints: set one; the area wash round a point; count the holds down
 // and fade them; draw racer n's over its view.
 void func_8012A290(u32 racer, s32 colour, f32 intensity, f32 hold);

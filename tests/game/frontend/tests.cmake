@@ -51,3 +51,13 @@ zp2_game_test(game_frontend_bike_test
   GAME ${_fe}/bike_select.cpp ${_fe}/bike_preview.cpp ${_fe}/bike_loader.cpp ${_fe}/loader_thread.cpp
        ${_fe}/carousel.cpp ${_fe_core}
   WRAP zp2_convert_dma zp2_convert_asset func_80063B0C)
+# The save stream over streams that end against an inaccessible page, the
+# ghost conversion watched and the volume calls recorded.
+zp2_game_test(game_save_stream_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/save_stream_test.cpp
+  GAME ${_fe}/save_stream.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
+  WRAP zp2_save_ghost)
+
+# Item lists over the kit's boxes on a game thread, the sounds and the text
+# and image calls recorded.
+zp2_game_test(game_item_list_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/item_list_test.cpp
+  GAME ${_fe}/item_list.cpp)

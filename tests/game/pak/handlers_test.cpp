@@ -145,6 +145,48 @@ TEST(PakHandlers, WriteMakesTheNoteAndTheLoadHandsItsPayloadBack) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// The game's own stream through the pak: the results' write (its size and
+// writer) and the boot's read (its reader) take the saved copy back.
+TEST(PakHandlers, TheSaveStreamIsWrittenToItsNoteAndReadBack) {
+    auto r = hfix::Run([] {
+        Reset();
+        func_80066C44();
+        SavedRecord& copy = D_80184640;
+        copy.musicVolume = 0x4000;
+        std::memcpy(copy.humans[1].name, "RIDERONE", 8);
+        copy.bestTimes[4].entries[2].time = 1234;
+        D_80182EA8.w0 = 1;
+        const s32 size = func_800DD984();
+        CHILD_EXPECT_EQ(size, 9190);
+        func_80070DC4(0, CallbackWord(), 0, size, GameWord(reinterpret_cast<const void*>(&func_800DD9A0)));
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT_EQ(Outcome(), 1);
+        CHILD_EXPECT_EQ(D_80182EA8.w0, 0u);
+        const std::vector<u8>& note = gPak[0].data;
+        CHILD_EXPECT(gPak[0].used && note.size() == 9216u);  // 36 pages
+        CHILD_EXPECT_EQ(BigEndian(note, 0), 0x5A503031u);
+        static const u8 kFill[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+        bool filled = true;
+        for (size_t i = 9190; i < 9212; ++i) filled = filled && note[i] == kFill[i % 4];
+        CHILD_EXPECT(filled);
+        CHILD_EXPECT_EQ(BigEndian(note, 9212), zp2_save_checksum(note.data(), 9212));
+
+        std::memset(GamePtr<void>(GameWord(&D_80182EA8)), 0, 2 * sizeof(SavedRecord));
+        pakfix::sDone.clear();
+        pakfix::Frames(8);
+        func_80070D50(0, CallbackWord(), 0, GameWord(reinterpret_cast<const void*>(&func_800DDC5C)));
+        CHILD_EXPECT(hfix::Finish());
+        CHILD_EXPECT_EQ(Outcome(), 1);
+        CHILD_EXPECT(Messages().empty());
+        CHILD_EXPECT_EQ(D_80182EA8.musicVolume, 0x4000);
+        CHILD_EXPECT(std::memcmp(D_80182EA8.humans[1].name, "RIDERONE", 9) == 0);
+        CHILD_EXPECT_EQ(D_80182EA8.bestTimes[4].entries[2].time, 1234);
+        CHILD_EXPECT_EQ(D_80184640.bestTimes[4].entries[2].time, 1234);
+        return 0;
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(PakHandlers, WriteOverwritesTheOwnNoteOfItsSizeInPlaceAndRemakesAnother) {
     struct Case {
         const char* name;
@@ -763,78 +805,6 @@ TEST(PakHandlers, NoteListListsEveryNoteAndMarksTheOwn) {
         std::memcpy(&s, e[0].state, sizeof s);
         CHILD_EXPECT_EQ(s.size, 1024u);
         CHILD_EXPECT_EQ(D_80188E1C, kPakDataBytes - 4 * 256);
-        return 0;
-    });
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-}
-
-}  // namespace
-
-extern "C" {
-void func_800DBA5C(u32);
-void func_800DBB74(u32);
-void func_800DBDC4(u32, s32);
-void func_800DC0BC(u32);
-void func_800DC260(u32);
-void func_800DC51C(u32, s32);
-}
-
-namespace {
-
-u32 Fn(const void* f) { return GameWord(f); }
-
-// The two pages with the front end's own callbacks, as the ROM's records name them.
-void FrontEndPages() {
-    ScreenRecord& m = *GamePtr<ScreenRecord>(PakMessagePage());
-    m.open = Fn(reinterpret_cast<const void*>(&func_800DBA5C));
-    m.close = Fn(reinterpret_cast<const void*>(&func_800DBB74));
-    m.update = Fn(reinterpret_cast<const void*>(&func_800DBBB8));
-    m.draw = Fn(reinterpret_cast<const void*>(&func_800DBDC4));
-    ScreenRecord& n = *GamePtr<ScreenRecord>(PakNoteManagerPage());
-    n.open = Fn(reinterpret_cast<const void*>(&func_800DC0BC));
-    n.close = Fn(reinterpret_cast<const void*>(&func_800DC260));
-    n.update = Fn(reinterpret_cast<const void*>(&func_800DC2A4));
-    n.draw = Fn(reinterpret_cast<const void*>(&func_800DC51C));
-}
-
-TEST(PakPagePlaceholders, AMessageEndsAsACancelAndTheFlowGoesOn) {
-    auto r = hfix::Run([] {
-        Reset();
-        FrontEndPages();
-        PakLoad();
-        for (int i = 0; i < 16; ++i) gPak[i] = hfix::Foreign(i);
-        PakSave();
-        D_80188AEC[0] = kPakWorking;
-        // No slot: message 76 with three choices; the cancel is the third.
-        func_80070CD4(0, CallbackWord(), 0, 100);
-        CHILD_EXPECT(hfix::Finish());
-        CHILD_EXPECT_EQ(Outcome(), 0);
-        CHILD_EXPECT_EQ(D_80188AEC[0], kPakFull);
-        CHILD_EXPECT_EQ(D_80188930, -1);
-        pakfix::Frames(8);
-        CHILD_EXPECT(!pakfix::InList(PakMessagePage()) && !pakfix::InList(pakfix::PakScreen()));
-
-        // A posted message gets its last choice as the answer.
-        pakfix::sDone.clear();
-        func_80070E40(0, CallbackWord(), 0, 60, 82, 49, 0);
-        CHILD_EXPECT(hfix::Finish());
-        CHILD_EXPECT_EQ(D_801887D0[0].result, 1);
-        return 0;
-    });
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-}
-
-TEST(PakPagePlaceholders, TheNoteManagerClosesAtOnce) {
-    auto r = hfix::Run([] {
-        Reset();
-        FrontEndPages();
-        D_80092CD0[0] = 1;  // Start held: the note manager opens
-        func_80070C3C(0, CallbackWord());
-        CHILD_EXPECT(hfix::Finish());
-        CHILD_EXPECT_EQ(D_80188AEC[0], kPakWorking);
-        CHILD_EXPECT_EQ(D_80188930, -1);
-        pakfix::Frames(8);
-        CHILD_EXPECT(!pakfix::InList(PakNoteManagerPage()));
         return 0;
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -17,3 +17,8 @@ zp2_fixed_test(game_pak_handlers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/handlers
 # Rumble requests and the rumble-pak service, the motor calls watched.
 zp2_fixed_test(game_pak_rumble_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/rumble_service_test.cpp
   WRAP func_8007CF98 func_8008CA00 func_8008C898 func_8008CCE8 func_80087C4C)
+# The front end's pak message and note screens over the real pak thread and
+# pak, the sounds and texts watched, the drawing underneath left out.
+zp2_fixed_test(game_pak_screens_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pak_screens_test.cpp
+  WRAP func_8005CCE0 func_80061894 func_80066574 func_80065224 func_80065370 func_80065274 func_80060960
+  func_8006114C func_80073368 func_800733A8 func_800733EC func_80074E6C EmitCommand)

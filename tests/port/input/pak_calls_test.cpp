@@ -7,7 +7,9 @@
 
 #include "game/core/address.h"
 #include "port/input/pak_calls.h"
+#include "port/assets/assets.h"
 #include "port/input/pak_store.h"
+#include "port/input/save_checksum.h"
 #include "tests/port/input/pak_test_kit.h"
 #include "tests/support/game_core.h"
 #include "zp2_data.h"
@@ -352,15 +354,27 @@ TEST(PakCalls, DeletingTheGamesOwnNoteBacksUpThePakFirst) {
     });
 }
 
-// Until the front end exists the save writer's size is 0: older notes stay
-// as they were.
-TEST(PakCalls, TheGameNoteOfAnOlderFileStaysUntilTheSaveWriterExists) {
+// With the save writer in the game the older file's note is brought to the
+// stream's form: its ghost (the stream's last 5,800 bytes) to the N64's
+// order, the pak write's filler after the stream, and a fresh checksum.
+TEST(PakCalls, TheGameNoteOfAnOlderFileGetsTheStreamsGhostOrderAndFiller) {
     zp2test::RunInFreshFolder([] {
-        CHILD_EXPECT_EQ(PakSaveStreamSize(), 0);
-        PakNote n = MakeNote(1, 1, 9216);
-        const auto data = n.data;
+        constexpr uint32_t kStream = 9190, kGhost = 5800, kNote = 9216;
+        CHILD_EXPECT_EQ(PakSaveStreamSize(), kStream);
+        PakNote n = MakeNote(1, 1, kNote);
+        std::vector<uint8_t> want = n.data;
+        zp2_save_ghost(want.data() + kStream - kGhost, kGhost, 1);
+        const uint8_t filler[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+        for (uint32_t k = kStream; k < kNote - 4; ++k) want[k] = filler[k % 4];
+        const uint32_t sum = zp2_save_checksum(want.data(), kNote - 4);
+        for (int i = 0; i < 4; ++i) want[kNote - 4 + i] = uint8_t(sum >> (24 - 8 * i));
         PakMigrateGame(n);
-        CHILD_EXPECT(n.data == data);
+        CHILD_EXPECT(n.data == want);
+        // A note too small for the stream and its checksum stays as it was.
+        PakNote small = MakeNote(1, 1, kStream + 3);
+        const auto before = small.data;
+        PakMigrateGame(small);
+        CHILD_EXPECT(small.data == before);
         return 0;
     });
 }
