@@ -59,7 +59,6 @@ zp2_game_test(game_weapons_missiles_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/missi
   GAME ${CMAKE_SOURCE_DIR}/game/weapons/missiles.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
   ${CMAKE_SOURCE_DIR}/game/race/buckets.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
   ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
-  GAME ${CMAKE_SOURCE_DIR}/game/weapons/shots.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
 # The main gun: charge, levels, drain, repeat mode, rear gun and tone; the
 # shot pool and the sounds recorded.
 zp2_game_test(game_weapons_main_gun_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/main_gun_test.cpp
