@@ -208,7 +208,7 @@ struct FlameAnimator {
 static_assert(sizeof(FlameAnimator) == 316);
 static_assert(offsetof(FlameAnimator, sets) == 36 && offsetof(FlameAnimator, count) == 308);
 
-struct SmokePuff {
+struct PlumePuff {
     f32 pos[3];  // from the plume
     u8 colour[3];
     u8 pad15;
@@ -220,9 +220,9 @@ struct SmokePuff {
     u8 alpha;
     s16 mix;  // colour 1 to 2, 1/4096
 };
-static_assert(sizeof(SmokePuff) == 28);
-static_assert(offsetof(SmokePuff, angle) == 16 && offsetof(SmokePuff, state) == 24);
-static_assert(offsetof(SmokePuff, mix) == 26);
+static_assert(sizeof(PlumePuff) == 28);
+static_assert(offsetof(PlumePuff, angle) == 16 && offsetof(PlumePuff, state) == 24);
+static_assert(offsetof(PlumePuff, mix) == 26);
 
 struct SmokePlume {
     u32 update, draw, next;
@@ -230,7 +230,7 @@ struct SmokePlume {
     u32 displayList;
     u16 flags, viewMask;
     f32 cullRadius;
-    SmokePuff puffs[8];
+    PlumePuff puffs[8];
     u8 pad260[4];
     f32 scale[3];
     f32 velocity[3];

@@ -19,16 +19,16 @@ constexpr s32 kRow = 32;
 constexpr s32 kPuffs = 8;
 constexpr s32 kPlumeCommands = 10 + 3 * kPuffs;
 
-void Drift(const SmokePlume& p, SmokePuff& puff) {
+void Drift(const SmokePlume& p, PlumePuff& puff) {
     if (!(p.windFactor > 0.0f)) return;
     for (int i = 0; i < 3; ++i) puff.pos[i] += D_8018D3D8[i] * p.windFactor;
 }
 
-void Rise(const SmokePlume& p, SmokePuff& puff) {
+void Rise(const SmokePlume& p, PlumePuff& puff) {
     for (int i = 0; i < 3; ++i) puff.pos[i] += p.velocity[i];
 }
 
-void StepPuff(const SmokePlume& p, SmokePuff& puff) {
+void StepPuff(const SmokePlume& p, PlumePuff& puff) {
     switch (puff.state) {
     case 0:
         puff.timer = u16(puff.timer - 1);
@@ -121,7 +121,7 @@ s32 func_8009C9D0(u32 row) {
     p.scale[2] = f32(size);
     p.facing[0] = p.facing[1] = p.facing[2] = 0.0f;
     for (s32 i = 0; i < kPuffs; ++i) {
-        SmokePuff& puff = p.puffs[i];
+        PlumePuff& puff = p.puffs[i];
         std::memset(&puff, 0, sizeof puff);
         puff.spin = 200;
         puff.size = 100;
@@ -141,7 +141,7 @@ s32 func_8009C9D0(u32 row) {
 void func_8009CC90(u32 object, u32) {
     SmokePlume& p = *GamePtr<SmokePlume>(object);
     for (s32 tick = 0; tick < D_8017CC58; ++tick) {
-        for (SmokePuff& puff : p.puffs) StepPuff(p, puff);
+        for (PlumePuff& puff : p.puffs) StepPuff(p, puff);
         p.scroll[0] = u16((p.scroll[0] + 1) & 0x3FFF);
         p.scroll[1] = u16((p.scroll[1] + 2) & 0x3FFF);
     }
@@ -186,7 +186,7 @@ void func_8009D044(u32 view, u32 object, s32) {
     F3DVertex* vtx = GamePtr<F3DVertex>(vertices);
     std::memset(vtx, 0, sizeof(F3DVertex) * 4 * kPuffs);
     for (s32 i = 0; i < kPuffs; ++i) {
-        SmokePuff& puff = p.puffs[i];
+        PlumePuff& puff = p.puffs[i];
         if (puff.state == 0) continue;
         const f32 k = f32(puff.size) / 32768.0f;
         const f32 s0 = f32(func_8007B768(puff.angle)) / 32768.0f, c0 = f32(func_80079F28(puff.angle)) / 32768.0f;
@@ -211,7 +211,7 @@ void func_8009D044(u32 view, u32 object, s32) {
     list.Put(kTileSize | u32(p.scroll[0] & 0xFFF) << 12 | u32(p.scroll[1] & 0xFFF), 0x0107C07C);
     list.Put(kVertices32, vertices);
     for (s32 i = 0; i < kPuffs; ++i) {
-        const SmokePuff& puff = p.puffs[i];
+        const PlumePuff& puff = p.puffs[i];
         if (puff.state == 0) continue;
         const u32 alpha = u32(p.colour1[3]) * puff.alpha / 255;
         list.Put(kPipeSync, 0);

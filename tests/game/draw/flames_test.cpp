@@ -416,10 +416,10 @@ TEST(SmokePuffs, WaitFadeInRiseFadeOutAndStartAgain) {
         std::vector<s32> fadesIn(8, -1), risesAt(8, -1), restartsAt(8, -1);
         for (s32 tick = 1; tick <= 700; ++tick) {
             std::vector<u8> before;
-            for (const SmokePuff& puff : p.puffs) before.push_back(puff.state);
+            for (const PlumePuff& puff : p.puffs) before.push_back(puff.state);
             func_8009CC90(object, 0);
             for (int i = 0; i < 8; ++i) {
-                const SmokePuff& puff = p.puffs[i];
+                const PlumePuff& puff = p.puffs[i];
                 if (before[i] == 0 && puff.state == 1 && fadesIn[i] < 0) fadesIn[i] = tick;
                 if (before[i] == 1 && puff.state == 2 && risesAt[i] < 0) {
                     risesAt[i] = tick;
@@ -448,7 +448,7 @@ TEST(SmokePuffs, WaitFadeInRiseFadeOutAndStartAgain) {
             Reset();
             func_8009C9D0(Plume().Place(0x40));
             const u32 fresh = D_800B2A28;
-            SmokePuff& last = GamePtr<SmokePlume>(fresh)->puffs[7];
+            PlumePuff& last = GamePtr<SmokePlume>(fresh)->puffs[7];
             for (int i = 0; i < 87; ++i) func_8009CC90(fresh, 0);
             const u16 angle = last.angle;
             sRandom = {37, turn};
