@@ -134,6 +134,36 @@ static_assert(offsetof(MissileWork, weave) == 620);
 static_assert(offsetof(MissileWork, builtParity) == 622);
 static_assert(offsetof(MissileWork, laneSpeed) == 624);
 
+// A Leader Missile's working area (over EffectSlot::work).
+struct LeaderWork {
+    DynamicLight light;  // filled at launch, never pushed
+    u8 pad48[4];
+    PositionTracker tracker;  // the guide's place on the route
+    f32 bodyMatrix[16];
+    f32 flameMatrix[16];
+    u32 smoke;  // the trail's record, 0 none
+    f32 heading[3];  // direction of flight, not kept unit between sweeps
+    f32 routeDir[3];  // at the guide
+    f32 guide[3];  // the point chased along the route
+    f32 speed;  // per tick
+    f32 roll;  // degrees
+    s16 phase;  // 0 launching, 1 hunting, 2 done
+    s16 launchFrames;
+    u8 pad368[296];
+};
+static_assert(sizeof(LeaderWork) == sizeof(EffectSlot::work));
+static_assert(offsetof(LeaderWork, tracker) == 52);
+static_assert(offsetof(LeaderWork, bodyMatrix) == 188);
+static_assert(offsetof(LeaderWork, flameMatrix) == 252);
+static_assert(offsetof(LeaderWork, smoke) == 316);
+static_assert(offsetof(LeaderWork, heading) == 320);
+static_assert(offsetof(LeaderWork, routeDir) == 332);
+static_assert(offsetof(LeaderWork, guide) == 344);
+static_assert(offsetof(LeaderWork, speed) == 356);
+static_assert(offsetof(LeaderWork, roll) == 360);
+static_assert(offsetof(LeaderWork, phase) == 364);
+static_assert(offsetof(LeaderWork, launchFrames) == 366);
+
 // A smoke trail's working area (over EffectSlot::work): a ring of 30 puffs.
 struct SmokePuff {
     f32 pos[3];
@@ -516,6 +546,11 @@ void func_8010E268(u32 racer, u32 points, s32 code);
 void func_8010E458(u32 racer, u32 points, s32 count);
 void func_8010E9EC(u32 record, u32 previous);
 void func_8010F9BC(u32 viewRecord, u32 record, s32 parity);
+// The Leader Missile: launched from a point for a racer holding code 23 (the
+// record, 0 when the pool is empty); its update and draw.
+u32 func_8011044C(u32 racer, u32 point);
+void func_801107AC(u32 record, u32 previous);
+void func_80111208(u32 viewRecord, u32 record, s32 parity);
 // A smoke trail: a racer's pipe 0 or 1 (mode 0, 1), or behind a missile's
 // record (mode 2, racer 0); the record or 0. Its update and draw.
 u32 func_80144DA0(u32 racer, u32 followed, s32 mode);

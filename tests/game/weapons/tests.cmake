@@ -59,3 +59,7 @@ zp2_game_test(game_weapons_missiles_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/missi
   GAME ${CMAKE_SOURCE_DIR}/game/weapons/missiles.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
   ${CMAKE_SOURCE_DIR}/game/race/buckets.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
   ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The Leader Missile: launch, leader search, lock, blast and finish, sound, draw.
+zp2_game_test(game_weapons_leader_missile_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/leader_missile_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/leader_missile.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
