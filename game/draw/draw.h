@@ -99,9 +99,13 @@ struct VehicleModel {
     f32 frontRadius;  // sweep radii of the two points
     f32 rearRadius;
     f32 pipes[2][3];  // exhaust pipes: along the side, up, backwards along the aim
-    u8 pad108[76];
+    u8 pad108[52];
+    f32 mountHeight;  // where the missile launchers sit: above the body point
+    f32 mountBack;  // and behind it
+    u8 pad168[16];
 };
 static_assert(sizeof(VehicleModel) == 184);
+static_assert(offsetof(VehicleModel, mountHeight) == 160 && offsetof(VehicleModel, mountBack) == 164);
 static_assert(offsetof(VehicleModel, pipes) == 84);
 static_assert(offsetof(VehicleModel, shell) == 28);
 static_assert(offsetof(VehicleModel, frontPoint) == 52 && offsetof(VehicleModel, rearPoint) == 64);

@@ -312,6 +312,14 @@ struct WeaponHolder {
             u8 pad0[8];
             s32 step;  // 2 while the Power Shield is up
         } shield;
+        struct {
+            f32 glow[3];  // world
+            u8 pad12[12];
+            f32 flap[4];  // degrees about Z
+            f32 lift;  // the missile's, model units
+            u8 pad44[8];
+            s32 step;  // firing: 0 the flaps open, 1 the missile rises
+        } leader;
     };
     s32 target;  // racer number aimed at
     u8 codeRest[64];
@@ -334,6 +342,10 @@ static_assert(offsetof(WeaponHolder, discardRequest) == 1352);
 static_assert(offsetof(WeaponHolder, throwSpeed) == 1356);
 static_assert(offsetof(WeaponHolder, codeFields) == 1360);
 static_assert(offsetof(WeaponHolder, shield.step) == 1368);
+static_assert(offsetof(WeaponHolder, leader.glow) == 1360);
+static_assert(offsetof(WeaponHolder, leader.flap) == 1384);
+static_assert(offsetof(WeaponHolder, leader.lift) == 1400);
+static_assert(offsetof(WeaponHolder, leader.step) == 1412);
 static_assert(offsetof(WeaponHolder, target) == 1444);
 
 // One straight-flying energy shot.
