@@ -1,6 +1,6 @@
-// The launchers on the bike that hand missiles to the missile code: so far the
-// Leader Missile's, which opens four flaps one after the other, raises its
-// missile and lets it go.
+// The launchers on the bike that hand missiles to the missile code: the
+// Homing Missile's racks, one missile a press, and the Leader Missile's,
+// which opens four flaps one after the other, raises its missile and lets it go.
 #include <algorithm>
 
 #include "game/core/address.h"
@@ -75,9 +75,158 @@ bool OpenFlaps(WeaponHolder& h, const RacerState& r, s32 c) {
     return h.leader.flap[2] <= -90.0f;
 }
 
+// The Homing Missile's racks.
+constexpr s32 kModelHoming = 17;
+constexpr s32 kCentreRack = 1, kInnerLeft = 2, kInnerRight = 3, kOuterLeft = 4, kOuterRight = 5, kFirstMissile = 6;
+
+void PartTranslated(WeaponHolder& h, s32 part, s32 on, const f32* at) {
+    alignas(8) static f32 local[16];
+    func_80056A90(GameWord(local), at[0], at[1], at[2]);
+    func_80056EA8(GameWord(local), GameWord(h.partMatrices[on]), GameWord(h.partMatrices[part]));
+}
+
+// Racks in the order they rise: each waits for the one before to pass its mark.
+// 0 outer left, 1 inner left, 2 outer right, 3 inner right.
+f32& Rack(WeaponHolder& h, s32 field) {
+    f32* racks = &h.homing.outerLeft;
+    return racks[field];
+}
+
+constexpr struct {
+    s32 field;
+    f32 target, mark, clamp;
+} kRackOrder[4] = {{0, 100, 40, 90}, {2, -100, -40, -90}, {1, 80, 30, 70}, {3, -80, -30, -70}};
+
+// True when the centre lift is up.
+bool RaiseRacks(WeaponHolder& h, s32 c) {
+    for (s32 k = 0; k < 4; ++k) {
+        if (k > 0 && !Past(Rack(h, kRackOrder[k - 1].field), kRackOrder[k - 1].mark)) return false;
+        f32& a = Rack(h, kRackOrder[k].field);
+        a = Ease(a, kRackOrder[k].target, c);
+        if (Past(a, kRackOrder[k].clamp)) a = kRackOrder[k].clamp;
+    }
+    if (!Past(Rack(h, kRackOrder[3].field), kRackOrder[3].mark)) return false;
+    h.homing.lift = Ease(h.homing.lift, 5.0f, c);
+    return h.homing.lift >= 0.0f;
+}
+
+s32 UseCount(s32 code) { return D_8014D5B8[2 * code + 1]; }
+
 }  // namespace
 
 extern "C" {
+
+void func_801159A4(u32 holder, u32 /*predecessor*/) {
+    WeaponHolder& h = Holder(holder);
+    RacerState& r = Racer(h.owner);
+    const s32 c = HolderBlend(D_8015BA34);
+    HolderCountdown(r);
+    if (h.state == HOLDER_DROPPING || h.state == HOLDER_DISCARDING) {
+        func_80112674(holder, h.owner);
+        return;
+    }
+    s32 launch = -1;  // the missile leaving this frame
+    switch (h.state) {
+    case HOLDER_TAKING_UP:
+        if (HolderTakeUp(h)) {
+            h.state = HOLDER_RAISING;
+            func_8005CFE0(127, r.player);
+            Sound(r, 81, 1.0f);
+            Sound(r, 85, 1.0f);
+        }
+        break;
+    case HOLDER_RAISING:
+        if (RaiseRacks(h, c)) {
+            h.homing.lift = 0.0f;
+            h.state = HOLDER_READY;
+            r.fireRequest = 0;
+            r.heldCode = h.code;
+            r.usesLeft = UseCount(h.code);
+        }
+        break;
+    case HOLDER_READY:
+        if (h.discardRequest != 0) {
+            h.state = HOLDER_DISCARDING;
+            func_80112500(holder, h.owner);
+        } else if (r.fireRequest != 0) {
+            r.fireRequest = 0;
+            for (s32 i = 4; i >= 0 && launch < 0; --i)
+                if (h.homing.loaded & (1u << i)) launch = i;
+            if (launch >= 0) r.weaponLock = kCountdown;
+            r.usesLeft -= 1;
+            if (r.usesLeft == 0) h.state = HOLDER_STOWING;
+        }
+        break;
+    case HOLDER_STOWING:
+        h.homing.lift = Ease(h.homing.lift, -20.0f, c);
+        h.homing.outerLeft = Ease(h.homing.outerLeft, -10.0f, c);
+        h.homing.innerLeft = Ease(h.homing.innerLeft, -10.0f, c);
+        h.homing.outerRight = Ease(h.homing.outerRight, 10.0f, c);
+        h.homing.innerRight = Ease(h.homing.innerRight, 10.0f, c);
+        if (h.homing.outerLeft <= 0.0f) {
+            h.homing.outerLeft = h.homing.innerLeft = h.homing.outerRight = h.homing.innerRight = 0.0f;
+            h.homing.lift = -20.0f;
+            h.state = HOLDER_DROPPING;
+            func_80112500(holder, h.owner);
+            r.fireRequest = 0;
+            r.heldCode = WEAPON_NONE;
+        }
+        break;
+    default:
+        break;
+    }
+    const VehicleModel& model = *GamePtr<VehicleModel>(r.model);
+    HolderFollow(holder, model.mountHeight, model.mountBack);
+
+    // Built every frame, seen or not: a missile may leave from any of them.
+    HolderBase(h, GameWord(h.partMatrices[kBase]));
+    const u32 shown = h.homing.shown;
+    if (shown & 1u) {
+        const f32 at[3] = {-0.065472f, h.homing.lift + 19.876263f, 0.025986f};
+        PartTranslated(h, kCentreRack, kBase, at);
+    }
+    if (shown & 6u) {
+        PartOnBase(h, kInnerLeft, h.homing.innerLeft, -8.57296f, 17.00811f, -15.397564f);
+        PartOnBase(h, kInnerRight, h.homing.innerRight, 7.790071f, 17.008144f, -16.53337f);
+    }
+    if (shown & 24u) {
+        PartOnBase(h, kOuterLeft, h.homing.outerLeft, -18.429718f, 9.814956f, 14.986274f);
+        PartOnBase(h, kOuterRight, h.homing.outerRight, 18.525454f, 9.81495f, 14.986277f);
+    }
+    for (s32 i = 0; i < 5; ++i)
+        if (h.homing.loaded & (1u << i)) PartTranslated(h, kFirstMissile + i, kCentreRack + i, &D_8015BF5C[3 * i]);
+    if (launch >= 0) {
+        static f32 at[3];
+        Store(at, Origin(h, kFirstMissile + launch) + Load(h.h.pos));
+        func_8010E55C(h.owner, GameWord(at), 0, 0, 1);
+        h.homing.loaded &= ~(1u << launch);
+    }
+    for (s32 g = 0; g < 2; ++g) {
+        func_800576FC(GameWord(h.partMatrices[kBase]), GameWord(g == 0 ? D_8015BF98 : D_8015BFA4),
+                      GameWord(h.homing.glow[g]));
+        Store(h.homing.glow[g], Load(h.homing.glow[g]) + Load(h.h.pos));
+    }
+}
+
+void func_801161AC(u32 viewRecord, u32 holder, s32 parity) {
+    HolderDraw d;
+    if (!HolderDrawBegin(d, viewRecord, holder)) return;
+    const WeaponHolder& h = Holder(holder);
+    HolderLight(d, parity);
+    HolderPart(d, kBase, ModelList(kModelHoming, 0));
+    const u32 shown = h.homing.shown;
+    if (shown & 1u) HolderPart(d, kCentreRack, ModelList(kModelHoming, 1));
+    if (shown & 2u) HolderPart(d, kInnerLeft, ModelList(kModelHoming, 3));
+    if (shown & 4u) HolderPart(d, kInnerRight, ModelList(kModelHoming, 3));
+    if (shown & 8u) HolderPart(d, kOuterLeft, ModelList(kModelHoming, 2));
+    if (shown & 16u) HolderPart(d, kOuterRight, ModelList(kModelHoming, 2));
+    for (s32 i = 0; i < 5; ++i)
+        if (h.homing.loaded & (1u << i)) HolderPart(d, kFirstMissile + i, ModelList(kModelHoming, 4));
+    HolderGlowBegin();
+    HolderGlow(d, h.homing.glow[0], 1.0f, 0xFF0000);
+    HolderGlow(d, h.homing.glow[1], 1.0f, 0xFF0000);
+    HolderDrawEnd(d);
+}
 
 void func_80117750(u32 holder, u32 /*predecessor*/) {
     WeaponHolder& h = Holder(holder);

@@ -313,6 +313,14 @@ struct WeaponHolder {
             s32 step;  // 2 while the Power Shield is up
         } shield;
         struct {
+            f32 glow[2][3];  // world
+            f32 outerLeft, innerLeft, outerRight, innerRight;  // rack angles, degrees about Z
+            f32 lift;  // centre rack, -20 lowered
+            u8 pad44[8];
+            u32 loaded;  // bit i: missile i on its rack
+            u32 shown;  // bit 0 centre rack, 1-2 the inner pair, 3-4 the outer pair
+        } homing;
+        struct {
             f32 glow[3];  // world
             u8 pad12[12];
             f32 flap[4];  // degrees about Z
@@ -342,6 +350,12 @@ static_assert(offsetof(WeaponHolder, discardRequest) == 1352);
 static_assert(offsetof(WeaponHolder, throwSpeed) == 1356);
 static_assert(offsetof(WeaponHolder, codeFields) == 1360);
 static_assert(offsetof(WeaponHolder, shield.step) == 1368);
+static_assert(offsetof(WeaponHolder, homing.glow) == 1360);
+static_assert(offsetof(WeaponHolder, homing.outerLeft) == 1384);
+static_assert(offsetof(WeaponHolder, homing.innerRight) == 1396);
+static_assert(offsetof(WeaponHolder, homing.lift) == 1400);
+static_assert(offsetof(WeaponHolder, homing.loaded) == 1412);
+static_assert(offsetof(WeaponHolder, homing.shown) == 1416);
 static_assert(offsetof(WeaponHolder, leader.glow) == 1360);
 static_assert(offsetof(WeaponHolder, leader.flap) == 1384);
 static_assert(offsetof(WeaponHolder, leader.lift) == 1400);

@@ -1,5 +1,7 @@
-// The Leader Missile launcher on the bike: take-up, the flaps opening in turn
-// with their sounds, the missile's rise and launch, the stow and the draw.
+// The missile launchers on the bike. Homing Missile: the racks rising in turn,
+// one missile a press from bit 4 down, the use count and the stow. Leader
+// Missile: take-up, the flaps opening in turn with their sounds, the
+// missile's rise and launch, the stow.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -25,7 +27,15 @@ ZP2_FAKE(void, func_800EED20, (u32 light), (light))
 ZP2_FAKE(void, func_800EE224, (u32 block, f32 x, f32 y, f32 z), (block, x, y, z))
 ZP2_FAKE(void, func_800F1B64, (u32 block, u32 tracker), (block, tracker))
 
-// The launch with the point it was given.
+// A homing missile's launch with its point.
+extern "C" u32 func_8010E55C(u32 racer, u32 point, u32, s32 weave, s32 first) {
+    const f32* p = GamePtr<f32>(point);
+    zp2test::RecordCall("func_8010E55C", {racer, std::bit_cast<u32>(p[0]), std::bit_cast<u32>(p[1]),
+                                          std::bit_cast<u32>(p[2]), u64(weave), u64(first)});
+    return 0x2345;
+}
+
+// The Leader Missile's launch with the point it was given.
 extern "C" u32 func_8011044C(u32 racer, u32 point) {
     const f32* p = GamePtr<f32>(point);
     zp2test::RecordCall("func_8011044C", {racer, std::bit_cast<u32>(p[0]), std::bit_cast<u32>(p[1]),
@@ -193,6 +203,129 @@ TEST_F(LeaderLauncher, DiscardThrowsItAwayBeforeUse) {
     Update();
     EXPECT_EQ(H().state, HOLDER_DISCARDING);
     EXPECT_EQ(Racer().heldCode, WEAPON_NONE);
+}
+
+class HomingLauncher : public LeaderLauncher {
+protected:
+    void SetUp() override {
+        LeaderLauncher::SetUp();
+        for (s32 c = 0; c < 31; ++c) D_8014D5B8[2 * c + 1] = s16(100 + c);
+        for (s32 i = 0; i < 15; ++i) D_8015BF5C[i] = 0;
+        for (s32 i = 0; i < 5; ++i) D_8015BF5C[3 * i + 2] = -10.0f * f32(i + 1);  // along each rack
+        Ready(9, 31);
+    }
+    void Ready(s32 code, u32 mask) {
+        WeaponHolder& h = H();
+        h.code = code;
+        h.state = HOLDER_READY;
+        h.h.update = GameWord(reinterpret_cast<const void*>(&func_801159A4));
+        std::memset(h.codeFields, 0, sizeof h.codeFields);
+        h.homing.lift = -20.0f;
+        h.homing.loaded = h.homing.shown = mask;
+    }
+    void Update() { func_801159A4(holder_, 0); }
+};
+
+TEST_F(HomingLauncher, RacksRiseOneAfterAnotherThenTheLift) {
+    H().state = HOLDER_RAISING;
+    WeaponHolder& h = H();
+    int frames = 0;
+    while (h.state == HOLDER_RAISING && frames < 400) {
+        const f32 orr = h.homing.outerRight, il = h.homing.innerLeft,
+                  ir = h.homing.innerRight, lift = h.homing.lift;
+        Update();
+        ++frames;
+        if (h.homing.outerRight != orr) EXPECT_GE(h.homing.outerLeft, 40) << frames;
+        if (h.homing.innerLeft != il) EXPECT_LE(h.homing.outerRight, -40) << frames;
+        if (h.homing.innerRight != ir) EXPECT_GE(h.homing.innerLeft, 30) << frames;
+        if (h.homing.lift != lift && h.state == HOLDER_RAISING) EXPECT_LE(h.homing.innerRight, -30) << frames;
+        EXPECT_LE(h.homing.outerLeft, 90);
+        EXPECT_GE(h.homing.outerRight, -90);
+        EXPECT_LE(h.homing.innerLeft, 70);
+        EXPECT_GE(h.homing.innerRight, -70);
+    }
+    EXPECT_EQ(h.state, HOLDER_READY);
+    EXPECT_EQ(h.homing.lift, 0);
+    EXPECT_EQ(h.homing.outerLeft, 90);
+    EXPECT_EQ(h.homing.outerRight, -90);
+    EXPECT_EQ(h.homing.innerLeft, 70);
+    EXPECT_LE(h.homing.innerRight, -30);  // the lift may end it before its clamp
+    EXPECT_GT(frames, 4);
+}
+
+TEST_F(HomingLauncher, ReadyTakesTheUseCountOfItsCode) {
+    for (s32 code = 7; code <= 11; ++code) {
+        SCOPED_TRACE(code);
+        SetUp();
+        Ready(code, 31);
+        WeaponHolder& h = H();
+        h.state = HOLDER_RAISING;
+        h.homing.outerLeft = h.homing.innerLeft = 90;
+        h.homing.outerRight = h.homing.innerRight = -90;
+        h.homing.lift = -0.1f;
+        Racer().fireRequest = 1;
+        Update();
+        EXPECT_EQ(h.state, HOLDER_READY);
+        EXPECT_EQ(Racer().usesLeft, 100 + code);
+        EXPECT_EQ(Racer().heldCode, code);
+        EXPECT_EQ(Racer().fireRequest, 0);
+    }
+}
+
+TEST_F(HomingLauncher, MissilesLeaveFromBit4DownOnePerPress) {
+    Racer().usesLeft = 5;
+    std::vector<u32> masks;
+    for (int press = 0; press < 5; ++press) {
+        Racer().fireRequest = 1;
+        Racer().weaponLock = 0;
+        Update();
+        masks.push_back(H().homing.loaded);
+        EXPECT_EQ(Racer().weaponLock, 15) << press;
+        const auto launches = WatchedCalls("func_8010E55C");
+        ASSERT_EQ(launches.size(), size_t(press + 1));
+        const f32* m = H().partMatrices[6 + 4 - press];  // rebuilt this frame, kept after the launch
+        EXPECT_FLOAT_EQ(F(launches.back().args[3]), m[14] + H().h.pos[2]) << press;
+        EXPECT_EQ(s32(launches.back().args[5]), 1);
+    }
+    EXPECT_EQ(masks, (std::vector<u32>{15, 7, 3, 1, 0}));
+    EXPECT_EQ(H().state, HOLDER_STOWING);
+    // Each from its own rack: five different points.
+    const auto launches = WatchedCalls("func_8010E55C");
+    for (size_t a = 0; a < 5; ++a)
+        for (size_t b = a + 1; b < 5; ++b)
+            EXPECT_FALSE(launches[a].args[1] == launches[b].args[1] && launches[a].args[2] == launches[b].args[2] &&
+                         launches[a].args[3] == launches[b].args[3])
+                << a << " " << b;
+}
+
+TEST_F(HomingLauncher, AnEmptyMaskLaunchesNothingButSpendsAUse) {
+    Ready(9, 0);
+    Racer().usesLeft = 3;
+    Racer().fireRequest = 1;
+    Update();
+    EXPECT_TRUE(WatchedCalls("func_8010E55C").empty());
+    EXPECT_EQ(Racer().usesLeft, 2);
+    EXPECT_EQ(Racer().weaponLock, 0);
+    EXPECT_EQ(Racer().fireRequest, 0);
+    EXPECT_EQ(H().state, HOLDER_READY);
+}
+
+TEST_F(HomingLauncher, TheLastUseStowsAndThrowsItAway) {
+    Racer().usesLeft = 1;
+    Racer().heldCode = 9;
+    Racer().fireRequest = 1;
+    H().homing.outerLeft = 90;
+    Update();
+    EXPECT_EQ(H().state, HOLDER_STOWING);
+    int frames = 0;
+    while (H().state == HOLDER_STOWING && frames < 200) {
+        Update();
+        ++frames;
+    }
+    EXPECT_EQ(H().state, HOLDER_DROPPING);
+    EXPECT_EQ(H().homing.lift, -20);
+    EXPECT_EQ(Racer().heldCode, WEAPON_NONE);
+    EXPECT_EQ(H().homing.outerLeft, 0);
 }
 
 }  // namespace
