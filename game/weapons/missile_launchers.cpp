@@ -1,5 +1,6 @@
 // The launchers on the bike that hand missiles to the missile code: the
-// Homing Missile's racks, one missile a press, and the Leader Missile's,
+// Homing Missile's racks, one missile a press, the Rear-Fire Rocket's pods,
+// one backward salvo, and the Leader Missile's,
 // which opens four flaps one after the other, raises its missile and lets it go.
 #include <algorithm>
 
@@ -111,6 +112,47 @@ bool RaiseRacks(WeaponHolder& h, s32 c) {
 }
 
 s32 UseCount(s32 code) { return D_8014D5B8[2 * code + 1]; }
+
+// The Rear-Fire Rocket's pods: the block, two pairs on it, a rocket on each pod.
+constexpr s32 kModelRear = 18;
+constexpr s32 kPodBlock = 1, kFirstPod = 2, kFirstRocket = 6;
+
+s32 Pods(const WeaponHolder& h) { return h.code == 13 ? 4 : 2; }
+
+void BuildRearParts(WeaponHolder& h, bool rockets) {
+    HolderBase(h, GameWord(h.partMatrices[kBase]));
+    const f32 block[3] = {0, h.rear.lift, 0};
+    PartTranslated(h, kPodBlock, kBase, block);
+    struct Pod {
+        f32 sign, x, y, z;
+        bool second;
+    };
+    static constexpr Pod kPods[4] = {{1, -19.936495f, 30.104351f, -18.926315f, false},
+                                     {-1, 19.973905f, 30.104351f, -18.926315f, false},
+                                     {1, -20.015028f, 30.103146f, 18.331302f, true},
+                                     {-1, 19.973905f, 30.103146f, 18.331302f, true}};
+    alignas(8) static f32 local[16];
+    for (s32 k = 0; k < Pods(h); ++k) {
+        const Pod& p = kPods[k];
+        func_80056980(GameWord(local), p.sign * (p.second ? h.rear.secondAngle : h.rear.firstAngle));
+        local[12] = p.x, local[13] = p.y, local[14] = p.z;
+        func_80056EA8(GameWord(local), GameWord(h.partMatrices[kPodBlock]), GameWord(h.partMatrices[kFirstPod + k]));
+    }
+    for (s32 g = 0; g < 2; ++g) {
+        func_800576FC(GameWord(h.partMatrices[kPodBlock]), GameWord(g == 0 ? D_8015BFE0 : D_8015BFEC),
+                      GameWord(h.rear.glow[g]));
+        Store(h.rear.glow[g], Load(h.rear.glow[g]) + Load(h.h.pos));
+    }
+    if (!rockets) return;
+    for (s32 k = 0; k < Pods(h); ++k) {
+        // Turned to face backwards on its pod.
+        func_800568E8(GameWord(local), 180.0f);
+        local[12] = D_8015BFB0[3 * k], local[13] = D_8015BFB0[3 * k + 1], local[14] = D_8015BFB0[3 * k + 2];
+        func_80056EA8(GameWord(local), GameWord(h.partMatrices[kFirstPod + k]),
+                      GameWord(h.partMatrices[kFirstRocket + k]));
+        Store(h.rear.launch[k], Origin(h, kFirstRocket + k) + Load(h.h.pos));
+    }
+}
 
 }  // namespace
 
@@ -225,6 +267,90 @@ void func_801161AC(u32 viewRecord, u32 holder, s32 parity) {
     HolderGlowBegin();
     HolderGlow(d, h.homing.glow[0], 1.0f, 0xFF0000);
     HolderGlow(d, h.homing.glow[1], 1.0f, 0xFF0000);
+    HolderDrawEnd(d);
+}
+
+void func_80116940(u32 holder, u32 /*predecessor*/) {
+    WeaponHolder& h = Holder(holder);
+    RacerState& r = Racer(h.owner);
+    const s32 c = HolderBlend(D_8015BA34), lc = HolderBlend(D_8015B9E0);
+    HolderCountdown(r);
+    if (h.state == HOLDER_DROPPING || h.state == HOLDER_DISCARDING) {
+        func_80112674(holder, h.owner);
+        return;
+    }
+    bool launch = false;
+    switch (h.state) {
+    case HOLDER_TAKING_UP:
+        if (HolderTakeUp(h)) {
+            h.state = HOLDER_RAISING;
+            func_8005CFE0(116, r.player);
+            Sound(r, 81, 1.0f);
+            Sound(r, 85, 1.0f);
+        }
+        break;
+    case HOLDER_RAISING:
+        h.rear.lift = std::max(Ease(h.rear.lift, -17.0f, lc), -15.0f);
+        h.rear.secondAngle = Ease(h.rear.secondAngle, -100.0f, c);
+        if (h.rear.secondAngle <= -60.0f) {
+            h.rear.secondAngle = std::max(h.rear.secondAngle, -90.0f);
+            h.rear.firstAngle = Ease(h.rear.firstAngle, 100.0f, c);
+            if (h.rear.firstAngle >= 90.0f) {
+                h.rear.firstAngle = 90.0f;
+                h.state = HOLDER_READY;
+                r.fireRequest = 0;
+                r.heldCode = h.code;
+                r.usesLeft = UseCount(h.code);
+            }
+        }
+        break;
+    case HOLDER_READY:
+        if (h.discardRequest != 0) {
+            h.state = HOLDER_DISCARDING;
+            func_80112500(holder, h.owner);
+        } else if (r.fireRequest != 0) {
+            r.weaponLock = kCountdown;
+            r.fireRequest = 0;
+            h.state = HOLDER_STOWING;
+            launch = true;
+        }
+        break;
+    case HOLDER_STOWING:
+        h.rear.lift = std::min(Ease(h.rear.lift, 2.0f, lc), 0.0f);
+        h.rear.secondAngle = Ease(h.rear.secondAngle, 10.0f, c);
+        h.rear.firstAngle = Ease(h.rear.firstAngle, -10.0f, c);
+        if (h.rear.secondAngle >= 0.0f) {
+            h.rear.secondAngle = h.rear.firstAngle = h.rear.lift = 0.0f;
+            h.state = HOLDER_DROPPING;
+            func_80112500(holder, h.owner);
+        }
+        break;
+    default:
+        break;
+    }
+    const VehicleModel& model = *GamePtr<VehicleModel>(r.model);
+    HolderFollow(holder, model.mountHeight, model.mountBack);
+    if (h.h.viewMask == 0 && !launch) return;
+    BuildRearParts(h, launch || (h.state != HOLDER_STOWING && h.state != HOLDER_DROPPING));
+    if (launch) {
+        func_8010E458(h.owner, GameWord(h.rear.launch), Pods(h));
+        func_801114B8(h.owner);
+    }
+}
+
+void func_80117060(u32 viewRecord, u32 holder, s32 parity) {
+    HolderDraw d;
+    if (!HolderDrawBegin(d, viewRecord, holder)) return;
+    const WeaponHolder& h = Holder(holder);
+    HolderLight(d, parity);
+    HolderPart(d, kBase, ModelList(kModelRear, 0));
+    HolderPart(d, kPodBlock, ModelList(kModelRear, 1));
+    for (s32 k = 0; k < Pods(h); ++k) HolderPart(d, kFirstPod + k, ModelList(kModelRear, 2 + k));
+    if (h.state != HOLDER_STOWING && h.state != HOLDER_DROPPING)
+        for (s32 k = 0; k < Pods(h); ++k) HolderPart(d, kFirstRocket + k, ModelList(kModelRear, 6));
+    HolderGlowBegin();
+    HolderGlow(d, h.rear.glow[0], 1.0f, 0x00FF00);
+    HolderGlow(d, h.rear.glow[1], 1.0f, 0x00FF00);
     HolderDrawEnd(d);
 }
 

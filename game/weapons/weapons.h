@@ -307,7 +307,7 @@ struct WeaponHolder {
     s32 discardRequest;
     f32 throwSpeed;
     union {
-        u8 codeFields[84];  // the code's own, set up by the dispatcher
+        u8 codeFields[152];  // the code's own, set up by the dispatcher
         struct {
             u8 pad0[8];
             s32 step;  // 2 while the Power Shield is up
@@ -321,6 +321,15 @@ struct WeaponHolder {
             u32 shown;  // bit 0 centre rack, 1-2 the inner pair, 3-4 the outer pair
         } homing;
         struct {
+            f32 launch[4][3];  // world
+            f32 glow[2][3];  // world
+            f32 secondAngle;  // second pod pair (code 13), degrees about Z
+            f32 firstAngle;
+            f32 lift;  // pod block
+            u8 pad84[8];
+            s32 level;  // 12 or 13
+        } rear;
+        struct {
             f32 glow[3];  // world
             u8 pad12[12];
             f32 flap[4];  // degrees about Z
@@ -328,9 +337,11 @@ struct WeaponHolder {
             u8 pad44[8];
             s32 step;  // firing: 0 the flaps open, 1 the missile rises
         } leader;
+        struct {
+            u8 pad0[84];
+            s32 target;  // racer number aimed at
+        } aim;
     };
-    s32 target;  // racer number aimed at
-    u8 codeRest[64];
 };
 static_assert(sizeof(WeaponHolder) == 1512);
 static_assert(offsetof(WeaponHolder, lightBlock) == 40);
@@ -356,11 +367,16 @@ static_assert(offsetof(WeaponHolder, homing.innerRight) == 1396);
 static_assert(offsetof(WeaponHolder, homing.lift) == 1400);
 static_assert(offsetof(WeaponHolder, homing.loaded) == 1412);
 static_assert(offsetof(WeaponHolder, homing.shown) == 1416);
+static_assert(offsetof(WeaponHolder, rear.glow) == 1408);
+static_assert(offsetof(WeaponHolder, rear.secondAngle) == 1432);
+static_assert(offsetof(WeaponHolder, rear.firstAngle) == 1436);
+static_assert(offsetof(WeaponHolder, rear.lift) == 1440);
+static_assert(offsetof(WeaponHolder, rear.level) == 1452);
 static_assert(offsetof(WeaponHolder, leader.glow) == 1360);
 static_assert(offsetof(WeaponHolder, leader.flap) == 1384);
 static_assert(offsetof(WeaponHolder, leader.lift) == 1400);
 static_assert(offsetof(WeaponHolder, leader.step) == 1412);
-static_assert(offsetof(WeaponHolder, target) == 1444);
+static_assert(offsetof(WeaponHolder, aim.target) == 1444);
 
 // One straight-flying energy shot.
 struct Shot {

@@ -1,7 +1,8 @@
 // The missile launchers on the bike. Homing Missile: the racks rising in turn,
 // one missile a press from bit 4 down, the use count and the stow. Leader
 // Missile: take-up, the flaps opening in turn with their sounds, the
-// missile's rise and launch, the stow.
+// missile's rise and launch, the stow. Rear-Fire Rocket: two or four rockets
+// backwards in the fire frame.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -33,6 +34,11 @@ extern "C" u32 func_8010E55C(u32 racer, u32 point, u32, s32 weave, s32 first) {
     zp2test::RecordCall("func_8010E55C", {racer, std::bit_cast<u32>(p[0]), std::bit_cast<u32>(p[1]),
                                           std::bit_cast<u32>(p[2]), u64(weave), u64(first)});
     return 0x2345;
+}
+
+// A rear-fire salvo with its points.
+extern "C" void func_8010E458(u32 racer, u32 points, s32 count) {
+    zp2test::RecordCall("func_8010E458", {racer, points, u64(count)});
 }
 
 // The Leader Missile's launch with the point it was given.
@@ -326,6 +332,77 @@ TEST_F(HomingLauncher, TheLastUseStowsAndThrowsItAway) {
     EXPECT_EQ(H().homing.lift, -20);
     EXPECT_EQ(Racer().heldCode, WEAPON_NONE);
     EXPECT_EQ(H().homing.outerLeft, 0);
+}
+
+class RearLauncher : public LeaderLauncher {
+protected:
+    void SetUp() override {
+        LeaderLauncher::SetUp();
+        for (s32 i = 0; i < 12; ++i) D_8015BFB0[i] = f32(i + 1);
+        Ready(12);
+    }
+    void Ready(s32 code) {
+        WeaponHolder& h = H();
+        h.code = code;
+        h.state = HOLDER_READY;
+        std::memset(h.codeFields, 0, sizeof h.codeFields);
+        h.rear.level = code;
+        h.rear.firstAngle = 90;
+        h.rear.secondAngle = -90;
+    }
+    void Update() { func_80116940(holder_, 0); }
+};
+
+TEST_F(RearLauncher, TwoOrFourRocketsBackwardsInTheFireFrame) {
+    for (const s32 code : {12, 13}) {
+        SCOPED_TRACE(code);
+        SetUp();
+        Ready(code);
+        Racer().heldCode = code;
+        Racer().fireRequest = 1;
+        Update();
+        EXPECT_EQ(H().state, HOLDER_STOWING);
+        EXPECT_EQ(Racer().weaponLock, 15);
+        EXPECT_EQ(Racer().fireRequest, 0);
+        const auto salvo = WatchedCalls("func_8010E458");
+        ASSERT_EQ(salvo.size(), 1u);
+        const s32 pods = code == 12 ? 2 : 4;
+        EXPECT_EQ(s32(salvo[0].args[2]), pods);
+        EXPECT_EQ(salvo[0].args[1], holder_ + 1360);
+        for (s32 k = 0; k < pods; ++k) {
+            const f32* rocket = H().partMatrices[6 + k];
+            const f32* pod = H().partMatrices[2 + k];
+            // Half a turn about Y on its pod: its z axis against the pod's.
+            EXPECT_NEAR(rocket[10], -pod[10], 1e-4) << k;
+            EXPECT_NEAR(rocket[0], -pod[0], 1e-4) << k;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_FLOAT_EQ(H().rear.launch[k][i], rocket[12 + i] + H().h.pos[i]) << k;
+        }
+        EXPECT_EQ(Racer().heldCode, WEAPON_NONE);
+        Update();
+        EXPECT_EQ(WatchedCalls("func_8010E458").size(), 1u);
+    }
+}
+
+TEST_F(RearLauncher, RaisingEndsReadyWithItsUseCount) {
+    for (s32 c = 0; c < 31; ++c) D_8014D5B8[2 * c + 1] = s16(200 + c);
+    for (s32& c : D_8015B9E0) c = 1024;
+    WeaponHolder& h = H();
+    h.state = HOLDER_RAISING;
+    h.rear.firstAngle = h.rear.secondAngle = 0;
+    int frames = 0;
+    while (h.state == HOLDER_RAISING && frames < 200) {
+        const f32 first = h.rear.firstAngle;
+        Update();
+        ++frames;
+        if (h.rear.firstAngle != first) EXPECT_LE(h.rear.secondAngle, -60) << frames;
+        EXPECT_GE(h.rear.secondAngle, -90);
+        EXPECT_GE(h.rear.lift, -15);
+    }
+    EXPECT_EQ(h.state, HOLDER_READY);
+    EXPECT_EQ(h.rear.firstAngle, 90);
+    EXPECT_EQ(Racer().usesLeft, 212);
+    EXPECT_EQ(Racer().heldCode, 12);
 }
 
 }  // namespace
