@@ -1,5 +1,6 @@
 // The launchers on the bike that hand missiles to the missile code: the
-// Homing Missile's racks, one missile a press, the Rear-Fire Rocket's pods,
+// Homing Missile's racks, one missile a press, the Multiple Missile's pods,
+// one salvo, the Rear-Fire Rocket's pods,
 // one backward salvo, and the Leader Missile's,
 // which opens four flaps one after the other, raises its missile and lets it go.
 #include <algorithm>
@@ -112,6 +113,41 @@ bool RaiseRacks(WeaponHolder& h, s32 c) {
 }
 
 s32 UseCount(s32 code) { return D_8014D5B8[2 * code + 1]; }
+
+// The Multiple Missile's pods: a centre pod (codes 4 and 6) and two side pods
+// (5 and 6), two tubes each.
+constexpr s32 kModelMultiple = 20;
+constexpr s32 kCentrePod = 1, kLeftPod = 2, kRightPod = 3, kFirstTube = 4;
+
+bool CentrePod(s32 code) { return code == 4 || code == 6; }
+bool SidePods(s32 code) { return code == 5 || code == 6; }
+bool TubesShown(s32 state) { return state == HOLDER_RAISING || state == HOLDER_READY || state == HOLDER_DISCARDING; }
+
+void BuildMultipleParts(WeaponHolder& h, bool tubes) {
+    HolderBase(h, GameWord(h.partMatrices[kBase]));
+    const f32 spread = h.multiple.spread;
+    const f32 centre[3] = {0.379316f, h.multiple.lift + 25.78944f, -0.1505f};
+    const f32 left[3] = {-19.921757f - spread, 11.78656f, -0.150953f};
+    const f32 right[3] = {spread + 19.922604f, 11.78656f, -0.150953f};
+    if (CentrePod(h.code)) PartTranslated(h, kCentrePod, kBase, centre);
+    if (SidePods(h.code)) {
+        PartTranslated(h, kLeftPod, kBase, left);
+        PartTranslated(h, kRightPod, kBase, right);
+    }
+    static constexpr f32 kTubes[6][3] = {{5.99879f, 8.838257f, 30.473787f},   {-6.174495f, 9.353645f, 30.473803f},
+                                         {-9.815418f, 5.583988f, 30.473682f}, {-9.815418f, -5.356422f, 30.473328f},
+                                         {8.556261f, 5.583988f, 30.473682f},  {8.556261f, -5.666379f, 30.473318f}};
+    if (tubes)
+        for (s32 t = 0; t < 6; ++t) {
+            if (t < 2 ? !CentrePod(h.code) : !SidePods(h.code)) continue;
+            PartTranslated(h, kFirstTube + t, kCentrePod + t / 2, kTubes[t]);
+            Store(h.multiple.launch[t], Origin(h, kFirstTube + t) + Load(h.h.pos));
+        }
+    const s32 bit = h.multiple.blinkBit & 1;
+    func_800576FC(GameWord(h.partMatrices[kBase]), GameWord(&D_8015BF2C[3 * bit]), GameWord(h.multiple.blinker[0]));
+    func_800576FC(GameWord(h.partMatrices[kBase]), GameWord(&D_8015BF44[3 * bit]), GameWord(h.multiple.blinker[1]));
+    for (f32* b : h.multiple.blinker) Store(b, Load(b) + Load(h.h.pos));
+}
 
 // The Rear-Fire Rocket's pods: the block, two pairs on it, a rocket on each pod.
 constexpr s32 kModelRear = 18;
@@ -267,6 +303,104 @@ void func_801161AC(u32 viewRecord, u32 holder, s32 parity) {
     HolderGlowBegin();
     HolderGlow(d, h.homing.glow[0], 1.0f, 0xFF0000);
     HolderGlow(d, h.homing.glow[1], 1.0f, 0xFF0000);
+    HolderDrawEnd(d);
+}
+
+void func_8011471C(u32 holder, u32 /*predecessor*/) {
+    WeaponHolder& h = Holder(holder);
+    RacerState& r = Racer(h.owner);
+    const s32 c = HolderBlend(D_8015BA34), lc = HolderBlend(D_8015B9E0);
+    HolderCountdown(r);
+    if (h.state == HOLDER_DROPPING || h.state == HOLDER_DISCARDING) {
+        func_80112674(holder, h.owner);
+        return;
+    }
+    bool launch = false;
+    switch (h.state) {
+    case HOLDER_TAKING_UP:
+        if (HolderTakeUp(h)) {
+            h.state = HOLDER_RAISING;
+            h.multiple.step = 0;
+            func_8005CFE0(123, r.player);
+            Sound(r, 81, 1.0f);
+        }
+        break;
+    case HOLDER_RAISING:
+        if (h.multiple.step == 0) {
+            h.multiple.spread = Ease(h.multiple.spread, 5.0f, lc);
+            if (h.multiple.spread >= -10.0f) {
+                h.multiple.step = 1;
+                r.heldCode = h.code;
+                Sound(r, 85, 1.0f);
+            }
+        } else {
+            h.multiple.spread = std::min(Ease(h.multiple.spread, 5.0f, lc), 0.0f);
+            h.multiple.lift = Ease(h.multiple.lift, 5.0f, lc);
+            // A press this early fires as soon as it can.
+            if (h.multiple.lift >= 0.0f || r.fireRequest != 0) {
+                h.multiple.spread = h.multiple.lift = 0.0f;
+                h.state = HOLDER_READY;
+            }
+        }
+        break;
+    case HOLDER_READY:
+        if (h.discardRequest != 0) {
+            h.state = HOLDER_DISCARDING;
+            func_80112500(holder, h.owner);
+        } else if (r.fireRequest != 0) {
+            r.weaponLock = kCountdown;
+            h.state = HOLDER_STOWING;
+            r.fireRequest = 0;
+            r.heldCode = WEAPON_NONE;
+            launch = true;
+        }
+        break;
+    case HOLDER_STOWING:
+        h.multiple.spread = f32(func_800589DC(s32(h.multiple.spread), -35, c));
+        h.multiple.lift = f32(func_800589DC(s32(h.multiple.lift), -35, c));
+        if (h.multiple.lift <= -30.0f) {
+            h.multiple.spread = h.multiple.lift = -30.0f;
+            h.state = HOLDER_DROPPING;
+            func_80112500(holder, h.owner);
+        }
+        break;
+    default:
+        break;
+    }
+    h.multiple.blinkTimer += D_8017CC58;
+    if (h.multiple.blinkTimer > 32) {
+        h.multiple.blinkTimer = 0;
+        h.multiple.blinkBit ^= 1;
+    }
+    const VehicleModel& model = *GamePtr<VehicleModel>(r.model);
+    HolderFollow(holder, model.mountHeight, model.mountBack);
+    if (h.h.viewMask == 0 && !launch) return;
+    BuildMultipleParts(h, launch || TubesShown(h.state));
+    if (launch) {
+        r.heldCode = h.code;
+        func_8010E268(h.owner, GameWord(h.multiple.launch), h.code);
+        r.heldCode = WEAPON_NONE;
+    }
+}
+
+void func_80115120(u32 viewRecord, u32 holder, s32 parity) {
+    HolderDraw d;
+    if (!HolderDrawBegin(d, viewRecord, holder)) return;
+    const WeaponHolder& h = Holder(holder);
+    HolderLight(d, parity);
+    HolderPart(d, kBase, ModelList(kModelMultiple, 0));
+    if (CentrePod(h.code)) HolderPart(d, kCentrePod, ModelList(kModelMultiple, 1));
+    if (SidePods(h.code)) {
+        HolderPart(d, kLeftPod, ModelList(kModelMultiple, 2));
+        HolderPart(d, kRightPod, ModelList(kModelMultiple, 3));
+    }
+    if (TubesShown(h.state))
+        for (s32 t = 0; t < 6; ++t)
+            if (t < 2 ? CentrePod(h.code) : SidePods(h.code)) HolderPart(d, kFirstTube + t, ModelList(kModelMultiple, 4));
+    const u32 colour = (h.multiple.blinkBit & 1) != 0 ? 0xFF0000 : 0x0000FF;
+    HolderGlowBegin();
+    HolderGlow(d, h.multiple.blinker[0], 1.0f, colour);
+    HolderGlow(d, h.multiple.blinker[1], 1.0f, colour);
     HolderDrawEnd(d);
 }
 

@@ -313,6 +313,15 @@ struct WeaponHolder {
             s32 step;  // 2 while the Power Shield is up
         } shield;
         struct {
+            f32 launch[6][3];  // world: the centre pod's two tubes, then the side pods' four
+            f32 blinker[2][3];  // world
+            f32 spread;  // side pods, -25 folded, 0 out
+            f32 lift;  // centre pod, the same
+            s32 step;  // raising
+            s32 blinkBit;
+            s32 blinkTimer;  // ticks
+        } multiple;
+        struct {
             f32 glow[2][3];  // world
             f32 outerLeft, innerLeft, outerRight, innerRight;  // rack angles, degrees about Z
             f32 lift;  // centre rack, -20 lowered
@@ -361,6 +370,12 @@ static_assert(offsetof(WeaponHolder, discardRequest) == 1352);
 static_assert(offsetof(WeaponHolder, throwSpeed) == 1356);
 static_assert(offsetof(WeaponHolder, codeFields) == 1360);
 static_assert(offsetof(WeaponHolder, shield.step) == 1368);
+static_assert(offsetof(WeaponHolder, multiple.blinker) == 1432);
+static_assert(offsetof(WeaponHolder, multiple.spread) == 1456);
+static_assert(offsetof(WeaponHolder, multiple.lift) == 1460);
+static_assert(offsetof(WeaponHolder, multiple.step) == 1464);
+static_assert(offsetof(WeaponHolder, multiple.blinkBit) == 1468);
+static_assert(offsetof(WeaponHolder, multiple.blinkTimer) == 1472);
 static_assert(offsetof(WeaponHolder, homing.glow) == 1360);
 static_assert(offsetof(WeaponHolder, homing.outerLeft) == 1384);
 static_assert(offsetof(WeaponHolder, homing.innerRight) == 1396);

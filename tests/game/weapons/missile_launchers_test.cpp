@@ -1,7 +1,8 @@
 // The missile launchers on the bike. Homing Missile: the racks rising in turn,
 // one missile a press from bit 4 down, the use count and the stow. Leader
 // Missile: take-up, the flaps opening in turn with their sounds, the
-// missile's rise and launch, the stow. Rear-Fire Rocket: two or four rockets
+// missile's rise and launch, the stow. Multiple Missile: one salvo from the
+// tubes, seen or not; an early press ends the raising; tubes by code. Rear-Fire Rocket: two or four rockets
 // backwards in the fire frame.
 #include <gtest/gtest.h>
 
@@ -34,6 +35,14 @@ extern "C" u32 func_8010E55C(u32 racer, u32 point, u32, s32 weave, s32 first) {
     zp2test::RecordCall("func_8010E55C", {racer, std::bit_cast<u32>(p[0]), std::bit_cast<u32>(p[1]),
                                           std::bit_cast<u32>(p[2]), u64(weave), u64(first)});
     return 0x2345;
+}
+
+// A Multiple Missile salvo: its points as they are at the call, and the code held then.
+std::vector<f32> sSalvo;
+extern "C" void func_8010E268(u32 racer, u32 points, s32 code) {
+    const f32* p = GamePtr<f32>(points);
+    sSalvo.assign(p, p + 18);
+    zp2test::RecordCall("func_8010E268", {racer, points, u64(code), u64(GamePtr<RacerState>(racer)->heldCode)});
 }
 
 // A rear-fire salvo with its points.
@@ -403,6 +412,108 @@ TEST_F(RearLauncher, RaisingEndsReadyWithItsUseCount) {
     EXPECT_EQ(h.rear.firstAngle, 90);
     EXPECT_EQ(Racer().usesLeft, 212);
     EXPECT_EQ(Racer().heldCode, 12);
+}
+
+class MultipleLauncher : public LeaderLauncher {
+protected:
+    void Ready(s32 code) {
+        WeaponHolder& h = H();
+        h.code = code;
+        h.state = HOLDER_READY;
+        std::memset(h.codeFields, 0, sizeof h.codeFields);
+    }
+    void Update() { func_8011471C(holder_, 0); }
+};
+
+// Unseen (no views at all), the salvo still leaves in the fire frame from
+// each tube's origin, with the code held for the call only.
+TEST_F(MultipleLauncher, ASalvoLeavesFromTheTubesEvenUnseen) {
+    struct Case {
+        s32 code;
+        std::vector<s32> tubes;
+    };
+    for (const Case& c : {Case{4, {0, 1}}, Case{5, {2, 3, 4, 5}}, Case{6, {0, 1, 2, 3, 4, 5}}}) {
+        SCOPED_TRACE(c.code);
+        SetUp();
+        Ready(c.code);
+        Racer().heldCode = c.code;
+        Racer().fireRequest = 1;
+        Update();
+        EXPECT_EQ(H().h.viewMask, 0u);
+        EXPECT_EQ(H().state, HOLDER_STOWING);
+        EXPECT_EQ(Racer().weaponLock, 15);
+        EXPECT_EQ(Racer().heldCode, WEAPON_NONE);
+        const auto salvo = WatchedCalls("func_8010E268");
+        ASSERT_EQ(salvo.size(), 1u);
+        EXPECT_EQ(salvo[0].args[1], holder_ + 1360);
+        EXPECT_EQ(s32(salvo[0].args[2]), c.code);
+        EXPECT_EQ(s32(salvo[0].args[3]), c.code);
+        for (const s32 t : c.tubes) {
+            const f32* m = H().partMatrices[4 + t];
+            for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(sSalvo[size_t(3 * t + i)], m[12 + i] + H().h.pos[i]) << t;
+            // Pod and tube together lie 30.32 along model +z, behind: model -z is forward.
+            EXPECT_NEAR(sSalvo[size_t(3 * t + 2)], H().h.pos[2] - 30.3233f, 0.01) << t;
+        }
+    }
+}
+
+TEST_F(MultipleLauncher, APressDuringTheSecondRaisingStepEndsItAtOnce) {
+    for (s32& c : D_8015B9E0) c = 256;
+    Ready(6);
+    WeaponHolder& h = H();
+    h.state = HOLDER_RAISING;
+    h.multiple.step = 0;
+    h.multiple.spread = h.multiple.lift = -25;
+    Racer().view = 0x40;
+    int frames = 0;
+    while (h.multiple.step == 0 && frames < 100) {
+        Update();
+        ++frames;
+    }
+    ASSERT_EQ(h.multiple.step, 1);
+    EXPECT_EQ(Racer().heldCode, 6);
+    EXPECT_EQ(Sounds(), (std::vector<s32>{85}));
+    Update();
+    ASSERT_EQ(h.state, HOLDER_RAISING);
+    ASSERT_LT(h.multiple.lift, -1);
+    Racer().fireRequest = 1;
+    Update();
+    EXPECT_EQ(h.state, HOLDER_READY);
+    EXPECT_EQ(h.multiple.lift, 0);
+    EXPECT_EQ(h.multiple.spread, 0);
+    EXPECT_EQ(Racer().fireRequest, 1);  // left for the ready state to fire
+    Update();
+    EXPECT_EQ(WatchedCalls("func_8010E268").size(), 1u);
+}
+
+TEST_F(MultipleLauncher, StowingFoldsThePodsInWholeUnits) {
+    Ready(6);
+    WeaponHolder& h = H();
+    h.state = HOLDER_STOWING;
+    int frames = 0;
+    while (h.state == HOLDER_STOWING && frames < 100) {
+        Update();
+        ++frames;
+        EXPECT_EQ(h.multiple.lift, std::floor(h.multiple.lift));
+    }
+    EXPECT_EQ(h.state, HOLDER_DROPPING);
+    EXPECT_EQ(h.multiple.lift, -30);
+    EXPECT_EQ(h.multiple.spread, -30);
+}
+
+TEST_F(MultipleLauncher, TheBlinkerFlipsAfter32Ticks) {
+    Ready(5);
+    D_8017CC58 = 4;
+    std::vector<s32> bits;
+    for (int f = 0; f < 18; ++f) {
+        Update();
+        bits.push_back(H().multiple.blinkBit);
+    }
+    // 36 ticks: above 32 on the ninth frame.
+    EXPECT_EQ(bits[7], 0);
+    EXPECT_EQ(bits[8], 1);
+    EXPECT_EQ(bits[16], 1);
+    EXPECT_EQ(bits[17], 0);
 }
 
 }  // namespace
