@@ -36,6 +36,31 @@ void Sound(const RacerState& r, s32 sound, f32 pitch) {
     if (r.view != 0) func_8005E04C(GameWord(&r), sound, 0x10000, pitch);
 }
 
+// The countdown, then in states 6 and 7 the throw's own step, which is then
+// the whole update (true).
+bool Thrown(u32 holder) {
+    WeaponHolder& h = Holder(holder);
+    HolderCountdown(Racer(h.owner));
+    if (h.state != HOLDER_DROPPING && h.state != HOLDER_DISCARDING) return false;
+    func_80112674(holder, h.owner);
+    return true;
+}
+
+// A discard request throws the ready weapon away (true).
+bool Discarded(u32 holder) {
+    WeaponHolder& h = Holder(holder);
+    if (h.discardRequest == 0) return false;
+    h.state = HOLDER_DISCARDING;
+    func_80112500(holder, h.owner);
+    return true;
+}
+
+// Every launcher sits at the bike model's launcher mount.
+void Follow(u32 holder) {
+    const VehicleModel& model = *GamePtr<VehicleModel>(Racer(Holder(holder).owner).model);
+    HolderFollow(holder, model.mountHeight, model.mountBack);
+}
+
 // List `list` of the model in slot `slot`; 0 while none is loaded.
 u32 ModelList(s32 slot, s32 list) {
     const u32 model = D_8017CA50[slot];
@@ -198,11 +223,7 @@ void func_801159A4(u32 holder, u32 /*predecessor*/) {
     WeaponHolder& h = Holder(holder);
     RacerState& r = Racer(h.owner);
     const s32 c = HolderBlend(D_8015BA34);
-    HolderCountdown(r);
-    if (h.state == HOLDER_DROPPING || h.state == HOLDER_DISCARDING) {
-        func_80112674(holder, h.owner);
-        return;
-    }
+    if (Thrown(holder)) return;
     s32 launch = -1;  // the missile leaving this frame
     switch (h.state) {
     case HOLDER_TAKING_UP:
@@ -223,10 +244,7 @@ void func_801159A4(u32 holder, u32 /*predecessor*/) {
         }
         break;
     case HOLDER_READY:
-        if (h.discardRequest != 0) {
-            h.state = HOLDER_DISCARDING;
-            func_80112500(holder, h.owner);
-        } else if (r.fireRequest != 0) {
+        if (!Discarded(holder) && r.fireRequest != 0) {
             r.fireRequest = 0;
             for (s32 i = 4; i >= 0 && launch < 0; --i)
                 if (h.homing.loaded & (1u << i)) launch = i;
@@ -253,8 +271,7 @@ void func_801159A4(u32 holder, u32 /*predecessor*/) {
     default:
         break;
     }
-    const VehicleModel& model = *GamePtr<VehicleModel>(r.model);
-    HolderFollow(holder, model.mountHeight, model.mountBack);
+    Follow(holder);
 
     // Built every frame, seen or not: a missile may leave from any of them.
     HolderBase(h, GameWord(h.partMatrices[kBase]));
@@ -310,11 +327,7 @@ void func_8011471C(u32 holder, u32 /*predecessor*/) {
     WeaponHolder& h = Holder(holder);
     RacerState& r = Racer(h.owner);
     const s32 c = HolderBlend(D_8015BA34), lc = HolderBlend(D_8015B9E0);
-    HolderCountdown(r);
-    if (h.state == HOLDER_DROPPING || h.state == HOLDER_DISCARDING) {
-        func_80112674(holder, h.owner);
-        return;
-    }
+    if (Thrown(holder)) return;
     bool launch = false;
     switch (h.state) {
     case HOLDER_TAKING_UP:
@@ -344,10 +357,7 @@ void func_8011471C(u32 holder, u32 /*predecessor*/) {
         }
         break;
     case HOLDER_READY:
-        if (h.discardRequest != 0) {
-            h.state = HOLDER_DISCARDING;
-            func_80112500(holder, h.owner);
-        } else if (r.fireRequest != 0) {
+        if (!Discarded(holder) && r.fireRequest != 0) {
             r.weaponLock = kCountdown;
             h.state = HOLDER_STOWING;
             r.fireRequest = 0;
@@ -372,8 +382,7 @@ void func_8011471C(u32 holder, u32 /*predecessor*/) {
         h.multiple.blinkTimer = 0;
         h.multiple.blinkBit ^= 1;
     }
-    const VehicleModel& model = *GamePtr<VehicleModel>(r.model);
-    HolderFollow(holder, model.mountHeight, model.mountBack);
+    Follow(holder);
     if (h.h.viewMask == 0 && !launch) return;
     BuildMultipleParts(h, launch || TubesShown(h.state));
     if (launch) {
@@ -408,11 +417,7 @@ void func_80116940(u32 holder, u32 /*predecessor*/) {
     WeaponHolder& h = Holder(holder);
     RacerState& r = Racer(h.owner);
     const s32 c = HolderBlend(D_8015BA34), lc = HolderBlend(D_8015B9E0);
-    HolderCountdown(r);
-    if (h.state == HOLDER_DROPPING || h.state == HOLDER_DISCARDING) {
-        func_80112674(holder, h.owner);
-        return;
-    }
+    if (Thrown(holder)) return;
     bool launch = false;
     switch (h.state) {
     case HOLDER_TAKING_UP:
@@ -439,10 +444,7 @@ void func_80116940(u32 holder, u32 /*predecessor*/) {
         }
         break;
     case HOLDER_READY:
-        if (h.discardRequest != 0) {
-            h.state = HOLDER_DISCARDING;
-            func_80112500(holder, h.owner);
-        } else if (r.fireRequest != 0) {
+        if (!Discarded(holder) && r.fireRequest != 0) {
             r.weaponLock = kCountdown;
             r.fireRequest = 0;
             h.state = HOLDER_STOWING;
@@ -462,8 +464,7 @@ void func_80116940(u32 holder, u32 /*predecessor*/) {
     default:
         break;
     }
-    const VehicleModel& model = *GamePtr<VehicleModel>(r.model);
-    HolderFollow(holder, model.mountHeight, model.mountBack);
+    Follow(holder);
     if (h.h.viewMask == 0 && !launch) return;
     BuildRearParts(h, launch || (h.state != HOLDER_STOWING && h.state != HOLDER_DROPPING));
     if (launch) {
@@ -492,11 +493,7 @@ void func_80117750(u32 holder, u32 /*predecessor*/) {
     WeaponHolder& h = Holder(holder);
     RacerState& r = Racer(h.owner);
     const s32 c = HolderBlend(D_8015BA34);
-    HolderCountdown(r);
-    if (h.state == HOLDER_DROPPING || h.state == HOLDER_DISCARDING) {
-        func_80112674(holder, h.owner);
-        return;
-    }
+    if (Thrown(holder)) return;
     bool launch = false;
     switch (h.state) {
     case HOLDER_TAKING_UP:
@@ -509,10 +506,7 @@ void func_80117750(u32 holder, u32 /*predecessor*/) {
         }
         break;
     case HOLDER_READY:
-        if (h.discardRequest != 0) {
-            h.state = HOLDER_DISCARDING;
-            func_80112500(holder, h.owner);
-        } else if (r.fireRequest != 0) {
+        if (!Discarded(holder) && r.fireRequest != 0) {
             h.state = HOLDER_FIRING;
             h.leader.step = 0;
             r.fireRequest = 0;
@@ -551,8 +545,7 @@ void func_80117750(u32 holder, u32 /*predecessor*/) {
     default:
         break;
     }
-    const VehicleModel& model = *GamePtr<VehicleModel>(r.model);
-    HolderFollow(holder, model.mountHeight, model.mountBack);
+    Follow(holder);
     if (h.h.viewMask == 0 && !launch) return;
 
     HolderBase(h, GameWord(h.partMatrices[kBase]));

@@ -17,6 +17,7 @@
 #include "game/weapons/weapons.h"
 #include "port/romdata/image.h"
 #include "tests/support/call_watch.h"
+#include "tests/support/dl_reader.h"
 #include "tests/support/game_core.h"
 #include "tests/support/object_list.h"
 #include "zp2_data.h"
@@ -514,6 +515,100 @@ TEST_F(MultipleLauncher, TheBlinkerFlipsAfter32Ticks) {
     EXPECT_EQ(bits[8], 1);
     EXPECT_EQ(bits[16], 1);
     EXPECT_EQ(bits[17], 0);
+}
+
+// Each launcher's part lists, in the order drawn, as its bits and state allow:
+// model slot s, list n is the word 0x06000000 + 0x100 s + n.
+TEST_F(LeaderLauncher, DrawsEachPartListInOrderAsBitsAndStateAllow) {
+    using Draw = void (*)(u32, u32, s32);
+    struct Case {
+        const char* name;
+        s32 code, state;
+        u32 shown, loaded;
+        Draw draw;
+        s32 slot;
+        std::vector<u32> lists;
+    };
+    const Case cases[] = {
+        {"homing all", 9, HOLDER_READY, 31, 21, func_801161AC, 17, {0, 1, 3, 3, 2, 2, 4, 4, 4}},
+        {"homing centre only", 7, HOLDER_READY, 1, 0, func_801161AC, 17, {0, 1}},
+        {"homing inner left", 8, HOLDER_READY, 2, 2, func_801161AC, 17, {0, 3, 4}},
+        {"multiple 4", 4, HOLDER_READY, 0, 0, func_80115120, 20, {0, 1, 4, 4}},
+        {"multiple 5", 5, HOLDER_RAISING, 0, 0, func_80115120, 20, {0, 2, 3, 4, 4, 4, 4}},
+        {"multiple 6", 6, HOLDER_READY, 0, 0, func_80115120, 20, {0, 1, 2, 3, 4, 4, 4, 4, 4, 4}},
+        {"multiple 6 stowing", 6, HOLDER_STOWING, 0, 0, func_80115120, 20, {0, 1, 2, 3}},
+        {"rear 12", 12, HOLDER_READY, 0, 0, func_80117060, 18, {0, 1, 2, 3, 6, 6}},
+        {"rear 13", 13, HOLDER_READY, 0, 0, func_80117060, 18, {0, 1, 2, 3, 4, 5, 6, 6, 6, 6}},
+        {"rear 13 stowing", 13, HOLDER_STOWING, 0, 0, func_80117060, 18, {0, 1, 2, 3, 4, 5}},
+        {"leader ready", 23, HOLDER_READY, 0, 0, func_80117F64, 19, {0, 2, 2, 3, 3, 1}},
+        {"leader firing", 23, HOLDER_FIRING, 0, 0, func_80117F64, 19, {0, 2, 2, 3, 3, 1}},
+        {"leader stowing", 23, HOLDER_STOWING, 0, 0, func_80117F64, 19, {0, 2, 2, 3, 3}},
+    };
+    static u32 models[4][8];
+    for (s32 m = 0; m < 4; ++m) {
+        for (u32 n = 0; n < 8; ++n) models[m][n] = 0x06000000u + 0x100u * u32(17 + m) + n;
+        D_8017CA50[17 + m] = GameWord(models[m]);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const u32 mainList = TestWord(0x280000);
+        D_80173CC0 = mainList;
+        D_8017C7F0 = TestWord(0x300000);
+        D_8017C118 = 0;
+        WeaponHolder& h = H();
+        h.code = c.code;
+        h.state = c.state;
+        h.homing.shown = c.shown;
+        h.homing.loaded = c.loaded;
+        static ViewRecord view;
+        std::memset(&view, 0, sizeof view);
+        c.draw(GameWord(&view), holder_, 0);
+        std::vector<u32> lists;
+        for (const auto& cmd : zp2test::AppendedCommands(mainList))
+            if (cmd.w0 == 0xDE000000u && (cmd.w1 >> 24) == 0x06) {
+                EXPECT_EQ((cmd.w1 >> 8) & 0xFF, u32(c.slot));
+                lists.push_back(cmd.w1 & 0xFF);
+            }
+        EXPECT_EQ(lists, c.lists);
+    }
+}
+
+// The glows' colours: the Multiple Missile's blinkers by their bit, the
+// others their own; the Leader Missile's after its own set-up list.
+TEST_F(LeaderLauncher, GlowsTakeTheirColours) {
+    using Draw = void (*)(u32, u32, s32);
+    struct Case {
+        s32 code, bit;
+        Draw draw;
+        u32 rgb;
+        size_t glows;
+    };
+    for (const Case c : {Case{5, 0, func_80115120, 0x0000FF, 2}, Case{5, 1, func_80115120, 0xFF0000, 2},
+                         Case{9, 0, func_801161AC, 0xFF0000, 2}, Case{12, 0, func_80117060, 0x00FF00, 2},
+                         Case{23, 0, func_80117F64, 0x00FFFF, 1}}) {
+        SCOPED_TRACE(c.code * 10 + c.bit);
+        SetUp();
+        D_80173CC0 = TestWord(0x280000);
+        D_8017C7F0 = TestWord(0x300000);
+        D_8017C118 = 0;
+        WeaponHolder& h = H();
+        h.code = c.code;
+        if (c.code <= 6) h.multiple.blinkBit = c.bit;
+        static ViewRecord view;
+        std::memset(&view, 0, sizeof view);
+        c.draw(GameWord(&view), holder_, 0);
+        std::vector<u32> colours;
+        bool leaderSetUp = false;
+        for (u32 at = h.h.displayList, n = 0; n < 64; ++n, at += 8) {
+            const u32 w0 = GameLoad32(at), w1 = GameLoad32(at + 4);
+            if (w0 == 0xDF000000u) break;
+            if (w0 == 0xDE000000u && w1 == GameWord(D_8015BCA8)) leaderSetUp = true;
+            if (w0 == 0xFA000000u && (w1 >> 8) != 0xFFFFFFu) colours.push_back(w1 >> 8);
+        }
+        EXPECT_EQ(colours, std::vector<u32>(c.glows, c.rgb));
+        EXPECT_EQ(leaderSetUp, c.code == 23);
+    }
 }
 
 }  // namespace
