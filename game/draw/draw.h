@@ -275,13 +275,17 @@ struct VehicleModel {
     f32 pipes[2][3];  // exhaust pipes: along the side, up, backwards along the aim
     u8 pad108[12];
     f32 pivot[3];  // part 1's pivot in part 0's frame
-    u8 pad132[52];
+    u8 pad132[28];
+    f32 mountHeight;  // where the missile launchers sit: above the body point
+    f32 mountBack;  // and behind it
+    u8 pad168[16];
 };
 static_assert(sizeof(VehicleModel) == 184);
 static_assert(offsetof(VehicleModel, parts) == 4 && offsetof(VehicleModel, reduced) == 12);
 static_assert(offsetof(VehicleModel, single) == 24 && offsetof(VehicleModel, shell) == 28);
 static_assert(offsetof(VehicleModel, specialPalette) == 40 && offsetof(VehicleModel, frames) == 48);
 static_assert(offsetof(VehicleModel, pipes) == 84 && offsetof(VehicleModel, pivot) == 120);
+static_assert(offsetof(VehicleModel, mountHeight) == 160 && offsetof(VehicleModel, mountBack) == 164);
 static_assert(offsetof(VehicleModel, frontPoint) == 52 && offsetof(VehicleModel, rearPoint) == 64);
 static_assert(offsetof(VehicleModel, frontRadius) == 76 && offsetof(VehicleModel, rearRadius) == 80);
 

@@ -342,7 +342,7 @@ void func_8010725C(u32 racer) {
             if (code >= 0 && code <= 11) threat = threat || p > 0.985f;
             if (code == 19) threat = threat || std::fabs(p) < 0.139f;
             if (code == 20 || code == 22 || code == 25) threat = threat || p < -0.985f;
-            if (code == 30 && o.holder != 0) threat = threat || GamePtr<const WeaponHolder>(o.holder)->target == viewer;
+            if (code == 30 && o.holder != 0) threat = threat || GamePtr<const WeaponHolder>(o.holder)->aim.target == viewer;
         }
         s32& c = sFlash[viewer][i];
         if (threat) c = std::min(c + 8, 24);

@@ -1,7 +1,7 @@
 # Weapons, shots and effects: the impact and its racer object, screen tints,
 # the effect pool and explosions, the weapon holder, its shared code frame,
-# the weapon fade, the shot pool and its draw, smoke trails, missiles and the
-# main gun.
+# the weapon fade, the shot pool and its draw, smoke trails, missiles, the
+# Leader Missile and the missile launchers, and the main gun.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/effect_pool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/explosions.cpp
@@ -14,4 +14,6 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/shots.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shot_draw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/smoke.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/missiles.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/missiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/leader_missile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/missile_launchers.cpp)

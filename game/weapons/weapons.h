@@ -134,6 +134,36 @@ static_assert(offsetof(MissileWork, weave) == 620);
 static_assert(offsetof(MissileWork, builtParity) == 622);
 static_assert(offsetof(MissileWork, laneSpeed) == 624);
 
+// A Leader Missile's working area (over EffectSlot::work).
+struct LeaderWork {
+    DynamicLight light;  // filled at launch, never pushed
+    u8 pad48[4];
+    PositionTracker tracker;  // the guide's place on the route
+    f32 bodyMatrix[16];
+    f32 flameMatrix[16];
+    u32 smoke;  // the trail's record, 0 none
+    f32 heading[3];  // direction of flight, not kept unit between sweeps
+    f32 routeDir[3];  // at the guide
+    f32 guide[3];  // the point chased along the route
+    f32 speed;  // per tick
+    f32 roll;  // degrees
+    s16 phase;  // 0 launching, 1 hunting, 2 done
+    s16 launchFrames;
+    u8 pad368[296];
+};
+static_assert(sizeof(LeaderWork) == sizeof(EffectSlot::work));
+static_assert(offsetof(LeaderWork, tracker) == 52);
+static_assert(offsetof(LeaderWork, bodyMatrix) == 188);
+static_assert(offsetof(LeaderWork, flameMatrix) == 252);
+static_assert(offsetof(LeaderWork, smoke) == 316);
+static_assert(offsetof(LeaderWork, heading) == 320);
+static_assert(offsetof(LeaderWork, routeDir) == 332);
+static_assert(offsetof(LeaderWork, guide) == 344);
+static_assert(offsetof(LeaderWork, speed) == 356);
+static_assert(offsetof(LeaderWork, roll) == 360);
+static_assert(offsetof(LeaderWork, phase) == 364);
+static_assert(offsetof(LeaderWork, launchFrames) == 366);
+
 // A smoke trail's working area (over EffectSlot::work): a ring of 30 puffs.
 struct SmokePuff {
     f32 pos[3];
@@ -310,14 +340,50 @@ struct WeaponHolder {
     s32 discardRequest;
     f32 throwSpeed;
     union {
-        u8 codeFields[84];  // the code's own, set up by the dispatcher
+        u8 codeFields[152];  // the code's own, set up by the dispatcher
         struct {
             u8 pad0[8];
             s32 step;  // 2 while the Power Shield is up
         } shield;
+        struct {
+            f32 launch[6][3];  // world: the centre pod's two tubes, then the side pods' four
+            f32 blinker[2][3];  // world
+            f32 spread;  // side pods, -25 folded, 0 out
+            f32 lift;  // centre pod, the same
+            s32 step;  // raising
+            s32 blinkBit;
+            s32 blinkTimer;  // ticks
+        } multiple;
+        struct {
+            f32 glow[2][3];  // world
+            f32 outerLeft, innerLeft, outerRight, innerRight;  // rack angles, degrees about Z
+            f32 lift;  // centre rack, -20 lowered
+            u8 pad44[8];
+            u32 loaded;  // bit i: missile i on its rack
+            u32 shown;  // bit 0 centre rack, 1-2 the inner pair, 3-4 the outer pair
+        } homing;
+        struct {
+            f32 launch[4][3];  // world
+            f32 glow[2][3];  // world
+            f32 secondAngle;  // second pod pair (code 13), degrees about Z
+            f32 firstAngle;
+            f32 lift;  // pod block
+            u8 pad84[8];
+            s32 level;  // 12 or 13
+        } rear;
+        struct {
+            f32 glow[3];  // world
+            u8 pad12[12];
+            f32 flap[4];  // degrees about Z
+            f32 lift;  // the missile's, model units
+            u8 pad44[8];
+            s32 step;  // firing: 0 the flaps open, 1 the missile rises
+        } leader;
+        struct {
+            u8 pad0[84];
+            s32 target;  // racer number aimed at
+        } aim;
     };
-    s32 target;  // racer number aimed at
-    u8 codeRest[64];
 };
 static_assert(sizeof(WeaponHolder) == 1512);
 static_assert(offsetof(WeaponHolder, lightBlock) == 40);
@@ -337,7 +403,28 @@ static_assert(offsetof(WeaponHolder, discardRequest) == 1352);
 static_assert(offsetof(WeaponHolder, throwSpeed) == 1356);
 static_assert(offsetof(WeaponHolder, codeFields) == 1360);
 static_assert(offsetof(WeaponHolder, shield.step) == 1368);
-static_assert(offsetof(WeaponHolder, target) == 1444);
+static_assert(offsetof(WeaponHolder, multiple.blinker) == 1432);
+static_assert(offsetof(WeaponHolder, multiple.spread) == 1456);
+static_assert(offsetof(WeaponHolder, multiple.lift) == 1460);
+static_assert(offsetof(WeaponHolder, multiple.step) == 1464);
+static_assert(offsetof(WeaponHolder, multiple.blinkBit) == 1468);
+static_assert(offsetof(WeaponHolder, multiple.blinkTimer) == 1472);
+static_assert(offsetof(WeaponHolder, homing.glow) == 1360);
+static_assert(offsetof(WeaponHolder, homing.outerLeft) == 1384);
+static_assert(offsetof(WeaponHolder, homing.innerRight) == 1396);
+static_assert(offsetof(WeaponHolder, homing.lift) == 1400);
+static_assert(offsetof(WeaponHolder, homing.loaded) == 1412);
+static_assert(offsetof(WeaponHolder, homing.shown) == 1416);
+static_assert(offsetof(WeaponHolder, rear.glow) == 1408);
+static_assert(offsetof(WeaponHolder, rear.secondAngle) == 1432);
+static_assert(offsetof(WeaponHolder, rear.firstAngle) == 1436);
+static_assert(offsetof(WeaponHolder, rear.lift) == 1440);
+static_assert(offsetof(WeaponHolder, rear.level) == 1452);
+static_assert(offsetof(WeaponHolder, leader.glow) == 1360);
+static_assert(offsetof(WeaponHolder, leader.flap) == 1384);
+static_assert(offsetof(WeaponHolder, leader.lift) == 1400);
+static_assert(offsetof(WeaponHolder, leader.step) == 1412);
+static_assert(offsetof(WeaponHolder, aim.target) == 1444);
 
 // One straight-flying energy shot.
 struct Shot {
@@ -552,6 +639,11 @@ void func_8010E268(u32 racer, u32 points, s32 code);
 void func_8010E458(u32 racer, u32 points, s32 count);
 void func_8010E9EC(u32 record, u32 previous);
 void func_8010F9BC(u32 viewRecord, u32 record, s32 parity);
+// The Leader Missile: launched from a point for a racer holding code 23 (the
+// record, 0 when the pool is empty); its update and draw.
+u32 func_8011044C(u32 racer, u32 point);
+void func_801107AC(u32 record, u32 previous);
+void func_80111208(u32 viewRecord, u32 record, s32 parity);
 // A smoke trail: a racer's pipe 0 or 1 (mode 0, 1), or behind a missile's
 // record (mode 2, racer 0); the record or 0. Its update and draw.
 u32 func_80144DA0(u32 racer, u32 followed, s32 mode);

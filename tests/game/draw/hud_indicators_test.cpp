@@ -439,7 +439,7 @@ TEST(HudIndicators, ARailGunTargetFlashesInItsViewerOnly) {
         gunner.weaponLock = 5;
         gunner.firedCode = 30;
         gunner.holder = GameWord(&sHolder[1]);
-        sHolder[1].target = 3;
+        sHolder[1].aim.target = 3;
         D_80158A54 = 0x22222222;
         D_80158A58 = 1;
         D_80091E74 = 8;
@@ -454,7 +454,7 @@ TEST(HudIndicators, ARailGunTargetFlashesInItsViewerOnly) {
         CHILD_EXPECT_EQ(D_80158A58, 1);
         // Aimed at another viewer: viewer 2 sees a plain arrow.
         zp2test::ClearWatchedCalls();
-        sHolder[1].target = 0;
+        sHolder[1].aim.target = 0;
         w.Racer(2).wreckCount = 0;
         D_80091968 = 8;
         for (s32 i : {0, 1, 3, 4, 5, 7}) w.Racer(i).wreckCount = 1;

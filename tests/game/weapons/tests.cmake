@@ -69,3 +69,14 @@ zp2_game_test(game_weapons_main_gun_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/main_
   ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
   ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
   LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
+# The Leader Missile: launch, leader search, lock, blast and finish, sound, draw.
+zp2_game_test(game_weapons_leader_missile_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/leader_missile_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/leader_missile.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The missile launchers on the bike: states, flaps, launch, stow and draw.
+zp2_game_test(game_weapons_missile_launchers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/missile_launchers_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/missile_launchers.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
