@@ -1,0 +1,268 @@
+// The time-trial ghost: racer 0's lap recorded as 8-tick samples, and the
+// fastest lap played back from the next lap start.
+#include "game/race/ghost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "game/core/address.h"
+#include "game/core/core.h"
+#include "game/race/race.h"
+#include "zp2_data.h"
+
+namespace {
+
+constexpr s32 kTimeTrial = 1;
+constexpr s32 kSplitEntries = 16384;
+constexpr s32 kBlendBytes = 332;  // the record's +4..+335
+
+struct SplitEntry {
+    s16 own;
+    s16 ghost;
+};
+
+s32 Field(u64 sample, int bit, int width) {
+    const u64 mask = (u64(1) << width) - 1;
+    const u64 v = (sample >> bit) & mask;
+    return (v >> (width - 1)) != 0 ? s32(v) - s32(u64(1) << width) : s32(v);
+}
+
+u64 Put(s32 value, int bit, int width) { return (u64(u32(value)) & ((u64(1) << width) - 1)) << bit; }
+
+constexpr int kMoveBit[3] = {0, 10, 20};
+constexpr int kDirBit[3] = {32, 37, 42};
+constexpr int kUpBit[3] = {48, 53, 58};
+
+GhostRecord* Record(u32 word) { return word != 0 ? GamePtr<GhostRecord>(word) : nullptr; }
+GhostRecord* Recording() { return Record(D_8018D880); }
+GhostRecord* Ghost() { return Record(D_8018D884); }
+SplitEntry* Splits() { return D_8018DBB4 != 0 ? GamePtr<SplitEntry>(D_8018DBB4) : nullptr; }
+s32 Frame() { return s32(D_80091E74); }
+s32 LapOf(u32 progress) { return s16(progress >> 16); }
+
+bool Normalise(f32 v[3]) {
+    const f32 length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(length > 0.0f)) return false;
+    for (int i = 0; i < 3; ++i) v[i] /= length;
+    return true;
+}
+
+void Cross(const f32 a[3], const f32 b[3], f32 out[3]) {
+    const f32 c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    std::memcpy(out, c, sizeof c);
+}
+
+void SaveBlend(const GhostRecord& ghost) {
+    std::memcpy(D_8018D890, reinterpret_cast<const u8*>(&ghost) + 4, kBlendBytes);
+}
+
+void TakeOrientation(GhostRecord& ghost, const GhostFields& f) {
+    for (int i = 0; i < 3; ++i) {
+        ghost.dir[i] = f32(f.dir[i]);
+        ghost.up[i] = f32(f.up[i]);
+    }
+}
+
+// The built-in ghosts of some tracks carry no usable orientation: it is
+// rebuilt from the motion and the road's down vector.
+void RebuildOrientation(GhostRecord& ghost, const GhostFields& f) {
+    f32 m[3] = {f32(f.move[0]), f32(f.move[1]), f32(f.move[2])};
+    // A ghost standing still has no direction of motion: keep the last one
+    // rather than dividing by zero.
+    if (!Normalise(m)) return;
+    const f32 p[3] = {ghost.dir[0], ghost.dir[1], ghost.dir[2]};
+    const f32 mp = m[0] * p[0] + m[1] * p[1] + m[2] * p[2];
+    const s32 side = ghost.tracker.side == 1 ? 1 : 0;
+    f32 down[3] = {ghost.tracker.down[side][0], ghost.tracker.down[side][1], ghost.tracker.down[side][2]};
+    Normalise(down);
+    f32 v[3];
+    for (int i = 0; i < 3; ++i) v[i] = -down[i] - 2.5f * (m[i] + mp * p[i]);
+    f32 side1[3], up[3];
+    Cross(m, v, side1);
+    Cross(side1, m, up);
+    std::memcpy(ghost.dir, m, sizeof m);
+    if (Normalise(up)) std::memcpy(ghost.up, up, sizeof up);
+}
+
+void StartRecording(GhostRecord& rec, s32 lap, const f32 mid[3]) {
+    std::memset(&rec, 0, sizeof rec);
+    rec.track = u8(D_80182EA8.setup.track);
+    rec.layout = u8(D_80182EA8.setup.layout);
+    rec.active = 1;
+    std::memcpy(rec.startPos, mid, sizeof rec.startPos);
+    std::memcpy(rec.pos, mid, sizeof rec.pos);
+    if (const RacerState* r0 = RacerAt(0)) rec.startTracker = r0->tracker;
+    D_8018DB34 = 0;
+    D_8018DB38 = kGhostTicksPerSample;
+    D_8018DBBC = D_8018DBC0 = 0;
+    D_8018DBB8 = Frame();
+    D_8018DB2C = lap;
+    if (SplitEntry* s = Splits()) s[0] = {0, 0};
+}
+
+void StartGhost(GhostRecord& ghost) {
+    D_8018DB7C = 0;
+    std::memcpy(ghost.pos, ghost.startPos, sizeof ghost.pos);
+    ghost.tracker = ghost.startTracker;
+    if (ghost.count > 0) TakeOrientation(ghost, GhostUnpack(ghost.samples[0]));
+    SaveBlend(ghost);
+    ghost.active = 1;
+}
+
+void NewLap(s32 lap, const f32 mid[3]) {
+    GhostRecord* rec = Recording();
+    GhostRecord* ghost = Ghost();
+    const RacerState* r0 = RacerAt(0);
+    if (rec->active != 0 && r0 != nullptr && r0->lapShowTicks != 0) {
+        rec->lapTime = r0->lastLapTime;
+        const bool noGhost = D_8018DB7C == 0 && ghost->active == 0;
+        if (noGhost || rec->lapTime < ghost->lapTime) {
+            std::swap(D_8018D880, D_8018D884);
+            std::swap(rec, ghost);
+            D_8018DB30 = D_8018DB2C;
+            D_8018DB44 = 0;
+            if (const ProfileRecord* p = ProfileOf(0)) D_8018DB3C = p->model;
+        }
+    }
+    if ((D_8018DB7C == 0 && ghost->active == 0) || lap <= D_8018DB2C) {
+        if (ghost->active != 0) {
+            ghost->active = 0;
+            D_8018DB7C = 1;
+        }
+    } else {
+        StartGhost(*ghost);
+    }
+    StartRecording(*rec, lap, mid);
+}
+
+void RecordSample(GhostRecord& rec, const f32 rear[3], const f32 front[3], const f32 up[3], const f32 mid[3]) {
+    f32 dir[3] = {front[0] - rear[0], front[1] - rear[1], front[2] - rear[2]};
+    f32 u[3] = {up[0], up[1], up[2]};
+    Normalise(dir);
+    Normalise(u);
+    const u64 sample = GhostSampleOf(rec.pos, mid, dir, u);
+    rec.samples[D_8018DB34] = sample;
+    const GhostFields f = GhostUnpack(sample);
+    for (int i = 0; i < 3; ++i) rec.pos[i] += f32(f.move[i] * kGhostTicksPerSample);
+    ++D_8018DB34;
+    rec.count = D_8018DB34;
+}
+
+bool PlaySample(GhostRecord& ghost, s32 index) {
+    if (ghost.active == 0 || index < 0 || index >= std::min(ghost.count, kGhostSamples)) return false;
+    SaveBlend(ghost);
+    const GhostFields f = GhostUnpack(ghost.samples[index]);
+    for (int i = 0; i < 3; ++i) ghost.pos[i] += f32(f.move[i] * kGhostTicksPerSample);
+    if (D_8018DB44 == 0) {
+        TakeOrientation(ghost, f);
+    } else {
+        RebuildOrientation(ghost, f);
+    }
+    return true;
+}
+
+// The ghost's lap is live: time trial with both records and the ghost running.
+const GhostRecord* PlayingGhost() {
+    if (D_80182EA8.setup.mode != kTimeTrial) return nullptr;
+    const GhostRecord* ghost = Ghost();
+    return ghost != nullptr && ghost->active != 0 ? ghost : nullptr;
+}
+
+}  // namespace
+
+s32 GhostMoveField(f32 delta) {
+    const f32 v = std::trunc(delta / f32(kGhostTicksPerSample));
+    if (!(v >= -f32(kGhostMoveLimit))) return v > 0.0f ? kGhostMoveLimit : -kGhostMoveLimit;
+    return s32(std::min(v, f32(kGhostMoveLimit)));
+}
+
+s32 GhostUnitField(f32 component) {
+    const f32 v = std::trunc(component * f32(kGhostUnitScale));
+    if (!(v >= -f32(kGhostUnitScale))) return v > 0.0f ? kGhostUnitScale : -kGhostUnitScale;
+    return s32(std::min(v, f32(kGhostUnitScale)));
+}
+
+u64 GhostPack(const GhostFields& f) {
+    u64 s = 0;
+    for (int i = 0; i < 3; ++i) {
+        s |= Put(f.move[i], kMoveBit[i], 10);
+        s |= Put(f.dir[i], kDirBit[i], 5);
+        s |= Put(f.up[i], kUpBit[i], 5);
+    }
+    return s;
+}
+
+GhostFields GhostUnpack(u64 sample) {
+    GhostFields f{};
+    for (int i = 0; i < 3; ++i) {
+        f.move[i] = Field(sample, kMoveBit[i], 10);
+        f.dir[i] = Field(sample, kDirBit[i], 5);
+        f.up[i] = Field(sample, kUpBit[i], 5);
+    }
+    return f;
+}
+
+u64 GhostMirror(u64 sample) {
+    GhostFields f = GhostUnpack(sample);
+    f.move[0] = -f.move[0];
+    f.dir[0] = -f.dir[0];
+    f.up[0] = -f.up[0];
+    constexpr u64 kUnused = (u64(3) << 30) | (u64(1) << 47) | (u64(1) << 63);
+    return GhostPack(f) | (sample & kUnused);
+}
+
+u64 GhostSampleOf(const f32 from[3], const f32 to[3], const f32 dir[3], const f32 up[3]) {
+    GhostFields f{};
+    for (int i = 0; i < 3; ++i) {
+        f.move[i] = GhostMoveField(to[i] - from[i]);
+        f.dir[i] = GhostUnitField(dir[i]);
+        f.up[i] = GhostUnitField(up[i]);
+    }
+    return GhostPack(f);
+}
+
+void func_800AC56C(u32 progress, const f32* rear, const f32* front, const f32* up) {
+    GhostRecord* rec = Recording();
+    GhostRecord* ghost = Ghost();
+    if (rec == nullptr || ghost == nullptr) return;
+    const f32 mid[3] = {(rear[0] + front[0]) * 0.5f, (rear[1] + front[1]) * 0.5f, (rear[2] + front[2]) * 0.5f};
+    const s32 lap = LapOf(progress);
+    if (lap != D_8018DB2C) {
+        NewLap(lap, mid);
+        rec = Recording();
+        ghost = Ghost();
+    }
+    if (++D_8018DB38 <= kGhostTicksPerSample - 1) return;
+    D_8018DB38 = 0;
+    // One index for both: the ghost plays the sample of the tick being recorded.
+    const s32 index = D_8018DB34;
+    if (rec->active != 0 && D_8018DB34 >= 0 && D_8018DB34 < kGhostSamples) RecordSample(*rec, rear, front, up, mid);
+    D_8018D9E0 = PlaySample(*ghost, index) ? 1 : 0;
+}
+
+s32 func_800AE018(u32 out) {
+    const GhostRecord* ghost = PlayingGhost();
+    if (ghost == nullptr) return 0;
+    GameStore32(out, ghost->tracker.lapProgress);
+    return 1;
+}
+
+s32 func_800AE05C(u32 out) {
+    const GhostRecord* ghost = PlayingGhost();
+    const RacerState* r0 = RacerAt(0);
+    const SplitEntry* splits = Splits();
+    if (ghost == nullptr || r0 == nullptr || splits == nullptr) return 0;
+    s32 split = D_8018DBB8 - Frame();
+    if (LapOf(ghost->tracker.lapProgress) == D_8018DB30) {
+        const s32 i = s32(r0->tracker.lapProgress >> 2) & (kSplitEntries - 1);
+        const s32 g = s32(ghost->tracker.lapProgress & 0xFFFF) >> 2;
+        if (g < i) {
+            split = Frame() - (splits[g].own + D_8018DBB8);
+        } else {
+            split = (splits[i].ghost + D_8018DBB8) - Frame();
+        }
+    }
+    GameStore32(out, u32(split));
+    return 1;
+}
