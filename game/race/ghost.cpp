@@ -169,7 +169,32 @@ const GhostRecord* PlayingGhost() {
     return ghost != nullptr && ghost->active != 0 ? ghost : nullptr;
 }
 
+GhostPose sPose;
+DynamicLight sLight;
+
+void Blend(const GhostRecord& ghost) {
+    GhostRecord before;
+    std::memcpy(reinterpret_cast<u8*>(&before) + 4, D_8018D890, kBlendBytes);
+    const f32 w = f32(D_8018DB38) / f32(kGhostTicksPerSample);
+    for (int i = 0; i < 3; ++i) {
+        sPose.pos[i] = before.pos[i] + (ghost.pos[i] - before.pos[i]) * w;
+        sPose.dir[i] = before.dir[i] + (ghost.dir[i] - before.dir[i]) * w;
+        sPose.up[i] = before.up[i] + (ghost.up[i] - before.up[i]) * w;
+    }
+}
+
+void WriteSplits(s32 progress, s32& last, bool own) {
+    SplitEntry* splits = Splits();
+    if (splits == nullptr) return;
+    const s32 target = (progress >> 2) & (kSplitEntries - 1);
+    const s16 time = s16(std::min(32767, Frame() - D_8018DBB8));
+    for (s32 e = std::max(last, 0); e <= target; ++e) (own ? splits[e].own : splits[e].ghost) = time;
+    if (target > last) last = target;
+}
+
 }  // namespace
+
+const GhostPose& GhostPoseNow() { return sPose; }
 
 s32 GhostMoveField(f32 delta) {
     const f32 v = std::trunc(delta / f32(kGhostTicksPerSample));
@@ -265,4 +290,56 @@ s32 func_800AE05C(u32 out) {
     }
     GameStore32(out, u32(split));
     return 1;
+}
+
+void func_800AD138() {
+    if (D_80182EA8.setup.mode != kTimeTrial || Recording() == nullptr || Ghost() == nullptr) return;
+    RacerState* r0 = RacerAt(0);
+    if (r0 == nullptr) return;
+    const s32 ticks = D_8017CC58;
+    for (s32 k = 1; k <= ticks; ++k) {
+        const f32 w = f32(k) / f32(ticks);
+        const u32 progress = D_8018DB48 + u32(s32(f32(s32(r0->tracker.lapProgress - D_8018DB48)) * w));
+        f32 rear[3], front[3], up[3];
+        for (int i = 0; i < 3; ++i) {
+            rear[i] = D_8018DB4C[i] + (r0->rearPoint[i] - D_8018DB4C[i]) * w;
+            front[i] = D_8018DB58[i] + (r0->frontPoint[i] - D_8018DB58[i]) * w;
+            up[i] = D_8018DB64[i] + (r0->up[i] - D_8018DB64[i]) * w;
+        }
+        func_800AC56C(progress, rear, front, up);
+    }
+    D_8018DB48 = r0->tracker.lapProgress;
+    std::memcpy(D_8018DB4C, r0->rearPoint, sizeof D_8018DB4C);
+    std::memcpy(D_8018DB58, r0->frontPoint, sizeof D_8018DB58);
+    std::memcpy(D_8018DB64, r0->up, sizeof D_8018DB64);
+
+    GhostRecord& ghost = *Ghost();
+    if (D_8018D9E0 != 0) {
+        Blend(ghost);
+        sLight = {};
+        sLight.red = 100;
+        sLight.green = 200;
+        sLight.blue = 255;
+        std::memcpy(sLight.pos, sPose.pos, sizeof sLight.pos);
+        sLight.reach2 = 1000000.0f;
+        func_800EED20(GameWord(&sLight));
+        f32 down[3] = {};
+        func_800F3840(GameWord(&ghost.tracker), GameWord(sPose.pos), GameWord(down), GameWord(sPose.dir));
+    }
+    if (Recording()->active != 0 && LapOf(r0->tracker.lapProgress) == D_8018DB2C)
+        WriteSplits(s32(r0->tracker.lapProgress), D_8018DBBC, true);
+    if (ghost.active != 0 && LapOf(ghost.tracker.lapProgress) == D_8018DB30)
+        WriteSplits(s32(ghost.tracker.lapProgress), D_8018DBC0, false);
+}
+
+void func_800AE150() {
+    const GhostRecord* ghost = PlayingGhost();
+    if (ghost == nullptr) return;
+    constexpr u32 kBlock = 5800;
+    D_800B3A20 = func_80063730(kBlock);
+    // No room in the resource area: no ghost to save rather than a write at 0.
+    if (D_800B3A20 == 0) return;
+    u8* block = GamePtr<u8>(func_800639B0(D_800B3A20));
+    std::memset(block, 0, kBlock);
+    std::memcpy(block, ghost, sizeof *ghost);
 }

@@ -31,3 +31,11 @@ u64 GhostSampleOf(const f32 from[3], const f32 to[3], const f32 dir[3], const f3
 // The recorder and player, once per tick with racer 0's lap progress, rear
 // and front wheel points and up vector.
 void func_800AC56C(u32 progress, const f32* rear, const f32* front, const f32* up);
+
+// The ghost as drawn this frame: blended between its last two samples.
+struct GhostPose {
+    f32 pos[3];
+    f32 dir[3];
+    f32 up[3];
+};
+const GhostPose& GhostPoseNow();

@@ -9,7 +9,12 @@
 #include "port/assets/assets.h"
 #include "tests/support/child_process.h"
 #include "tests/support/game_thread.h"
+#include "tests/support/race_fakes.h"
 #include "tests/support/race_kit.h"
+
+ZP2_FAKE(void, func_800F3840, (u32 tracker, u32 point, u32 out, u32 heading), (tracker, point, out, heading))
+ZP2_FAKE(u32, func_80063730, (u32 size), (size))
+ZP2_FAKE(u32, func_800639B0, (u32 handle), (handle))
 
 namespace {
 
@@ -344,6 +349,145 @@ TEST(GhostTrial, WithoutRecordsNothingIsWritten) {
         CHILD_CHECK_EQ(check, D_8018DB2C, 0);
         u32 out = 7;
         CHILD_CHECK_EQ(check, func_800AE018(GameWord(&out)), 0);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// --- The frame step: ticks between frames, the blended pose, the light, splits.
+
+TEST(GhostStep, TheTicksOfAFrameAreInterpolatedAndThePoseBlends) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        const Trial t = StartTrial();
+        GhostRecord& g = Rec(t.b);
+        g.count = 3;
+        for (int k = 0; k < 3; ++k) g.samples[k] = GhostPack(Fields({2, 0, 0}, {15, 0, 0}, {0, 15, 0}));
+        D_8018DB7C = 1;
+        RacerState& r0 = *RacerAt(0);
+        // The previous frame just before the line, this one 4 ticks on past it.
+        D_8018DB48 = 0x0000FFF0;
+        r0.tracker.lapProgress = 0x00010030;
+        const f32 rear[3] = {0, 0, 0}, front[3] = {2, 0, 0}, up[3] = {0, 1, 0};
+        std::memcpy(D_8018DB4C, rear, sizeof rear);
+        std::memcpy(D_8018DB58, front, sizeof front);
+        std::memcpy(D_8018DB64, up, sizeof up);
+        for (int i = 0; i < 3; ++i) {
+            r0.rearPoint[i] = rear[i] + (i == 0 ? 40.0f : 0.0f);
+            r0.frontPoint[i] = front[i] + (i == 0 ? 40.0f : 0.0f);
+            r0.up[i] = up[i];
+        }
+        D_8017CC58 = 4;
+        D_8017C93C = 0;
+        zp2test::ClearWatchedCalls();
+        func_800AD138();
+        // The line is crossed at the first tick (0xFFF0 + 0x40 / 4): the
+        // midpoint there is 1 + 40 / 4; three ticks follow.
+        CHILD_CHECK_EQ(check, D_8018DB2C, 1);
+        CHILD_CHECK_EQ(check, Rec(t.a).startPos[0], 11.0f);
+        CHILD_CHECK_EQ(check, D_8018DB38, 3);
+        CHILD_CHECK_EQ(check, D_8018DB48, 0x00010030u);
+        CHILD_CHECK_EQ(check, D_8018DB4C[0], 40.0f);
+        CHILD_CHECK_EQ(check, D_8018D9E0, 1);
+        // Sample 0 played at phase 0, now at phase 3: 3/8 of the way from 0 to 16.
+        CHILD_CHECK_EQ(check, GhostPoseNow().pos[0], 6.0f);
+        const std::vector<u32> lights = racekit::PushedLights();
+        CHILD_CHECK_EQ(check, lights.size(), 1u);
+        if (lights.empty()) return check.Failures();
+        const DynamicLight& sPushed = *GamePtr<DynamicLight>(lights[0]);
+        CHILD_CHECK_EQ(check, int(sPushed.red), 100);
+        CHILD_CHECK_EQ(check, int(sPushed.green), 200);
+        CHILD_CHECK_EQ(check, int(sPushed.blue), 255);
+        CHILD_CHECK_EQ(check, sPushed.reach2, 1000000.0f);
+        CHILD_CHECK_EQ(check, sPushed.pos[0], 6.0f);
+        const auto moves = zp2test::WatchedCalls("func_800F3840");
+        CHILD_CHECK_EQ(check, moves.size(), 1u);
+        if (!moves.empty()) CHILD_CHECK_EQ(check, u32(moves[0].args[0]), GameWord(&g.tracker));
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(GhostStep, SplitsAreWrittenUpToTheRacersAndTheGhostsPlace) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        const Trial t = StartTrial();
+        auto* splits = GamePtr<s16>(D_8018DBB4);
+        RacerState& r0 = *RacerAt(0);
+        GhostRecord& g = Rec(t.b);
+        Rec(t.a).active = 1;
+        g.active = 1;
+        D_8018DB2C = 1;
+        D_8018DB30 = 1;
+        D_8018DBB8 = 1000;
+        D_8018DBBC = 2;
+        D_8018DBC0 = 0;
+        D_8017CC58 = 0;  // no ticks: the step only writes splits
+        r0.tracker.lapProgress = D_8018DB48 = 0x00010000 + 5 * 4;
+        g.tracker.lapProgress = 0x00010000 + 3 * 4 + 3;
+        D_80091E74 = 1100;
+        func_800AD138();
+        CHILD_CHECK_EQ(check, splits[2 * 1], 0);  // before the last written
+        for (int e = 2; e <= 5; ++e) CHILD_CHECK_EQ(check, splits[2 * e], 100);
+        CHILD_CHECK_EQ(check, splits[2 * 6], 0);
+        for (int e = 0; e <= 3; ++e) CHILD_CHECK_EQ(check, splits[2 * e + 1], 100);
+        CHILD_CHECK_EQ(check, splits[2 * 4 + 1], 0);
+        CHILD_CHECK_EQ(check, D_8018DBBC, 5);
+        CHILD_CHECK_EQ(check, D_8018DBC0, 3);
+        // Long after the lap start the time is held at 32,767.
+        D_80091E74 = 1000 + 40000;
+        r0.tracker.lapProgress = 0x00010000 + 7 * 4;
+        func_800AD138();
+        CHILD_CHECK_EQ(check, splits[2 * 7], 32767);
+        // On another lap, and outside time trial, nothing.
+        D_8018DB2C = 2;
+        r0.tracker.lapProgress = 0x00010000 + 9 * 4;
+        func_800AD138();
+        CHILD_CHECK_EQ(check, splits[2 * 9], 0);
+        D_8018DB2C = 1;
+        D_80182EA8.setup.mode = 0;
+        func_800AD138();
+        CHILD_CHECK_EQ(check, splits[2 * 9], 0);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(GhostKeep, AnActiveGhostIsKeptAsA5800ByteBlock) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        const Trial t = StartTrial();
+        GhostRecord& g = Rec(t.b);
+        g.active = 1;
+        g.lapTime = 777;
+        const u32 block = zp2test::TestWord(0x30000);
+        std::memset(GamePtr<void>(block), 0xAB, 5800);
+        zp2test::SetAnswers("func_80063730", {0x55});
+        zp2test::SetAnswers("func_800639B0", {block});
+        D_800B3A20 = 0;
+        func_800AE150();
+        CHILD_CHECK_EQ(check, D_800B3A20, 0x55u);
+        const auto sizes = zp2test::WatchedCalls("func_80063730");
+        CHILD_CHECK_EQ(check, sizes.size(), 1u);
+        if (!sizes.empty()) CHILD_CHECK_EQ(check, sizes[0].args[0], 5800u);
+        CHILD_CHECK_EQ(check, std::memcmp(GamePtr<void>(block), &g, sizeof g), 0);
+        CHILD_CHECK_EQ(check, int(GamePtr<u8>(block)[5799]), 0);
+        // No room: no block, nothing written.
+        std::memset(GamePtr<void>(block), 0xAB, 5800);
+        zp2test::SetAnswers("func_80063730", {0});
+        func_800AE150();
+        CHILD_CHECK_EQ(check, D_800B3A20, 0u);
+        CHILD_CHECK_EQ(check, int(GamePtr<u8>(block)[0]), 0xAB);
+        // Without a playing ghost, or outside time trial, nothing is kept.
+        D_800B3A20 = 9;
+        zp2test::SetAnswers("func_80063730", {0x55});
+        g.active = 0;
+        func_800AE150();
+        CHILD_CHECK_EQ(check, D_800B3A20, 9u);
+        g.active = 1;
+        D_80182EA8.setup.mode = 2;
+        func_800AE150();
+        CHILD_CHECK_EQ(check, D_800B3A20, 9u);
         return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
