@@ -8,7 +8,10 @@
 
 #include "game/core/address.h"
 #include "game/core/core.h"
+#include "game/pak/pak.h"
 #include "game/race/race.h"
+#include "port/assets/assets.h"
+#include "port/log/log.h"
 #include "zp2_data.h"
 
 namespace {
@@ -192,6 +195,58 @@ void WriteSplits(s32 progress, s32& last, bool own) {
     if (target > last) last = target;
 }
 
+constexpr s32 kBuiltInTracks = 12;
+constexpr s32 kBuiltInModule = 14;
+
+void NotUsed(s32 count) {
+    zp2_log("[zp2] ghost: the stored ghost has %d samples (675 at most); it is not used\n", count);
+}
+
+// A ghost from outside (the pak, an imported file, the ROM) with more samples
+// than the record holds would play past its end: such a ghost is not used.
+bool Usable(const GhostRecord& ghost) {
+    if (ghost.count >= 0 && ghost.count <= kGhostSamples) return true;
+    NotUsed(ghost.count);
+    return false;
+}
+
+void Arm(GhostRecord& ghost) {
+    ghost.active = 0;
+    ghost.startTracker.lapProgress &= 0xFFFFu;
+    D_8018DB7C = 1;
+}
+
+bool LoadSaved(GhostRecord& ghost) {
+    const auto& saved = *reinterpret_cast<const GhostRecord*>(D_8018DBC8);
+    if (saved.track == 0xFF || saved.track != ghost.track || saved.layout != ghost.layout) return false;
+    if (!Usable(saved)) return false;
+    std::memcpy(&ghost, &saved, sizeof ghost);
+    return true;
+}
+
+bool LoadBuiltIn(GhostRecord& ghost, s32 track, s32 layout) {
+    // Only the first twelve tracks have stored ghosts.
+    if (track < 0 || track >= kBuiltInTracks) return false;
+    const u32 entry = u32(func_80066FD0(track, layout));
+    const u32 size = func_80063A20(entry);
+    if (size > sizeof(GhostRecord)) {
+        zp2_log("[zp2] ghost: the stored ghost unpacks to %u bytes (5736 at most); it is not used\n", size);
+        return false;
+    }
+    GhostRecord loaded{};
+    if (func_80063A3C(entry, GameWord(&loaded)) == 0) return false;
+    zp2_convert_ghost(&loaded, sizeof loaded);
+    if (!Usable(loaded)) return false;
+    loaded.track = ghost.track;
+    loaded.layout = ghost.layout;
+    if (D_80091FCC != 0) {
+        loaded.startPos[0] = -loaded.startPos[0];
+        for (s32 k = 0; k < loaded.count; ++k) loaded.samples[k] = GhostMirror(loaded.samples[k]);
+    }
+    std::memcpy(&ghost, &loaded, sizeof ghost);
+    return true;
+}
+
 }  // namespace
 
 const GhostPose& GhostPoseNow() { return sPose; }
@@ -245,6 +300,45 @@ u64 GhostSampleOf(const f32 from[3], const f32 to[3], const f32 dir[3], const f3
         f.up[i] = GhostUnitField(up[i]);
     }
     return GhostPack(f);
+}
+
+void func_800AC1E8() {
+    if (D_80182EA8.setup.mode != kTimeTrial) return;
+    D_8018D880 = func_8004D4A8(s32(sizeof(GhostRecord)));
+    D_8018D884 = func_8004D4A8(s32(sizeof(GhostRecord)));
+    D_8018DBB4 = func_8004D4A8(kSplitEntries * s32(sizeof(SplitEntry)));
+    // A heap too full for the records leaves the race without a ghost rather
+    // than recording at address 0.
+    if (D_8018D880 == 0 || D_8018D884 == 0 || D_8018DBB4 == 0) {
+        D_8018D880 = D_8018D884 = D_8018DBB4 = 0;
+        return;
+    }
+    const s32 track = D_80182EA8.setup.track, layout = D_80182EA8.setup.layout;
+    for (GhostRecord* r : {Recording(), Ghost()}) {
+        std::memset(r, 0, sizeof *r);
+        r->track = u8(track);
+        r->layout = u8(layout);
+    }
+    D_8018DB2C = D_8018DB30 = D_8018DB34 = D_8018DB38 = D_8018DB44 = D_8018DB7C = D_8018D9E0 = 0;
+    D_8018DBB8 = D_8018DBBC = D_8018DBC0 = 0;
+    D_8018DB3C = 0;
+    GhostRecord& ghost = *Ghost();
+    if (D_8009334C == 0) {
+        if (LoadSaved(ghost)) Arm(ghost);
+        if (D_80093350 != 0) D_8018DB3C = s8(GamePtr<BestTimeEntry>(D_80093350)->bike);
+        return;
+    }
+    if (!LoadBuiltIn(ghost, track, layout)) {
+        std::memset(&ghost, 0, sizeof ghost);
+        ghost.track = u8(track);
+        ghost.layout = u8(layout);
+        return;
+    }
+    if (D_8017CD30[kBuiltInModule] == 0) D_8017CD30[kBuiltInModule] = func_8004E6C8(kBuiltInModule);
+    D_8018DB40 = D_8017CD30[kBuiltInModule];
+    D_8018DB3C = -1;
+    Arm(ghost);
+    D_8018DB44 = (track == 0 || track == 1 || track == 4 || (track == 7 && layout % 3 == 0)) ? 1 : 0;
 }
 
 void func_800AC56C(u32 progress, const f32* rear, const f32* front, const f32* up) {

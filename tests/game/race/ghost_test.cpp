@@ -9,11 +9,34 @@
 #include "port/assets/assets.h"
 #include "tests/support/child_process.h"
 #include "tests/support/game_thread.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/race_fakes.h"
 #include "tests/support/race_kit.h"
 
 ZP2_FAKE(void, func_800F3840, (u32 tracker, u32 point, u32 out, u32 heading), (tracker, point, out, heading))
 ZP2_FAKE(u32, func_80063730, (u32 size), (size))
+ZP2_FAKE(s32, func_80066FD0, (s32 track, s32 layout), (track, layout))
+ZP2_FAKE(u32, func_8004E6C8, (s32 n), (n))
+
+// The heap: blocks one after another in test memory, or none once the
+// budget is spent.
+namespace {
+u32 sHeapNext = 0;
+s32 sHeapBlocks = 0;  // blocks still granted; -1 any number
+std::vector<u8> sArchive;  // the built-in ghost's entry, unpacked, in N64 form
+}  // namespace
+extern "C" u32 func_8004D4A8(s32 size) {
+    if (sHeapBlocks == 0) return 0;
+    if (sHeapBlocks > 0) --sHeapBlocks;
+    const u32 at = sHeapNext;
+    sHeapNext += u32((size + 15) & ~15);
+    return at;
+}
+extern "C" u32 func_80063A20(u32) { return u32(sArchive.size()); }
+extern "C" s32 func_80063A3C(u32, u32 destination) {
+    std::memcpy(GamePtr<void>(destination), sArchive.data(), sArchive.size());
+    return 1;
+}
 ZP2_FAKE(u32, func_800639B0, (u32 handle), (handle))
 
 namespace {
@@ -488,6 +511,187 @@ TEST(GhostKeep, AnActiveGhostIsKeptAsA5800ByteBlock) {
         D_80182EA8.setup.mode = 2;
         func_800AE150();
         CHILD_CHECK_EQ(check, D_800B3A20, 9u);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// --- Init: the saved ghost, the built-in one, and what is refused.
+
+struct InitCase {
+    s32 track = 2, layout = 1;
+    bool builtIn = false, mirrored = false;
+};
+
+void Init(const InitCase& c) {
+    racekit::RaceOptions ro;
+    ro.mode = 1;
+    ro.track = c.track;
+    ro.layout = c.layout;
+    ro.racers = 1;
+    racekit::SetUpRace(ro);
+    sHeapNext = zp2test::TestWord(0x40000);
+    D_8009334C = c.builtIn ? 1 : 0;
+    D_80091FCC = c.mirrored ? 1 : 0;
+    func_800AC1E8();
+}
+
+GhostRecord SampleGhost(s32 track, s32 layout, s32 count) {
+    GhostRecord g{};
+    g.track = u8(track);
+    g.layout = u8(layout);
+    g.count = count;
+    g.lapTime = 900;
+    g.startPos[0] = 30.0f;
+    g.startTracker.lapProgress = 0x00040123;
+    g.samples[0] = GhostPack(Fields({5, 1, 2}, {9, 12, 0}, {-3, 15, 0}));
+    return g;
+}
+
+TEST(GhostInit, TheSavedGhostOfTheSameTrackAndLayoutIsArmed) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        struct Case {
+            const char* name;
+            s32 track, layout;
+            bool used;
+        };
+        for (const Case& c : {Case{"same", 2, 1, true}, Case{"other layout", 2, 4, false},
+                              Case{"other track", 3, 1, false}, Case{"the defaults", 0xFF, 0xFF, false}}) {
+            check.Case(c.name);
+            sHeapBlocks = -1;
+            const GhostRecord saved = SampleGhost(c.track, c.layout, 40);
+            std::memcpy(D_8018DBC8, &saved, sizeof saved);
+            BestTimeEntry best{};
+            best.bike = 11;
+            D_80093350 = GameWord(&best);
+            Init({});
+            CHILD_CHECK(check, D_8018D880 != 0 && D_8018D884 != 0 && D_8018DBB4 != 0);
+            if (D_8018D884 == 0) continue;
+            const GhostRecord& g = Rec(D_8018D884);
+            CHILD_CHECK_EQ(check, D_8018DB7C, c.used ? 1 : 0);
+            CHILD_CHECK_EQ(check, g.count, c.used ? 40 : 0);
+            CHILD_CHECK_EQ(check, g.active, 0);
+            CHILD_CHECK_EQ(check, g.startTracker.lapProgress, c.used ? 0x0123u : 0u);
+            CHILD_CHECK_EQ(check, g.startPos[0], c.used ? 30.0f : 0.0f);  // a saved ghost is never mirrored
+            CHILD_CHECK_EQ(check, D_8018DB3C, 11);
+            CHILD_CHECK_EQ(check, int(Rec(D_8018D880).track), 2);
+            CHILD_CHECK_EQ(check, int(Rec(D_8018D880).layout), 1);
+            CHILD_CHECK_EQ(check, Rec(D_8018D880).active, 0);
+        }
+        D_80093350 = 0;
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(GhostInit, AStoredGhostWithTooManySamplesIsNotUsed) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        zp2test::LogCapture log;
+        sHeapBlocks = -1;
+        const GhostRecord saved = SampleGhost(2, 1, 676);
+        std::memcpy(D_8018DBC8, &saved, sizeof saved);
+        Init({});
+        CHILD_CHECK_EQ(check, D_8018DB7C, 0);
+        CHILD_CHECK_EQ(check, Rec(D_8018D884).count, 0);
+        CHILD_CHECK(check, log.Text().find("[zp2] ghost: the stored ghost has 676 samples (675 at most); it is not used\n") !=
+                               std::string::npos);
+        // The same from the ROM archive.
+        GhostRecord stored = SampleGhost(2, 1, 5000);
+        sArchive.assign(reinterpret_cast<u8*>(&stored), reinterpret_cast<u8*>(&stored) + sizeof stored);
+        zp2_save_ghost(sArchive.data(), uint32_t(sArchive.size()), 1);
+        Init({.builtIn = true});
+        CHILD_CHECK_EQ(check, D_8018DB7C, 0);
+        CHILD_CHECK_EQ(check, Rec(D_8018D884).count, 0);
+        CHILD_CHECK(check, log.Text().find("has 5000 samples") != std::string::npos);
+        // An entry that unpacks larger than the record.
+        sArchive.assign(5800, 0);
+        Init({.builtIn = true});
+        CHILD_CHECK_EQ(check, D_8018DB7C, 0);
+        CHILD_CHECK(check, log.Text().find("[zp2] ghost: the stored ghost unpacks to 5800 bytes (5736 at most); it is not used\n") !=
+                               std::string::npos);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(GhostInit, TheBuiltInGhostComesFromTheArchiveMirroredOnMirroredLayouts) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        struct Case {
+            s32 track, layout;
+            bool mirrored, rebuild;
+        };
+        for (const Case& c : {Case{0, 0, false, true}, Case{1, 2, false, true}, Case{4, 4, true, true},
+                              Case{7, 3, true, true}, Case{7, 1, false, false}, Case{2, 5, true, false},
+                              Case{11, 0, false, false}}) {
+            check.Case("track " + std::to_string(c.track) + " layout " + std::to_string(c.layout));
+            sHeapBlocks = -1;
+            GhostRecord stored = SampleGhost(9, 9, 3);
+            sArchive.assign(reinterpret_cast<u8*>(&stored), reinterpret_cast<u8*>(&stored) + sizeof stored);
+            zp2_save_ghost(sArchive.data(), uint32_t(sArchive.size()), 1);
+            D_8017CD30[14] = 0;
+            zp2test::SetAnswers("func_8004E6C8", {0x777});
+            zp2test::ClearWatchedCalls();
+            Init({c.track, c.layout, true, c.mirrored});
+            const GhostRecord& g = Rec(D_8018D884);
+            const auto entries = zp2test::WatchedCalls("func_80066FD0");
+            CHILD_CHECK_EQ(check, entries.size(), 1u);
+            if (!entries.empty()) {
+                CHILD_CHECK_EQ(check, s32(entries[0].args[0]), c.track);
+                CHILD_CHECK_EQ(check, s32(entries[0].args[1]), c.layout);
+            }
+            CHILD_CHECK_EQ(check, D_8018DB7C, 1);
+            CHILD_CHECK_EQ(check, g.active, 0);
+            CHILD_CHECK_EQ(check, g.count, 3);
+            CHILD_CHECK_EQ(check, g.lapTime, 900);
+            CHILD_CHECK_EQ(check, g.startTracker.lapProgress, 0x0123u);
+            CHILD_CHECK_EQ(check, g.startPos[0], c.mirrored ? -30.0f : 30.0f);
+            const GhostFields f = GhostUnpack(g.samples[0]);
+            CHILD_CHECK_EQ(check, f.move[0], c.mirrored ? -5 : 5);
+            CHILD_CHECK_EQ(check, f.dir[0], c.mirrored ? -9 : 9);
+            CHILD_CHECK_EQ(check, f.up[0], c.mirrored ? 3 : -3);
+            CHILD_CHECK_EQ(check, f.move[1], 1);
+            CHILD_CHECK_EQ(check, D_8018DB3C, -1);
+            CHILD_CHECK_EQ(check, D_8018DB40, 0x777u);
+            CHILD_CHECK_EQ(check, D_8018DB44, c.rebuild ? 1 : 0);
+        }
+        // Past track 11 there is no built-in ghost.
+        zp2test::ClearWatchedCalls();
+        Init({12, 0, true, false});
+        CHILD_CHECK_EQ(check, D_8018DB7C, 0);
+        CHILD_CHECK_EQ(check, zp2test::WatchedCalls("func_80066FD0").size(), 0u);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(GhostInit, AFullHeapLeavesTheRaceWithoutAGhost) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        for (s32 granted : {0, 1, 2}) {
+            check.Case(std::to_string(granted) + " blocks");
+            sHeapBlocks = granted;
+            Init({});
+            CHILD_CHECK_EQ(check, D_8018D880, 0u);
+            CHILD_CHECK_EQ(check, D_8018D884, 0u);
+            CHILD_CHECK_EQ(check, D_8018DBB4, 0u);
+            const f32 p[3] = {1, 2, 3};
+            func_800AC56C(0x00010000, p, p, p);
+            D_8017CC58 = 2;
+            func_800AD138();
+            u32 out = 0;
+            CHILD_CHECK_EQ(check, func_800AE05C(GameWord(&out)), 0);
+            func_800AE150();
+        }
+        // Outside time trial nothing is allocated.
+        sHeapBlocks = -1;
+        D_8018D880 = 0;
+        racekit::RaceOptions ro;
+        racekit::SetUpRace(ro);
+        func_800AC1E8();
+        CHILD_CHECK_EQ(check, D_8018D880, 0u);
         return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
