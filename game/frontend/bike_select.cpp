@@ -18,7 +18,10 @@ enum Message : s32 {
     kClose = 1,
     kUpdate = 2,
     kPlateOverlay = 4,
+    kPanel = 5,
+    kPanelAgain = 6,
     kIcons = 9,
+    kPanelTexts = 10,
     kSegments = 11,
     kInput = 12,
     kSelect = 13,
@@ -383,6 +386,43 @@ void BackSlot(s32 slot) {
     Leave(slot, frontend::Menu().history[0]);
 }
 
+// The panel's first pass: the bike, then its rider's shadow.
+void Panel(s32 slot) {
+    const BikeSelectPlayer& p = Slot(slot);
+    const f32 b = f32(255 - p.nameFade / 2) * f32(255 - p.informationFade) * D_800E1F78 / 255.0f;
+    if (b <= 12.0f) return;
+    const s32 alpha = std::min(s32(b), 255);
+    const s32 choice = D_800E4AA0[slot & 3];
+    if (const u32 model = bikes::PanelModel(choice); model != 0) func_800B7DD8(model, alpha);
+    if (bikes::RiderReady(choice)) func_800B96B4(slot, alpha);
+}
+
+// The second pass, under the light sweep: the bike and its posed rider.
+void PanelAgain(s32 slot) {
+    const BikeSelectPlayer& p = Slot(slot);
+    if (p.informationFade >= 255) return;
+    const s32 sweep = D_800E0088 > -256 ? std::clamp(s32(48.0f * D_800E009C - 2.0f * std::abs(D_800E0088) / 3.0f), 0, 255) : 0;
+    const s32 alpha = std::min(s32(f32(255 - p.informationFade) * D_800E1F78), 255);
+    const s32 choice = D_800E4AA0[slot & 3];
+    const u32 model = bikes::PanelModel(choice);
+    if (model != 0 && alpha > 12) func_800B83D4(model, alpha, sweep);
+    if (bikes::RiderReady(choice)) func_800B91E8(slot, 255, p.nameFade);
+}
+
+void PanelTexts(s32 slot) {
+    const BikeSelectPlayer& p = Slot(slot);
+    const f32 t = D_800E1F78;
+    const f32* q = p.place;
+    const s32 platform = std::min(s32(f32(255 - p.informationFade) * t), 255);
+    if (p.informationFade < 255 && platform > 12) func_800B766C(platform, D_800E0088 - s32(q[4] - 20.0f), slot);
+    const f32 n = std::min(1.0f, std::abs(q[3] - 1.5f) * 2.0f / 3.0f) * f32(255 - 2 * p.nameFade) *
+                  std::max(0.0f, 3.0f * t - 2.0f) * std::max(0.0f, 1.5f * q[7] - 0.35f);
+    if (n > 12.0f) {
+        bikes::Plate(s32(q[4]), s32(q[5]), p.plateChoice,
+                     p.plateAlpha * p.informationFade * std::min(s32(n), 255) / 65025);
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -461,6 +501,9 @@ s32 func_800BA608(u32, u32 page, s32 message, s32 x, s32 index) {
         if (a > 12.0f) bikes::Plate(178, -61, p.plateChoice, p.plateAlpha * p.informationFade * std::min(s32(a), 255) / 65025);
         return 0;
     }
+    case kPanel: Panel(index); return 0;
+    case kPanelAgain: PanelAgain(index); return 0;
+    case kPanelTexts: PanelTexts(index); return 0;
     case kIcons: bikes::Icons(index); return 0;
     case kSegments: bikes::Segments(index); return 0;
     case kView: bikes::View(page, index, u32(x)); return 0;

@@ -32,4 +32,19 @@ void View(u32 page, s32 slot, u32 view);
 void Icons(s32 slot);
 void Plate(s32 x, s32 y, s32 choice, s32 alpha);
 
+// The model a panel shows for a choice (0: none yet, or none for the second
+// thirteen outside the arena set), whether a choice's rider can be drawn, and
+// the platform's highlight level after a slot's last action.
+u32 PanelModel(s32 choice);
+bool RiderReady(s32 choice);
+s32 Highlight(s32 slot);
+
 }  // namespace bikes
+
+extern "C" {
+void func_800B7DD8(u32 model, s32 alpha);
+void func_800B83D4(u32 model, s32 alpha, s32 sweep);
+void func_800B96B4(s32 slot, s32 alpha);
+void func_800B91E8(s32 slot, s32 alpha, s32 a0);
+void func_800B766C(s32 alpha, s32 offset, s32 slot);
+}

@@ -3,6 +3,7 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/backdrop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/background_scene.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bike_loader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bike_models.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bike_preview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bike_select.cpp
   ${CMAKE_CURRENT_LIST_DIR}/carousel.cpp

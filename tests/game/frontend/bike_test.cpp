@@ -11,9 +11,11 @@
 
 #include "game/core/address.h"
 #include "game/core/core.h"
+#include "game/draw/draw.h"
 #include "game/frontend/bike_select.h"
 #include "game/frontend/loader_thread.h"
 #include "port/romdata/romdata.h"
+#include "port/ultra/mtx.h"
 #include "port/ultra/ultra64.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/child_process.h"
@@ -85,6 +87,8 @@ ZP2_FAKE(void, func_800C3A10, (u32 light), (light))
 ZP2_FAKE(void, func_80073368, (u32 list), (list))
 ZP2_FAKE(void, func_800733A8, (u32 list), (list))
 ZP2_FAKE(void, func_80074E6C, (u32 list, u32 bank, s32 n, s32 x, s32 y, s32 scale), (list, bank, n, x, y, scale))
+extern "C" u16 func_800AE614(s32) { return 40; }  // every rider animation's frame count
+ZP2_FAKE(void, func_800AE674, (s32 row, s32 animation, s32 frame, s32 player), (row, animation, frame, player))
 
 namespace {
 // The frame's dynamic data: test memory, handed out in order; 0 once full.
@@ -98,6 +102,18 @@ extern "C" u32 EmitData(u32 bytes) {
     D_80178690 = sDynamic;
     return at;
 }
+// The matrix pool and look-at records: test memory handed out in order.
+namespace {
+u32 sMatrices = 0;
+}  // namespace
+extern "C" u32 EmitMatrixSlots(s32 n) {
+    const u32 base = zp2test::TestWord(0x60000);
+    if (sMatrices == 0 || sMatrices + 128u * u32(n) > base + 0x8000) return 0;
+    const u32 at = sMatrices;
+    sMatrices += 128u * u32(n);
+    return at;
+}
+extern "C" u32 EmitLookAt() { return zp2test::TestWord(0x68000); }
 
 namespace {
 
@@ -179,6 +195,7 @@ void Fresh() {
     sDynamic = zp2test::TestWord(0x40000);
     sDynamicEnd = sDynamic + 0x10000;
     D_80178690 = sDynamic;
+    sMatrices = zp2test::TestWord(0x60000);
     zp2test::ClearWatchedCalls();
 }
 
@@ -915,6 +932,176 @@ TEST(BikePanel, ThePageOverlaysSlotZerosNamePlate) {
         Send(4);
         CHILD_CHECK(check, WatchedCalls("func_80074E6C").empty());
         D_800E466C[4] = bank;
+        LoaderDone();
+        Send(1);
+        return check.Failures();
+    });
+}
+
+// ---- the panel's models, rider and platform ----
+
+constexpr u32 kLoadModelView = 0xDA380003, kCallList = 0xDE000000, kPrimColour = 0xFA000000;
+
+// A bike model record: body and part lists, contact points and radii.
+u32 BikeModel(u32 offset, u32 body) {
+    const u32 at = zp2test::TestWord(0x50000 + offset);
+    VehicleModel& v = *GamePtr<VehicleModel>(at);
+    v = {};
+    u32* lists = GamePtr<u32>(at);
+    lists[0] = body;
+    lists[1] = body + 1;
+    lists[2] = body + 2;
+    const f32 front[3] = {10.0f, 4.0f, 30.0f}, rear[3] = {-6.0f, 2.0f, -10.0f};
+    std::copy(front, front + 3, v.frontPoint);
+    std::copy(rear, rear + 3, v.rearPoint);
+    v.frontRadius = 5.0f;
+    v.rearRadius = 7.0f;
+    return at;
+}
+
+std::vector<u32> Called() {
+    std::vector<u32> out;
+    for (const WatchedCall& c : WatchedCalls("EmitCommand"))
+        if (u32(c.args[0]) == kCallList) out.push_back(u32(c.args[1]));
+    return out;
+}
+bool Has(const std::vector<u32>& v, u32 x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+
+TEST(BikePanel, TheBikeShowsWhenLoadedAndItsRiderOnlyWithItsAnimation) {
+    struct Case {
+        const char* name;
+        s32 choice;
+        bool model, rider, animation, ships, arena;
+        f32 t;
+        bool body, posed;
+    };
+    const Case kCases[] = {
+        {"bike and rider loaded", 3, true, true, true, false, false, 1.0f, true, true},
+        {"rider's animation not loaded", 3, true, true, false, false, false, 1.0f, true, false},
+        {"rider model not loaded", 3, true, false, true, false, false, 1.0f, true, false},
+        {"bike not loaded yet", 3, false, true, true, false, false, 1.0f, false, true},
+        {"a second-thirteen choice outside the arena set", 16, true, true, true, false, false, 1.0f, false, true},
+        {"the arena set's model", 3, true, true, true, false, true, 1.0f, true, true},
+        {"ships: the one ship model", 5, true, true, true, true, false, 1.0f, true, true},
+        {"faded out", 3, true, true, true, false, false, 0.0f, false, false},
+    };
+    OnGame([&] {
+        ChildChecks check;
+        Send(0);
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            std::fill(std::begin(D_801822E0), std::end(D_801822E0), 0u);
+            D_800E4698 = 0;
+            const s32 bike = c.choice % 13;
+            const u32 model = c.model ? BikeModel(0, 0x7000) : 0;
+            if (c.ships) D_800E4698 = model;
+            else D_801822E0[(c.arena ? 13 : 0) + bike] = model;
+            D_80092B8C = c.ships ? 0x400 : 0;
+            RS().mode = c.arena ? 5 : 0;
+            D_80182280[bike] = c.rider ? 1 : 0;
+            const u16 handle = D_800E4678[bike];
+            if (!c.animation) D_800E4678[bike] = 0;
+            else if (handle == 0) D_800E4678[bike] = D_800E466C[0];
+            D_800E4AA0[0] = c.choice;
+            D_800E1F78 = c.t;
+            Slot(0).nameFade = Slot(0).informationFade = 0;
+            D_800E0088 = -0x10000;
+            D_80092B5C = 1234;
+            for (s32 message : {5, 6}) {
+                zp2test::ClearWatchedCalls();
+                Send(message, 0, 0);
+                const auto lists = Called();
+                CHILD_CHECK_EQ(check, Has(lists, 0x7000), c.body);
+                CHILD_CHECK_EQ(check, Has(lists, 0x7001) && Has(lists, 0x7002), c.body);
+                const bool riderDrawn = c.rider && c.animation && (message == 6 || c.t > 0.0f);
+                CHILD_CHECK_EQ(check, Count("func_800AE674") == 1, riderDrawn && (c.posed || message == 6));
+                // Frame (front-end frame / 2) mod 40, in 1/256 frames, uncached.
+                for (const WatchedCall& r : WatchedCalls("func_800AE674")) {
+                    CHILD_CHECK_EQ(check, s32(r.args[0]), bike);
+                    CHILD_CHECK_EQ(check, s32(r.args[2]), (D_80092B5C / 2 % 40) * 256);
+                    CHILD_CHECK_EQ(check, s32(r.args[3]), -1);
+                }
+            }
+            D_800E4678[bike] = handle;
+        }
+        D_80092B8C = 0;
+        RS().mode = 0;
+        LoaderDone();
+        Send(1);
+        return check.Failures();
+    });
+}
+
+TEST(BikePanel, TheBikeStandsCentredBetweenItsContactPoints) {
+    OnGame([] {
+        ChildChecks check;
+        Send(0);
+        const u32 model = BikeModel(0, 0x7000);
+        D_801822E0[2] = model;
+        D_801822E0[13 + 2] = model;
+        D_800E4AA0[0] = 2;
+        for (s32 mode : {0, 5}) {
+            check.Case(mode == 0 ? "first set" : "arena set");
+            RS().mode = mode;
+            zp2test::ClearWatchedCalls();
+            Send(5, 0, 0);
+            u32 matrix = 0;
+            for (const WatchedCall& c : WatchedCalls("EmitCommand"))
+                if (u32(c.args[0]) == kLoadModelView && matrix == 0) matrix = u32(c.args[1]);
+            CHILD_CHECK(check, matrix != 0);
+            if (matrix == 0) continue;
+            // The middle of the contact points, lifted by the mean radius less 6, lands on the set's offset.
+            f32 x = 0, y = 0, z = 0;
+            func_8007ABD8(GamePtr<void>(matrix), 2.0f, 3.0f, 10.0f, &x, &y, &z);
+            CHILD_CHECK_NEAR(check, x, mode == 0 ? -8.0f : -12.0f, 0.01f);
+            CHILD_CHECK_NEAR(check, y, 0.0f, 0.01f);
+            CHILD_CHECK_NEAR(check, z, 0.0f, 0.01f);
+            // One unit along x is turned and halved.
+            f32 x1 = 0, y1 = 0, z1 = 0;
+            func_8007ABD8(GamePtr<void>(matrix), 3.0f, 3.0f, 10.0f, &x1, &y1, &z1);
+            CHILD_CHECK_NEAR(check, std::abs(x1 - x) + std::abs(y1 - y) + std::abs(z1 - z), 0.5f, 0.01f);
+        }
+        RS().mode = 0;
+        LoaderDone();
+        Send(1);
+        return check.Failures();
+    });
+}
+
+TEST(BikePanel, PlatformHighlightFadesOverEightyFiveFramesAndIsMirroredForOnePlayer) {
+    struct Case {
+        const char* name;
+        s32 elapsed, several;
+        s32 level;
+        size_t platforms;
+    };
+    // 255 - 3 x elapsed, cubed over 255 squared.
+    const Case kCases[] = {{"just pressed", 0, 0, 255, 2},        {"ten frames on", 10, 0, 174, 2},
+                           {"frame 84", 84, 0, 0, 2},            {"gone after 85 frames", 85, 0, 0, 2},
+                           {"long after", 400, 0, 0, 2},         {"several players: no mirror", 0, 1, 255, 1}};
+    OnGame([&] {
+        ChildChecks check;
+        Send(0);
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            zp2test::ClearWatchedCalls();
+            D_80092B5C = 1000;
+            Slot(0).lastAction = 1000 - c.elapsed;
+            Slot(0).informationFade = 0;
+            D_800E462C = c.several;
+            Send(10, 0, 0);
+            const auto lists = Called();
+            CHILD_CHECK_EQ(check, size_t(std::count(lists.begin(), lists.end(), W(&D_800E1080))), c.platforms);
+            s32 level = -1;
+            for (const WatchedCall& w : WatchedCalls("EmitCommand"))
+                if (u32(w.args[0]) == kPrimColour && level < 0) level = s32(u32(w.args[1]) >> 24);
+            CHILD_CHECK_EQ(check, level, c.level);
+        }
+        check.Case("information view up: no platform");
+        zp2test::ClearWatchedCalls();
+        Slot(0).informationFade = 255;
+        Send(10, 0, 0);
+        CHILD_CHECK(check, !Has(Called(), W(&D_800E1080)));
         LoaderDone();
         Send(1);
         return check.Failures();
