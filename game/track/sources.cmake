@@ -17,4 +17,5 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/standings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lights.cpp
   ${CMAKE_CURRENT_LIST_DIR}/moving_lights.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/trackside_camera.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vertex_lights.cpp)

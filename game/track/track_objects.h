@@ -105,7 +105,40 @@ static_assert(offsetof(MovingTrackLight, falling) == 336);
 static_assert(offsetof(MovingTrackLight, blend) == 340);
 static_assert(offsetof(MovingTrackLight, flags) == 344);
 
+// A type-22 row as loaded (host order).
+struct CameraPointRow {
+    u8 type;
+    u8 layouts;
+    s16 axis[3];
+    s32 pos[3];
+    s16 style;  // 0 to 6
+    s16 zoom;
+};
+static_assert(sizeof(CameraPointRow) == 24);
+static_assert(offsetof(CameraPointRow, axis) == 2);
+static_assert(offsetof(CameraPointRow, pos) == 8);
+static_assert(offsetof(CameraPointRow, style) == 20);
+static_assert(offsetof(CameraPointRow, zoom) == 22);
+
+// A trackside camera point: logic only, it keeps the nearest-point table.
+struct TracksideCameraPoint {
+    GameObject h;
+    f32 axis[3];
+    s32 style;
+    s32 zoom;
+    s32 timer;  // ticks, styles 5 and 6
+};
+static_assert(sizeof(TracksideCameraPoint) == 60);
+static_assert(offsetof(TracksideCameraPoint, axis) == 36);
+static_assert(offsetof(TracksideCameraPoint, style) == 48);
+static_assert(offsetof(TracksideCameraPoint, zoom) == 52);
+static_assert(offsetof(TracksideCameraPoint, timer) == 56);
+
 extern "C" {
+// Trackside camera points: first update, tracking update, the empty draw.
+void func_80132B34(u32 self, u32 previous);
+void func_80132B44(u32 self, u32 previous);
+void func_80132C58(u32 viewRecord, u32 self, s32 parity);
 // First update (places the light on the route), update, and the empty draw.
 void func_8012FA04(u32 self, u32 previous);
 void func_8012FC4C(u32 self, u32 previous);
