@@ -5,6 +5,7 @@
 
 #include "game/core/address.h"
 #include "game/core/core.h"
+#include "game/race/camera.h"
 #include "game/race/race.h"
 #include "game/track/track.h"
 #include "game/track/track_objects.h"
@@ -15,18 +16,14 @@ namespace {
 constexpr s32 kRowLength = 24;
 constexpr s32 kTracked = 4;  // the nearest-point table's entries
 
-Vec3 L(const f32* p) { return {p[0], p[1], p[2]}; }
-void S(f32* p, Vec3 v) {
-    p[0] = v.x;
-    p[1] = v.y;
-    p[2] = v.z;
-}
-Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 operator*(f32 k, Vec3 a) { return {k * a.x, k * a.y, k * a.z}; }
-f32 Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-f32 Length(Vec3 v) { return std::sqrt(Dot(v, v)); }
+using camera::Cross;
+using camera::Dot;
+using camera::Length;
+using camera::operator+;
+using camera::operator-;
+Vec3 L(const f32* p) { return camera::Load(p); }
+void S(f32* p, Vec3 v) { camera::Store(p, v); }
+Vec3 operator*(f32 k, Vec3 a) { return camera::operator*(a, k); }
 // Track data keeps axes non-zero and cameras off their targets.
 Vec3 Unit(Vec3 v) { return (1.0f / Length(v)) * v; }
 Vec3 SafeUnit(Vec3 v) {
@@ -159,6 +156,12 @@ void func_80132C60(u32 viewWord, s32 cutFlag, s32 /*unused*/) {
     };
     Vec3 camera = L(v.pos), look = L(v.lookAt), up = L(v.up);
     bool stepped = false;
+    // Camera, look-at and up towards g, l and u: at once on a cut.
+    auto settle = [&](Vec3 g, Vec3 l, f32 rc, f32 rl, f32 ru) {
+        camera = cut ? g : ease(camera, g, rc);
+        look = cut ? l : ease(look, l, rl);
+        up = cut ? u : ease(up, u, ru);
+    };
     switch (p.style) {
     case 0: {
         camera = P;
@@ -196,24 +199,12 @@ void func_80132C60(u32 viewWord, s32 cutFlag, s32 /*unused*/) {
     case 3: {
         const f32 angle = f32(D_80091E74) * 0.020833334f;
         const Vec3 g = T + 96.0f * u + (256.0f * std::sin(angle)) * F + (256.0f * std::cos(angle)) * Sd;
-        if (cut) {
-            camera = g, look = T, up = u;
-        } else {
-            camera = ease(camera, g, 0.4f);
-            look = ease(look, T, 0.4f);
-            up = ease(up, u, 0.2f);
-        }
+        settle(g, T, 0.4f, 0.4f, 0.2f);
         break;
     }
     case 4: {
         const Vec3 l = T + 48.0f * u, g = T + 600.0f * F + 120.0f * u;
-        if (cut) {
-            camera = g, look = l, up = u;
-        } else {
-            camera = ease(camera, g, 0.2f);
-            look = ease(look, l, 0.2f);
-            up = ease(up, u, 0.1f);
-        }
+        settle(g, l, 0.2f, 0.2f, 0.1f);
         break;
     }
     case 5: {
@@ -222,13 +213,7 @@ void func_80132C60(u32 viewWord, s32 cutFlag, s32 /*unused*/) {
         const f32 a = 1.0f / (w * 0.05f + 1.0f), b = 1.0f / (w * 0.02f + 1.0f);
         const f32 h = 4096.0f * a + 32.0f * (1.0f - a), e = 2048.0f * b + 96.0f * (1.0f - b);
         const Vec3 g = T + h * u - e * F, l = T + 48.0f * u;
-        if (cut) {
-            camera = g, look = l, up = u;
-        } else {
-            camera = ease(camera, g, 0.2f);
-            look = ease(look, l, 0.3f);
-            up = ease(up, u, 0.1f);
-        }
+        settle(g, l, 0.2f, 0.3f, 0.1f);
         p.timer += D_8017CC58;
         break;
     }
