@@ -99,3 +99,23 @@ zp2_game_test(game_track_models_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/track_mod
        ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
        ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   WRAP func_8007B768)
+# The moving track lights over the route fixture, with the real trackers,
+# object list, light list and maths.
+zp2_game_test(game_track_moving_lights_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/moving_lights_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/ring_track.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/moving_lights.cpp ${CMAKE_SOURCE_DIR}/game/track/lights.cpp
+       ${CMAKE_SOURCE_DIR}/game/track/route.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
+       ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+       ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+       ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The trackside camera points and camera over the route fixture, with the
+# real trackers and object list.
+zp2_game_test(game_track_trackside_camera_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/trackside_camera_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/ring_track.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/trackside_camera.cpp ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp
+       ${CMAKE_SOURCE_DIR}/game/track/route.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
+       ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+       ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+       ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
