@@ -16,4 +16,5 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/collision_rays.cpp
   ${CMAKE_CURRENT_LIST_DIR}/standings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lights.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vertex_lights.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/vertex_lights.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sound_boxes.cpp)
