@@ -473,6 +473,19 @@ void func_800EAB20(u32 object, u32 previous);
 void func_800EABC4(u32 object, u32 previous);
 void func_800EABCC(u32 viewRecord, u32 object, s32 parity);
 s32 func_80146A4C(u32 row);
+// A box object's normalised axes (X, Y, Z) and sizes from its row.
+void func_80146948(u32 row, u32 axes, u32 sizes);
+// The ambient sound box's update and its empty draw.
+void func_80146E44(u32 self);
+void func_80147388();
+// The movers' spawners, by sub-kind: drifting model, flapping flyer, hovering
+// craft (variant 0 or 1), leapers, swarms (variant 0 to 2), passing flyer.
+s32 func_80147390(u32 row);
+s32 func_80147870(u32 row);
+s32 func_80147E9C(u32 row, s32 variant);
+s32 func_80148788(u32 row);
+s32 func_80149698(u32 row, s32 variant);
+s32 func_8014A388(u32 row);
 
 // Per step: animated scenery, pickup touch, object light reset, standings,
 // track-block transforms and their copy to the previous slot.
@@ -735,6 +748,45 @@ static_assert(sizeof(TrackBlockMotion) == 52);
 static_assert(offsetof(TrackBlockMotion, swing.range) == 4 && offsetof(TrackBlockMotion, swing.pivot) == 12);
 static_assert(offsetof(TrackBlockMotion, swing.axis) == 24 && offsetof(TrackBlockMotion, rock.axis1) == 16);
 static_assert(offsetof(TrackBlockMotion, rock.axis2) == 28 && offsetof(TrackBlockMotion, rock.bob) == 40);
+
+// A level-object row of types 25 and 26: an oriented box in the world
+// (host order after load).
+struct BoxRow {
+    u8 type;  // 25 or 26
+    u8 layoutMask;
+    s16 size[3];  // X, Y, Z; the spawner copies Z over Y
+    s32 corner[3];
+    s32 axis[3][3];  // X, Y, Z (Z the box's up); any length
+    u32 selector;  // 25: sub-kind; 26: sound, 100 and up a lap-region sound
+    u8 volume;  // 1/255
+    u8 softness;  // 1/255
+    u8 spatial;  // pan and pitch from the listener
+    u8 unused;
+};
+static_assert(sizeof(BoxRow) == 64);
+static_assert(offsetof(BoxRow, size) == 2 && offsetof(BoxRow, corner) == 8 && offsetof(BoxRow, axis) == 20);
+static_assert(offsetof(BoxRow, selector) == 56 && offsetof(BoxRow, volume) == 60);
+static_assert(offsetof(BoxRow, softness) == 61 && offsetof(BoxRow, spatial) == 62);
+
+// A type-26 object: a sound heard while a view's racer is inside the box.
+struct AmbientSoundBox {
+    u8 object[12];  // the GameObject header (game/race/race.h) up to its position
+    f32 corner[3];  // also the header's position
+    u8 header24[12];
+    s32 selector;
+    f32 volume;
+    f32 softness;
+    u8 spatial;
+    u8 pad49[3];
+    f32 axis[3][3];  // normalised
+    f32 size[3];
+    u32 handle;  // 0 none
+};
+static_assert(sizeof(AmbientSoundBox) == 104);
+static_assert(offsetof(AmbientSoundBox, corner) == 12 && offsetof(AmbientSoundBox, selector) == 36);
+static_assert(offsetof(AmbientSoundBox, volume) == 40 && offsetof(AmbientSoundBox, softness) == 44);
+static_assert(offsetof(AmbientSoundBox, spatial) == 48 && offsetof(AmbientSoundBox, axis) == 52);
+static_assert(offsetof(AmbientSoundBox, size) == 88 && offsetof(AmbientSoundBox, handle) == 100);
 
 extern "C" {
 // Marks with 0x10 the polygons either tree names; the walkers take the

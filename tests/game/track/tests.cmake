@@ -119,3 +119,9 @@ zp2_game_test(game_track_trackside_camera_test SOURCES ${CMAKE_CURRENT_LIST_DIR}
        ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
        ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
        ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The box rows' spawner and the ambient sound boxes through the real object
+# list; the sound calls and the movers' spawners are recording fakes.
+zp2_game_test(game_track_sound_boxes_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound_boxes_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/sound_boxes.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
