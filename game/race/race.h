@@ -323,9 +323,11 @@ void func_80134A44();
 void func_80134C30();
 // How far back along the grid a searchlight's place u (0 to 1) stands.
 f32 func_80134C1C(f32 x);
-// Drone mode: load, race set-up, one step. Ships for the ship cheat.
+// Drone mode: load, race set-up, the award of a press with nothing held, one
+// step. Ships for the ship cheat.
 void func_8013C2A0();
 void func_8013C334();
+void func_8013D2B8();
 void func_8013D7E0();
 void func_8014AFC8();
 // The arena vehicle's geometry from the racer as placed.

@@ -1,10 +1,11 @@
 # Weapons, shots and effects: the impact and its racer object, screen tints,
 # the effect pool and explosions, the weapon holder, its shared code frame,
-# the weapon fade, the shot pool and the main gun.
+# the weapon fade, the shot pool, the main gun and the fire button's item use.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/effect_pool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/explosions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/impact.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/item_use.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_gun.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/holder.cpp

@@ -58,3 +58,12 @@ zp2_game_test(game_weapons_main_gun_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/main_
   ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
   ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
   LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
+# Item use on the fire button: gates, the gun trigger and its click, the held
+# codes' presses, the Quill Warp presses and the hand-out.
+zp2_game_test(game_weapons_item_use_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/item_use_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/item_use.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP zp2_refill_count zp2_refill_weapon)
