@@ -67,3 +67,10 @@ zp2_game_test(game_weapons_item_use_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/item_
   ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   WRAP zp2_refill_count zp2_refill_weapon)
+# The protective weapons on the holder's shared frame.
+zp2_game_test(game_weapons_protective_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/protective_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/protective.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
