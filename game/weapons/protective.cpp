@@ -166,6 +166,83 @@ void ShieldMatrices(WeaponHolder& h) {
     }
 }
 
+// Invisibility fields.
+constexpr u32 kSparkle = 1360, kSparkleIndex = 1376, kSparkleTimer = 1380, kPanelAngle = 1384, kPanelTarget = 1424,
+              kPanelDelay = 1464;
+constexpr s32 kPanels = 10, kSparkles = 5, kFadeOut = 128, kInvisibleTicks = 1200;
+
+// Invulnerability fields.
+constexpr u32 kGlows = 1360, kWing = 1408, kGlowIndex = 1412, kGlowTimer = 1416;
+constexpr s32 kShellTicks = 948;
+
+// Uses from the code's row of the pickup table.
+s32 Uses(s32 code) { return D_8014D5B8[2 * code + 1]; }
+
+void Through(u32 m, const f32* point, const WeaponHolder& h, f32* out) {
+    static f32 sIn[3], sOut[3];  // in game memory for the maths call
+    std::memcpy(sIn, point, sizeof sIn);
+    func_800576FC(m, GameWord(sIn), GameWord(sOut));
+    for (s32 k = 0; k < 3; ++k) out[k] = sOut[k] + h.h.pos[k];
+}
+
+void PanelsOpen(WeaponHolder& h, RacerState& r, u32 racer, f32 f) {
+    for (s32 i = 0; i < kPanels; ++i) {
+        s32& delay = Field<s32>(h, kPanelDelay + 4 * i);
+        f32& angle = Field<f32>(h, kPanelAngle + 4 * i);
+        const f32 target = Field<f32>(h, kPanelTarget + 4 * i);
+        if (delay > 0) {
+            delay -= Ticks();
+            if (delay > 0) continue;
+            delay = 0;
+            ForViewer(r, racer, 84, 1.75f);
+            continue;
+        }
+        angle = func_80058A00(angle, target, f);
+        if (target < 0.0f && angle <= -90.0f) {
+            angle = -90.0f;
+            delay = -1;
+        } else if (target >= 0.0f && angle >= 90.0f) {
+            angle = 90.0f;
+            delay = -1;
+        }
+    }
+    if (Field<s32>(h, kPanelDelay + 4 * (kPanels - 1)) != -1) return;
+    r.heldCode = WEAPON_INVISIBILITY;
+    r.usesLeft = Uses(WEAPON_INVISIBILITY);
+    r.fireRequest = 0;
+    h.state = HOLDER_READY;
+}
+
+void InvisibilityMatrices(WeaponHolder& h) {
+    const u32 base = GameWord(h.partMatrices[0]);
+    HolderBase(h, base);
+    for (s32 i = 0; i < kPanels; ++i) {
+        const u32 m = GameWord(h.partMatrices[1 + i]);
+        Rz(m, Field<f32>(h, kPanelAngle + 4 * i));
+        ThenT(m, D_8015C220[3 * i], D_8015C220[3 * i + 1], D_8015C220[3 * i + 2]);
+        Then(m, base);
+    }
+    if (h.state == HOLDER_TAKING_UP || h.state == HOLDER_DROPPING) return;
+    const s32 k = Field<s32>(h, kSparkleIndex);
+    Through(base, &D_8015C298[3 * k], h, &Field<f32>(h, kSparkle));
+}
+
+void InvulnerabilityMatrices(WeaponHolder& h) {
+    static f32 sBase[16];
+    HolderBase(h, GameWord(sBase));
+    const f32 wing = Field<f32>(h, kWing);
+    const u32 left = GameWord(h.partMatrices[0]), right = GameWord(h.partMatrices[1]);
+    Rz(left, wing);
+    Then(left, GameWord(sBase));
+    Rz(right, -wing);
+    Then(right, GameWord(sBase));
+    const s32 k = Field<s32>(h, kGlowIndex);
+    Through(left, &D_8015C370[0], h, &Field<f32>(h, kGlows));
+    Through(right, &D_8015C370[3], h, &Field<f32>(h, kGlows + 12));
+    Through(left, &D_8015C370[3 * k], h, &Field<f32>(h, kGlows + 24));
+    Through(right, &D_8015C370[3 * (k + 1)], h, &Field<f32>(h, kGlows + 36));
+}
+
 }  // namespace
 
 extern "C" {
@@ -195,6 +272,123 @@ void func_8011B944(u32 holder, u32) {
     }
     HolderFollow(holder, ModelWord(r, 160), ModelWord(r, 164));
     if (h.h.viewMask != 0) ShieldMatrices(h);
+}
+
+}  // extern "C"
+
+extern "C" {
+
+void func_8011F344(u32 holder, u32) {
+    WeaponHolder& h = HolderAt(holder);
+    const u32 racer = h.owner;
+    RacerState& r = RacerOf(racer);
+    const f32 f = f32(HolderBlend(D_8015BA34));
+    HolderCountdown(r);
+    switch (h.state) {
+    case HOLDER_TAKING_UP:
+        if (!HolderTakeUp(h)) break;
+        h.state = HOLDER_RAISING;
+        func_8005CFE0(132, r.player);
+        ForViewer(r, racer, 81, 1.0f);
+        break;
+    case HOLDER_RAISING: PanelsOpen(h, r, racer, f); break;
+    case HOLDER_READY:
+        if (!Ready(h, holder, r, racer)) break;
+        h.invisibleTime = kInvisibleTicks;
+        h.phase = kFadeOut;
+        func_8005E004(racer, 69);
+        break;
+    case HOLDER_FIRING:
+        r.weaponLock = kLockWhileFiring;
+        h.phase -= Ticks();
+        if (h.phase > 0) {
+            r.wreckCount = 255 - 2 * h.phase;
+            break;
+        }
+        h.state = HOLDER_STOWING;
+        r.fireRequest = 0;
+        r.wreckCount = 255;
+        break;
+    default: CommonStates(h, holder, r, racer); break;
+    }
+    if (h.state == HOLDER_RAISING || h.state == HOLDER_READY || h.state == HOLDER_FIRING) {
+        s32& timer = Field<s32>(h, kSparkleTimer);
+        timer -= Ticks();
+        if (timer <= 0) {
+            s32& k = Field<s32>(h, kSparkleIndex);
+            k = (k + 1) % kSparkles;
+            timer = h.state == HOLDER_FIRING ? 4 : 16;
+        }
+    }
+    HolderFollow(holder, ModelWord(r, 160), ModelWord(r, 164));
+    if (h.h.viewMask != 0) InvisibilityMatrices(h);
+}
+
+void func_801234E0(u32 holder, u32) {
+    WeaponHolder& h = HolderAt(holder);
+    const u32 racer = h.owner;
+    RacerState& r = RacerOf(racer);
+    const f32 f = f32(HolderBlend(D_8015BA34));
+    HolderCountdown(r);
+    f32& wing = Field<f32>(h, kWing);
+    u32& loop = Field<u32>(h, kLoop);
+    switch (h.state) {
+    case HOLDER_TAKING_UP:
+        if (!HolderTakeUp(h)) break;
+        h.state = HOLDER_RAISING;
+        func_8005CFE0(125, r.player);
+        ForViewer(r, racer, 81, 1.0f);
+        ForViewer(r, racer, 84, 1.0f);
+        break;
+    case HOLDER_RAISING:
+        wing = func_80058A00(wing, 40.0f, f);
+        if (wing < 30.0f) break;
+        wing = 30.0f;
+        r.heldCode = WEAPON_INVULNERABILITY;
+        r.usesLeft = Uses(WEAPON_INVULNERABILITY);
+        r.fireRequest = 0;
+        h.state = HOLDER_READY;
+        break;
+    case HOLDER_READY:
+        if (!Ready(h, holder, r, racer)) break;
+        h.phase = kShellTicks;
+        loop = 0;
+        func_8005E04C(racer, 66, 0x10000, 0.75f);  // heard by everyone
+        break;
+    case HOLDER_FIRING:
+        r.weaponLock = kLockWhileFiring;
+        h.phase -= Ticks();
+        if (h.phase > 0) {
+            func_8005E09C(racer, 71, 0x10000, GameWord(&loop), 1.0f);
+            break;
+        }
+        func_8005E04C(racer, 67, 0x10000, 0.75f);
+        if (loop != 0) func_8005CE14(loop);
+        loop = 0;
+        h.state = HOLDER_STOWING;
+        r.fireRequest = 0;
+        break;
+    case HOLDER_STOWING: {
+        r.stowTicks += kStowScore * Ticks();
+        const s32 folded = func_800589DC(s32(wing), -5, s32(f));
+        wing = f32(folded);
+        if (folded > 0) break;
+        wing = 0.0f;
+        h.state = HOLDER_DROPPING;
+        func_80112500(holder, racer);
+        break;
+    }
+    default: CommonStates(h, holder, r, racer); break;
+    }
+    s32& timer = Field<s32>(h, kGlowTimer);
+    timer -= Ticks();
+    if (timer <= 0) {
+        timer = h.state == HOLDER_FIRING ? 4 : 8;
+        s32& k = Field<s32>(h, kGlowIndex);
+        k = k + 2 >= 12 ? 2 : k + 2;
+    }
+    HolderFollow(holder, ModelWord(r, 160) - 50.0f, ModelWord(r, 164));
+    if (h.h.viewMask != 0) InvulnerabilityMatrices(h);
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 // The protective weapons on the holder: the Power Shield's take-up, firing,
-// rise, 1,200 ticks on with its loop, fall and close, and its discard.
+// rise, 1,200 ticks on with its loop, fall and close, and its discard;
+// Invisibility's panels, fade-out and hold; Invulnerability's shell sounds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -201,6 +202,104 @@ TEST_F(Protective, AComputersShieldIsSilentToItselfButSoundsItsRise) {
     for (int f = 0; f < 10; ++f) func_8011B944(holder_, 0);
     EXPECT_EQ(Count("func_8005E04C", 83), 0u);
     EXPECT_EQ(Count("func_8005E04C", 66), 1u);
+}
+
+TEST_F(Protective, InvisibilityOpensItsPanelsInTurnAndCannotFireBeforeTheLast) {
+    D_8017CC58 = 3;
+    for (s32& f : D_8015BA34) f = 1024;  // a quarter of the way a frame
+    D_8014D5B8[2 * WEAPON_INVISIBILITY + 1] = 1;
+    func_801114B0(GameWord(&Racer()), WEAPON_INVISIBILITY);
+    func_80111590(holder_, 0);
+    while (H().state == HOLDER_TAKING_UP) func_8011F344(holder_, 0);
+    ASSERT_EQ(H().state, HOLDER_RAISING);
+    EXPECT_EQ(zp2test::WatchedCalls("func_8005CFE0")[0].args[0], 132u);
+    std::vector<int> openedAt(10, -1);
+    int frame = 0;
+    while (H().state == HOLDER_RAISING && frame < 500) {
+        Racer().fireRequest = 1;  // pressing all along does nothing yet
+        func_8011F344(holder_, 0);
+        ++frame;
+        for (int i = 0; i < 10; ++i)
+            if (openedAt[i] < 0 && FieldAt<s32>(H(), 1464 + 4 * i) == -1) openedAt[i] = frame;
+        if (H().state == HOLDER_RAISING) {
+            EXPECT_NE(Racer().heldCode, WEAPON_INVISIBILITY);
+        }
+    }
+    ASSERT_EQ(H().state, HOLDER_READY);
+    EXPECT_EQ(Racer().heldCode, WEAPON_INVISIBILITY);
+    EXPECT_EQ(Racer().usesLeft, 1);
+    EXPECT_EQ(Racer().fireRequest, 0);
+    EXPECT_EQ(FieldAt<f32>(H(), 1384 + 36), -90.0f);
+    EXPECT_EQ(FieldAt<f32>(H(), 1384), 90.0f);
+    for (int i = 1; i < 10; ++i) EXPECT_GT(openedAt[i], openedAt[i - 1]) << i;
+    EXPECT_EQ(openedAt[9], frame);
+    // Panel 9 starts moving once its 72 ticks are spent: 24 frames at 3.
+    EXPECT_EQ(Count("func_8005E04C", 84), 9u);  // panel 0 had no delay to end
+}
+
+TEST_F(Protective, InvisibilityFadesTheRiderOutAndKeepsThemHiddenAfterTheHolderIsIdle) {
+    D_8017CC58 = 3;
+    Ready(WEAPON_INVISIBILITY, func_8011F344);
+    Racer().fireRequest = 1;
+    func_8011F344(holder_, 0);
+    EXPECT_EQ(H().state, HOLDER_FIRING);
+    EXPECT_EQ(H().invisibleTime, 1197);  // the fire's own update counts
+    ASSERT_EQ(zp2test::WatchedCalls("func_8005E004").size(), 1u);
+    EXPECT_EQ(zp2test::WatchedCalls("func_8005E004")[0].args[1], 69u);
+    int updates = 0;
+    H().discardRequest = 1;  // no discard while firing
+    while (H().state == HOLDER_FIRING && updates < 100) {
+        func_8011F344(holder_, 0);
+        ++updates;
+        if (updates == 1) {
+            EXPECT_EQ(Racer().wreckCount, 5);
+        }
+    }
+    EXPECT_EQ(updates, 43);
+    EXPECT_EQ(Racer().wreckCount, 255);
+    EXPECT_EQ(H().state, HOLDER_STOWING);
+    H().discardRequest = 0;
+    s32 ticks = 3 * 44;  // the fire's update and the 43
+    while (H().state != HOLDER_IDLE && ticks < 1200) {
+        func_8011F344(holder_, 0);
+        ticks += 3;
+    }
+    ASSERT_EQ(H().state, HOLDER_IDLE);
+    EXPECT_EQ(Racer().wreckCount, 255);
+    for (;;) {
+        func_80111590(holder_, 0);
+        ticks += 3;
+        if (H().invisibleTime <= 63) break;
+        EXPECT_EQ(Racer().wreckCount, 255);
+    }
+    EXPECT_EQ(Racer().wreckCount, 4 * H().invisibleTime);
+    EXPECT_GE(ticks, 1200 - 63);
+    while (H().invisibleTime > 0) func_80111590(holder_, 0);
+    EXPECT_EQ(Racer().wreckCount, 0);
+}
+
+TEST_F(Protective, InvulnerabilitysFireIsHeardByAllAndItsLoopEndsWithTheShell) {
+    Racer().view = 0;
+    Ready(WEAPON_INVULNERABILITY, func_801234E0);
+    EXPECT_EQ(Racer().heldCode, WEAPON_INVULNERABILITY);
+    EXPECT_EQ(FieldAt<f32>(H(), 1408), 30.0f);
+    Racer().fireRequest = 1;
+    func_801234E0(holder_, 0);
+    EXPECT_EQ(H().state, HOLDER_FIRING);
+    EXPECT_EQ(Count("func_8005E04C", 66), 1u);
+    int frames = 0;
+    while (H().state == HOLDER_FIRING && frames < 1000) {
+        func_801234E0(holder_, 0);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 474);  // 948 ticks at 2
+    EXPECT_EQ(Count("func_8005E09C", 71), 473u);
+    ASSERT_EQ(zp2test::WatchedCalls("func_8005CE14").size(), 1u);
+    EXPECT_EQ(Count("func_8005E04C", 67), 1u);
+    EXPECT_EQ(H().state, HOLDER_STOWING);
+    for (int f = 0; f < 200 && H().state != HOLDER_IDLE; ++f) func_801234E0(holder_, 0);
+    EXPECT_EQ(H().state, HOLDER_IDLE);
+    EXPECT_EQ(FieldAt<f32>(H(), 1408), 0.0f);
 }
 
 }  // namespace
