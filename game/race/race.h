@@ -339,9 +339,11 @@ void func_80134C30();
 f32 func_80134C1C(f32 x);
 // The start gantry in one view, while the start area is in use.
 void func_8013595C(u32 viewRecord);
-// Drone mode: load, race set-up, one step. Ships for the ship cheat.
+// Drone mode: load, race set-up, the award of a press with nothing held, one
+// step. Ships for the ship cheat.
 void func_8013C2A0();
 void func_8013C334();
+void func_8013D2B8();
 void func_8013D7E0();
 void func_8014AFC8();
 // Drone k (0 to 6) into its racer slot k + 1; freed; turned into a prize of

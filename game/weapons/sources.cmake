@@ -1,12 +1,15 @@
 # Weapons, shots and effects: the impact and its racer object, screen tints,
 # the effect pool and explosions, the weapon holder, its shared code frame,
 # the weapon fade, the shot pool and its draw, smoke trails, missiles, the
-# Leader Missile and the missile launchers, and the main gun.
+# Leader Missile and the missile launchers, the main gun, the fire button's
+# item use and the protective weapons.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/effect_pool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/explosions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/impact.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/item_use.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_gun.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/protective.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/holder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/holder_frame.cpp

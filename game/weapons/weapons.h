@@ -548,6 +548,9 @@ void func_8010B8C8();
 s32 func_80129DF8();
 // Uses the racer's held item on the fire button.
 void func_80100A04(u32 inputRecord, u32 racer, u32 previousButtons, u32 controlRecord);
+// A press's own effects: the Quill Warp portals open, the Static Pulse.
+void func_80126E14(u32 racer);
+void func_8012BFA8(u32 racer);
 // Explosions, small, medium and large (also a wrecked racer's last): owner
 // (0 hits everybody), position, vector A, vector B; their updates and draws;
 // a blast's slow-down of a racer.
