@@ -76,6 +76,10 @@ zp2_game_test(game_weapons_leader_missile_test SOURCES ${CMAKE_CURRENT_LIST_DIR}
 # The missile launchers on the bike: states, flaps, launch, stow and draw.
 zp2_game_test(game_weapons_missile_launchers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/missile_launchers_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/weapons/missile_launchers.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
 # Item use on the fire button: gates, the gun trigger and its click, the held
 # codes' presses, the Quill Warp presses and the hand-out.
 zp2_game_test(game_weapons_item_use_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/item_use_test.cpp
