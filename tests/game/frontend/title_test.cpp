@@ -1102,12 +1102,17 @@ TEST(TitleSounds, TheEmitterIsHeardFromTheCamera) {
             const char* name;
             f32 x;
             s32 pan;
+            f32 facing;  // the camera looks along +z (1) or -z (-1)
         };
-        const Case kCases[] = {{"straight right", 10, 127}, {"straight left", -10, 0}, {"ahead", 0, 64}};
+        const Case kCases[] = {{"straight right", 10, 127, 1},
+                               {"straight left", -10, 0, 1},
+                               {"ahead", 0, 64, 1},
+                               {"on the left of a camera turned round", 10, 0, -1}};
         for (const Case& c : kCases) {
             check.Case(c.name);
             SceneInstance& in = *FreshScene();
             Camera(in, 0);
+            in.channels[0].dir[2] = c.facing;
             SceneChannel& e = Channel(in, 1, 60);
             e.scale = 0.5f;
             Place(e.pos, c.x, 0, c.x == 0 ? 10.0f : 0.0f);

@@ -18,6 +18,7 @@
 #include "port/romdata/image.h"
 #include "port/testmode/testmode.h"
 #include "port/ultra/trig.h"
+#include "tests/support/sine_table.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/child_process.h"
 #include "tests/support/display_lists.h"
@@ -74,6 +75,7 @@ extern "C" void __wrap_func_80112FE8(u32 view, u32 holder, s32 parity) {
 
 namespace {
 
+using zp2test::FieldAt;
 using zp2test::TestWord;
 
 constexpr u32 kBikeData = 0x1000;  // in test memory
@@ -86,31 +88,11 @@ u32 Word(F* f) {
     return GameWord(reinterpret_cast<const void*>(f));
 }
 
-// The cosine of the take-up arc reads the quarter-wave table of the image.
-void InstallSineTable() {
-    Image img;
-    const uint32_t base = kRegions[1].n64;
-    auto& main = img.region[1];
-    main.assign(kZp2SineTable - base + 0x800, 0);
-    for (int i = 0; i < 1024; ++i) {
-        const auto e = uint16_t(std::lround(32767.0 * std::sin(double(i) * 1.5707963267948966 / 1023.0)));
-        main[kZp2SineTable - base + 2 * i] = uint8_t(e >> 8);
-        main[kZp2SineTable - base + 2 * i + 1] = uint8_t(e);
-    }
-    Zp2InstallImage(std::vector<uint8_t>(gRom), std::move(img));
-}
-
-template <typename T>
-T FieldAt(const WeaponHolder& h, u32 offset) {
-    T v;
-    std::memcpy(&v, reinterpret_cast<const u8*>(&h) + offset, sizeof v);
-    return v;
-}
 
 class Holder : public ::testing::Test {
 protected:
     void SetUp() override {
-        InstallSineTable();
+        zp2test::InstallSineTableToOne(std::vector<uint8_t>(gRom));
         zp2test::NewObjectList();
         D_8017CC58 = 1;
         D_80174C14 = 1;

@@ -13,6 +13,7 @@
 #include "game/weapons/weapons.h"
 #include "port/romdata/image.h"
 #include "port/ultra/trig.h"
+#include "tests/support/sine_table.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/game_core.h"
 #include "tests/support/object_list.h"
@@ -38,29 +39,11 @@ extern "C" void func_8005E09C(u32 racer, s32 sound, s32 volume, u32 handle, f32 
 
 namespace {
 
+using zp2test::FieldAt;
 using zp2test::TestWord;
 
 constexpr u32 kData = 0x200000;
 
-void InstallSineTable() {
-    Image img;
-    const uint32_t base = kRegions[1].n64;
-    auto& main = img.region[1];
-    main.assign(kZp2SineTable - base + 0x800, 0);
-    for (int i = 0; i < 1024; ++i) {
-        const auto e = uint16_t(std::lround(32767.0 * std::sin(double(i) * 1.5707963267948966 / 1023.0)));
-        main[kZp2SineTable - base + 2 * i] = uint8_t(e >> 8);
-        main[kZp2SineTable - base + 2 * i + 1] = uint8_t(e);
-    }
-    Zp2InstallImage(std::vector<uint8_t>(gRom), std::move(img));
-}
-
-template <typename T>
-T FieldAt(const WeaponHolder& h, u32 offset) {
-    T v;
-    std::memcpy(&v, reinterpret_cast<const u8*>(&h) + offset, sizeof v);
-    return v;
-}
 
 size_t Count(const char* name, s32 sound) {
     size_t n = 0;
@@ -72,7 +55,7 @@ size_t Count(const char* name, s32 sound) {
 class Protective : public ::testing::Test {
 protected:
     void SetUp() override {
-        InstallSineTable();
+        zp2test::InstallSineTableToOne(std::vector<uint8_t>(gRom));
         zp2test::NewObjectList();
         D_8017CC58 = 2;
         D_80174C14 = 1;
