@@ -330,7 +330,9 @@ TEST_F(RaceMessages, MessageListEntries) {
     for (const Case& c : cases) {
         SetUp();
         EXPECT_EQ(Build(c.text), c.entries) << c.name;
-        if (!c.entries.empty()) EXPECT_NE(D_80181EF8, zp2test::TestWord(0x180000)) << "the slot points at the copy";
+        if (!c.entries.empty()) {
+            EXPECT_NE(D_80181EF8, zp2test::TestWord(0x180000)) << "the slot points at the copy";
+        }
     }
 }
 

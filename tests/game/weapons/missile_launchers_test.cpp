@@ -147,15 +147,23 @@ TEST_F(LeaderLauncher, LaunchesOnlyAfterTheFlapsOpenAndTheLiftReaches40) {
         Update();
         ++frames;
         EXPECT_EQ(Racer().weaponLock, 15) << frames;
-        if (f[1] != before[1]) EXPECT_LE(f[3], -60) << frames;
-        if (f[0] != before[0]) EXPECT_GE(f[1], 60) << frames;
-        if (f[2] != before[2]) EXPECT_GE(f[0], 60) << frames;
+        if (f[1] != before[1]) {
+            EXPECT_LE(f[3], -60) << frames;
+        }
+        if (f[0] != before[0]) {
+            EXPECT_GE(f[1], 60) << frames;
+        }
+        if (f[2] != before[2]) {
+            EXPECT_GE(f[0], 60) << frames;
+        }
         if (H().leader.lift != lift) {
             lifted = true;
             EXPECT_EQ(before[2], -90) << frames;
         }
         for (int k = 0; k < 4; ++k) EXPECT_LE(std::fabs(f[k]), 90) << frames;
-        if (H().state == HOLDER_FIRING) EXPECT_TRUE(WatchedCalls("func_8011044C").empty()) << frames;
+        if (H().state == HOLDER_FIRING) {
+            EXPECT_TRUE(WatchedCalls("func_8011044C").empty()) << frames;
+        }
     }
     EXPECT_TRUE(lifted);
     EXPECT_EQ(H().state, HOLDER_STOWING);
@@ -251,10 +259,18 @@ TEST_F(HomingLauncher, RacksRiseOneAfterAnotherThenTheLift) {
                   ir = h.homing.innerRight, lift = h.homing.lift;
         Update();
         ++frames;
-        if (h.homing.outerRight != orr) EXPECT_GE(h.homing.outerLeft, 40) << frames;
-        if (h.homing.innerLeft != il) EXPECT_LE(h.homing.outerRight, -40) << frames;
-        if (h.homing.innerRight != ir) EXPECT_GE(h.homing.innerLeft, 30) << frames;
-        if (h.homing.lift != lift && h.state == HOLDER_RAISING) EXPECT_LE(h.homing.innerRight, -30) << frames;
+        if (h.homing.outerRight != orr) {
+            EXPECT_GE(h.homing.outerLeft, 40) << frames;
+        }
+        if (h.homing.innerLeft != il) {
+            EXPECT_LE(h.homing.outerRight, -40) << frames;
+        }
+        if (h.homing.innerRight != ir) {
+            EXPECT_GE(h.homing.innerLeft, 30) << frames;
+        }
+        if (h.homing.lift != lift && h.state == HOLDER_RAISING) {
+            EXPECT_LE(h.homing.innerRight, -30) << frames;
+        }
         EXPECT_LE(h.homing.outerLeft, 90);
         EXPECT_GE(h.homing.outerRight, -90);
         EXPECT_LE(h.homing.innerLeft, 70);
@@ -405,7 +421,9 @@ TEST_F(RearLauncher, RaisingEndsReadyWithItsUseCount) {
         const f32 first = h.rear.firstAngle;
         Update();
         ++frames;
-        if (h.rear.firstAngle != first) EXPECT_LE(h.rear.secondAngle, -60) << frames;
+        if (h.rear.firstAngle != first) {
+            EXPECT_LE(h.rear.secondAngle, -60) << frames;
+        }
         EXPECT_GE(h.rear.secondAngle, -90);
         EXPECT_GE(h.rear.lift, -15);
     }
