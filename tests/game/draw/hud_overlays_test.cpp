@@ -295,6 +295,10 @@ TEST_F(Overlays, MedalFadesInOverFiftyFramesInItsRowsColours) {
         EXPECT_EQ(find(0xE200001C), c.renderMode) << c.since;
         EXPECT_EQ(find(0xFB000000), 0x0B0C0D00u | c.alpha) << c.since;
         EXPECT_EQ(find(0xFA000000), 0x0E0F10FFu) << c.since;
+        // Lit by the frame's half of the HUD lights: the light, then the ambient after it.
+        const u32 lights = GameWord(D_80168ED8) + u32(D_80091E70 & 1) * 32;
+        EXPECT_EQ(find(0xDC08060A), lights) << c.since;
+        EXPECT_EQ(find(0xDC08090A), lights + 16) << c.since;
         // The square round the rectangle's centre (160, 120), half side 60 x 0.5.
         EXPECT_EQ(find(0xF6000000 | (190u << 2) << 12 | 150u << 2), (130u << 2) << 12 | 90u << 2) << c.since;
         EXPECT_EQ(cmds.back().w0, 0xDE000000u);
