@@ -20,14 +20,7 @@ constexpr u32 kLoadProjection = 0xDA380007, kLoadModelView = 0xDA380003;
 constexpr u16 kLineFeed = 10, kPlus = '+', kSpace = ' ';
 constexpr f32 kTwoPi = 6.2831855f;
 
-// An N64 vertex as the renderer reads it (host order).
-struct Vertex {
-    s16 x, y, z;
-    u16 flag;
-    s16 s, t;
-    u8 r, g, b, a;
-};
-static_assert(sizeof(Vertex) == 16);
+using Vertex = F3DVertex;
 
 void Put(Vertex& v, s32 x, s32 y, u8 r, u8 g, u8 b, u8 a) { v = {s16(x), s16(y), 0, 0, 0, 0, r, g, b, a}; }
 

@@ -8,6 +8,7 @@
 
 #include "game/core/address.h"
 #include "game/core/core.h"
+#include "game/draw/draw.h"
 #include "game/draw/emit.h"
 #include "game/race/race.h"
 #include "game/sound/sound.h"
@@ -313,19 +314,15 @@ constexpr u32 kTileSize = 0xF2000000, kPrimColour = 0xFA000000, kTexture = 0xD70
 constexpr u32 kTri2 = 0x06000204, kTri2b = 0x00000406, kTri2Front = 0x06080A0C, kTri2Frontb = 0x00080C0E;
 constexpr s32 kVertexBytes = 16, kVertices = 12, kSubCommands = 40;
 
-struct PodVertex {
-    s16 pos[3];
-    u16 flag;
-    s16 st[2];
-    u8 colour[4];  // the alpha byte is the combiner's business: left as it is
-};
+// The alpha byte of a pod's vertex is the combiner's business: left as it is.
+using PodVertex = F3DVertex;
 static_assert(sizeof(PodVertex) == kVertexBytes);
 
 void Put(PodVertex& v, const f32* p, s32 i, u8 r, u8 g, u8 b) {
     for (int c = 0; c < 3; ++c) v.pos[c] = s16(Zp2FloatToS32(p[c]));
     v.flag = 0;
-    v.st[0] = D_8014CF28[2 * i];
-    v.st[1] = D_8014CF28[2 * i + 1];
+    v.tex[0] = D_8014CF28[2 * i];
+    v.tex[1] = D_8014CF28[2 * i + 1];
     v.colour[0] = r;
     v.colour[1] = g;
     v.colour[2] = b;
