@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "game/draw/draw.h"
 #include "game/frontend/bike_select.h"
 #include "game/frontend/loader_thread.h"
 #include "game/sound/sound.h"
@@ -409,15 +410,47 @@ void PanelAgain(s32 slot) {
     if (bikes::RiderReady(choice)) func_800B91E8(slot, 255, p.nameFade);
 }
 
+// The panels' texts in glyph quads: the alpha picks the faded palette.
+constexpr s32 kTextSize = 16;
+constexpr u32 kWhite = 0xFFFFFFFF, kNameTop = 0xFFA0A080, kNameBottom = 0xFF804020, kReadyColour = 0xFF703080;
+// The player's name in one colour pair, a space, the bike's name in another.
+constexpr char kNameLine[] = "zcglxyabcgls";
+constexpr char kReadyLine[] = "zclxys";
+
+u32 TextList() { return GameWord(&D_80173CC0); }
+
+void BeginText() {
+    func_80065224(TextList());
+    func_80065370(TextList(), 0);
+}
+
+void NameLine(const BikeSelectPlayer& p, s32 choice, s32 x, s32 y, u32 nameTop, u32 nameBottom, s32 alpha) {
+    BeginText();
+    func_80066574(TextList(), GameWord(kNameLine), kTextSize, nameTop, nameBottom, alpha, x, y,
+                  p.profile != 0 ? GameWord(bikes::Profile(p).name) : 0u, u32(' '), kNameTop, kNameBottom, alpha,
+                  func_80061894(choice + 8));
+    func_80065274(TextList());
+}
+
+void ReadyLine(s32 x, s32 y, s32 alpha) {
+    BeginText();
+    func_80066574(TextList(), GameWord(kReadyLine), kTextSize, kReadyColour, alpha, x, y, func_80061894(7));
+    func_80065274(TextList());
+}
+
 void PanelTexts(s32 slot) {
     const BikeSelectPlayer& p = Slot(slot);
     const f32 t = D_800E1F78;
     const f32* q = p.place;
     const s32 platform = std::min(s32(f32(255 - p.informationFade) * t), 255);
     if (p.informationFade < 255 && platform > 12) func_800B766C(platform, D_800E0088 - s32(q[4] - 20.0f), slot);
+    const s32 x = s32(q[4]) + 140, y = s32(q[5]) + 108;
+    const f32 ready = (3.0f * t - 2.0f) * f32(p.readyFade);
+    if (ready > 12.0f) ReadyLine(x, y, std::min(s32(ready), 255));
     const f32 n = std::min(1.0f, std::abs(q[3] - 1.5f) * 2.0f / 3.0f) * f32(255 - 2 * p.nameFade) *
                   std::max(0.0f, 3.0f * t - 2.0f) * std::max(0.0f, 1.5f * q[7] - 0.35f);
     if (n > 12.0f) {
+        NameLine(p, D_800E4AA0[slot & 3], x - 68, y - 44, kWhite, kWhite, std::min(s32(n), 255));
         bikes::Plate(s32(q[4]), s32(q[5]), p.plateChoice,
                      p.plateAlpha * p.informationFade * std::min(s32(n), 255) / 65025);
     }
@@ -498,7 +531,10 @@ s32 func_800BA608(u32, u32 page, s32 message, s32 x, s32 index) {
         const f32 t = D_800E1F78;
         const f32 a = f32(255 - 2 * p.nameFade) * std::max(0.0f, 3.0f * t - 2.0f) *
                       std::max(0.0f, 1.0f - std::abs(p.place[3] - 1.5f) * 2.0f / 3.0f);
-        if (a > 12.0f) bikes::Plate(178, -61, p.plateChoice, p.plateAlpha * p.informationFade * std::min(s32(a), 255) / 65025);
+        if (a <= 12.0f) return 0;
+        const s32 alpha = std::min(s32(a), 255);
+        NameLine(p, D_800E4AA0[0], 288, 30, kNameTop, kNameBottom, alpha);
+        bikes::Plate(178, -61, p.plateChoice, p.plateAlpha * p.informationFade * alpha / 65025);
         return 0;
     }
     case kPanel: Panel(index); return 0;

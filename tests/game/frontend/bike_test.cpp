@@ -23,6 +23,7 @@
 #include "tests/support/game_core.h"
 #include "tests/support/game_thread.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/text_calls.h"
 #include "zp2_data.h"
 
 using zp2test::CallArgs;
@@ -73,6 +74,10 @@ u32 __wrap_func_80063B0C(u32 n) {
 
 }  // extern "C"
 
+ZP2_TEXT_CALLS()
+ZP2_FAKE(void, func_80065370, (u32 list, s32 z), (list, z))
+// Text n of the bank: an address of its own, never read (the layout is watched).
+extern "C" u32 func_80061894(s32 n) { return 0x7000u + u32(n); }
 ZP2_FAKE(void, func_800C9138, (u32 page, s32 back), (page, back))
 ZP2_FAKE(void, func_800D8100, (s32 text, s32 owner), (text, owner))
 ZP2_FAKE(void, func_800DAC0C, (s32 text, s32 focus, s32 r1, s32 g1, s32 b1, s32 r2, s32 g2, s32 b2),
@@ -1102,6 +1107,84 @@ TEST(BikePanel, PlatformHighlightFadesOverEightyFiveFramesAndIsMirroredForOnePla
         Slot(0).informationFade = 255;
         Send(10, 0, 0);
         CHILD_CHECK(check, !Has(Called(), W(&D_800E1080)));
+        LoaderDone();
+        Send(1);
+        return check.Failures();
+    });
+}
+
+TEST(BikePanel, NameAndReadyLinesFadeWithThePanel) {
+    constexpr u32 kTop = 0xFFA0A080, kBottom = 0xFF804020, kWhite = 0xFFFFFFFF, kReady = 0xFF703080;
+    constexpr s32 kChoice = 5;
+    struct Case {
+        const char* name;
+        s32 message;
+        f32 t, p3, p7;
+        s32 nameFade, readyFade;
+        s32 nameAlpha, readyAlpha;  // -1: not drawn
+    };
+    // Message 4: A = (255 - 2 a0)(3t - 2)(1 - |p3 - 1.5| 2/3). Message 10:
+    // ready (3t - 2) a1; N = min(1, |p3 - 1.5| 2/3)(255 - 2 a0)(3t - 2)(1.5 p7 - 0.35).
+    const Case kCases[] = {
+        {"overlay full", 4, 1.0f, 1.5f, 1.0f, 0, 0, 255, -1},
+        {"overlay half faded", 4, 1.0f, 1.5f, 1.0f, 64, 0, 127, -1},
+        {"overlay fading in", 4, 0.875f, 1.5f, 1.0f, 0, 0, 159, -1},
+        {"overlay turned away", 4, 1.0f, 0.0f, 1.0f, 0, 0, -1, -1},
+        {"overlay at the threshold", 4, 1.0f, 1.5f, 1.0f, 122, 0, -1, -1},
+        {"panel full, ready", 10, 1.0f, 0.0f, 1.0f, 0, 255, 255, 255},
+        {"panel, smaller, ready fading", 10, 0.875f, 0.0f, 0.5f, 0, 100, 63, 62},
+        {"panel facing: no name line", 10, 1.0f, 1.5f, 1.0f, 0, 255, -1, 255},
+        {"panel not ready", 10, 1.0f, 0.0f, 1.0f, 0, 12, 255, -1},
+    };
+    zp2test::SetTextArguments("zcglxyabcgls", 12);
+    zp2test::SetTextArguments("zclxys", 6);
+    OnGame([&] {
+        ChildChecks check;
+        Send(0);
+        ProfileRecord& profile = D_80182EA8.humans[0];
+        std::strcpy(profile.name, "ANNA");
+        BikeSelectPlayer& p = Slot(0);
+        p.profile = W(&profile);
+        D_800E4AA0[0] = kChoice;
+        const u32 list = W(&D_80173CC0);
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            zp2test::ClearWatchedCalls();
+            zp2test::TextCalls().clear();
+            D_800E1F78 = c.t;
+            p.place[3] = c.p3;
+            p.place[4] = 30.0f;
+            p.place[5] = -20.0f;
+            p.place[7] = c.p7;
+            p.nameFade = c.nameFade;
+            p.readyFade = c.readyFade;
+            p.informationFade = 255;
+            Send(c.message, 0, 0);
+            const auto& calls = zp2test::TextCalls();
+            const bool overlay = c.message == 4;
+            std::vector<std::vector<u32>> want;
+            if (c.readyAlpha >= 0) want.push_back({16, kReady, u32(c.readyAlpha), 30 + 140, u32(-20 + 108), 0x7007});
+            if (c.nameAlpha >= 0) {
+                const u32 x = overlay ? 288 : 30 + 140 - 68, y = overlay ? 30 : u32(-20 + 108 - 44);
+                want.push_back({16, overlay ? kTop : kWhite, overlay ? kBottom : kWhite, u32(c.nameAlpha), x, y,
+                                W(profile.name), u32(' '), kTop, kBottom, u32(c.nameAlpha), 0x7000 + kChoice + 8});
+            }
+            CHILD_CHECK_EQ(check, calls.size(), want.size());
+            for (size_t i = 0; i < calls.size() && i < want.size(); ++i) CHILD_CHECK(check, calls[i].args == want[i]);
+            // Each line is a text block of its own in glyph quads.
+            CHILD_CHECK_EQ(check, Count("func_80065224"), want.size());
+            CHILD_CHECK_EQ(check, Count("func_80065274"), want.size());
+            for (const WatchedCall& w : WatchedCalls("func_80065370"))
+                CHILD_CHECK(check, w.args[0] == list && w.args[1] == 0);
+        }
+        check.Case("overlay of a slot not joined");
+        zp2test::TextCalls().clear();
+        p.profile = 0;
+        D_800E1F78 = 1.0f;
+        p.place[3] = 1.5f;
+        p.nameFade = 0;
+        Send(4);
+        CHILD_CHECK(check, zp2test::TextCalls().empty());
         LoaderDone();
         Send(1);
         return check.Failures();

@@ -50,7 +50,7 @@ zp2_game_test(game_frontend_bike_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bike_test.cpp
   GAME ${_fe}/bike_select.cpp ${_fe}/bike_preview.cpp ${_fe}/bike_loader.cpp ${_fe}/bike_models.cpp ${_fe}/loader_thread.cpp
        ${_fe}/carousel.cpp ${_fe_core}
-  WRAP zp2_convert_dma zp2_convert_asset func_80063B0C)
+  WRAP zp2_convert_dma zp2_convert_asset func_80063B0C func_80066574)
 # The save stream over streams that end against an inaccessible page, the
 # ghost conversion watched and the volume calls recorded.
 zp2_game_test(game_save_stream_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/save_stream_test.cpp
