@@ -97,6 +97,7 @@ zp2_game_test(game_race_drones_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/drones_tes
 # the draw.
 zp2_game_test(game_race_ghost_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ghost_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/race/ghost.cpp ${CMAKE_SOURCE_DIR}/game/race/ghost_draw.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/ghost_samples.cpp
   ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp
   ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
   ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
