@@ -885,6 +885,25 @@ void CameraWalkSeeds() {
     CameraWalkSeed("links-past-the-end", 1, 63, wild);
 }
 
+// Stored ghosts in the pak's byte order: a short lap, a full one, and counts
+// past the record either way.
+void GhostRecordSeeds() {
+    const auto ghost = [](int32_t count, int32_t samples) {
+        Bytes r(5736, 0);
+        zp2test::PutBe32(&r[8], uint32_t(count));
+        for (int32_t k = 0; k < samples && k < 675; ++k) {
+            uint8_t* p = &r[336 + 8 * size_t(k)];
+            const uint64_t v = uint64_t(0x0123456789ABCDEFull * uint64_t(k + 1));
+            for (int b = 0; b < 8; ++b) p[b] = uint8_t(v >> (56 - 8 * b));
+        }
+        return r;
+    };
+    Put("fuzz_ghost_record", "three-samples", ghost(3, 3));
+    Put("fuzz_ghost_record", "full-lap", ghost(675, 675));
+    Put("fuzz_ghost_record", "one-too-many", ghost(676, 675));
+    Put("fuzz_ghost_record", "negative", ghost(-1, 2));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) Die("usage: fuzz_seeds <folder>");
     sTop = argv[1];
@@ -958,6 +977,7 @@ int main(int argc, char** argv) {
     FontSeeds();
     SkinnedSeeds();
     ImageSeeds();
+    GhostRecordSeeds();
     TextLayoutSeeds();
     MessageListSeeds();
     ProfileSeeds();

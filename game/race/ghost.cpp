@@ -25,18 +25,6 @@ struct SplitEntry {
     s16 ghost;
 };
 
-s32 Field(u64 sample, int bit, int width) {
-    const u64 mask = (u64(1) << width) - 1;
-    const u64 v = (sample >> bit) & mask;
-    return (v >> (width - 1)) != 0 ? s32(v) - s32(u64(1) << width) : s32(v);
-}
-
-u64 Put(s32 value, int bit, int width) { return (u64(u32(value)) & ((u64(1) << width) - 1)) << bit; }
-
-constexpr int kMoveBit[3] = {0, 10, 20};
-constexpr int kDirBit[3] = {32, 37, 42};
-constexpr int kUpBit[3] = {48, 53, 58};
-
 GhostRecord* Record(u32 word) { return word != 0 ? GamePtr<GhostRecord>(word) : nullptr; }
 GhostRecord* Recording() { return Record(D_8018D880); }
 GhostRecord* Ghost() { return Record(D_8018D884); }
@@ -153,10 +141,9 @@ void RecordSample(GhostRecord& rec, const f32 rear[3], const f32 front[3], const
 }
 
 bool PlaySample(GhostRecord& ghost, s32 index) {
-    if (ghost.active == 0 || index < 0 || index >= std::min(ghost.count, kGhostSamples)) return false;
+    if (ghost.active == 0 || !GhostPlays(ghost.count, index)) return false;
     SaveBlend(ghost);
-    const GhostFields f = GhostUnpack(ghost.samples[index]);
-    for (int i = 0; i < 3; ++i) ghost.pos[i] += f32(f.move[i] * kGhostTicksPerSample);
+    const GhostFields f = GhostPlay(ghost.samples, index, ghost.pos);
     if (D_8018DB44 == 0) {
         TakeOrientation(ghost, f);
     } else {
@@ -205,7 +192,7 @@ void NotUsed(s32 count) {
 // A ghost from outside (the pak, an imported file, the ROM) with more samples
 // than the record holds would play past its end: such a ghost is not used.
 bool Usable(const GhostRecord& ghost) {
-    if (ghost.count >= 0 && ghost.count <= kGhostSamples) return true;
+    if (GhostCountUsable(ghost.count)) return true;
     NotUsed(ghost.count);
     return false;
 }
@@ -250,57 +237,6 @@ bool LoadBuiltIn(GhostRecord& ghost, s32 track, s32 layout) {
 }  // namespace
 
 const GhostPose& GhostPoseNow() { return sPose; }
-
-s32 GhostMoveField(f32 delta) {
-    const f32 v = std::trunc(delta / f32(kGhostTicksPerSample));
-    if (!(v >= -f32(kGhostMoveLimit))) return v > 0.0f ? kGhostMoveLimit : -kGhostMoveLimit;
-    return s32(std::min(v, f32(kGhostMoveLimit)));
-}
-
-s32 GhostUnitField(f32 component) {
-    const f32 v = std::trunc(component * f32(kGhostUnitScale));
-    if (!(v >= -f32(kGhostUnitScale))) return v > 0.0f ? kGhostUnitScale : -kGhostUnitScale;
-    return s32(std::min(v, f32(kGhostUnitScale)));
-}
-
-u64 GhostPack(const GhostFields& f) {
-    u64 s = 0;
-    for (int i = 0; i < 3; ++i) {
-        s |= Put(f.move[i], kMoveBit[i], 10);
-        s |= Put(f.dir[i], kDirBit[i], 5);
-        s |= Put(f.up[i], kUpBit[i], 5);
-    }
-    return s;
-}
-
-GhostFields GhostUnpack(u64 sample) {
-    GhostFields f{};
-    for (int i = 0; i < 3; ++i) {
-        f.move[i] = Field(sample, kMoveBit[i], 10);
-        f.dir[i] = Field(sample, kDirBit[i], 5);
-        f.up[i] = Field(sample, kUpBit[i], 5);
-    }
-    return f;
-}
-
-u64 GhostMirror(u64 sample) {
-    GhostFields f = GhostUnpack(sample);
-    f.move[0] = -f.move[0];
-    f.dir[0] = -f.dir[0];
-    f.up[0] = -f.up[0];
-    constexpr u64 kUnused = (u64(3) << 30) | (u64(1) << 47) | (u64(1) << 63);
-    return GhostPack(f) | (sample & kUnused);
-}
-
-u64 GhostSampleOf(const f32 from[3], const f32 to[3], const f32 dir[3], const f32 up[3]) {
-    GhostFields f{};
-    for (int i = 0; i < 3; ++i) {
-        f.move[i] = GhostMoveField(to[i] - from[i]);
-        f.dir[i] = GhostUnitField(dir[i]);
-        f.up[i] = GhostUnitField(up[i]);
-    }
-    return GhostPack(f);
-}
 
 void func_800AC1E8() {
     if (D_80182EA8.setup.mode != kTimeTrial) return;

@@ -28,6 +28,13 @@ u64 GhostMirror(u64 sample);
 // direction and up vector.
 u64 GhostSampleOf(const f32 from[3], const f32 to[3], const f32 dir[3], const f32 up[3]);
 
+// A stored ghost's sample count is one its record can hold; sample index of
+// such a ghost plays (never past the record's 675); the played sample moves
+// pos and answers its fields (index checked by GhostPlays).
+bool GhostCountUsable(s32 count);
+bool GhostPlays(s32 count, s32 index);
+GhostFields GhostPlay(const u64* samples, s32 index, f32 pos[3]);
+
 // The recorder and player, once per tick with racer 0's lap progress, rear
 // and front wheel points and up vector.
 void func_800AC56C(u32 progress, const f32* rear, const f32* front, const f32* up);

@@ -17,6 +17,9 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/drone_draw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/drones.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ghost.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ghost_draw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ghost_samples.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/intro_card.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_rows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progress.cpp

@@ -2,12 +2,17 @@
 // player on the race kit's ring, and the HUD's queries.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "game/draw/draw.h"
 #include "game/race/ghost.h"
 #include "port/assets/assets.h"
+#include "tests/support/call_watch.h"
 #include "tests/support/child_process.h"
+#include "tests/support/dl_trace.h"
 #include "tests/support/game_thread.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/race_fakes.h"
@@ -17,6 +22,8 @@ ZP2_FAKE(void, func_800F3840, (u32 tracker, u32 point, u32 out, u32 heading), (t
 ZP2_FAKE(u32, func_80063730, (u32 size), (size))
 ZP2_FAKE(s32, func_80066FD0, (s32 track, s32 layout), (track, layout))
 ZP2_FAKE(u32, func_8004E6C8, (s32 n), (n))
+ZP2_FAKE(void, func_800AE674, (s32 row, s32 animation, s32 frame, s32 player), (row, animation, frame, player))
+ZP2_FAKE(u16, func_800AE614, (s32 n), (n))
 
 // The heap: blocks one after another in test memory, or none once the
 // budget is spent.
@@ -740,6 +747,179 @@ TEST(GhostQueries, ProgressAndSplitOfAPlayingGhost) {
         D_80182EA8.setup.mode = 0;
         CHILD_CHECK_EQ(check, func_800AE018(GameWord(&out)), 0);
         CHILD_CHECK_EQ(check, func_800AE05C(GameWord(&out)), 0);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// --- The draw of one view.
+
+constexpr u32 kList = 0x100000, kData = 0x140000, kMatrices = 0x200000, kModel = 0x1C0000;
+constexpr u32 kModelLists[3] = {0x1D0000, 0x1D0100, 0x1D0200};
+constexpr u32 kCallList = 0xDE000000;
+
+struct DrawView {
+    u32 list = 0;
+    ViewRecord& view = D_80090EA0[0];
+};
+
+// A ghost played this frame, standing at (x, y, z) facing +z; the camera at
+// the origin looking along +z, 1,000 units of sight.
+DrawView PlayedGhostAt(f32 x, f32 y, f32 z) {
+    const Trial t = StartTrial();
+    GhostRecord& g = Rec(t.b);
+    g.count = 1;
+    g.startPos[0] = x;
+    g.startPos[1] = y;
+    g.startPos[2] = z;
+    g.samples[0] = GhostPack(Fields({0, 0, 0}, {0, 0, 15}, {0, 15, 0}));
+    D_8018DB7C = 1;
+    Points p;
+    Tick(LapStart(1), p);
+    D_8017CC58 = 0;
+    func_800AD138();
+    DrawView d;
+    d.list = zp2test::TestWord(kList);
+    D_80173CC0 = d.list;
+    D_80178690 = zp2test::TestWord(kData);
+    D_8017C7F0 = zp2test::TestWord(kMatrices);
+    D_8017C118 = 0;
+    D_8017C114 = 0;
+    std::memset(&d.view, 0, sizeof d.view);
+    d.view.lookAt[2] = 1.0f;
+    d.view.up[1] = 1.0f;
+    d.view.farDistance = 1000;
+    constexpr u32 kEnd[2] = {0xDF000000, 0};
+    for (u32 l : kModelLists) std::memcpy(GamePtr<void>(zp2test::TestWord(l)), kEnd, 8);
+    VehicleModel& m = *GamePtr<VehicleModel>(zp2test::TestWord(kModel));
+    std::memset(&m, 0, sizeof m);
+    m.kind = zp2test::TestWord(kModelLists[0]);
+    m.parts[0] = zp2test::TestWord(kModelLists[1]);
+    m.parts[1] = zp2test::TestWord(kModelLists[2]);
+    m.frontPoint[2] = 30.0f;
+    m.rearPoint[2] = -10.0f;
+    D_8018DB40 = zp2test::TestWord(kModel);
+    D_8018DB3C = -1;
+    zp2test::ClearWatchedCalls();
+    return d;
+}
+
+void Draw(const DrawView& d) { func_800AD77C(GameWord(&d.view)); }
+
+std::vector<u32> CalledLists(const DrawView& d) {
+    std::vector<u32> out;
+    for (const auto& c : zp2test::TraceList(d.list).commands)
+        if (c.depth == 0 && c.w0 == kCallList) out.push_back(c.w1);
+    return out;
+}
+
+bool Emitted(const DrawView& d, u32 w0) {
+    for (const auto& c : zp2test::TraceList(d.list).commands)
+        if (c.w0 == w0) return true;
+    return false;
+}
+
+// A pool slot's translation, whole units.
+struct Whole {
+    s32 x, y, z;
+};
+Whole SlotTranslation(s32 slot) {
+    const s32* w = GamePtr<const s32>(D_8017C7F0 + 128 * u32(slot));
+    return {w[6] >> 16, s16(w[6] & 0xFFFF), w[7] >> 16};
+}
+
+f32 Apart(Whole a, Whole b) {
+    const f32 dx = f32(a.x - b.x), dy = f32(a.y - b.y), dz = f32(a.z - b.z);
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+TEST(GhostDraw, OnlyAGhostInSightIsDrawn) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        struct Case {
+            const char* name;
+            f32 x, z;
+            s32 mode, played, rider;
+            bool drawn;
+        };
+        for (const Case& c : {Case{"ahead", 0, 500, 1, 1, -1, true}, Case{"at the far distance", 0, 1000, 1, 1, -1, true},
+                              Case{"beyond it", 0, 1001, 1, 1, -1, false}, Case{"behind", 0, -100, 1, 1, -1, false},
+                              Case{"beside", 100, 0, 1, 1, -1, false}, Case{"not time trial", 0, 500, 0, 1, -1, false},
+                              Case{"no sample played", 0, 500, 1, 0, -1, false},
+                              Case{"rider below -1", 0, 500, 1, 1, -2, false}}) {
+            check.Case(c.name);
+            const DrawView d = PlayedGhostAt(c.x, 0.0f, c.z);
+            D_80182EA8.setup.mode = c.mode;
+            D_8018D9E0 = c.played;
+            D_8018DB3C = c.rider;
+            Draw(d);
+            CHILD_CHECK_EQ(check, D_80173CC0 != d.list, c.drawn);
+            CHILD_CHECK_EQ(check, CalledLists(d).size(), c.drawn ? 3u : 0u);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(GhostDraw, TheBuiltInGhostIsModule14AboutItsCentre) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        const DrawView d = PlayedGhostAt(0.0f, 20.0f, 500.0f);
+        Draw(d);
+        const std::vector<u32> want = {zp2test::TestWord(kModelLists[0]), zp2test::TestWord(kModelLists[1]),
+                                       zp2test::TestWord(kModelLists[2])};
+        CHILD_CHECK(check, CalledLists(d) == want);
+        CHILD_CHECK_EQ(check, D_8017C118, 1);
+        CHILD_CHECK_EQ(check, D_8017C114, 1);  // the reflection look-at
+        CHILD_CHECK(check, Emitted(d, 0xDC08060A));  // the directional light
+        CHILD_CHECK(check, Emitted(d, 0xDC08090A));  // and the ambient after it
+        for (u32 n : {4u, 6u, 7u}) CHILD_CHECK(check, Emitted(d, 0xDB060000 | n << 2));
+        // The wheel box's centre is 10 units along the model's axis from its origin.
+        CHILD_CHECK_EQ(check, Apart(SlotTranslation(0), Whole{0, 20, 500}), 10.0f);
+        CHILD_CHECK_EQ(check, zp2test::WatchedCalls("func_800AE674").size(), 0u);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(GhostDraw, ARiderAbove12IsPosedAndABikeDrawsItsParts) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        struct Case {
+            u32 frame;
+            u16 length;
+            s32 want;
+        };
+        for (const Case& c : {Case{1000, 60, 10}, Case{1003, 60, 10}, Case{1000, 250, 0}, Case{1000, 0, 0}}) {
+            check.Case(std::to_string(c.frame) + " of " + std::to_string(c.length));
+            const DrawView d = PlayedGhostAt(0.0f, 0.0f, 500.0f);
+            D_8018DB3C = 20;
+            D_80091E74 = c.frame;
+            zp2test::SetAnswers("func_800AE614", {c.length});
+            Draw(d);
+            const auto posed = zp2test::WatchedCalls("func_800AE674");
+            CHILD_CHECK_EQ(check, posed.size(), 1u);
+            if (posed.empty()) continue;
+            CHILD_CHECK(check, posed[0].args == (std::vector<u64>{7, 0, u64(c.want * 256), u64(-1)}));
+            CHILD_CHECK(check, CalledLists(d).empty());
+        }
+        check.Case("bike 6");
+        const DrawView d = PlayedGhostAt(0.0f, 0.0f, 500.0f);
+        D_8018DB3C = 6;
+        D_8017CD30[6] = D_8018DB40;
+        D_8018DB40 = 0;
+        Draw(d);
+        CHILD_CHECK_EQ(check, CalledLists(d).size(), 3u);
+        CHILD_CHECK_EQ(check, D_8017C118, 2);
+        // The front part stands out at the front wheel, 40 units on.
+        CHILD_CHECK_EQ(check, Apart(SlotTranslation(0), Whole{0, 0, 500}), 0.0f);
+        CHILD_CHECK_EQ(check, Apart(SlotTranslation(1), SlotTranslation(0)), 40.0f);
+        check.Case("bike not loaded");
+        const DrawView e = PlayedGhostAt(0.0f, 0.0f, 500.0f);
+        D_8018DB3C = 5;
+        D_8017CD30[5] = 0;
+        Draw(e);
+        CHILD_CHECK(check, CalledLists(e).empty());
         return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -10,6 +10,11 @@ zp2_game_test(game_race_kit_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/race_kit_test
   ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
   ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
   LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
+# The pre-race card over fakes of the text bank, archive, images and layout.
+zp2_game_test(game_race_intro_card_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/intro_card_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/race/intro_card.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp WRAP func_80066574)
 # The game-object list: its create, update and draw passes.
 zp2_game_test(game_race_objects_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/objects_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
@@ -88,9 +93,12 @@ zp2_game_test(game_race_drones_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/drones_tes
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
   LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} func_80058940)
-# The time-trial ghost: sample coding, recorder and player, the HUD queries.
+# The time-trial ghost: sample coding, recorder and player, the HUD queries,
+# the draw.
 zp2_game_test(game_race_ghost_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ghost_test.cpp
-  GAME ${CMAKE_SOURCE_DIR}/game/race/ghost.cpp ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/race/ghost.cpp ${CMAKE_SOURCE_DIR}/game/race/ghost_draw.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/ghost_samples.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp
   ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
   ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
   LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
