@@ -10,7 +10,7 @@
 #include "game/draw/emit.h"
 #include "game/race/race.h"
 #include "game/sound/sound.h"
-#include "game/weapons/sub_list.h"
+#include "game/weapons/flash_glow.h"
 #include "game/weapons/weapons.h"
 #include "port/log/log.h"
 #include "port/testmode/testmode.h"
@@ -150,28 +150,7 @@ void Tone(MainGun& g, u32 racer, s32 ticks) {
     }
 }
 
-// The glow's list: its matrix, the glow set-up, two 64 x 64 4-bit
-// intensity textures, the level's colour and the scrolled tiles.
-constexpr s32 kGlowCommands = 22;
-constexpr u32 kPipeSync = 0xE7000000, kSetImageI16 = 0xFD900000, kSetTileI16 = 0xF5900000, kSetTileI4 = 0xF5800800;
-constexpr u32 kLoadBlock64x64 = 0x073FF200;  // load tile 7: 1,024 16-bit texels, dxt 512
-constexpr u32 kWrapMask6 = 6 << 14 | 6 << 4;
-constexpr u32 kTexels64 = 63 << 2;
 constexpr u32 kLevelColours[5] = {0xFF00FFFF, 0x0000FFFF, 0x00FF00FF, 0xFFFF00FF, 0xFF0000FF};
-
-void GlowTexture(SubList& list, u32 image, u32 tmem, u32 tile) {
-    list.Put(kSetImageI16, image);
-    list.Put(kSetTileI16 | tmem, 0x07000000);
-    list.Put(kSubLoadSync, 0);
-    list.Put(kSubLoadBlock, kLoadBlock64x64);
-    list.Put(kPipeSync, 0);
-    list.Put(kSetTileI4 | tmem, tile << 24 | kWrapMask6);
-    list.Put(kSubTileSize, tile << 24 | kTexels64 << 12 | kTexels64);
-}
-
-void Scrolled(SubList& list, u32 tile, s32 s, s32 t) {
-    list.Put(kSubTileSize | (u32(s) & 0xFFF) << 12 | (u32(t) & 0xFFF), tile << 24 | kTexels64 << 12 | kTexels64);
-}
 
 }  // namespace
 
@@ -180,32 +159,18 @@ extern "C" {
 void func_80130C38(u32 viewRecord, u32 object, s32) {
     MainGun& g = Gun(object);
     const ViewRecord& view = *GamePtr<ViewRecord>(viewRecord);
-    if (g.charge == 0) {
-        const u32 at = EmitData(8);
-        g.h.displayList = at != 0 ? at : SubListEnd();
-        if (at != 0) SubList(at, 1).Put(kSubEndList, 0);
-        return;
+    const s32 commands = g.charge != 0 ? kFlashGlowCommands + 1 : 1;
+    const u32 at = EmitData(8u * u32(commands));
+    g.h.displayList = at != 0 ? at : SubListEnd();
+    if (at == 0) return;
+    SubList list(at, commands);
+    // Without a matrix this frame the glow is left out.
+    const u32 matrix = g.charge != 0 ? EmitMatrixSlots(1) : 0;
+    if (matrix != 0) {
+        func_80056C2C(GameWord(g.glowMatrix), matrix, g.h.pos[0] - view.pos[0], g.h.pos[1] - view.pos[1],
+                      g.h.pos[2] - view.pos[2]);
+        FlashGlow(list, matrix, kLevelColours[std::clamp(g.level, 0, 4)], g.scroll);
     }
-    const u32 at = EmitData(8u * kGlowCommands);
-    const u32 matrix = at != 0 ? EmitMatrixSlots(1) : 0;
-    if (matrix == 0) {  // no room this frame: the glow is left out
-        g.h.displayList = at != 0 ? at : SubListEnd();
-        if (at != 0) SubList(at, 1).Put(kSubEndList, 0);
-        return;
-    }
-    g.h.displayList = at;
-    func_80056C2C(GameWord(g.glowMatrix), matrix, g.h.pos[0] - view.pos[0], g.h.pos[1] - view.pos[1],
-                  g.h.pos[2] - view.pos[2]);
-    SubList list(at, kGlowCommands);
-    list.Put(kSubMatrixLoad, matrix);
-    list.Put(kSubCallList, GameWord(D_80093A98));
-    list.Put(kSubCallList, GameWord(D_80160220));
-    GlowTexture(list, GameWord(D_8015DF38), 0x100, 1);
-    GlowTexture(list, GameWord(D_8015D718), 0, 0);
-    list.Put(kSubPrimColour, kLevelColours[std::clamp(g.level, 0, 4)]);
-    Scrolled(list, 0, g.scroll[0], g.scroll[1]);
-    Scrolled(list, 1, g.scroll[2], g.scroll[3]);
-    list.Put(kSubCallList, GameWord(D_8015FFB8));
     list.Put(kSubEndList, 0);
 }
 

@@ -13,6 +13,7 @@
 
 #include "game/core/address.h"
 #include "game/weapons/weapons.h"
+#include "tests/support/display_lists.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/race_kit.h"
 #include "zp2_data.h"
@@ -274,12 +275,7 @@ std::vector<zp2test::DlCommand> Glow(MainGun& g) {
     return out;
 }
 
-f32 Fixed(u32 at, int i) {
-    const u32* w = GamePtr<u32>(at);
-    const int shift = i % 2 ? 0 : 16;
-    const u32 whole = (w[i / 2] >> shift) & 0xFFFF, part = (w[8 + i / 2] >> shift) & 0xFFFF;
-    return f32(s32(whole << 16 | part)) / 65536.0f;
-}
+f32 Fixed(u32 at, int i) { return zp2test::FixedElement(GamePtr<u32>(at), i); }
 
 TEST_F(Gun, AnUnchargedGunDrawsALoneEnd) {
     RacerState& r = Racer();

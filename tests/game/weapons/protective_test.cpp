@@ -19,6 +19,7 @@
 #include "port/ultra/trig.h"
 #include "tests/support/sine_table.h"
 #include "tests/support/call_watch.h"
+#include "tests/support/display_lists.h"
 #include "tests/support/dl_reader.h"
 #include "tests/support/game_core.h"
 #include "tests/support/object_list.h"
@@ -489,12 +490,7 @@ bool IsModelList(const zp2test::DlCommand& c) { return c.w0 == 0xDE000000u && (c
 ViewRecord sCamera;  // a view that is not the rider's own
 
 // Element i of a fixed-point matrix in the pool.
-f32 Fixed(u32 at, int i) {
-    const u32* w = GamePtr<u32>(at);
-    const int shift = i % 2 ? 0 : 16;
-    const u32 whole = (w[i / 2] >> shift) & 0xFFFF, part = (w[8 + i / 2] >> shift) & 0xFFFF;
-    return f32(s32(whole << 16 | part)) / 65536.0f;
-}
+f32 Fixed(u32 at, int i) { return zp2test::FixedElement(GamePtr<u32>(at), i); }
 
 class ProtectiveDraw : public Protective {
 protected:
