@@ -97,14 +97,30 @@ void HolderLight(const HolderDraw& d, s32 parity) {
 }
 
 void HolderPart(const HolderDraw& d, s32 part, u32 list) {
+    const u32 matrix = HolderPartSlots(d, part, 1);
+    if (matrix == 0) return;  // the pool is full: the part is not drawn
+    HolderPartAt(d, matrix, list);
+}
+
+u32 HolderPartSlots(const HolderDraw& d, s32 first, s32 n) {
     const WeaponHolder& h = *GamePtr<WeaponHolder>(d.holder);
     const ViewRecord& view = *GamePtr<ViewRecord>(d.view);
-    const u32 matrix = EmitMatrixSlots(1);
-    if (matrix == 0) return;  // the pool is full: the part is not drawn
-    func_80056C2C(GameWord(h.partMatrices[part]), matrix, h.h.pos[0] - view.pos[0], h.h.pos[1] - view.pos[1],
-                  h.h.pos[2] - view.pos[2]);
+    const u32 matrix = EmitMatrixSlots(n);
+    if (matrix == 0) return 0;
+    for (s32 k = 0; k < n; ++k)
+        func_80056C2C(GameWord(h.partMatrices[first + k]), matrix + 128u * u32(k), h.h.pos[0] - view.pos[0],
+                      h.h.pos[1] - view.pos[1], h.h.pos[2] - view.pos[2]);
+    return matrix;
+}
+
+void HolderPartAt(const HolderDraw& d, u32 matrix, u32 list) {
     HolderModel(d, kLoadModelView, matrix);
     HolderModel(d, kCallList, list);
+}
+
+u32 HolderModelList(s32 slot, s32 list) {
+    const u32 model = D_8017CA50[slot];
+    return model != 0 ? GameLoad32(model + 4u * u32(list)) : 0;
 }
 
 void HolderGlowBegin() {

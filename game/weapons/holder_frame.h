@@ -50,6 +50,14 @@ void HolderLight(const HolderDraw& d, s32 parity);
 // Part matrix `part`, its translation made relative to the view's camera,
 // into the next matrix-pool slot, then the part's display list.
 void HolderPart(const HolderDraw& d, s32 part, u32 list);
+// Parts first .. first + n - 1 converted as above into n consecutive slots
+// taken at once; the first slot's matrix, 0 (nothing taken) when the pool is
+// short. Slot k is 128 x k further on.
+u32 HolderPartSlots(const HolderDraw& d, s32 first, s32 n);
+// A converted matrix loaded, then a display list drawn with it.
+void HolderPartAt(const HolderDraw& d, u32 matrix, u32 list);
+// Display list `list` of the model in loaded-model slot `slot`; 0 without it.
+u32 HolderModelList(s32 slot, s32 list);
 // One command of the deferred list (glows always go there).
 void HolderDeferred(u32 w0, u32 w1);
 // The glow render-mode and material lists, once before a draw's glows.

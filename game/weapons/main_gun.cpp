@@ -7,8 +7,10 @@
 
 #include "game/core/address.h"
 #include "game/core/core.h"
+#include "game/draw/emit.h"
 #include "game/race/race.h"
 #include "game/sound/sound.h"
+#include "game/weapons/flash_glow.h"
 #include "game/weapons/weapons.h"
 #include "port/log/log.h"
 #include "port/testmode/testmode.h"
@@ -148,9 +150,29 @@ void Tone(MainGun& g, u32 racer, s32 ticks) {
     }
 }
 
+constexpr u32 kLevelColours[5] = {0xFF00FFFF, 0x0000FFFF, 0x00FF00FF, 0xFFFF00FF, 0xFF0000FF};
+
 }  // namespace
 
 extern "C" {
+
+void func_80130C38(u32 viewRecord, u32 object, s32) {
+    MainGun& g = Gun(object);
+    const ViewRecord& view = *GamePtr<ViewRecord>(viewRecord);
+    const s32 commands = g.charge != 0 ? kFlashGlowCommands + 1 : 1;
+    const u32 at = EmitData(8u * u32(commands));
+    g.h.displayList = at != 0 ? at : SubListEnd();
+    if (at == 0) return;
+    SubList list(at, commands);
+    // Without a matrix this frame the glow is left out.
+    const u32 matrix = g.charge != 0 ? EmitMatrixSlots(1) : 0;
+    if (matrix != 0) {
+        func_80056C2C(GameWord(g.glowMatrix), matrix, g.h.pos[0] - view.pos[0], g.h.pos[1] - view.pos[1],
+                      g.h.pos[2] - view.pos[2]);
+        FlashGlow(list, matrix, kLevelColours[std::clamp(g.level, 0, 4)], g.scroll);
+    }
+    list.Put(kSubEndList, 0);
+}
 
 u32 func_801304A8(u32 racer) {
     const u32 object = func_800978BC(sizeof(MainGun));

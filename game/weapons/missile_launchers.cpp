@@ -61,12 +61,6 @@ void Follow(u32 holder) {
     HolderFollow(holder, model.mountHeight, model.mountBack);
 }
 
-// List `list` of the model in slot `slot`; 0 while none is loaded.
-u32 ModelList(s32 slot, s32 list) {
-    const u32 model = D_8017CA50[slot];
-    return model != 0 ? GameLoad32(model + 4u * u32(list)) : 0;
-}
-
 // Part m = rotation about Z, at a point, on the base.
 void PartOnBase(WeaponHolder& h, s32 part, f32 degrees, f32 x, f32 y, f32 z) {
     alignas(8) static f32 local[16];
@@ -308,15 +302,15 @@ void func_801161AC(u32 viewRecord, u32 holder, s32 parity) {
     if (!HolderDrawBegin(d, viewRecord, holder)) return;
     const WeaponHolder& h = Holder(holder);
     HolderLight(d, parity);
-    HolderPart(d, kBase, ModelList(kModelHoming, 0));
+    HolderPart(d, kBase, HolderModelList(kModelHoming, 0));
     const u32 shown = h.homing.shown;
-    if (shown & 1u) HolderPart(d, kCentreRack, ModelList(kModelHoming, 1));
-    if (shown & 2u) HolderPart(d, kInnerLeft, ModelList(kModelHoming, 3));
-    if (shown & 4u) HolderPart(d, kInnerRight, ModelList(kModelHoming, 3));
-    if (shown & 8u) HolderPart(d, kOuterLeft, ModelList(kModelHoming, 2));
-    if (shown & 16u) HolderPart(d, kOuterRight, ModelList(kModelHoming, 2));
+    if (shown & 1u) HolderPart(d, kCentreRack, HolderModelList(kModelHoming, 1));
+    if (shown & 2u) HolderPart(d, kInnerLeft, HolderModelList(kModelHoming, 3));
+    if (shown & 4u) HolderPart(d, kInnerRight, HolderModelList(kModelHoming, 3));
+    if (shown & 8u) HolderPart(d, kOuterLeft, HolderModelList(kModelHoming, 2));
+    if (shown & 16u) HolderPart(d, kOuterRight, HolderModelList(kModelHoming, 2));
     for (s32 i = 0; i < 5; ++i)
-        if (h.homing.loaded & (1u << i)) HolderPart(d, kFirstMissile + i, ModelList(kModelHoming, 4));
+        if (h.homing.loaded & (1u << i)) HolderPart(d, kFirstMissile + i, HolderModelList(kModelHoming, 4));
     HolderGlowBegin();
     HolderGlow(d, h.homing.glow[0], 1.0f, 0xFF0000);
     HolderGlow(d, h.homing.glow[1], 1.0f, 0xFF0000);
@@ -397,15 +391,15 @@ void func_80115120(u32 viewRecord, u32 holder, s32 parity) {
     if (!HolderDrawBegin(d, viewRecord, holder)) return;
     const WeaponHolder& h = Holder(holder);
     HolderLight(d, parity);
-    HolderPart(d, kBase, ModelList(kModelMultiple, 0));
-    if (CentrePod(h.code)) HolderPart(d, kCentrePod, ModelList(kModelMultiple, 1));
+    HolderPart(d, kBase, HolderModelList(kModelMultiple, 0));
+    if (CentrePod(h.code)) HolderPart(d, kCentrePod, HolderModelList(kModelMultiple, 1));
     if (SidePods(h.code)) {
-        HolderPart(d, kLeftPod, ModelList(kModelMultiple, 2));
-        HolderPart(d, kRightPod, ModelList(kModelMultiple, 3));
+        HolderPart(d, kLeftPod, HolderModelList(kModelMultiple, 2));
+        HolderPart(d, kRightPod, HolderModelList(kModelMultiple, 3));
     }
     if (TubesShown(h.state))
         for (s32 t = 0; t < 6; ++t)
-            if (t < 2 ? CentrePod(h.code) : SidePods(h.code)) HolderPart(d, kFirstTube + t, ModelList(kModelMultiple, 4));
+            if (t < 2 ? CentrePod(h.code) : SidePods(h.code)) HolderPart(d, kFirstTube + t, HolderModelList(kModelMultiple, 4));
     const u32 colour = (h.multiple.blinkBit & 1) != 0 ? 0xFF0000 : 0x0000FF;
     HolderGlowBegin();
     HolderGlow(d, h.multiple.blinker[0], 1.0f, colour);
@@ -478,11 +472,11 @@ void func_80117060(u32 viewRecord, u32 holder, s32 parity) {
     if (!HolderDrawBegin(d, viewRecord, holder)) return;
     const WeaponHolder& h = Holder(holder);
     HolderLight(d, parity);
-    HolderPart(d, kBase, ModelList(kModelRear, 0));
-    HolderPart(d, kPodBlock, ModelList(kModelRear, 1));
-    for (s32 k = 0; k < Pods(h); ++k) HolderPart(d, kFirstPod + k, ModelList(kModelRear, 2 + k));
+    HolderPart(d, kBase, HolderModelList(kModelRear, 0));
+    HolderPart(d, kPodBlock, HolderModelList(kModelRear, 1));
+    for (s32 k = 0; k < Pods(h); ++k) HolderPart(d, kFirstPod + k, HolderModelList(kModelRear, 2 + k));
     if (h.state != HOLDER_STOWING && h.state != HOLDER_DROPPING)
-        for (s32 k = 0; k < Pods(h); ++k) HolderPart(d, kFirstRocket + k, ModelList(kModelRear, 6));
+        for (s32 k = 0; k < Pods(h); ++k) HolderPart(d, kFirstRocket + k, HolderModelList(kModelRear, 6));
     HolderGlowBegin();
     HolderGlow(d, h.rear.glow[0], 1.0f, 0x00FF00);
     HolderGlow(d, h.rear.glow[1], 1.0f, 0x00FF00);
@@ -577,14 +571,14 @@ void func_80117F64(u32 viewRecord, u32 holder, s32 parity) {
     if (!HolderDrawBegin(d, viewRecord, holder)) return;
     const WeaponHolder& h = Holder(holder);
     HolderLight(d, parity);
-    HolderPart(d, kBase, ModelList(kModelLeader, 0));
-    HolderPart(d, kFlap1, ModelList(kModelLeader, 2));
-    HolderPart(d, kFlap2, ModelList(kModelLeader, 2));
-    HolderPart(d, kFlap3, ModelList(kModelLeader, 3));
-    HolderPart(d, kFlap4, ModelList(kModelLeader, 3));
+    HolderPart(d, kBase, HolderModelList(kModelLeader, 0));
+    HolderPart(d, kFlap1, HolderModelList(kModelLeader, 2));
+    HolderPart(d, kFlap2, HolderModelList(kModelLeader, 2));
+    HolderPart(d, kFlap3, HolderModelList(kModelLeader, 3));
+    HolderPart(d, kFlap4, HolderModelList(kModelLeader, 3));
     const bool missileOn = h.state != HOLDER_STOWING && h.state != HOLDER_DROPPING;
     if (missileOn) {
-        HolderPart(d, kMissile, ModelList(kModelLeader, 1));
+        HolderPart(d, kMissile, HolderModelList(kModelLeader, 1));
         HolderDeferred(kCallList, GameWord(D_80093A98));
         HolderDeferred(kCallList, GameWord(D_8015BCA8));
         HolderGlow(d, h.leader.glow, 1.0f, 0x00FFFF);

@@ -392,3 +392,86 @@ void func_801234E0(u32 holder, u32) {
 }
 
 }  // extern "C"
+
+namespace {
+
+constexpr s32 kShieldModel = 10, kInvulnerabilityModel = 11, kInvisibilityModel = 7;
+constexpr s32 kBubbleTexture = 57;  // slot of the resource table
+constexpr s32 kShieldParts = 13;  // base, then each arm's inner and outer segment
+constexpr u32 kCyan = 0x00FFFF;
+constexpr u32 kLoadModelView = 0xDA380003, kCall = 0xDE000000, kRenderModeLow = 0xE200001C,
+              kTranslucent = 0xC84049D8, kPrimColour = 0xFA000000, kGeometrySet = 0xD9FFFFFF,
+              kLitCullFront = 0x00020200, kLitCullBack = 0x00020400;
+constexpr u32 kSetImage = 0xFD100000, kSetLoadTile = 0xF5100000, kLoadTile = 0x07000000, kLoadSync = 0xE6000000,
+              kLoadBlock = 0xF3000000, kLoadBlock32x32 = 0x073FF100, kTileSize = 0xF2000000, kTexels32 = 31 << 2;
+
+// The bubble, translucent after the opaque model: on the base matrix, its
+// texture shifted along s by this frame's shimmer. A missing texture leaves
+// it out; the shield protects all the same.
+void Bubble(const HolderDraw& d, u32 base) {
+    WeaponHolder& h = HolderAt(d.holder);
+    const u32 texture = D_801747D0[kBubbleTexture];
+    if (texture == 0) return;
+    const u32 s = u32(Field<s32>(h, kShimmer)) & 0xFFF;
+    HolderDeferred(kLoadModelView, base);
+    HolderDeferred(kCall, D_80093B08);
+    HolderDeferred(kRenderModeLow, kTranslucent);
+    HolderDeferred(kSetImage, texture);
+    HolderDeferred(kSetLoadTile, kLoadTile);
+    HolderDeferred(kLoadSync, 0);
+    HolderDeferred(kLoadBlock, kLoadBlock32x32);
+    HolderDeferred(kTileSize | s << 12, ((s + kTexels32) & 0xFFF) << 12 | kTexels32);
+    const u32 alpha = u32(s32(f32(Field<s32>(h, kLevel)) * d.scale)) & 0xFF;
+    HolderDeferred(kPrimColour, kCyan << 8 | alpha);
+    HolderDeferred(kCall, HolderModelList(kShieldModel, 3));
+    if (GamePtr<ViewRecord>(d.view)->altSetup != 0) HolderDeferred(kGeometrySet, kLitCullFront);
+    HolderDeferred(kGeometrySet, kLitCullBack);
+}
+
+}  // namespace
+
+extern "C" {
+
+void func_8011C100(u32 viewRecord, u32 holder, s32 parity) {
+    HolderDraw d;
+    if (!HolderDrawBegin(d, viewRecord, holder)) return;
+    WeaponHolder& h = HolderAt(holder);
+    HolderLight(d, parity);
+    const u32 slots = HolderPartSlots(d, 0, kShieldParts);
+    if (slots != 0) {
+        HolderPartAt(d, slots, HolderModelList(kShieldModel, 0));
+        if (h.state == HOLDER_FIRING && Field<s32>(h, kLevel) > 0) Bubble(d, slots);
+        for (u32 part = 1; part < u32(kShieldParts); ++part)
+            HolderPartAt(d, slots + 128u * part, HolderModelList(kShieldModel, part % 2 != 0 ? 1 : 2));
+    }
+    HolderDrawEnd(d);
+}
+
+void func_801239CC(u32 viewRecord, u32 holder, s32 parity) {
+    HolderDraw d;
+    if (!HolderDrawBegin(d, viewRecord, holder)) return;
+    WeaponHolder& h = HolderAt(holder);
+    HolderLight(d, parity);
+    HolderPart(d, 0, HolderModelList(kInvulnerabilityModel, 0));
+    HolderPart(d, 1, HolderModelList(kInvulnerabilityModel, 1));
+    HolderGlowBegin();
+    for (s32 g = 0; g < 4; ++g) HolderGlow(d, &Field<f32>(h, kGlows + 12u * u32(g)), 1.0f, kCyan);
+    HolderDrawEnd(d);
+}
+
+void func_8011F850(u32 viewRecord, u32 holder, s32 parity) {
+    static constexpr s32 kPanelLists[kPanels] = {1, 4, 2, 5, 3, 6, 2, 5, 1, 4};
+    HolderDraw d;
+    if (!HolderDrawBegin(d, viewRecord, holder)) return;
+    WeaponHolder& h = HolderAt(holder);
+    HolderLight(d, parity);
+    HolderPart(d, 0, HolderModelList(kInvisibilityModel, 0));
+    for (s32 i = 0; i < kPanels; ++i) HolderPart(d, 1 + i, HolderModelList(kInvisibilityModel, kPanelLists[i]));
+    if (h.state != HOLDER_TAKING_UP && h.state != HOLDER_DROPPING) {
+        HolderGlowBegin();
+        HolderGlow(d, &Field<f32>(h, kSparkle), 1.0f, kCyan);
+    }
+    HolderDrawEnd(d);
+}
+
+}  // extern "C"

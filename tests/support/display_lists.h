@@ -401,6 +401,13 @@ inline std::vector<uint8_t> FixedMatrix(const float (&m)[4][4]) {
     return out;
 }
 
+// Element i (row-major) of such a fixed-point matrix, back as a float.
+inline float FixedElement(const uint32_t* words, int i) {
+    const int shift = i % 2 ? 0 : 16;
+    const uint32_t whole = (words[i / 2] >> shift) & 0xFFFF, part = (words[8 + i / 2] >> shift) & 0xFFFF;
+    return float(int32_t(whole << 16 | part)) / 65536.0f;
+}
+
 // Whether big-endian bytes whose first byte lies at N64 address `n64` hold an
 // end command (G_ENDDL, or a branch G_DL to a segmented or N64 RAM address) on
 // an 8-byte boundary: a fixture without one can hold no display list.

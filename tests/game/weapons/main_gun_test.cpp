@@ -1,7 +1,8 @@
 // The main gun: a tap fires level 0, holding charges a level every 16 ticks
 // up to the bike's, the energy drains while it climbs (not in arenas, drone
 // races or with the cheat), repeat mode fires by itself, the rear gun doubles
-// each shot, and the charge tone follows a human's charge and fades after it.
+// each shot, the charge tone follows a human's charge and fades after it,
+// and the glow's list shows the level's colour on two scrolled textures.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -12,6 +13,7 @@
 
 #include "game/core/address.h"
 #include "game/weapons/weapons.h"
+#include "tests/support/display_lists.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/race_kit.h"
 #include "zp2_data.h"
@@ -253,6 +255,109 @@ TEST_F(Gun, AHumansToneFollowsTheChargeAndFadesAfterItAComputersIsSilent) {
         EXPECT_EQ(zp2test::WatchedCalls("func_8005CE14").size(), 1u);
         EXPECT_EQ(g.sound, 0u);
     }
+}
+
+
+// The glow's list, read back from the dynamic data.
+constexpr u32 kData = 0x200000, kPool = 0x300000;
+ViewRecord sCamera;
+
+std::vector<zp2test::DlCommand> Glow(MainGun& g) {
+    D_80178690 = zp2test::TestWord(kData);
+    D_8017C7F0 = zp2test::TestWord(kPool);
+    D_8017C118 = 0;
+    func_80130C38(GameWord(&sCamera), GameWord(&g), 0);
+    std::vector<zp2test::DlCommand> out;
+    for (u32 at = g.h.displayList, n = 0; n < 64; ++n, at += 8) {
+        out.push_back({GameLoad32(at), GameLoad32(at + 4)});
+        if (out.back().w0 == 0xDF000000u) break;
+    }
+    return out;
+}
+
+f32 Fixed(u32 at, int i) { return zp2test::FixedElement(GamePtr<u32>(at), i); }
+
+TEST_F(Gun, AnUnchargedGunDrawsALoneEnd) {
+    RacerState& r = Racer();
+    MainGun& g = Make(r);
+    const auto list = Glow(g);
+    EXPECT_EQ(g.h.displayList, zp2test::TestWord(kData));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].w0, 0xDF000000u);
+    EXPECT_EQ(D_80178690, zp2test::TestWord(kData) + 8);
+    EXPECT_EQ(D_8017C118, 0);
+
+    // Charged, but the matrix pool has no room: the glow is left out.
+    Frame(g, true);
+    D_8017C7F0 = zp2test::TestWord(kPool);
+    D_8017C118 = -1;
+    D_80178690 = zp2test::TestWord(kData);
+    func_80130C38(GameWord(&sCamera), GameWord(&g), 0);
+    EXPECT_EQ(GameLoad32(g.h.displayList), 0xDF000000u);
+}
+
+TEST_F(Gun, TheGlowShowsTheLevelsColourOnTwoScrolledIntensityTextures) {
+    const u32 colours[] = {0xFF00FFFF, 0x0000FFFF, 0x00FF00FF, 0xFFFF00FF, 0xFF0000FF};
+    for (s32 level = 0; level <= 4; ++level) {
+        SCOPED_TRACE(level);
+        SetUp();
+        RacerState& r = Racer();
+        r.frontPoint[0] = 500.0f;
+        MainGun& g = Make(r);
+        std::memset(&sCamera, 0, sizeof sCamera);
+        sCamera.pos[0] = 100.0f;
+        sCamera.pos[1] = -20.0f;
+        sCamera.pos[2] = 7.0f;
+        for (int f = 0; f <= 16 * level; ++f) Frame(g, true);
+        ASSERT_EQ(g.level, level);
+        g.h.viewMask = 1;
+        const auto list = Glow(g);
+        ASSERT_EQ(list.size(), 22u);
+        EXPECT_EQ(list[0].w0, 0xDA380003u);
+        EXPECT_EQ(list[0].w1, zp2test::TestWord(kPool));
+        EXPECT_EQ(D_8017C118, 1);
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(Fixed(list[0].w1, 12 + j), g.h.pos[j] - sCamera.pos[j], 1e-3f);
+        EXPECT_EQ(list[1], (zp2test::DlCommand{0xDE000000u, GameWord(D_80093A98)}));
+        EXPECT_EQ(list[2], (zp2test::DlCommand{0xDE000000u, GameWord(D_80160220)}));
+        // Tile 1's texture at word 0x100 first, then tile 0's at word 0: each
+        // 1,024 16-bit texels loaded, drawn as a 64 x 64 4-bit intensity tile.
+        const struct {
+            u32 image, tmem, tile;
+        } textures[] = {{GameWord(D_8015DF38), 0x100, 1}, {GameWord(D_8015D718), 0, 0}};
+        for (int t = 0; t < 2; ++t) {
+            const auto* c = &list[3 + 7 * t];
+            EXPECT_EQ(c[0], (zp2test::DlCommand{0xFD900000u, textures[t].image}));
+            EXPECT_EQ(c[1], (zp2test::DlCommand{0xF5900000u | textures[t].tmem, 0x07000000u}));
+            EXPECT_EQ(c[2].w0, 0xE6000000u);
+            EXPECT_EQ(c[3], (zp2test::DlCommand{0xF3000000u, 0x073FF200u}));
+            EXPECT_EQ(c[4].w0, 0xE7000000u);
+            EXPECT_EQ(c[5], (zp2test::DlCommand{0xF5800800u | textures[t].tmem, textures[t].tile << 24 | 0x18060u}));
+            EXPECT_EQ(c[6], (zp2test::DlCommand{0xF2000000u, textures[t].tile << 24 | 0xFC0FCu}));
+        }
+        EXPECT_EQ(list[17], (zp2test::DlCommand{0xFA000000u, colours[level]}));
+        EXPECT_EQ(list[18].w0, 0xF2000000u | (u32(g.scroll[0]) & 0xFFF) << 12 | (u32(g.scroll[1]) & 0xFFF));
+        EXPECT_EQ(list[19].w0, 0xF2000000u | (u32(g.scroll[2]) & 0xFFF) << 12 | (u32(g.scroll[3]) & 0xFFF));
+        EXPECT_EQ(list[18].w1, 0x000FC0FCu);
+        EXPECT_EQ(list[19].w1, 0x010FC0FCu);
+        EXPECT_EQ(list[20], (zp2test::DlCommand{0xDE000000u, GameWord(D_8015FFB8)}));
+        EXPECT_EQ(list[21].w0, 0xDF000000u);
+    }
+}
+
+// Four ticks of charge after the press: tile 0 moves 4 along s and 8 down t
+// a tick, tile 1 moves level + 2 along t.
+TEST_F(Gun, TheTilesScrollAsTheGunCharges) {
+    RacerState& r = Racer();
+    MainGun& g = Make(r);
+    for (int f = 0; f < 5; ++f) Frame(g, true);
+    const auto list = Glow(g);
+    ASSERT_EQ(list.size(), 22u);
+    EXPECT_EQ(list[18].w0, 0xF2000000u | 16u << 12 | 0xFE0u);  // s 16, t -32
+    EXPECT_EQ(list[19].w0, 0xF2000000u | 0u << 12 | 72u);  // s 0, t 64 + 4 x 2
+    for (int f = 0; f < 16; ++f) Frame(g, true);  // t stops at 0; level 1 from charge 16 on
+    const auto later = Glow(g);
+    EXPECT_EQ(later[18].w0, 0xF2000000u | 80u << 12 | 0u);
+    EXPECT_EQ(later[19].w0, 0xF2000000u | 0u << 12 | (72u + 10 * 2 + 6 * 3));
 }
 
 }  // namespace

@@ -31,6 +31,19 @@ zp2_game_test(game_weapons_holder_race_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ho
   ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
   ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp ${CMAKE_SOURCE_DIR}/game/sound/positioned.cpp
   LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
+# The main gun of a kit race, pressed through the real race loop.
+zp2_game_test(game_weapons_gun_race_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/gun_race_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/main_gun.cpp ${CMAKE_SOURCE_DIR}/game/weapons/item_use.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/logic.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/track/track_motion.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
+  ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp ${CMAKE_SOURCE_DIR}/game/sound/positioned.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
 # The effect pool: takes, the runner and its frees, the finish, the view mask.
 zp2_game_test(game_weapons_effect_pool_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/effect_pool_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
