@@ -41,25 +41,16 @@ void OnRing(f32 s, f32 lift, s32* out) {
     out[2] = s32(std::lround(kRadius * std::sin(a)));
 }
 
-void Flash(int i) {
+// A type-8 row, or a type-10 emitter of the sub-kind.
+void FlashRow(u8 type, u32 subKind, f32 section, f32 lift) {
     std::memset(sRow, 0, sizeof sRow);
     FlashObjectRow& row = *reinterpret_cast<FlashObjectRow*>(sRow);
-    row.type = 8;
+    row.type = type;
     row.layouts = 1;
-    row.axis[1] = -100;
-    OnRing(f32(i) * 0.5f + 1.0f, 300.0f, row.pos);
-    func_8012CE18(GameWord(sRow));
-}
-
-void Emitter(int i) {
-    std::memset(sRow, 0, sizeof sRow);
-    FlashObjectRow& row = *reinterpret_cast<FlashObjectRow*>(sRow);
-    row.type = 10;
-    row.layouts = 1;
-    row.axis[0] = 100;
-    row.subKind = u32(i % 4);
-    OnRing(f32(i) * 0.75f + 1.5f, 100.0f, row.pos);
-    func_8012D5E0(GameWord(sRow));
+    row.axis[type == 8 ? 1 : 0] = type == 8 ? -100 : 100;
+    row.subKind = subKind;
+    OnRing(section, lift, row.pos);
+    (type == 8 ? func_8012CE18 : func_8012D5E0)(GameWord(sRow));
 }
 
 void MovingLight(int i) {
@@ -133,8 +124,8 @@ void Race(bool filled) {
     v.racer = GameWord(&D_80170880[0]);
     v.w300 = -1;
     if (!filled) return;
-    for (int i = 0; i < 16; ++i) Flash(i);
-    for (int i = 0; i < 8; ++i) Emitter(i);
+    for (int i = 0; i < 16; ++i) FlashRow(8, 0, f32(i) * 0.5f + 1.0f, 300.0f);
+    for (int i = 0; i < 8; ++i) FlashRow(10, u32(i % 4), f32(i) * 0.75f + 1.5f, 100.0f);
     for (int i = 0; i < 16; ++i) MovingLight(i);
     for (int i = 0; i < 8; ++i) CameraPoint(i);
 }

@@ -7,6 +7,7 @@
 #include "game/core/core.h"
 #include "game/draw/emit.h"
 #include "game/draw/flame_draw.h"
+#include "game/race/camera.h"
 #include "game/race/race.h"
 #include "game/sound/sound.h"
 #include "game/track/track.h"
@@ -30,18 +31,14 @@ u32 CodeWord(F* f) {
     return GameWord(reinterpret_cast<const void*>(f));
 }
 
-Vec3 L(const f32* p) { return {p[0], p[1], p[2]}; }
-void S(f32* p, Vec3 v) {
-    p[0] = v.x;
-    p[1] = v.y;
-    p[2] = v.z;
-}
-Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 operator*(f32 k, Vec3 a) { return {k * a.x, k * a.y, k * a.z}; }
-f32 Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-f32 Length(Vec3 v) { return std::sqrt(Dot(v, v)); }
-Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+using camera::Cross;
+using camera::Dot;
+using camera::Length;
+using camera::operator+;
+using camera::operator-;
+Vec3 L(const f32* p) { return camera::Load(p); }
+void S(f32* p, Vec3 v) { camera::Store(p, v); }
+Vec3 operator*(f32 k, Vec3 a) { return camera::operator*(a, k); }
 Vec3 SafeUnit(Vec3 v) {
     const f32 n = Length(v);
     return n < 0.001f ? Vec3{0.0f, 0.0f, 0.0f} : (1.0f / n) * v;
