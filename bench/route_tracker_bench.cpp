@@ -30,36 +30,9 @@ float sPoints[kSteps][3];
 float sDown[3];
 s32 sHolder[kSteps];
 
-// Ring section i is entry i + 1, entries 0 and kSections + 1 terminators, the
-// ends joined through them as the track data joins a loop.
 void Ring() {
     const double radius = kSpacing * kSections / (2.0 * kPi);
-    std::memset(sSections, 0, sizeof sSections);
-    sSections[0].link = sSections[kEntries - 1].link = 0x8000;
-    for (int i = 0; i < kSections; ++i) {
-        TrackSection& s = sSections[i + 1];
-        const double a = 2.0 * kPi * i / kSections;
-        s.position[0] = s32(std::lround(radius * std::cos(a)));
-        s.position[2] = s32(std::lround(radius * std::sin(a)));
-        s.down[1] = -4096;
-        s.lapDistance = u16(65536LL * i / kSections);
-        s.flags = 0x1C;
-        s.link = u16(i + 1);
-        s.extentNeg = s.extentPos = 16;
-    }
-    sSections[kSections].link = 0;
-    sSections[1].link = u16(kEntries - 1);
-    sData = {};
-    sData.sections = GameWord(sSections);
-    LinkStaticCourse(sData, sHeader, sNode);
-    D_80091FD0 = 1;
-    TrackLimits limits;
-    limits.data = GameWord(&sData);
-    limits.sections = kEntries;
-    TrackRegisterLimits(limits);
-    // Converted route data, as the track load leaves it.
-    const u32 bytes = sizeof sSections;
-    Zp2AddTrackRecord({reinterpret_cast<uint8_t*>(sSections), bytes, {{0, bytes, 56}}, {{0, bytes}}});
+    LinkStaticRing(sSections, kSections, radius, sData, sHeader, sNode);
     for (int k = 0; k < kSteps; ++k) {
         const double a = (k * kStep + kSpacing * 0.5) / radius, r = radius - kLateral;
         sPoints[k][0] = float(r * std::cos(a));

@@ -4,6 +4,7 @@
 
 #include "game/core/address.h"
 #include "game/core/core.h"
+#include "game/race/camera.h"
 #include "game/track/track.h"
 #include "game/track/track_objects.h"
 #include "port/log/log.h"
@@ -16,20 +17,16 @@ constexpr s32 kRowLength = 56;
 
 MovingTrackLight& Light(u32 word) { return *GamePtr<MovingTrackLight>(word); }
 
-Vec3 L(const f32* p) { return {p[0], p[1], p[2]}; }
-void S(f32* p, Vec3 v) {
-    p[0] = v.x;
-    p[1] = v.y;
-    p[2] = v.z;
-}
-Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 operator*(f32 k, Vec3 a) { return {k * a.x, k * a.y, k * a.z}; }
-f32 Length(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+using camera::Length;
+using camera::operator+;
+using camera::operator-;
+Vec3 L(const f32* p) { return camera::Load(p); }
+void S(f32* p, Vec3 v) { camera::Store(p, v); }
+Vec3 operator*(f32 k, Vec3 a) { return camera::operator*(a, k); }
 // Row data is trusted to give non-zero directions.
 Vec3 Unit(Vec3 v) { return (1.0f / Length(v)) * v; }
 
-s32 Side(const PositionTracker& t) { return t.side == 1 ? 1 : 0; }
+using camera::Side;
 
 // 4096 over a blend time; a time of 0 or less blends in one tick.
 f32 BlendRate(s16 ticks) { return ticks > 0 ? 4096.0f / f32(ticks) : 4096.0f; }

@@ -21,6 +21,7 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/asset_sets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pickups.cpp
   ${CMAKE_CURRENT_LIST_DIR}/track_models.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_objects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/moving_lights.cpp
   ${CMAKE_CURRENT_LIST_DIR}/trackside_camera.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sound_boxes.cpp)

@@ -1,4 +1,5 @@
-// Level objects that live on the track: the moving track lights. They sit
+// Level objects that live on the track: flash lights, particle emitters,
+// moving track lights and trackside camera points. They sit
 // here rather than in track.h because they open with the race's GameObject.
 #pragma once
 
@@ -7,6 +8,76 @@
 #include "game/core/types.h"
 #include "game/race/race.h"
 #include "game/track/track.h"
+
+// A type-8, -10 or -14 row as loaded (host order).
+struct FlashObjectRow {
+    u8 type;
+    u8 layouts;
+    s16 axis[3];
+    s32 pos[3];
+    u32 subKind;  // types 10 and 14
+};
+static_assert(sizeof(FlashObjectRow) == 24);
+static_assert(offsetof(FlashObjectRow, axis) == 2);
+static_assert(offsetof(FlashObjectRow, pos) == 8);
+static_assert(offsetof(FlashObjectRow, subKind) == 20);
+
+// A light that goes off in short bursts of flashes and whitens the view.
+struct FlashLight {
+    GameObject h;
+    f32 up[3];
+    s32 id;
+    s32 flashes;  // left in the burst, 0 idle
+    s32 lastSeen;  // race frame a main view last saw it
+    s32 rollFrame;
+    s32 brightness;  // 0 to 255
+    s32 fade;  // per tick
+    u8 mirror, squash;
+    u8 pad74[2];
+};
+static_assert(sizeof(FlashLight) == 76);
+static_assert(offsetof(FlashLight, up) == 36);
+static_assert(offsetof(FlashLight, id) == 48);
+static_assert(offsetof(FlashLight, flashes) == 52);
+static_assert(offsetof(FlashLight, lastSeen) == 56);
+static_assert(offsetof(FlashLight, rollFrame) == 60);
+static_assert(offsetof(FlashLight, brightness) == 64);
+static_assert(offsetof(FlashLight, fade) == 68);
+static_assert(offsetof(FlashLight, mirror) == 72);
+static_assert(offsetof(FlashLight, squash) == 73);
+
+struct EmitterParticle {
+    f32 age;  // 0 or less: idle
+    f32 phase;  // radians
+    s32 counter;
+    f32 pos[3];
+    f32 vel[3];  // sprayed; the last movement when circling
+    f32 target[3];  // sprayed; the circle's start when circling
+    f32 end[3];  // the circle's end
+};
+static_assert(sizeof(EmitterParticle) == 60);
+static_assert(offsetof(EmitterParticle, counter) == 8);
+static_assert(offsetof(EmitterParticle, pos) == 12);
+static_assert(offsetof(EmitterParticle, vel) == 24);
+static_assert(offsetof(EmitterParticle, target) == 36);
+static_assert(offsetof(EmitterParticle, end) == 48);
+
+constexpr s32 kEmitterParticles = 12;
+
+struct ParticleEmitter {
+    GameObject h;
+    s32 lastSeen;
+    s32 subKind;  // 0 to 3; 4 for a row naming none of them
+    f32 dir[3];
+    f32 up[3];  // the track's, from the first update
+    EmitterParticle particles[kEmitterParticles];
+};
+static_assert(sizeof(ParticleEmitter) == 788);
+static_assert(offsetof(ParticleEmitter, lastSeen) == 36);
+static_assert(offsetof(ParticleEmitter, subKind) == 40);
+static_assert(offsetof(ParticleEmitter, dir) == 44);
+static_assert(offsetof(ParticleEmitter, up) == 56);
+static_assert(offsetof(ParticleEmitter, particles) == 68);
 
 // A type-21 row as loaded (host order).
 struct MovingLightRow {
@@ -135,6 +206,13 @@ static_assert(offsetof(TracksideCameraPoint, zoom) == 52);
 static_assert(offsetof(TracksideCameraPoint, timer) == 56);
 
 extern "C" {
+// Flash lights: first update, update, draw; emitters: the same.
+void func_8012CFAC(u32 self, u32 previous);
+void func_8012CFBC(u32 self, u32 previous);
+void func_8012D1BC(u32 viewRecord, u32 self, s32 parity);
+void func_8012D818(u32 self, u32 previous);
+void func_8012D8BC(u32 self, u32 previous);
+void func_8012E408(u32 viewRecord, u32 self, s32 parity);
 // Trackside camera points: first update, tracking update, the empty draw.
 void func_80132B34(u32 self, u32 previous);
 void func_80132B44(u32 self, u32 previous);
