@@ -121,3 +121,15 @@ zp2_game_test(game_weapons_flame_holder_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/f
   ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
   ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The Static Pulse on the kit's ring: route, jam, buckets, sound, draw, and
+# the fire button of a jammed racer.
+zp2_game_test(game_weapons_static_pulse_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/static_pulse_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/static_pulse.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/item_use.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/route.cpp ${CMAKE_SOURCE_DIR}/game/race/buckets.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  LIBS zp2_race_kit)
