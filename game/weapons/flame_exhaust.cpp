@@ -34,11 +34,6 @@ constexpr u32 kThirtyTwoVertices = 0x01020040, kEightVertices = 0x01008010;
 EffectSlot& Slot(u32 word) { return *GamePtr<EffectSlot>(word); }
 RacerState& Racer(u32 word) { return *GamePtr<RacerState>(word); }
 
-template <typename F>
-u32 CodeWord(F* f) {
-    return GameWord(reinterpret_cast<const void*>(f));
-}
-
 f32 Sin16(u32 a) { return f32(func_8007B768(u16(a))); }
 f32 Cos16(u32 a) { return f32(func_80079F28(u16(a))); }
 
@@ -132,8 +127,8 @@ void func_8012AB28(u32 racer) {
     RacerState& r = Racer(racer);
     EffectSlot& e = Slot(record);
     FlameWork& w = WorkOf<FlameWork>(e);
-    e.update = CodeWord(&func_8012ACEC);
-    e.draw = CodeWord(&func_8012B444);
+    e.update = EffectCode(&func_8012ACEC);
+    e.draw = EffectCode(&func_8012B444);
     e.drawFlags |= 3;
     Store(e.pos, Load(r.rearPoint));
     const VehicleModel& m = *GamePtr<VehicleModel>(r.model);

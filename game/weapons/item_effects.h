@@ -4,8 +4,10 @@
 
 #include <cstddef>
 
+#include "game/core/address.h"
 #include "game/core/types.h"
 #include "game/weapons/weapons.h"
+#include "zp2_data.h"
 
 // A Phosphor Flare: a growing, fading sphere that washes screens white.
 struct FlareWork {
@@ -91,4 +93,16 @@ static_assert(offsetof(PulseWork, backwards) == 654);
 template <typename W>
 W& WorkOf(EffectSlot& e) {
     return *reinterpret_cast<W*>(e.work);
+}
+
+// An update or draw as the record stores it.
+template <typename F>
+u32 EffectCode(F* f) {
+    return GameWord(reinterpret_cast<const void*>(f));
+}
+
+// List `list` of the loaded model in slot `slot`; 0 while none is loaded.
+inline u32 EffectModelList(s32 slot, s32 list) {
+    const u32 model = D_8017CA50[slot];
+    return model != 0 ? GameLoad32(model + 4u * u32(list)) : 0;
 }

@@ -21,16 +21,6 @@ constexpr s32 kCommands = 6;
 
 EffectSlot& Slot(u32 word) { return *GamePtr<EffectSlot>(word); }
 
-template <typename F>
-u32 CodeWord(F* f) {
-    return GameWord(reinterpret_cast<const void*>(f));
-}
-
-u32 ModelList(s32 slot, s32 list) {
-    const u32 model = D_8017CA50[slot];
-    return model != 0 ? GameLoad32(model + 4u * u32(list)) : 0;
-}
-
 alignas(8) f32 sScale[16];  // in game memory, for the matrix helpers
 
 }  // namespace
@@ -43,8 +33,8 @@ void func_8012A7FC(u32 racer, u32 point) {
     EffectSlot& e = Slot(record);
     FlareWork& w = WorkOf<FlareWork>(e);
     e.drawFlags = 1;
-    e.update = CodeWord(&func_8012A898);
-    e.draw = CodeWord(&func_8012A980);
+    e.update = EffectCode(&func_8012A898);
+    e.draw = EffectCode(&func_8012A980);
     const f32* at = GamePtr<f32>(point);
     for (int i = 0; i < 3; ++i) e.pos[i] = at[i];
     w.owner = racer;
@@ -86,7 +76,7 @@ void func_8012A980(u32 viewRecord, u32 record, s32 /*parity*/) {
         list.Put(kSubCallList, GameWord(D_8015CEF8));
         const s32 a = s32(w.age);
         list.Put(kSubPrimColour, 0xFFFFFF00u | (u32((255 * (4096 - a)) >> 12) & 0xFF));
-        list.Put(kSubCallList, ModelList(kSphereModel, kSphereList));
+        list.Put(kSubCallList, EffectModelList(kSphereModel, kSphereList));
     }
     list.Put(kSubEndList, 0);
 }

@@ -34,16 +34,6 @@ constexpr u32 kTileCorner = (31u << 2) << 12 | 31u << 2;
 EffectSlot& Slot(u32 word) { return *GamePtr<EffectSlot>(word); }
 RacerState& Racer(u32 word) { return *GamePtr<RacerState>(word); }
 
-template <typename F>
-u32 CodeWord(F* f) {
-    return GameWord(reinterpret_cast<const void*>(f));
-}
-
-u32 ModelList(s32 slot, s32 list) {
-    const u32 model = D_8017CA50[slot];
-    return model != 0 ? GameLoad32(model + 4u * u32(list)) : 0;
-}
-
 s32 Side(const PositionTracker& t) { return t.side & 1; }
 
 void Trail(PulseWork& w, s32 i, V3 pos, V3 forward, V3 down) {
@@ -62,7 +52,7 @@ alignas(8) f32 sPos[3], sMotion[3];
 
 void Tick(EffectSlot& e, PulseWork& w, u32 record, f32& reach) {
     w.countdown -= 1;
-    if (w.countdown == 0) e.update = CodeWord(&func_800FFC78);
+    if (w.countdown == 0) e.update = EffectCode(&func_800FFC78);
     if (w.countdown == kCameraEnd) func_8009B7FC(record);
 
     sTracker = PositionTracker{};
@@ -126,8 +116,8 @@ void func_8012BFA8(u32 racer) {
     RacerState& r = Racer(racer);
     EffectSlot& e = Slot(record);
     PulseWork& w = WorkOf<PulseWork>(e);
-    e.update = CodeWord(&func_8012C390);
-    e.draw = CodeWord(&func_8012CA04);
+    e.update = EffectCode(&func_8012C390);
+    e.draw = EffectCode(&func_8012CA04);
     e.drawFlags |= 1;
     Store(e.pos, Load(r.frontPoint));
     w.owner = r.player;
@@ -200,7 +190,7 @@ void func_8012CA04(u32 viewRecord, u32 record, s32 /*parity*/) {
     list.Put(kTextureOn, kHalfScale);
     u32 s = u16(w.scroll);
     u32 q = u32(func_80058940(1024));
-    const u32 ring = ModelList(kRingModel, kRingList);
+    const u32 ring = EffectModelList(kRingModel, kRingList);
     for (s32 k = 0; k < kTrail; ++k) {
         const s32 i = TrailEntry(w, k);
         const u32 slot = EmitMatrixSlots(1);

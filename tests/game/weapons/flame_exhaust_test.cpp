@@ -18,6 +18,7 @@
 #include "game/weapons/item_effects.h"
 #include "game/weapons/sub_list.h"
 #include "game/weapons/weapons.h"
+#include "tests/support/effect_records.h"
 #include "tests/support/race_kit.h"
 #include "tests/support/sine_table.h"
 #include "zp2_data.h"
@@ -88,6 +89,8 @@ protected:
     }
 
     static RacerState& Racer(s32 n) { return D_80170880[n]; }
+    static void Frame(s32 ticks = 1) { zp2test::EffectFrame(ticks); }
+    static bool Active(u32 record) { return zp2test::EffectActive(record); }
     static EffectSlot& Slot(u32 record) { return *GamePtr<EffectSlot>(record); }
     static FlameWork& Work(u32 record) { return WorkOf<FlameWork>(Slot(record)); }
     static void At(f32* v, f32 x, f32 y, f32 z) { v[0] = x, v[1] = y, v[2] = z; }
@@ -97,15 +100,6 @@ protected:
         At(Racer(n).position, x, y, z + 40);
         func_8012AB28(GameWord(&Racer(n)));
         return D_80164918;
-    }
-    static void Frame(s32 ticks = 1) {
-        D_8017CC58 = ticks;
-        func_800FFA10();
-    }
-    static bool Active(u32 record) {
-        for (u32 r = D_80164918; r != 0; r = Slot(r).next)
-            if (r == record) return true;
-        return false;
     }
     // Puffs laid by hand at spacing along dir, puff j at j x spacing; the
     // next one-tick frame neither emits nor pushes.

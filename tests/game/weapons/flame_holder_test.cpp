@@ -16,6 +16,7 @@
 #include "game/draw/draw.h"
 #include "game/weapons/weapons.h"
 #include "tests/support/call_watch.h"
+#include "tests/support/effect_records.h"
 #include "tests/support/game_core.h"
 #include "tests/support/object_list.h"
 #include "tests/support/sine_table.h"
@@ -172,9 +173,7 @@ TEST_F(FlameHolder, BurnsSixHundredTicksWithItsLoopWhateverTheTicks) {
         EXPECT_EQ(Field<u32>(kLoop), 0u);
         EXPECT_EQ(SoundsOf("func_8005E04C"), (std::vector<s32>{81, 83, 83}));
         // Only one flame for the whole burn.
-        s32 flames = 0;
-        for (u32 e = D_80164918; e != 0; e = GamePtr<EffectSlot>(e)->next) flames += 1;
-        EXPECT_EQ(flames, 1);
+        EXPECT_EQ(zp2test::ActiveEffects().size(), 1u);
     }
 }
 

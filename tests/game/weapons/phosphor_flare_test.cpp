@@ -18,6 +18,7 @@
 #include "game/weapons/weapons.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/dl_reader.h"
+#include "tests/support/effect_records.h"
 #include "tests/support/game_core.h"
 #include "zp2_data.h"
 
@@ -65,6 +66,8 @@ protected:
 
     static RacerState& Racer(s32 n) { return D_80170880[n]; }
     static u32 Word(s32 n) { return GameWord(&D_80170880[n]); }
+    static void Frame(s32 ticks) { zp2test::EffectFrame(ticks); }
+    static bool Active(u32 record) { return zp2test::EffectActive(record); }
     static EffectSlot& Slot(u32 record) { return *GamePtr<EffectSlot>(record); }
     static FlareWork& Work(u32 record) { return WorkOf<FlareWork>(Slot(record)); }
     static void Place(s32 n, f32 x, f32 y, f32 z) {
@@ -78,15 +81,6 @@ protected:
         at[0] = x, at[1] = 0, at[2] = 0;
         func_8012A7FC(Word(n), GameWord(at));
         return D_80164918;
-    }
-    static void Frame(s32 ticks) {
-        D_8017CC58 = ticks;
-        func_800FFA10();
-    }
-    static bool Active(u32 record) {
-        for (u32 r = D_80164918; r != 0; r = Slot(r).next)
-            if (r == record) return true;
-        return false;
     }
 };
 

@@ -20,6 +20,7 @@
 #include "game/weapons/weapons.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/dl_reader.h"
+#include "tests/support/effect_records.h"
 #include "tests/support/game_core.h"
 #include "tests/support/race_fakes.h"
 #include "tests/support/ring_track.h"
@@ -85,6 +86,8 @@ protected:
 
     static RacerState& Racer(s32 n) { return D_80170880[n]; }
     static u32 Word(s32 n) { return GameWord(&D_80170880[n]); }
+    static void Frame(s32 ticks = 2) { zp2test::EffectFrame(ticks); }
+    static bool Active(u32 record) { return zp2test::EffectActive(record); }
     static EffectSlot& Slot(u32 record) { return *GamePtr<EffectSlot>(record); }
     static PulseWork& Work(u32 record) { return WorkOf<PulseWork>(Slot(record)); }
 
@@ -116,15 +119,6 @@ protected:
     static u32 Fire(s32 n) {
         func_8012BFA8(Word(n));
         return D_80164918;
-    }
-    static void Frame(s32 ticks = 2) {
-        D_8017CC58 = ticks;
-        func_800FFA10();
-    }
-    static bool Active(u32 record) {
-        for (u32 r = D_80164918; r != 0; r = Slot(r).next)
-            if (r == record) return true;
-        return false;
     }
     // Where the pulse will be after a frame of these ticks: a dry run with
     // empty buckets, then the record put back as it was.
