@@ -633,6 +633,17 @@ void func_8012A290(u32 racer, s32 colour, f32 intensity, f32 hold);
 void func_8012A2CC(u32 skip, u32 position, f32 radius);
 void func_8012A408();
 void func_8012A4CC(s32 racer);
+// Item effects started from the bike: the Phosphor Flare at a launch point,
+// the Flame Exhaust on a racer's nozzles; their updates and draws, and the
+// Static Pulse's (spawned by the item use).
+void func_8012A7FC(u32 racer, u32 point);
+void func_8012A898(u32 record, u32 previous);
+void func_8012A980(u32 viewRecord, u32 record, s32 parity);
+void func_8012AB28(u32 racer);
+void func_8012ACEC(u32 record, u32 previous);
+void func_8012B444(u32 viewRecord, u32 record, s32 parity);
+void func_8012C390(u32 record, u32 previous);
+void func_8012CA04(u32 viewRecord, u32 record, s32 parity);
 // Missiles: launch one of the racer's held code from a point (the record, 0
 // when the pool is empty); a Multiple Missile salvo of code 4, 5 or 6 from
 // its points (12 bytes apart); a Rear-Fire salvo of count rockets; the

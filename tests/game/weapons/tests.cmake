@@ -109,3 +109,40 @@ zp2_game_test(game_weapons_protective_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pro
   ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
   ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The Phosphor Flare: lifetime, the area wash through the real tints, the draw.
+zp2_game_test(game_weapons_phosphor_flare_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/phosphor_flare_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/phosphor_flare.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/tint.cpp ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The Flame Exhaust effect: puffs, the chain, hits through the real impact,
+# lifetime and the draw.
+zp2_game_test(game_weapons_flame_exhaust_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/flame_exhaust_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/flame_exhaust.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/impact.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} zp2_no_lod)
+# The Flame Exhaust on the bike: swing, burn, loop, stow, over the real flame.
+zp2_game_test(game_weapons_flame_holder_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/flame_holder_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/flame_holder.cpp ${CMAKE_SOURCE_DIR}/game/weapons/flame_exhaust.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The Static Pulse on the kit's ring: route, jam, buckets, sound, draw, and
+# the fire button of a jammed racer.
+zp2_game_test(game_weapons_static_pulse_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/static_pulse_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/static_pulse.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/item_use.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/route.cpp ${CMAKE_SOURCE_DIR}/game/race/buckets.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  LIBS zp2_race_kit)
