@@ -61,3 +61,7 @@ zp2_game_test(game_save_stream_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/save_strea
 # and image calls recorded.
 zp2_game_test(game_item_list_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/item_list_test.cpp
   GAME ${_fe}/item_list.cpp)
+
+# The progress password over the live record.
+zp2_game_test(game_frontend_password_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/password_test.cpp
+  GAME ${_fe}/progress_password.cpp)
