@@ -154,6 +154,34 @@ TEST(ProgressPassword, AnEmptyRecordsPasswordChangesNothing) {
     EXPECT_TRUE(Read() == some);
 }
 
+TEST(ProgressPassword, EachPieceOfProgressHasItsPlaceInTheNumber) {
+    struct Case {
+        const char* name;
+        void (*set)();
+        u64 n;
+    };
+    constexpr u64 kFlags = 1ull << 13;
+    auto pow5 = [](int k) {
+        u64 v = 1;
+        while (k-- > 0) v *= 5;
+        return v;
+    };
+    const Case kCases[] = {
+        {"bike 12's rider is bit 0", [] { R().secondRiders[12] = 1; }, 1},
+        {"bike 0's rider is bit 12", [] { R().secondRiders[0] = 1; }, 1ull << 12},
+        {"mode 10's progress is the last digit", [] { R().leagueWords[4] = 3; }, 3 * kFlags},
+        {"mode 6's progress", [] { R().leagueWords[0] = 2; }, 2 * pow5(4) * kFlags},
+        {"track 11's layouts", [] { R().bestTimes[11].layoutFlags[0] = 1; }, 1 * pow5(5) * kFlags},
+        {"track 0's layouts lead", [] { R().bestTimes[0].layoutFlags[1] = 1; }, 2 * pow5(16) * kFlags},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        c.set();
+        EXPECT_EQ(Encode().substr(0, 12), FromValues(c.n ^ kMix));
+    }
+}
+
 TEST(ProgressPassword, CheckSymbolWeighsTheTypedBytes) {
     // Eleven 'A's: 4 x 65 + 4 x 130 + 3 x 32 = 876, 876 mod 29 = 6.
     Fresh();

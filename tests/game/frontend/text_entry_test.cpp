@@ -271,6 +271,8 @@ TEST(TextEntry, EditingKeysChangeTheTextAndCursorAsTheyShould) {
         for (const Case& c : kCases) {
             check.Case(c.name);
             func_800C1408(c.password ? 195 : kPlainTitle, c.max, Buffer(c.text), 0, 0, 0);
+            // What an earlier edit left past the terminator.
+            std::fill(D_800E4708 + c.text.size() + 1, std::end(D_800E4708), u8('X'));
             D_800E472C = c.cursor;
             frontend::Ring(0) = {};
             zp2test::ClearWatchedCalls();
@@ -389,6 +391,7 @@ TEST(TextEntry, ACheatPasswordTypedAsANameTogglesItsBitInstead) {
         CHILD_CHECK_EQ(check, func_800C0ACC(CheatText(0, "aZ@["), CheatText(1, "Az@[")), 0);
         CHILD_CHECK_EQ(check, func_800C0ACC(CheatText(0, "@"), CheatText(1, "`")), -1);
         CHILD_CHECK_EQ(check, func_800C0ACC(CheatText(0, "ab"), CheatText(1, "abc")), -1);
+        CHILD_CHECK_EQ(check, func_800C0ACC(CheatText(0, "["), CheatText(1, "{")), -1);
         return check.Failures();
     });
 }
@@ -398,7 +401,7 @@ TEST(TextEntry, ACheatPasswordTypedAsANameTogglesItsBitInstead) {
 TEST(TextEntry, TheTextLineIsCentredWithABlinkingCursor) {
     OnEntry([&](fekit::FrontEnd&) {
         ChildChecks check;
-        func_800C1408(kPlainTitle, 8, Buffer("AMW"), 0, 0, 0);
+        func_800C1408(kPlainTitle, 8, Buffer("AGW"), 0, 0, 0);
         D_800E472C = 1;
         D_80182E84 = 0xFF102030;
         D_80092B5C = 0;
@@ -407,14 +410,14 @@ TEST(TextEntry, TheTextLineIsCentredWithABlinkingCursor) {
         const auto lines = WatchedCalls("func_80066574");
         CHILD_CHECK(check, lines.size() == 1 && u32(lines[0].args[1]) == W(D_800B5D88) &&
                                u32(lines[0].args[2]) == W(D_800E4738));
-        // 'A' 65 mod 12 = 5, 'M' 77 mod 12 = 5, 'W' 87 mod 12 = 3: advances
-        // 4, 4, 2, width 10, the first at -5. '_' 95 mod 12 = 11 > 8 does
-        // not matter: the cursor stands at 'M'.
+        // 'A' 65 mod 12 = 5, 'G' 71 mod 12 = 11 (counted as 8), 'W' 87 mod
+        // 12 = 3: advances 4, 7, 2, width 13, the first at -6; the cursor
+        // stands at 'G'.
         const auto glyphs = WatchedCalls("func_8006421C");
         CHILD_CHECK_EQ(check, glyphs.size(), 4u);
         if (glyphs.size() == 4) {
-            const s32 xs[4] = {-5, -1, 3, -1};
-            const char codes[4] = {'A', 'M', 'W', '_'};
+            const s32 xs[4] = {-6, -2, 5, -2};
+            const char codes[4] = {'A', 'G', 'W', '_'};
             for (int i = 0; i < 4; ++i) {
                 CHILD_CHECK_EQ(check, glyphs[i].args[1], W(&sGlyphs[u8(codes[i])]));
                 CHILD_CHECK_EQ(check, s32(glyphs[i].args[3]), xs[i]);
@@ -428,7 +431,7 @@ TEST(TextEntry, TheTextLineIsCentredWithABlinkingCursor) {
         zp2test::ClearWatchedCalls();
         Send(Entry(), 8);
         const auto later = WatchedCalls("func_8006421C");
-        CHILD_CHECK(check, later.size() == 4 && s32(later[3].args[3]) == 5 && later[3].args[5] >> 24 == 253);
+        CHILD_CHECK(check, later.size() == 4 && s32(later[3].args[3]) == 7 && later[3].args[5] >> 24 == 253);
         check.Case("the caption is the caption item's symbol");
         D_800E4C78 = 2;
         zp2test::ClearWatchedCalls();
@@ -436,6 +439,31 @@ TEST(TextEntry, TheTextLineIsCentredWithABlinkingCursor) {
         const auto caption = fetest::Calls({"func_800C9388", "func_80066574", "func_80065274"});
         CHILD_CHECK(check, caption.size() == 3 && caption[0].args[0] == zp2test::FloatArg(3.0f));
         if (caption.size() == 3) CHILD_CHECK(check, caption[1].args.size() == 3 && caption[1].args[2] == 'C');
+        return check.Failures();
+    });
+}
+
+TEST(TextEntry, RingAndBackdropAnswers) {
+    OnEntry([&](fekit::FrontEnd&) {
+        ChildChecks check;
+        func_800C1408(kPlainTitle, 8, Buffer(""), 0, 0, 0);
+        RingParameters r{};
+        r.outerScale = 2.0f;
+        r.innerScale = 4.0f;
+        Send(Entry(), 15, s32(W(&r)));
+        CHILD_CHECK(check, r.outerScale == 3.0f && r.innerScale == 6.0f && r.rowsAbove == 3 && r.rowsBelow == 3);
+        CHILD_CHECK_EQ(check, r.segments, 72);
+        BackdropBlock b{255, 0.0f, 1.0f};
+        Send(Entry(), 18, s32(W(&b)));
+        CHILD_CHECK(check, b.alpha == 255 && b.scale == 0.37f);
+        CHILD_CHECK_EQ(check, Send(Entry(), 23), 1);
+        // The ring settles by itself: its face kicked by a nudge swings back.
+        CarouselRing& ring = frontend::Ring(0);
+        ring = {};
+        ring.faceB = 10.0f;
+        ring.target = 24.0f;
+        CHILD_CHECK_EQ(check, Send(Entry(), 16, s32(W(&ring))), 1);
+        CHILD_CHECK(check, ring.faceB < 10.0f && ring.rotation == 2.0f);
         return check.Failures();
     });
 }
@@ -458,6 +486,7 @@ TEST(NameEntry, BlankNamesBecomeThePlayersNumber) {
         {"a player profile on port 2", false, 1, 2, "  ", "Player3"},
         {"the low byte of the slot word", false, 0, 0x105, "", "Player6"},
         {"a real name is kept, spaces too", false, 0, 0, " Al", " Al"},
+        {"tournament profile 0", true, 0, 5, "", "Player1"},
     };
     OnEntry([&](fekit::FrontEnd&) {
         ChildChecks check;
@@ -473,6 +502,7 @@ TEST(NameEntry, BlankNamesBecomeThePlayersNumber) {
             D_80092CC4 = 3;
             frontend::Menu().history[0] = zp2test::TestWord(0x10000);
             func_800DFEFC(W(&p), target, 0, 0);
+            zp2test::ClearWatchedCalls();
             CHILD_CHECK_EQ(check, D_80092CC4, c.port);
             CHILD_CHECK_EQ(check, D_800E4724, 8);
             CHILD_CHECK(check, Edited() == "Before");
@@ -484,6 +514,8 @@ TEST(NameEntry, BlankNamesBecomeThePlayersNumber) {
             CHILD_CHECK_EQ(check, p.w32, 1u);
             CHILD_CHECK_EQ(check, R().w0, 1u);
             CHILD_CHECK_EQ(check, D_80092CC4, 3);
+            // With a page to go back to, only the keyboard's way back.
+            CHILD_CHECK(check, Requests() == (std::vector<std::pair<u32, s32>>{{zp2test::TestWord(0x10000), 1}}));
         }
         check.Case("abandoned: nothing changes but the selected player");
         ProfileRecord& p = R().humans[0];
@@ -554,6 +586,7 @@ TEST(ControlsPage, PressingAButtonAssignsOrSwapsIt) {
         {"another action's button swaps", 1, 0x10, 1, {{0, 0x10}, {1, 0x2000}}},
         {"its own button changes nothing", 3, 0x10, 1, {}},
         {"two buttons: the lowest bit", 8, 0x8000 | 0x0008, 1, {{3, 0x8}, {10, 0x400}}},
+        {"the last action", 11, 0x0200, 1, {{10, 0x0200}}},
         {"no button", 1, 0, 0, {}},
         {"only stick bits", 1, 0x50000, 0, {}},
         {"item 0 takes none", 0, 0x8000, 0, {}},
@@ -592,6 +625,11 @@ TEST(ControlsPage, MessagesAnswerAsThePageNeeds) {
         D_800E4448[1].profile = W(&p);
         D_80092CC4 = 1;
         D_80092CC8 = 0;
+        check.Case("ring parameters");
+        RingParameters r{};
+        r.outerScale = r.innerScale = 2.0f;
+        Send(pw, 15, s32(W(&r)));
+        CHILD_CHECK(check, r.outerScale == 2.8f && r.innerScale == 2.0f && r.rowsAbove == 4 && r.rowsBelow == 4);
         check.Case("input: Start never assigns");
         page.cursor[0] = 4;  // word 5
         for (MenuInput& m : D_801820D8) m = {};
@@ -665,7 +703,7 @@ TEST(ControlsPage, MessagesAnswerAsThePageNeeds) {
             s32 glyph;
         } kGlyphs[] = {{0x4000, 0}, {0x8000, 1}, {0x8, 2}, {0x4, 3}, {0x2, 4}, {0x1, 5}, {0x2000, 7}, {0x20, 8},
                        {0x10, 9},   {0x800, 10}, {0x400, 11}, {0x200, 12}, {0x100, 13}, {0x1000, -1}, {0x40, -1},
-                       {0, -1},     {0x8001, -1}};
+                       {0, -1},     {0x8001, -1}, {0x0003, -1}};
         for (const auto& g : kGlyphs) {
             zp2test::ClearWatchedCalls();
             func_800BD864(g.button);
@@ -684,6 +722,15 @@ TEST(ControlsPage, MessagesAnswerAsThePageNeeds) {
         CHILD_CHECK(check, shown.size() == 1 && s32(shown[0].args[2]) == 9);
         Send(pw, 1);
         CHILD_CHECK_EQ(check, D_800E46A4, 0);
+        check.Case("a slot without a profile changes nothing");
+        D_800E4448[1].profile = 0;
+        R().w0 = 0;
+        page.cursor[0] = 12;
+        Send(pw, 13);
+        page.cursor[0] = 1;
+        D_801820D8[0].repeat = kA;
+        CHILD_CHECK_EQ(check, Send(pw, 12), 0);
+        CHILD_CHECK_EQ(check, R().w0, 0u);
         return check.Failures();
     });
 }
