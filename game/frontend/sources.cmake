@@ -14,6 +14,7 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/help_bar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loader_thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/item_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/language_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/menu_pages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mesh_loader.cpp

@@ -36,4 +36,9 @@ void func_800BD864(u32 button);
 // 0); a typed one merged into the live record (1), or refused (0, unchanged).
 void func_800DF4C0(u32 text);
 s32 func_800DF880(u32 text);
+
+// The password entry's callback: the typed password checked and answered; the
+// language page.
+void func_800CA4C0(s32 confirmed);
+s32 func_800CAF98(u32 inputs, u32 page, s32 message, s32 x, s32 index);
 }

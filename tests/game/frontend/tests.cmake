@@ -80,3 +80,7 @@ zp2_game_test(game_frontend_text_test
        func_80066574 func_80060960 func_8006114C func_80073368 func_800733A8 func_80074E6C
        func_800639FC func_8009DC54 func_8009E098 func_8009E318 func_8009E3E4 func_8009EDA8 func_8009EEFC
        func_800C9138 func_800C92DC func_800C9388 func_800C5860 func_800DFEFC func_800D8100)
+
+# The password entry's answer and the language page.
+zp2_game_test(game_frontend_language_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/language_test.cpp
+  GAME ${_fe}/language_page.cpp ${_fe}/progress_password.cpp)
