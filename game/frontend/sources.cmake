@@ -7,19 +7,23 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/bike_preview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bike_select.cpp
   ${CMAKE_CURRENT_LIST_DIR}/carousel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/front_draw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/front_screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/heading.cpp
   ${CMAKE_CURRENT_LIST_DIR}/help_bar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loader_thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/item_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/language_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/menu_pages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mesh_loader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/name_entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/packed_mesh.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_life.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_requests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pak_screens.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/progress_password.cpp
   ${CMAKE_CURRENT_LIST_DIR}/not_yet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/race_setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ring_build.cpp
@@ -27,4 +31,5 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/title.cpp
   ${CMAKE_CURRENT_LIST_DIR}/title_sounds.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_stream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/track_pages.cpp)

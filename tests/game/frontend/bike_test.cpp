@@ -1174,12 +1174,20 @@ TEST(BikePanel, NameAndReadyLinesFadeWithThePanel) {
             // Each line is a text block of its own in glyph quads.
             CHILD_CHECK_EQ(check, Count("func_80065224"), want.size());
             CHILD_CHECK_EQ(check, Count("func_80065274"), want.size());
+            CHILD_CHECK_EQ(check, Count("func_80065370"), want.size());
             for (const WatchedCall& w : WatchedCalls("func_80065370"))
                 CHILD_CHECK(check, w.args[0] == list && w.args[1] == 0);
         }
-        check.Case("overlay of a slot not joined");
+        check.Case("a leaving panel without its profile lays no name");
         zp2test::TextCalls().clear();
         p.profile = 0;
+        p.place[3] = 0.0f;
+        p.readyFade = 255;
+        Send(10, 0, 0);
+        CHILD_CHECK(check, zp2test::TextCalls().size() == 2 && zp2test::TextCalls()[1].args.size() == 12 &&
+                               zp2test::TextCalls()[1].args[6] == 0);
+        check.Case("overlay of a slot not joined");
+        zp2test::TextCalls().clear();
         D_800E1F78 = 1.0f;
         p.place[3] = 1.5f;
         p.nameFade = 0;

@@ -1,6 +1,7 @@
 #include "tests/game/frontend/draw_watch.h"
 
 #include <cstdarg>
+#include <cstring>
 
 #include "game/core/address.h"
 #include "game/draw/draw.h"
@@ -67,6 +68,9 @@ int32_t __wrap_func_80066574(uint32_t list, uint32_t format, ...) {
     if (format == GameWord(D_800B5E20)) n = 8;
     if (format == GameWord(D_800B65F8)) n = 4;
     if (format == GameWord(D_800B65FC)) n = 1;
+    if (format == GameWord(D_800B5D88)) n = 1;
+    // A page's own one-character template.
+    if (std::strcmp(GamePtr<const char>(format), "b") == 0) n = 1;
     std::vector<uint64_t> args{list, format};
     va_list ap;
     va_start(ap, format);
