@@ -17,6 +17,7 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/collision_rays.cpp
   ${CMAKE_CURRENT_LIST_DIR}/standings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lights.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/glows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vertex_lights.cpp
   ${CMAKE_CURRENT_LIST_DIR}/asset_sets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pickups.cpp

@@ -326,6 +326,21 @@ static_assert(offsetof(LightGlow, views) == 36 && offsetof(LightGlow::View, occl
 static_assert(offsetof(LightGlow, sunDir) == 196 && offsetof(LightGlow, colour) == 208);
 static_assert(offsetof(LightGlow, kind) == 211 && offsetof(LightGlow, off) == 212);
 
+// The glow pool (D_8018D7D0): 16 lamps lent out by index, a GameObject header
+// first.
+constexpr s32 kGlowPoolSize = 16;
+struct GlowPool {
+    u8 object[36];
+    u32 glow[kGlowPoolSize];
+    s32 free[kGlowPoolSize];
+    s32 present[kGlowPoolSize];
+    s32 w228;
+    u8 pad232[4];
+};
+static_assert(sizeof(GlowPool) == 236);
+static_assert(offsetof(GlowPool, glow) == 36 && offsetof(GlowPool, free) == 100);
+static_assert(offsetof(GlowPool, present) == 164 && offsetof(GlowPool, w228) == 228);
+
 // Placed objects of row types 9 (a camera-facing image) and 16 (a spinning
 // disc), 132 bytes each; the fields the scenes write, padded.
 struct PlacedImage {
@@ -532,6 +547,19 @@ void func_8013BD90();
 
 // The glow occlusion test on a 320 by 240 depth image.
 void func_800A85BC(u32 depthImage);
+// Light glows: the fade (update), the projection and sun disc (draw), one
+// glow's flares in a view (done: an s32 set once the pass's set-up is
+// written), the fast length, one flare quad; the pool's empty update and its
+// take, move and free (reached by address from game data).
+void func_800A6ECC(u32 glow, u32 previous);
+void func_800A6F58(u32 viewRecord, u32 glow, s32 parity);
+void func_800A8030(u32 glow, s32 view, u32 done);
+f32 func_800A78A8(f32 x, f32 y);
+void func_800A78E8(u32 image, s32 alpha, s32 width, s32 height, s32 view, f32 t, f32 x, f32 y);
+void func_800A88BC(u32 pool, u32 previous);
+s32 func_800A88C4(u32 position);
+void func_800A8930(u32 position, s32 index);
+void func_800A8984(s32 index);
 }
 
 // The loaded track: a chain of blocks, each with its header, draw pieces and

@@ -125,3 +125,11 @@ zp2_game_test(game_track_sound_boxes_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/soun
   GAME ${CMAKE_SOURCE_DIR}/game/track/sound_boxes.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
        ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
        ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The light glows through the real object list, heap and maths; the texture
+# loads and the glare stood in for, the wide factor wrapped.
+zp2_game_test(game_track_glows_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/glows_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/glows.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+       ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/draw/sprite_batch.cpp
+  WRAP zp2_wide_factor)
