@@ -133,3 +133,10 @@ zp2_game_test(game_track_glows_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/glows_test
        ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
        ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/draw/sprite_batch.cpp
   WRAP zp2_wide_factor)
+# The animated scenery with the scene player faked, and the placed images and
+# discs through the real object list, heap and maths.
+zp2_game_test(game_track_scenery_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scenery_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/scenery.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+       ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
