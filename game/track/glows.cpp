@@ -65,7 +65,17 @@ V3 Project(V3 p) {
     return {sOut[0], sOut[1], sOut[2]};
 }
 
-bool OffView(V3 s) { return std::fabs(s.x) > 1.1f || std::fabs(s.y) > 1.1f || s.z < -0.5f; }
+// Projects a camera-relative point into the record; false (the record left
+// invisible) when it falls outside the view.
+bool Place(LightGlow::View& r, V3 d) {
+    const V3 s = Project(d);
+    if (std::fabs(s.x) > 1.1f || std::fabs(s.y) > 1.1f || s.z < -0.5f) return false;
+    r.visible = 1;
+    r.x = s.x;
+    r.y = s.y;
+    r.depth = s.z;
+    return true;
+}
 
 void LoadTextures(s32 sun) {
     if (D_800B2A24 != 0) return;
@@ -237,24 +247,12 @@ void func_800A6F58(u32 viewWord, u32 glow, s32 parity) {
         const f32 range = 1.5f * f32(v.farDistance);
         const V3 d{g.pos[0] - cam.x, g.pos[1] - cam.y, g.pos[2] - cam.z};
         const f32 d2 = Dot(d, d);
-        if (d2 >= range * range || Dot(d, ahead) <= 0.0f) return;
-        const V3 s = Project(d);
-        if (OffView(s)) return;
-        r.visible = 1;
-        r.x = s.x;
-        r.y = s.y;
-        r.depth = s.z;
+        if (d2 >= range * range || Dot(d, ahead) <= 0.0f || !Place(r, d)) return;
         r.fade = 1.0f - std::sqrt(d2) / range;
         return;
     }
     const V3 dir{g.sunDir[0], g.sunDir[1], g.sunDir[2]};
-    if (Dot(dir, ahead) <= 0.0f) return;
-    const V3 s = Project(dir);
-    if (OffView(s)) return;
-    r.visible = 1;
-    r.x = s.x;
-    r.y = s.y;
-    r.depth = s.z;
+    if (Dot(dir, ahead) <= 0.0f || !Place(r, dir)) return;
     sIn[0] = 0.0f;
     sIn[1] = 1.0f;
     sIn[2] = 0.0f;

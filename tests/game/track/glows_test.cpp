@@ -636,9 +636,16 @@ TEST_F(Glows, ThePoolLendsItsGlowsByIndex) {
     EXPECT_EQ(g0.pos[0], 9.0f);
     move(TestWord(kPosition), 2);  // not taken
     EXPECT_EQ(GamePtr<LightGlow>(pool.glow[2])->pos[0], 0.0f);
+    LightGlow& lent = *GamePtr<LightGlow>(pool.glow[0]);
+    lent.views[0].visible = 1;
+    lent.views[0].alpha = 100;
+    func_800A6ECC(pool.glow[0], 0);
+    EXPECT_EQ(lent.views[0].alpha, 116);
     free(0);
     EXPECT_EQ(g0.off, 1);
     EXPECT_EQ(pool.free[0], 1);
+    func_800A6ECC(pool.glow[0], 0);  // freed, it fades out
+    EXPECT_EQ(lent.views[0].alpha, 100);
     // Indices outside the pool are ignored, whatever lies past its arrays.
     for (s32 bad : {-1, 16, 17, 1000}) {
         SCOPED_TRACE(bad);
