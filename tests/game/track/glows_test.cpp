@@ -296,6 +296,28 @@ TEST_F(Glows, ALampIsSeenInsideRangeAndInFrontOnly) {
     }
 }
 
+TEST_F(Glows, ALampIsMeasuredFromTheCamera) {
+    ViewRecord& v = D_80090EA0[0];
+    v.pos[0] = 100.0f;
+    v.pos[1] = 50.0f;
+    v.pos[2] = -20.0f;
+    v.lookAt[0] = 100.0f;
+    v.lookAt[1] = 50.0f;
+    WriteRow(100, 50, 730);
+    ASSERT_EQ(Make(), 0);
+    Draw(0);
+    const LightGlow::View& r = Glow(0).views[0];
+    ASSERT_EQ(r.visible, 1);
+    EXPECT_NEAR(r.fade, 0.5f, 1e-5);
+    EXPECT_NEAR(r.x, 0.0f, 1e-5);
+    EXPECT_NEAR(r.y, 0.0f, 1e-5);
+    // Beside the camera, level with it: the look-at test hides it.
+    WriteRow(300, 50, -20);
+    ASSERT_EQ(Make(), 1);
+    Draw(1);
+    EXPECT_EQ(Glow(1).views[0].visible, 0);
+}
+
 TEST_F(Glows, TheRecordIsTheViewRacersAndAnInsetViewIsLeftAlone) {
     WriteRow(0, 0, 750);
     ASSERT_EQ(Make(), 0);
@@ -414,7 +436,15 @@ TEST_F(Glows, TheFlareChainFadesWithDistanceFromTheCentre) {
     const std::vector<Cmd> list = Listed();
     // The pass's set-up, six quads of 12 commands, and the mode reset.
     ASSERT_EQ(list.size(), 15u + 6 * 12 + 3);
-    EXPECT_EQ(list[4], (Cmd{0xFD100000, TestWord(kFlares) + 920}));
+    const std::vector<Cmd> setup = {{0xE7000000, 0},          {0xE3000A01, 0},          {0xE3001001, 0x00008000},
+                                    {0xE3000C00, 0},          {0xFD100000, TestWord(kFlares) + 920},
+                                    {0xE8000000, 0},          {0xF5000100, 0x07000000}, {0xE6000000, 0},
+                                    {0xF0000000, 0x0703C000}, {0xE7000000, 0},          {0xE200001C, 0x00504340},
+                                    {0xFC119623, 0xFF2FFFFF}, {0xD9E0F9FF, 0},          {0xD9FFFFFF, 0x00200005},
+                                    {0xD7000002, 0x40004000}};
+    EXPECT_EQ(std::vector<Cmd>(list.begin(), list.begin() + 15), setup);
+    const std::vector<Cmd> reset = {{0xE7000000, 0}, {0xE3000A01, 0x00100000}, {0xE3000C00, 0x00080000}};
+    EXPECT_EQ(std::vector<Cmd>(list.end() - 3, list.end()), reset);
     const struct {
         u32 image;
         s32 alpha;
@@ -428,7 +458,6 @@ TEST_F(Glows, TheFlareChainFadesWithDistanceFromTheCentre) {
     EXPECT_EQ(list[15 + 9], (Cmd{0xE4000000 | 1184 << 12 | 376, 1056 << 12 | 296}));
     EXPECT_EQ(list[15 + 10], (Cmd{0xE1000000, 0}));
     EXPECT_EQ(list[15 + 11], (Cmd{0xF1000000, 1024 << 16 | 1024}));
-    EXPECT_EQ(list.back(), (Cmd{0xE3000C00, 0x00080000}));
     EXPECT_TRUE(WatchedCalls("func_80067D90").empty());  // a lamp casts no glare
     (void)g;
 }
@@ -680,6 +709,17 @@ TEST_F(Glows, NoPoolWithoutRoom) {
     func_800A87EC();
     EXPECT_EQ(D_8018D7D0, 0u);
     EXPECT_EQ(reinterpret_cast<s32 (*)(u32)>(Host(0x800A88C4))(TestWord(kPosition)), -1);
+}
+
+TEST_F(Glows, TheSunDiscFollowsTheWideFactor) {
+    WriteRow(0, 0, 0, 1000, 0, 2000);  // projected x 0.5: screen x 240
+    ASSERT_EQ(Make(1), 0);
+    gWide = 0.5f;
+    Draw(0);
+    static f32 m[16];
+    func_80057A94(TestWord(kPool), GameWord(m));
+    EXPECT_NEAR(m[12], 200.0f, 0.01);
+    EXPECT_NEAR(m[13], 120.0f, 0.01);
 }
 
 }  // namespace

@@ -742,4 +742,23 @@ TEST_F(Placed, ADiscDrawsTwoWrappingTexturesAndBuildsItsMatrixOncePerFrame) {
     EXPECT_EQ(GamePtr<u32>(d->displayList)[7], 0xC8104340u);
 }
 
+TEST_F(Placed, AnImageOutOfEveryViewKeepsItsMatrixUnlessAScenePlaysIt) {
+    ImageRow(0);
+    func_800A89C8(TestWord(kRow));
+    PlacedImage* p = Image();
+    Step(p);
+    p->viewMask = 0;
+    p->scaleMatrix[0] = -7.0f;
+    D_80090EA0[0].rangeScale = 0.0f;  // nothing is in range
+    Step(p);
+    EXPECT_EQ(p->viewMask, 0);
+    EXPECT_EQ(p->scaleMatrix[0], -7.0f);
+    // A scene's own object needs no view mask.
+    D_800B2A20 = 1;
+    Step(p);
+    EXPECT_EQ(p->viewMask, 0);
+    EXPECT_EQ(p->scaleMatrix[0], 2.0f);
+    EXPECT_EQ(p->scaleMatrix[15], 1.0f);
+}
+
 }  // namespace
