@@ -415,6 +415,7 @@ TEST_F(Placed, AnImageRowMakesItsObject) {
     PlacedImage* p = Image();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->update, GameWord(reinterpret_cast<const void*>(&func_800A8B4C)));
+    EXPECT_EQ(p->draw, GameWord(reinterpret_cast<const void*>(&func_800A8D1C)));
     EXPECT_EQ(p->flags & 0x11, 0x11);
     EXPECT_EQ(p->pos[0], 100.0f);
     EXPECT_EQ(p->scale, 2.0f);
@@ -628,6 +629,8 @@ TEST_F(Placed, ADiscRowMakesItsObjectInOneViewRacesOnly) {
     PlacedDisc* d = Disc();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->flags & 0x03, 0x03);
+    EXPECT_EQ(d->update, GameWord(reinterpret_cast<const void*>(&func_800A94C0)));
+    EXPECT_EQ(d->draw, GameWord(reinterpret_cast<const void*>(&func_800A94F8)));
     EXPECT_EQ(d->scale, 2.0f);
     EXPECT_EQ(d->spinPerTick, 1.5f);
     EXPECT_EQ(d->stamp, 49);
