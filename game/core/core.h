@@ -741,6 +741,20 @@ struct LevelRow40 {
 };
 static_assert(sizeof(LevelRow32) == 32 && sizeof(LevelRow40) == 40);
 
+// One entry of the animated scenery table (D_800B3348).
+struct SceneryEntry {
+    u32 resource;  // the scene
+    s32 track;
+    u8 layoutMask;
+    u8 viewLimit;  // the most views it is used with
+    u8 lapBits;  // bit (l mod 3): lap index l
+    u8 kind;  // 1 loops from the start, 0 plays once per trigger, else stops at its end
+    f32 triggerRange;  // x the view's far distance
+    f32 cullRadius;
+};
+static_assert(sizeof(SceneryEntry) == 20 && offsetof(SceneryEntry, layoutMask) == 8);
+static_assert(offsetof(SceneryEntry, kind) == 11 && offsetof(SceneryEntry, cullRadius) == 16);
+
 // One packed file of the resource archive; tag "COPY", "LZSS" or "LHUF".
 struct ArchiveEntry {
     u32 offset;

@@ -2,7 +2,8 @@
 # preparation with its limits, the route and its position trackers, the view
 # records with their fog, the sky and view background, the moving blocks and
 # the collision queries, the asset sets, the weapon pods and the lit track
-# models of types 23 and 24.
+# models of types 23 and 24, the light glows, the animated scenery and the
+# placed images and discs.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/track_load.cpp
   ${CMAKE_CURRENT_LIST_DIR}/track_stream.cpp
@@ -17,6 +18,8 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/collision_rays.cpp
   ${CMAKE_CURRENT_LIST_DIR}/standings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lights.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/glows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scenery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vertex_lights.cpp
   ${CMAKE_CURRENT_LIST_DIR}/asset_sets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pickups.cpp

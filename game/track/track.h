@@ -326,39 +326,93 @@ static_assert(offsetof(LightGlow, views) == 36 && offsetof(LightGlow::View, occl
 static_assert(offsetof(LightGlow, sunDir) == 196 && offsetof(LightGlow, colour) == 208);
 static_assert(offsetof(LightGlow, kind) == 211 && offsetof(LightGlow, off) == 212);
 
+// The glow pool (D_8018D7D0): 16 lamps lent out by index, a GameObject header
+// first.
+constexpr s32 kGlowPoolSize = 16;
+struct GlowPool {
+    u8 object[36];
+    u32 glow[kGlowPoolSize];
+    s32 free[kGlowPoolSize];
+    s32 present[kGlowPoolSize];
+    s32 w228;
+    u8 pad232[4];
+};
+static_assert(sizeof(GlowPool) == 236);
+static_assert(offsetof(GlowPool, glow) == 36 && offsetof(GlowPool, free) == 100);
+static_assert(offsetof(GlowPool, present) == 164 && offsetof(GlowPool, w228) == 228);
+
 // Placed objects of row types 9 (a camera-facing image) and 16 (a spinning
-// disc), 132 bytes each; the fields the scenes write, padded.
+// disc), 132 bytes each, a GameObject header first.
 struct PlacedImage {
     u32 update, draw, next;
     f32 pos[3];
-    u8 pad24[80];
+    u32 displayList;
+    u16 flags, viewMask;
+    f32 cullRadius;
+    f32 scaleMatrix[16];
+    u32 block;  // the moving block's data; -1 until the first update, 0 none
     f32 scale;
-    u8 pad108[4];
-    u32 image;
+    s32 timer;  // ticks
+    u32 image;  // 16 x 32, 8-bit intensity
     u8 colour[4];
-    u8 pad120[12];
+    s16 delay;
+    s16 onTime, offTime;
+    s16 blinking;
+    s16 dark;  // 0 on, 1 off
+    s16 shown;
 };
 static_assert(sizeof(PlacedImage) == 132);
+static_assert(offsetof(PlacedImage, scaleMatrix) == 36 && offsetof(PlacedImage, block) == 100);
 static_assert(offsetof(PlacedImage, scale) == 104 && offsetof(PlacedImage, image) == 112);
-static_assert(offsetof(PlacedImage, colour) == 116);
+static_assert(offsetof(PlacedImage, colour) == 116 && offsetof(PlacedImage, delay) == 120);
+static_assert(offsetof(PlacedImage, onTime) == 122 && offsetof(PlacedImage, blinking) == 126);
+static_assert(offsetof(PlacedImage, dark) == 128 && offsetof(PlacedImage, shown) == 130);
 
 struct PlacedDisc {
     u32 update, draw, next;
     f32 pos[3];
-    u8 pad24[76];
+    u32 displayList;
+    u16 flags, viewMask;
+    f32 cullRadius;
+    f32 matrix[16];
     s16 facing[3];
     u8 pad106[2];
     f32 scale;
     f32 spin;  // degrees
     f32 spinPerTick;
-    u8 pad120[6];
+    u16 scroll;
+    u16 scroll2;  // stays 0
+    s16 stamp;  // the drawn frame its matrix was built for
     u8 envColour[3];
     u8 primColour[3];
 };
 static_assert(sizeof(PlacedDisc) == 132);
+static_assert(offsetof(PlacedDisc, matrix) == 36);
 static_assert(offsetof(PlacedDisc, facing) == 100 && offsetof(PlacedDisc, scale) == 108);
-static_assert(offsetof(PlacedDisc, spinPerTick) == 116 && offsetof(PlacedDisc, envColour) == 126);
+static_assert(offsetof(PlacedDisc, spinPerTick) == 116 && offsetof(PlacedDisc, scroll) == 120);
+static_assert(offsetof(PlacedDisc, stamp) == 124 && offsetof(PlacedDisc, envColour) == 126);
 static_assert(offsetof(PlacedDisc, primColour) == 129);
+
+// One animated scenery instance (2,808 bytes): the scene player's instance,
+// then its own fields.
+struct SceneryInstance {
+    u8 scene[2760];  // SceneInstance (game/draw/draw.h)
+    u32 entry;  // SceneryEntry
+    u32 resource;
+    s32 active;
+    s32 lastSeen;  // race frame of the last draw or trigger
+    s32 lastActivity;
+    s32 lastLap;  // lap index of the last trigger
+    s32 triggerChannel;
+    f32 offset[3];
+    u32 next;
+    u8 pad2804[4];
+};
+static_assert(sizeof(SceneryInstance) == 2808);
+static_assert(offsetof(SceneryInstance, entry) == 2760 && offsetof(SceneryInstance, active) == 2768);
+static_assert(offsetof(SceneryInstance, lastSeen) == 2772 && offsetof(SceneryInstance, lastLap) == 2780);
+static_assert(offsetof(SceneryInstance, triggerChannel) == 2784 && offsetof(SceneryInstance, offset) == 2788);
+static_assert(offsetof(SceneryInstance, next) == 2800);
 
 extern "C" {
 // An object's light state to defaults; a vector to (0, -0.7, 0).
@@ -532,6 +586,26 @@ void func_8013BD90();
 
 // The glow occlusion test on a 320 by 240 depth image.
 void func_800A85BC(u32 depthImage);
+// Light glows: the fade (update), the projection and sun disc (draw), one
+// glow's flares in a view (done: an s32 set once the pass's set-up is
+// written), the fast length, one flare quad; the pool's empty update and its
+// take, move and free (reached by address from game data).
+void func_800A6ECC(u32 glow, u32 previous);
+void func_800A6F58(u32 viewRecord, u32 glow, s32 parity);
+void func_800A8030(u32 glow, s32 view, u32 done);
+f32 func_800A78A8(f32 x, f32 y);
+void func_800A78E8(u32 image, s32 alpha, s32 width, s32 height, s32 view, f32 t, f32 x, f32 y);
+void func_800A88BC(u32 pool, u32 previous);
+s32 func_800A88C4(u32 position);
+void func_800A8930(u32 position, s32 index);
+void func_800A8984(s32 index);
+// Placed objects: the type-9 image's first update, update and draw; the
+// type-16 disc's update and draw.
+void func_800A8B4C(u32 object, u32 previous);
+void func_800A8BC4(u32 object, u32 previous);
+void func_800A8D1C(u32 viewRecord, u32 object, s32 parity);
+void func_800A94C0(u32 object, u32 previous);
+void func_800A94F8(u32 viewRecord, u32 object, s32 parity);
 }
 
 // The loaded track: a chain of blocks, each with its header, draw pieces and

@@ -135,3 +135,18 @@ zp2_game_test(game_track_flash_objects_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/fl
        ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
        ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   WRAP func_80058940)
+# The light glows through the real object list, heap and maths; the texture
+# loads and the glare stood in for, the wide factor wrapped.
+zp2_game_test(game_track_glows_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/glows_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/glows.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+       ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/draw/sprite_batch.cpp
+  WRAP zp2_wide_factor)
+# The animated scenery with the scene player faked, and the placed images and
+# discs through the real object list, heap and maths.
+zp2_game_test(game_track_scenery_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scenery_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/scenery.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+       ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
