@@ -54,6 +54,7 @@ struct Bolt {
     u32 racer, position;
     s32 kind, backwards, frame;
     f32 flashX, flashY;
+    s32 second, third, fourth;  // flash texture offsets
 };
 std::vector<Bolt> sBolts;
 u32 sHolder = 0;
@@ -80,7 +81,8 @@ void func_80125458(u32, u32 position, u32 aim) {
 }
 s32 func_8010D09C(u32 racer, u32 position, s32 kind, s32 backwards) {
     const WeaponHolder& h = *GamePtr<WeaponHolder>(sHolder);
-    sBolts.push_back({racer, position, kind, backwards, sFrame, FieldAt<f32>(h, 1412), FieldAt<f32>(h, 1416)});
+    sBolts.push_back({racer, position, kind, backwards, sFrame, FieldAt<f32>(h, 1412), FieldAt<f32>(h, 1416),
+                      FieldAt<s32>(h, 1468), FieldAt<s32>(h, 1472), FieldAt<s32>(h, 1476)});
     return 1;
 }
 void __real_zp2_mtx_id(uint64_t id, uint64_t view, int32_t far);
@@ -97,7 +99,7 @@ T& Ref(WeaponHolder& h, u32 offset) {
     return *reinterpret_cast<T*>(reinterpret_cast<u8*>(&h) + offset);
 }
 
-class Launchers : public ::testing::Test {
+class MortarLaunchers : public ::testing::Test {
 protected:
     void SetUp() override {
         zp2test::InstallSineTable();
@@ -150,7 +152,7 @@ protected:
     u32 holder_ = 0;
 };
 
-TEST_F(Launchers, EachMortarCodeFiresItsShellsFromTheBarrelUnseenAndCannotBeDiscardedOnceFiring) {
+TEST_F(MortarLaunchers, EachMortarCodeFiresItsShellsFromTheBarrelUnseenAndCannotBeDiscardedOnceFiring) {
     for (s32 code = 0; code <= 3; ++code) {
         SCOPED_TRACE(code);
         SetUp();
@@ -190,7 +192,7 @@ TEST_F(Launchers, EachMortarCodeFiresItsShellsFromTheBarrelUnseenAndCannotBeDisc
     }
 }
 
-TEST_F(Launchers, TheMortarsPartsSitOnThePitchedBaseAndItsLightsBlinkOnTheFlaps) {
+TEST_F(MortarLaunchers, TheMortarsPartsSitOnThePitchedBaseAndItsLightsBlinkOnTheFlaps) {
     Ready(WEAPON_MORTAR);
     H().h.flags |= OBJ_ALL_VIEWS;
     D_80174C14 = 1;
@@ -200,7 +202,8 @@ TEST_F(Launchers, TheMortarsPartsSitOnThePitchedBaseAndItsLightsBlinkOnTheFlaps)
     Ref<f32>(H(), 1476) = 50.0f;  // flaps
     Ref<f32>(H(), 1480) = -10.0f;  // recoil
     Ref<s32>(H(), 1500) = 100;
-    const s32 bit = FieldAt<s32>(H(), 1496);
+    Ref<s32>(H(), 1496) = 1;  // the second point of each table
+    const s32 bit = 1;
     Update();  // ready: nothing moves
     const WeaponHolder& h = H();
     const M4 base = Mul(zp2test::Rx(15.0f), zp2test::Facing(h.forwardDir, h.upDir));
@@ -228,10 +231,10 @@ TEST_F(Launchers, TheMortarsPartsSitOnThePitchedBaseAndItsLightsBlinkOnTheFlaps)
     EXPECT_EQ(pushed, (std::vector<u64>{holder_ + 1360, holder_ + 1412}));
 
     // The blink bit flips when its timer drops below 1, every 30 ticks.
-    Ref<s32>(H(), 1500) = 3;
+    Ref<s32>(H(), 1500) = 4;
     Update();
     EXPECT_EQ(FieldAt<s32>(H(), 1496), bit);
-    EXPECT_EQ(FieldAt<s32>(H(), 1500), 1);
+    EXPECT_EQ(FieldAt<s32>(H(), 1500), 2);
     Update();
     EXPECT_EQ(FieldAt<s32>(H(), 1496), bit ^ 1);
     EXPECT_EQ(FieldAt<s32>(H(), 1500), 30);
@@ -239,7 +242,7 @@ TEST_F(Launchers, TheMortarsPartsSitOnThePitchedBaseAndItsLightsBlinkOnTheFlaps)
 
 // Two views: each of the eight part matrices has its identity given before
 // it is converted, once a view; the lists in their order, two green glows.
-TEST_F(Launchers, TheMortarDrawGivesEveryPartMatrixItsIdentityInEachView) {
+TEST_F(MortarLaunchers, TheMortarDrawGivesEveryPartMatrixItsIdentityInEachView) {
     static u32 model[8];
     for (u32 n = 0; n < 8; ++n) model[n] = 0x06000E00u + n;
     D_8017CA50[14] = GameWord(model);
@@ -271,7 +274,7 @@ TEST_F(Launchers, TheMortarDrawGivesEveryPartMatrixItsIdentityInEachView) {
     EXPECT_EQ(glows, (std::vector<u32>{0x00FF00FFu, 0x00FF00FFu}));
 }
 
-TEST_F(Launchers, TheRearMaxiboltFiresThirtyBackwardBoltsAtLeast12TicksApartWithAnAlternatingFlash) {
+TEST_F(MortarLaunchers, TheRearMaxiboltFiresThirtyBackwardBoltsAtLeast12TicksApartWithAnAlternatingFlash) {
     D_8017CC58 = 1;
     Ready(WEAPON_REAR_MAXIBOLT);
     EXPECT_EQ(FieldAt<f32>(H(), 1448), 0.0f);  // raised
@@ -305,6 +308,11 @@ TEST_F(Launchers, TheRearMaxiboltFiresThirtyBackwardBoltsAtLeast12TicksApartWith
         if (i > 0) {
             EXPECT_GE(b.frame - sBolts[i - 1].frame, 12) << i;
         }
+        // Twelve ticks of scroll since the flash was new: 64 + 2 x 12, 4 x 12,
+        // and -64 + 8 x 12 held at 0.
+        EXPECT_EQ(b.second, 88) << i;
+        EXPECT_EQ(b.third, 48) << i;
+        EXPECT_EQ(b.fourth, 0) << i;
         // 30 bolts left at the first: even, wide along x; then y, and so on.
         if (i % 2 == 0) {
             EXPECT_GT(b.flashX, b.flashY) << i;
@@ -320,7 +328,28 @@ TEST_F(Launchers, TheRearMaxiboltFiresThirtyBackwardBoltsAtLeast12TicksApartWith
     EXPECT_EQ(sBolts.size(), 30u);
 }
 
-TEST_F(Launchers, TheMaxiboltsBarrelsTurnOnTheSpinningBaseAndItsFlashIsDrawnOnlyBetweenBolts) {
+// Raised a quarter of the way a frame from -90 towards 10: above 0 in the
+// 9th frame (10 - 100 x 0.75^9).
+TEST_F(MortarLaunchers, TheMaxiboltIsReadyTheFrameItsLauncherRisesAboveLevel) {
+    for (s32& c : D_8015BA34) c = 1024;
+    func_801114B0(GameWord(&Racer()), WEAPON_REAR_MAXIBOLT);
+    func_80111590(holder_, 0);
+    while (H().state == HOLDER_TAKING_UP) Update();
+    ASSERT_EQ(H().state, HOLDER_RAISING);
+    zp2test::ClearWatchedCalls();
+    int frames = 0;
+    while (H().state == HOLDER_RAISING && frames < 100) {
+        Update();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 9);
+    EXPECT_EQ(FieldAt<f32>(H(), 1448), 0.0f);
+    EXPECT_EQ(Racer().heldCode, WEAPON_REAR_MAXIBOLT);
+    ASSERT_EQ(zp2test::WatchedCalls("func_8005E04C").size(), 1u);
+    EXPECT_EQ(zp2test::WatchedCalls("func_8005E04C")[0].args[1], 82u);
+}
+
+TEST_F(MortarLaunchers, TheMaxiboltsBarrelsTurnOnTheSpinningBaseAndItsFlashIsDrawnOnlyBetweenBolts) {
     static u32 model[8];
     for (u32 n = 0; n < 8; ++n) model[n] = 0x06001500u + n;
     D_8017CA50[21] = GameWord(model);
