@@ -27,21 +27,6 @@ WeaponHolder& HolderAt(u32 w) { return *GamePtr<WeaponHolder>(w); }
 RacerState& RacerOf(u32 w) { return *GamePtr<RacerState>(w); }
 s32 Ticks() { return D_8017CC58; }
 
-template <typename T>
-T& Field(WeaponHolder& h, u32 offset) {
-    return *reinterpret_cast<T*>(reinterpret_cast<u8*>(&h) + offset);
-}
-
-f32 ModelWord(const RacerState& r, u32 offset) {
-    f32 v = 0.0f;
-    if (r.model != 0) std::memcpy(&v, GamePtr(r.model + offset), 4);
-    return v;
-}
-
-void ForViewer(const RacerState& r, u32 racer, s32 sound, f32 pitch) {
-    if (r.view != 0) func_8005E04C(racer, sound, 0x10000, pitch);
-}
-
 f32 Ease(f32 x, f32 target, s32 f) { return func_80058A00(x, target, f32(f)); }
 
 // Row-vector products: the leftmost factor applies first.
@@ -84,13 +69,13 @@ constexpr Part kMortarParts[6] = {
 void MortarMatrices(WeaponHolder& h) {
     const u32 base = GameWord(h.partMatrices[0]);
     HolderBase(h, GameWord(sOrientation));
-    func_80056850(GameWord(sLocal), Field<f32>(h, kPitch));
+    func_80056850(GameWord(sLocal), HolderField<f32>(h, kPitch));
     Then(GameWord(sLocal), GameWord(sOrientation), base);
-    func_80056A90(GameWord(sLocal), 0.0f, 0.0f, -Field<f32>(h, kRecoil));
+    func_80056A90(GameWord(sLocal), 0.0f, 0.0f, -HolderField<f32>(h, kRecoil));
     Then(GameWord(sLocal), base, GameWord(h.partMatrices[1]));
     for (s32 k = 0; k < 6; ++k) {
         const Part& p = kMortarParts[k];
-        const f32 angle = p.sign * Field<f32>(h, p.angle);
+        const f32 angle = p.sign * HolderField<f32>(h, p.angle);
         if (p.axis == 0)
             func_80056850(GameWord(sLocal), angle);
         else
@@ -115,17 +100,17 @@ void LaunchShell(const WeaponHolder& h) {
 }
 
 void MortarLights(WeaponHolder& h) {
-    const s32 bit = Field<s32>(h, kBlinkBit) & 1;
-    PlacedPoint(h, 2, &D_8015BEB4[3 * bit], Field<DynamicLight>(h, kLightA).pos);
-    PlacedPoint(h, 3, &D_8015BECC[3 * bit], Field<DynamicLight>(h, kLightB).pos);
+    const s32 bit = HolderField<s32>(h, kBlinkBit) & 1;
+    PlacedPoint(h, 2, &D_8015BEB4[3 * bit], HolderField<DynamicLight>(h, kLightA).pos);
+    PlacedPoint(h, 3, &D_8015BECC[3 * bit], HolderField<DynamicLight>(h, kLightB).pos);
 }
 
 // Firing, step by step; true on the frame a shell leaves.
 bool MortarFiring(WeaponHolder& h, RacerState& r, u32 racer, s32 c, s32 e) {
     r.weaponLock = kLockWhileFiring;
-    f32 &flaps = Field<f32>(h, kFlaps), &pitch = Field<f32>(h, kPitch), &rear = Field<f32>(h, kRear);
-    f32 &front = Field<f32>(h, kFront), &recoil = Field<f32>(h, kRecoil);
-    s32& step = Field<s32>(h, kStep);
+    f32 &flaps = HolderField<f32>(h, kFlaps), &pitch = HolderField<f32>(h, kPitch), &rear = HolderField<f32>(h, kRear);
+    f32 &front = HolderField<f32>(h, kFront), &recoil = HolderField<f32>(h, kRecoil);
+    s32& step = HolderField<s32>(h, kStep);
     switch (step) {
     case MORTAR_OPENING:
         flaps = Ease(flaps, 90.0f, c);
@@ -133,7 +118,7 @@ bool MortarFiring(WeaponHolder& h, RacerState& r, u32 racer, s32 c, s32 e) {
         rear = Ease(rear, 70.0f, c);
         if (rear >= 50.0f) {
             step = MORTAR_AIMING;
-            ForViewer(r, racer, 83, 1.0f);
+            HolderViewerSound(r, racer, 83, 1.0f);
         }
         break;
     case MORTAR_AIMING:
@@ -160,7 +145,7 @@ bool MortarFiring(WeaponHolder& h, RacerState& r, u32 racer, s32 c, s32 e) {
         recoil = Ease(recoil, 10.0f, e);
         if (recoil >= 0.0f) {
             recoil = 0.0f;
-            s32& shells = Field<s32>(h, kShells);
+            s32& shells = HolderField<s32>(h, kShells);
             shells -= 1;
             step = shells > 0 ? MORTAR_LAUNCH : MORTAR_CLOSING;
         }
@@ -190,24 +175,24 @@ constexpr s32 kCameraEventType = 7;
 enum : s32 { BOLT_SPIN_UP = 0, BOLT_WAIT = 1, BOLT_FLASH = 2, BOLT_SPIN_DOWN = 3 };
 
 bool Flashing(WeaponHolder& h) {
-    const s32 step = Field<s32>(h, kBoltStep);
+    const s32 step = HolderField<s32>(h, kBoltStep);
     return h.state == HOLDER_FIRING && (step == BOLT_WAIT || step == BOLT_FLASH);
 }
 
 void NewFlash(WeaponHolder& h) {
-    s32* scroll = &Field<s32>(h, kScroll);
+    s32* scroll = &HolderField<s32>(h, kScroll);
     scroll[0] = 0, scroll[1] = 64, scroll[2] = 0, scroll[3] = -64;
-    f32* flash = &Field<f32>(h, kFlash);
+    f32* flash = &HolderField<f32>(h, kFlash);
     flash[0] = flash[1] = flash[2] = 0.05f;
 }
 
 void MaxiboltFiring(WeaponHolder& h, u32 holder, RacerState& r, u32 racer, s32 c, s32 c2, s32 e) {
     r.weaponLock = kLockWhileFiring;
     const s32 t = Ticks();
-    f32 &tilt = Field<f32>(h, kTilt), &speed = Field<f32>(h, kSpinSpeed);
-    f32* flash = &Field<f32>(h, kFlash);
-    s32* scroll = &Field<s32>(h, kScroll);
-    s32 &step = Field<s32>(h, kBoltStep), &bolts = Field<s32>(h, kBolts);
+    f32 &tilt = HolderField<f32>(h, kTilt), &speed = HolderField<f32>(h, kSpinSpeed);
+    f32* flash = &HolderField<f32>(h, kFlash);
+    s32* scroll = &HolderField<s32>(h, kScroll);
+    s32 &step = HolderField<s32>(h, kBoltStep), &bolts = HolderField<s32>(h, kBolts);
     switch (step) {
     case BOLT_SPIN_UP:
         speed = std::min(speed + 0.2f * f32(t), 10.0f);
@@ -225,7 +210,7 @@ void MaxiboltFiring(WeaponHolder& h, u32 holder, RacerState& r, u32 racer, s32 c
         scroll[2] += 4 * t;
         scroll[3] = std::min(scroll[3] + 8 * t, 0);
         scroll[1] += 2 * t;
-        s32& since = Field<s32>(h, kSinceBolt);
+        s32& since = HolderField<s32>(h, kSinceBolt);
         since += t;
         if (since >= kBoltGap) {
             since = 0;
@@ -243,7 +228,7 @@ void MaxiboltFiring(WeaponHolder& h, u32 holder, RacerState& r, u32 racer, s32 c
                 NewFlash(h);
             } else {
                 step = BOLT_SPIN_DOWN;
-                ForViewer(r, racer, 81, 1.0f);
+                HolderViewerSound(r, racer, 81, 1.0f);
             }
         }
         break;
@@ -263,13 +248,13 @@ void MaxiboltFiring(WeaponHolder& h, u32 holder, RacerState& r, u32 racer, s32 c
 void MaxiboltMatrices(WeaponHolder& h) {
     const u32 base = GameWord(h.partMatrices[0]);
     HolderBase(h, GameWord(sOrientation));
-    func_80056980(GameWord(sLocal), Field<f32>(h, kSpin));
+    func_80056980(GameWord(sLocal), HolderField<f32>(h, kSpin));
     Translated(GameWord(sLocal), 0.0f, 0.0f, 50.0f);
-    func_80056850(GameWord(sStep), Field<f32>(h, kRaise));
+    func_80056850(GameWord(sStep), HolderField<f32>(h, kRaise));
     Then(GameWord(sLocal), GameWord(sStep), GameWord(sLocal));
     Then(GameWord(sLocal), GameWord(sOrientation), base);
     // Each barrel is the one before turned 45 degrees about the spin axis.
-    func_80056850(GameWord(sLocal), Field<f32>(h, kTilt));
+    func_80056850(GameWord(sLocal), HolderField<f32>(h, kTilt));
     Translated(GameWord(sLocal), 0.0f, 22.436335f, 4.551693f);
     func_80056980(GameWord(sStep), 45.0f);
     for (s32 k = 0; k < kBarrels; ++k) {
@@ -277,12 +262,12 @@ void MaxiboltMatrices(WeaponHolder& h) {
         Then(GameWord(sLocal), base, GameWord(h.partMatrices[1 + k]));
     }
     if (!Flashing(h)) return;
-    DynamicLight& light = Field<DynamicLight>(h, kMuzzleLight);
+    DynamicLight& light = HolderField<DynamicLight>(h, kMuzzleLight);
     static constexpr f32 kMuzzle[3] = {0.0f, 0.0f, 10.0f};
     PlacedPoint(h, 0, kMuzzle, light.pos);
     std::copy(h.upDir, h.upDir + 3, light.dir);
     HolderPushLight(h, kMuzzleLight);
-    const f32* flash = &Field<f32>(h, kFlash);
+    const f32* flash = &HolderField<f32>(h, kFlash);
     constexpr f32 kTwoThirds = 2.0f / 3.0f;
     func_80056E5C(GameWord(sLocal), flash[0] * kTwoThirds, flash[1] * kTwoThirds, flash[2] * kTwoThirds);
     Translated(GameWord(sLocal), 0.0f, 0.0f, 65.0f);
@@ -307,7 +292,7 @@ void func_801126FC(u32 holder, u32) {
         r.heldCode = h.code;
         h.state = HOLDER_READY;
         func_8005CFE0(115, r.player);
-        ForViewer(r, racer, 81, 1.0f);
+        HolderViewerSound(r, racer, 81, 1.0f);
         break;
     case HOLDER_READY:
         if (h.discardRequest != 0) {
@@ -315,13 +300,13 @@ void func_801126FC(u32 holder, u32) {
             func_80112500(holder, racer);
         } else if (r.fireRequest != 0) {
             h.state = HOLDER_FIRING;
-            Field<s32>(h, kStep) = MORTAR_OPENING;
-            ForViewer(r, racer, 83, 1.0f);
+            HolderField<s32>(h, kStep) = MORTAR_OPENING;
+            HolderViewerSound(r, racer, 83, 1.0f);
         }
         break;
     case HOLDER_FIRING: launch = MortarFiring(h, r, racer, c, e); break;
     case HOLDER_STOWING: {
-        f32& flaps = Field<f32>(h, kFlaps);
+        f32& flaps = HolderField<f32>(h, kFlaps);
         flaps = Ease(flaps, -10.0f, c);
         if (flaps <= 0.0f) {
             h.state = HOLDER_DROPPING;
@@ -334,13 +319,13 @@ void func_801126FC(u32 holder, u32) {
     case HOLDER_DISCARDING: func_80112674(holder, racer); break;
     default: break;
     }
-    s32& timer = Field<s32>(h, kBlinkTimer);
+    s32& timer = HolderField<s32>(h, kBlinkTimer);
     timer -= Ticks();
     if (timer < 1) {
         timer = kBlinkTicks;
-        Field<s32>(h, kBlinkBit) ^= 1;
+        HolderField<s32>(h, kBlinkBit) ^= 1;
     }
-    HolderFollow(holder, ModelWord(r, 160), ModelWord(r, 164) + 55.0f);
+    HolderFollow(holder, HolderModelWord(r, 160), HolderModelWord(r, 164) + 55.0f);
     // An unseen launcher still needs its barrel to launch from.
     if (h.h.viewMask != 0 || launch) {
         MortarMatrices(h);
@@ -365,7 +350,7 @@ void func_80112FE8(u32 viewRecord, u32 holder, s32 parity) {
     }
     HolderGlowBegin();
     for (const u32 at : {kLightA, kLightB}) {
-        const DynamicLight& light = Field<DynamicLight>(h, at);
+        const DynamicLight& light = HolderField<DynamicLight>(h, at);
         HolderGlow(d, light.pos, 1.0f, u32(light.red) << 16 | u32(light.green) << 8 | light.blue);
     }
     HolderDrawEnd(d);
@@ -377,13 +362,13 @@ void func_8011363C(u32 holder, u32) {
     RacerState& r = RacerOf(racer);
     const s32 c = HolderBlend(D_8015BA34), c2 = HolderBlend(D_8015BA88), e = HolderBlend(D_8015BADC);
     HolderCountdown(r);
-    f32 &raise = Field<f32>(h, kRaise), &tilt = Field<f32>(h, kTilt), &speed = Field<f32>(h, kSpinSpeed);
+    f32 &raise = HolderField<f32>(h, kRaise), &tilt = HolderField<f32>(h, kTilt), &speed = HolderField<f32>(h, kSpinSpeed);
     switch (h.state) {
     case HOLDER_TAKING_UP:
         if (!HolderTakeUp(h)) break;
         h.state = HOLDER_RAISING;
         func_8005CFE0(131, r.player);
-        ForViewer(r, racer, 81, 1.0f);
+        HolderViewerSound(r, racer, 81, 1.0f);
         break;
     case HOLDER_RAISING:
         raise = Ease(raise, 10.0f, c);
@@ -392,7 +377,7 @@ void func_8011363C(u32 holder, u32) {
             r.heldCode = h.code;
             r.fireRequest = 0;
             h.state = HOLDER_READY;
-            ForViewer(r, racer, 82, 1.0f);
+            HolderViewerSound(r, racer, 82, 1.0f);
         }
         break;
     case HOLDER_READY:
@@ -402,9 +387,9 @@ void func_8011363C(u32 holder, u32) {
         } else if (r.fireRequest != 0) {
             h.state = HOLDER_FIRING;
             r.fireRequest = 0;
-            Field<s32>(h, kSinceBolt) = 0;
-            Field<s32>(h, kBolts) = kBoltsPerFiring;
-            Field<s32>(h, kBoltStep) = BOLT_SPIN_UP;
+            HolderField<s32>(h, kSinceBolt) = 0;
+            HolderField<s32>(h, kBolts) = kBoltsPerFiring;
+            HolderField<s32>(h, kBoltStep) = BOLT_SPIN_UP;
             NewFlash(h);
             func_8009B86C(racer, s32(holder), GameWord(&r.tracker), kCameraEventType);
         }
@@ -426,8 +411,8 @@ void func_8011363C(u32 holder, u32) {
     case HOLDER_DISCARDING: func_80112674(holder, racer); break;
     default: break;
     }
-    Field<f32>(h, kSpin) += f32(Ticks()) * speed;
-    HolderFollow(holder, ModelWord(r, 172), ModelWord(r, 176) - 50.0f);
+    HolderField<f32>(h, kSpin) += f32(Ticks()) * speed;
+    HolderFollow(holder, HolderModelWord(r, 172), HolderModelWord(r, 176) - 50.0f);
     if (h.h.viewMask != 0) MaxiboltMatrices(h);
 }
 
@@ -447,7 +432,7 @@ void func_80113F74(u32 viewRecord, u32 holder, s32 parity) {
                           h.h.pos[1] - view.pos[1], h.h.pos[2] - view.pos[2]);
             SubList list(at, kFlashGlowCommands);
             const u32 alpha = u32(s32(255.0f * d.scale)) & 0xFF;
-            FlashGlow(list, matrix, 0xFF00FF00u | alpha, &Field<s32>(h, kScroll));
+            FlashGlow(list, matrix, 0xFF00FF00u | alpha, &HolderField<s32>(h, kScroll));
         }
     }
     HolderDrawEnd(d);
