@@ -171,6 +171,10 @@ TEST_F(MortarLaunchers, EachMortarCodeFiresItsShellsFromTheBarrelUnseenAndCannot
         }
         EXPECT_EQ(H().state, HOLDER_STOWING);
         EXPECT_EQ(Racer().fireRequest, 0);
+        // Sound 83 at the press and again as the rear barrels pass 50.
+        std::vector<u64> sounds;
+        for (const auto& c : zp2test::WatchedCalls("func_8005E04C")) sounds.push_back(c.args[1]);
+        EXPECT_EQ(sounds, (std::vector<u64>{83, 83}));
         ASSERT_EQ(sLaunches.size(), size_t(2 * (code + 1)));
         for (const Launch& l : sLaunches) {
             // The barrel block: back by the recoil, on the pitched base.
@@ -298,6 +302,10 @@ TEST_F(MortarLaunchers, TheRearMaxiboltFiresThirtyBackwardBoltsAtLeast12TicksApa
         EXPECT_TRUE(zp2test::WatchedCalls("func_8009B8DC").empty() || H().state != HOLDER_FIRING);
     }
     EXPECT_EQ(H().state, HOLDER_STOWING);
+    // Sound 81 once, after the last bolt's flash.
+    std::vector<u64> sounds;
+    for (const auto& c : zp2test::WatchedCalls("func_8005E04C")) sounds.push_back(c.args[1]);
+    EXPECT_EQ(sounds, (std::vector<u64>{81}));
     ASSERT_EQ(sBolts.size(), 30u);
     for (size_t i = 0; i < sBolts.size(); ++i) {
         const Bolt& b = sBolts[i];
