@@ -3,10 +3,12 @@
 #include "game/weapons/holder_frame.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "game/core/address.h"
 #include "game/draw/emit.h"
 #include "game/race/race.h"
+#include "game/sound/sound.h"
 #include "game/track/track.h"
 #include "zp2_data.h"
 
@@ -45,6 +47,16 @@ void HolderBase(const WeaponHolder& h, u32 m) {
 }
 
 void HolderPushLight(WeaponHolder& h, u32 offset) { func_800EED20(GameWord(&h) + offset); }
+
+f32 HolderModelWord(const RacerState& r, u32 offset) {
+    f32 v = 0.0f;
+    if (r.model != 0) std::memcpy(&v, GamePtr(r.model + offset), 4);
+    return v;
+}
+
+void HolderViewerSound(const RacerState& r, u32 racer, s32 sound, f32 pitch) {
+    if (r.view != 0) func_8005E04C(racer, sound, 0x10000, pitch);
+}
 
 u32 HolderEndList() {
     const u32 list = D_80178690;

@@ -24,6 +24,16 @@ void HolderFollow(u32 holder, f32 height, f32 back);
 void HolderBase(const WeaponHolder& h, u32 m);
 // The light kept at this offset of the holder, onto the frame's light list.
 void HolderPushLight(WeaponHolder& h, u32 offset);
+// A field of the holder by its byte offset (the codes' own fields).
+template <typename T>
+T& HolderField(WeaponHolder& h, u32 offset) {
+    return *reinterpret_cast<T*>(reinterpret_cast<u8*>(&h) + offset);
+}
+// A float of the racer's bike model (its mount distances at +160 to +176); 0
+// without a model.
+f32 HolderModelWord(const RacerState& r, u32 offset);
+// A sound on the racer, only for a racer with a view of its own.
+void HolderViewerSound(const RacerState& r, u32 racer, s32 sound, f32 pitch);
 // A lone G_ENDDL in the frame's dynamic data; its address, 0 without room.
 u32 HolderEndList();
 

@@ -23,21 +23,6 @@ WeaponHolder& HolderAt(u32 w) { return *GamePtr<WeaponHolder>(w); }
 RacerState& RacerOf(u32 w) { return *GamePtr<RacerState>(w); }
 s32 Ticks() { return D_8017CC58; }
 
-template <typename T>
-T& Field(WeaponHolder& h, u32 offset) {
-    return *reinterpret_cast<T*>(reinterpret_cast<u8*>(&h) + offset);
-}
-
-f32 ModelWord(const RacerState& r, u32 offset) {
-    f32 v = 0.0f;
-    if (r.model != 0) std::memcpy(&v, GamePtr(r.model + offset), 4);
-    return v;
-}
-
-void ForViewer(const RacerState& r, u32 racer, s32 sound, f32 pitch) {
-    if (r.view != 0) func_8005E04C(racer, sound, 0x10000, pitch);
-}
-
 // Shared by the three: stowing scores and throws, the throw steps run it out.
 bool CommonStates(WeaponHolder& h, u32 holder, RacerState& r, u32 racer) {
     switch (h.state) {
@@ -67,26 +52,26 @@ bool Ready(WeaponHolder& h, u32 holder, RacerState& r, u32 racer) {
 
 void ShieldFiring(WeaponHolder& h, RacerState& r, u32 racer, f32 f) {
     r.weaponLock = kLockWhileFiring;
-    Field<s32>(h, kShimmer) = func_80058940(2048);
-    f32& inner = Field<f32>(h, kInner);
-    f32& outer = Field<f32>(h, kOuter);
-    s32& level = Field<s32>(h, kLevel);
-    s32& left = Field<s32>(h, kLeft);
-    u32& loop = Field<u32>(h, kLoop);
-    switch (Field<s32>(h, kStep)) {
+    HolderField<s32>(h, kShimmer) = func_80058940(2048);
+    f32& inner = HolderField<f32>(h, kInner);
+    f32& outer = HolderField<f32>(h, kOuter);
+    s32& level = HolderField<s32>(h, kLevel);
+    s32& left = HolderField<s32>(h, kLeft);
+    u32& loop = HolderField<u32>(h, kLoop);
+    switch (HolderField<s32>(h, kStep)) {
     case SHIELD_OPENING:
         inner = func_80058A00(inner, 230.0f, f);
         outer = func_80058A00(outer, -140.0f, f);
         if (inner < 220.0f) break;
         inner = 220.0f;
         outer = -140.0f;
-        Field<s32>(h, kStep) = SHIELD_RISING;
+        HolderField<s32>(h, kStep) = SHIELD_RISING;
         break;
     case SHIELD_RISING:
         level += kRise * Ticks();
         if (level < 255) break;
         level = 255;
-        Field<s32>(h, kStep) = SHIELD_ON;
+        HolderField<s32>(h, kStep) = SHIELD_ON;
         left = kShieldTicks;
         loop = 0;
         func_8005E04C(racer, 66, 0x10000, 1.0f);
@@ -100,14 +85,14 @@ void ShieldFiring(WeaponHolder& h, RacerState& r, u32 racer, f32 f) {
         func_8005E04C(racer, 67, 0x10000, 1.0f);
         if (loop != 0) func_8005CE14(loop);
         loop = 0;
-        Field<s32>(h, kStep) = SHIELD_FALLING;
+        HolderField<s32>(h, kStep) = SHIELD_FALLING;
         break;
     case SHIELD_FALLING:
         level -= kRise * Ticks();
         if (level > 0) break;
         level = 0;
-        Field<s32>(h, kStep) = SHIELD_CLOSING;
-        ForViewer(r, racer, 83, 0.5f);
+        HolderField<s32>(h, kStep) = SHIELD_CLOSING;
+        HolderViewerSound(r, racer, 83, 0.5f);
         break;
     case SHIELD_CLOSING:
         inner = func_80058A00(inner, 10.0f, f);
@@ -150,7 +135,7 @@ const Arm kArms[6] = {
 void ShieldMatrices(WeaponHolder& h) {
     const u32 base = GameWord(h.partMatrices[0]);
     HolderBase(h, base);
-    const f32 a = Field<f32>(h, kInner), b = Field<f32>(h, kOuter);
+    const f32 a = HolderField<f32>(h, kInner), b = HolderField<f32>(h, kOuter);
     for (s32 k = 0; k < 6; ++k) {
         const Arm& arm = kArms[k];
         const u32 inner = GameWord(h.partMatrices[1 + 2 * k]);
@@ -187,14 +172,14 @@ void Through(u32 m, const f32* point, const WeaponHolder& h, f32* out) {
 
 void PanelsOpen(WeaponHolder& h, RacerState& r, u32 racer, f32 f) {
     for (s32 i = 0; i < kPanels; ++i) {
-        s32& delay = Field<s32>(h, kPanelDelay + 4 * i);
-        f32& angle = Field<f32>(h, kPanelAngle + 4 * i);
-        const f32 target = Field<f32>(h, kPanelTarget + 4 * i);
+        s32& delay = HolderField<s32>(h, kPanelDelay + 4 * i);
+        f32& angle = HolderField<f32>(h, kPanelAngle + 4 * i);
+        const f32 target = HolderField<f32>(h, kPanelTarget + 4 * i);
         if (delay > 0) {
             delay -= Ticks();
             if (delay > 0) continue;
             delay = 0;
-            ForViewer(r, racer, 84, 1.75f);
+            HolderViewerSound(r, racer, 84, 1.75f);
             continue;
         }
         angle = func_80058A00(angle, target, f);
@@ -206,7 +191,7 @@ void PanelsOpen(WeaponHolder& h, RacerState& r, u32 racer, f32 f) {
             delay = -1;
         }
     }
-    if (Field<s32>(h, kPanelDelay + 4 * (kPanels - 1)) != -1) return;
+    if (HolderField<s32>(h, kPanelDelay + 4 * (kPanels - 1)) != -1) return;
     r.heldCode = WEAPON_INVISIBILITY;
     r.usesLeft = Uses(WEAPON_INVISIBILITY);
     r.fireRequest = 0;
@@ -218,29 +203,29 @@ void InvisibilityMatrices(WeaponHolder& h) {
     HolderBase(h, base);
     for (s32 i = 0; i < kPanels; ++i) {
         const u32 m = GameWord(h.partMatrices[1 + i]);
-        Rz(m, Field<f32>(h, kPanelAngle + 4 * i));
+        Rz(m, HolderField<f32>(h, kPanelAngle + 4 * i));
         ThenT(m, D_8015C220[3 * i], D_8015C220[3 * i + 1], D_8015C220[3 * i + 2]);
         Then(m, base);
     }
     if (h.state == HOLDER_TAKING_UP || h.state == HOLDER_DROPPING) return;
-    const s32 k = Field<s32>(h, kSparkleIndex);
-    Through(base, &D_8015C298[3 * k], h, &Field<f32>(h, kSparkle));
+    const s32 k = HolderField<s32>(h, kSparkleIndex);
+    Through(base, &D_8015C298[3 * k], h, &HolderField<f32>(h, kSparkle));
 }
 
 void InvulnerabilityMatrices(WeaponHolder& h) {
     static f32 sBase[16];
     HolderBase(h, GameWord(sBase));
-    const f32 wing = Field<f32>(h, kWing);
+    const f32 wing = HolderField<f32>(h, kWing);
     const u32 left = GameWord(h.partMatrices[0]), right = GameWord(h.partMatrices[1]);
     Rz(left, wing);
     Then(left, GameWord(sBase));
     Rz(right, -wing);
     Then(right, GameWord(sBase));
-    const s32 k = Field<s32>(h, kGlowIndex);
-    Through(left, &D_8015C370[0], h, &Field<f32>(h, kGlows));
-    Through(right, &D_8015C370[3], h, &Field<f32>(h, kGlows + 12));
-    Through(left, &D_8015C370[3 * k], h, &Field<f32>(h, kGlows + 24));
-    Through(right, &D_8015C370[3 * (k + 1)], h, &Field<f32>(h, kGlows + 36));
+    const s32 k = HolderField<s32>(h, kGlowIndex);
+    Through(left, &D_8015C370[0], h, &HolderField<f32>(h, kGlows));
+    Through(right, &D_8015C370[3], h, &HolderField<f32>(h, kGlows + 12));
+    Through(left, &D_8015C370[3 * k], h, &HolderField<f32>(h, kGlows + 24));
+    Through(right, &D_8015C370[3 * (k + 1)], h, &HolderField<f32>(h, kGlows + 36));
 }
 
 }  // namespace
@@ -260,17 +245,17 @@ void func_8011B944(u32 holder, u32) {
         r.fireRequest = 0;
         h.state = HOLDER_READY;
         func_8005CFE0(117, r.player);
-        ForViewer(r, racer, 81, 1.0f);
+        HolderViewerSound(r, racer, 81, 1.0f);
         break;
     case HOLDER_READY:
         if (!Ready(h, holder, r, racer)) break;
-        Field<s32>(h, kLevel) = 0;
-        ForViewer(r, racer, 83, 0.5f);
+        HolderField<s32>(h, kLevel) = 0;
+        HolderViewerSound(r, racer, 83, 0.5f);
         break;
     case HOLDER_FIRING: ShieldFiring(h, r, racer, f); break;
     default: CommonStates(h, holder, r, racer); break;
     }
-    HolderFollow(holder, ModelWord(r, 160), ModelWord(r, 164));
+    HolderFollow(holder, HolderModelWord(r, 160), HolderModelWord(r, 164));
     if (h.h.viewMask != 0) ShieldMatrices(h);
 }
 
@@ -289,7 +274,7 @@ void func_8011F344(u32 holder, u32) {
         if (!HolderTakeUp(h)) break;
         h.state = HOLDER_RAISING;
         func_8005CFE0(132, r.player);
-        ForViewer(r, racer, 81, 1.0f);
+        HolderViewerSound(r, racer, 81, 1.0f);
         break;
     case HOLDER_RAISING: PanelsOpen(h, r, racer, f); break;
     case HOLDER_READY:
@@ -312,15 +297,15 @@ void func_8011F344(u32 holder, u32) {
     default: CommonStates(h, holder, r, racer); break;
     }
     if (h.state == HOLDER_RAISING || h.state == HOLDER_READY || h.state == HOLDER_FIRING) {
-        s32& timer = Field<s32>(h, kSparkleTimer);
+        s32& timer = HolderField<s32>(h, kSparkleTimer);
         timer -= Ticks();
         if (timer <= 0) {
-            s32& k = Field<s32>(h, kSparkleIndex);
+            s32& k = HolderField<s32>(h, kSparkleIndex);
             k = (k + 1) % kSparkles;
             timer = h.state == HOLDER_FIRING ? 4 : 16;
         }
     }
-    HolderFollow(holder, ModelWord(r, 160), ModelWord(r, 164));
+    HolderFollow(holder, HolderModelWord(r, 160), HolderModelWord(r, 164));
     if (h.h.viewMask != 0) InvisibilityMatrices(h);
 }
 
@@ -330,15 +315,15 @@ void func_801234E0(u32 holder, u32) {
     RacerState& r = RacerOf(racer);
     const f32 f = f32(HolderBlend(D_8015BA34));
     HolderCountdown(r);
-    f32& wing = Field<f32>(h, kWing);
-    u32& loop = Field<u32>(h, kLoop);
+    f32& wing = HolderField<f32>(h, kWing);
+    u32& loop = HolderField<u32>(h, kLoop);
     switch (h.state) {
     case HOLDER_TAKING_UP:
         if (!HolderTakeUp(h)) break;
         h.state = HOLDER_RAISING;
         func_8005CFE0(125, r.player);
-        ForViewer(r, racer, 81, 1.0f);
-        ForViewer(r, racer, 84, 1.0f);
+        HolderViewerSound(r, racer, 81, 1.0f);
+        HolderViewerSound(r, racer, 84, 1.0f);
         break;
     case HOLDER_RAISING:
         wing = func_80058A00(wing, 40.0f, f);
@@ -380,14 +365,14 @@ void func_801234E0(u32 holder, u32) {
     }
     default: CommonStates(h, holder, r, racer); break;
     }
-    s32& timer = Field<s32>(h, kGlowTimer);
+    s32& timer = HolderField<s32>(h, kGlowTimer);
     timer -= Ticks();
     if (timer <= 0) {
         timer = h.state == HOLDER_FIRING ? 4 : 8;
-        s32& k = Field<s32>(h, kGlowIndex);
+        s32& k = HolderField<s32>(h, kGlowIndex);
         k = k + 2 >= 12 ? 2 : k + 2;
     }
-    HolderFollow(holder, ModelWord(r, 160) - 50.0f, ModelWord(r, 164));
+    HolderFollow(holder, HolderModelWord(r, 160) - 50.0f, HolderModelWord(r, 164));
     if (h.h.viewMask != 0) InvulnerabilityMatrices(h);
 }
 
@@ -412,7 +397,7 @@ void Bubble(const HolderDraw& d, u32 base) {
     WeaponHolder& h = HolderAt(d.holder);
     const u32 texture = D_801747D0[kBubbleTexture];
     if (texture == 0) return;
-    const u32 s = u32(Field<s32>(h, kShimmer)) & 0xFFF;
+    const u32 s = u32(HolderField<s32>(h, kShimmer)) & 0xFFF;
     HolderDeferred(kLoadModelView, base);
     HolderDeferred(kCall, D_80093B08);
     HolderDeferred(kRenderModeLow, kTranslucent);
@@ -421,7 +406,7 @@ void Bubble(const HolderDraw& d, u32 base) {
     HolderDeferred(kLoadSync, 0);
     HolderDeferred(kLoadBlock, kLoadBlock32x32);
     HolderDeferred(kTileSize | s << 12, ((s + kTexels32) & 0xFFF) << 12 | kTexels32);
-    const u32 alpha = u32(s32(f32(Field<s32>(h, kLevel)) * d.scale)) & 0xFF;
+    const u32 alpha = u32(s32(f32(HolderField<s32>(h, kLevel)) * d.scale)) & 0xFF;
     HolderDeferred(kPrimColour, kCyan << 8 | alpha);
     HolderDeferred(kCall, HolderModelList(kShieldModel, 3));
     if (GamePtr<ViewRecord>(d.view)->altSetup != 0) HolderDeferred(kGeometrySet, kLitCullFront);
@@ -440,7 +425,7 @@ void func_8011C100(u32 viewRecord, u32 holder, s32 parity) {
     const u32 slots = HolderPartSlots(d, 0, kShieldParts);
     if (slots != 0) {
         HolderPartAt(d, slots, HolderModelList(kShieldModel, 0));
-        if (h.state == HOLDER_FIRING && Field<s32>(h, kLevel) > 0) Bubble(d, slots);
+        if (h.state == HOLDER_FIRING && HolderField<s32>(h, kLevel) > 0) Bubble(d, slots);
         for (u32 part = 1; part < u32(kShieldParts); ++part)
             HolderPartAt(d, slots + 128u * part, HolderModelList(kShieldModel, part % 2 != 0 ? 1 : 2));
     }
@@ -455,7 +440,7 @@ void func_801239CC(u32 viewRecord, u32 holder, s32 parity) {
     HolderPart(d, 0, HolderModelList(kInvulnerabilityModel, 0));
     HolderPart(d, 1, HolderModelList(kInvulnerabilityModel, 1));
     HolderGlowBegin();
-    for (s32 g = 0; g < 4; ++g) HolderGlow(d, &Field<f32>(h, kGlows + 12u * u32(g)), 1.0f, kCyan);
+    for (s32 g = 0; g < 4; ++g) HolderGlow(d, &HolderField<f32>(h, kGlows + 12u * u32(g)), 1.0f, kCyan);
     HolderDrawEnd(d);
 }
 
@@ -469,7 +454,7 @@ void func_8011F850(u32 viewRecord, u32 holder, s32 parity) {
     for (s32 i = 0; i < kPanels; ++i) HolderPart(d, 1 + i, HolderModelList(kInvisibilityModel, kPanelLists[i]));
     if (h.state != HOLDER_TAKING_UP && h.state != HOLDER_DROPPING) {
         HolderGlowBegin();
-        HolderGlow(d, &Field<f32>(h, kSparkle), 1.0f, kCyan);
+        HolderGlow(d, &HolderField<f32>(h, kSparkle), 1.0f, kCyan);
     }
     HolderDrawEnd(d);
 }

@@ -24,4 +24,6 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flame_holder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/phosphor_flare.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flame_exhaust.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/static_pulse.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/static_pulse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mortar_launchers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mortar_shell.cpp)

@@ -134,6 +134,39 @@ static_assert(offsetof(MissileWork, weave) == 620);
 static_assert(offsetof(MissileWork, builtParity) == 622);
 static_assert(offsetof(MissileWork, laneSpeed) == 624);
 
+// A Mortar shell's working area (over EffectSlot::work).
+struct MortarWork {
+    f32 orientation[16];  // rebuilt while seen
+    f32 vel[3];  // per tick
+    f32 up[3];  // kept at right angles to vel
+    u32 trailBlock;  // vertex block built for builtParity
+    f32 trail[16][3];  // ring of points relative to the shell
+    s16 ribbon[3][16][3];  // per blade and point, its direction x 4096
+    s32 route[3];  // the tracker's side and two section words
+    f32 speed;  // the firing racer's
+    f32 widthMax, widthGrow, widthShrink;
+    s16 angle;  // of the ribbon, 16-bit units
+    s16 spin;  // +-4,096 an update
+    u8 pad604[2];
+    s16 trailCount;
+    s16 trailHead;  // newest point
+    s16 arming;  // updates without a collision test
+    s16 flight;  // updates left
+    s16 state;  // 0 flying, 1 ended
+    s16 builtParity;  // -1 none yet
+    u8 pad618[46];
+};
+static_assert(sizeof(MortarWork) == sizeof(EffectSlot::work));
+static_assert(offsetof(MortarWork, vel) == 64 && offsetof(MortarWork, up) == 76);
+static_assert(offsetof(MortarWork, trailBlock) == 88 && offsetof(MortarWork, trail) == 92);
+static_assert(offsetof(MortarWork, ribbon) == 284 && offsetof(MortarWork, route) == 572);
+static_assert(offsetof(MortarWork, speed) == 584 && offsetof(MortarWork, widthMax) == 588);
+static_assert(offsetof(MortarWork, widthShrink) == 596 && offsetof(MortarWork, angle) == 600);
+static_assert(offsetof(MortarWork, spin) == 602 && offsetof(MortarWork, trailCount) == 606);
+static_assert(offsetof(MortarWork, trailHead) == 608 && offsetof(MortarWork, arming) == 610);
+static_assert(offsetof(MortarWork, flight) == 612 && offsetof(MortarWork, state) == 614);
+static_assert(offsetof(MortarWork, builtParity) == 616);
+
 // A Leader Missile's working area (over EffectSlot::work).
 struct LeaderWork {
     DynamicLight light;  // filled at launch, never pushed
@@ -653,6 +686,11 @@ void func_8010E268(u32 racer, u32 points, s32 code);
 void func_8010E458(u32 racer, u32 points, s32 count);
 void func_8010E9EC(u32 record, u32 previous);
 void func_8010F9BC(u32 viewRecord, u32 record, s32 parity);
+// A Mortar shell of the racer's held code from a point along an aim (nothing
+// when the pool is empty); its update and draw.
+void func_80125458(u32 racer, u32 position, u32 aim);
+void func_80125688(u32 record, u32 previous);
+void func_80125BFC(u32 viewRecord, u32 record, s32 parity);
 // The Leader Missile: launched from a point for a racer holding code 23 (the
 // record, 0 when the pool is empty); its update and draw.
 u32 func_8011044C(u32 racer, u32 point);

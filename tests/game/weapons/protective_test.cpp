@@ -23,6 +23,7 @@
 #include "tests/support/dl_reader.h"
 #include "tests/support/game_core.h"
 #include "tests/support/object_list.h"
+#include "tests/support/row_matrix.h"
 #include "zp2_data.h"
 
 ZP2_FAKE(void, func_8004E594, (u32 lights), (lights))
@@ -291,54 +292,15 @@ TEST_F(Protective, InvulnerabilitysFireIsHeardByAllAndItsLoopEndsWithTheShell) {
     EXPECT_EQ(FieldAt<f32>(H(), 1408), 0.0f);
 }
 
-// Matrices in the row-vector convention (the left factor applies first),
-// their factors from the game's maths.
-using M4 = std::array<f32, 16>;
-
-M4 Mul(const M4& a, const M4& b) {
-    M4 o{};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            for (int k = 0; k < 4; ++k) o[4 * i + j] += a[4 * i + k] * b[4 * k + j];
-    return o;
-}
-alignas(8) f32 sFactor[16];  // in game memory, for the maths calls
-M4 Factor() {
-    M4 m;
-    std::memcpy(m.data(), sFactor, sizeof sFactor);
-    return m;
-}
-M4 Rz(f32 degrees) {
-    func_80056980(GameWord(sFactor), degrees);
-    return Factor();
-}
-M4 Ry(f32 degrees) {
-    func_800568E8(GameWord(sFactor), degrees);
-    return Factor();
-}
-M4 T(f32 x, f32 y, f32 z) {
-    func_80056A90(GameWord(sFactor), x, y, z);
-    return Factor();
-}
-M4 Base(const WeaponHolder& h) {
-    func_80058294(GameWord(sFactor), h.forwardDir[0], h.forwardDir[1], h.forwardDir[2], h.upDir[0], h.upDir[1],
-                  h.upDir[2]);
-    return Factor();
-}
-M4 Part(const WeaponHolder& h, int i) {
-    M4 m;
-    std::memcpy(m.data(), h.partMatrices[i], sizeof m);
-    return m;
-}
-void ExpectNear(const M4& got, const M4& want, const std::string& what) {
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(got[i], want[i], 1e-3f) << what << " element " << i;
-}
-// A point through a matrix, plus the weapon's position.
-std::array<f32, 3> Placed(const M4& m, const f32* p, const WeaponHolder& h) {
-    std::array<f32, 3> o{};
-    for (int j = 0; j < 3; ++j) o[j] = p[0] * m[j] + p[1] * m[4 + j] + p[2] * m[8 + j] + m[12 + j] + h.h.pos[j];
-    return o;
-}
+using zp2test::ExpectNear;
+using zp2test::Mul;
+using zp2test::M4;
+using zp2test::Ry;
+using zp2test::Rz;
+using zp2test::T;
+M4 Base(const WeaponHolder& h) { return zp2test::Facing(h.forwardDir, h.upDir); }
+M4 Part(const WeaponHolder& h, int i) { return zp2test::MatrixAt(h.partMatrices[i]); }
+std::array<f32, 3> Placed(const M4& m, const f32* p, const WeaponHolder& h) { return zp2test::Through(m, p, h.h.pos); }
 void ExpectPoint(const WeaponHolder& h, u32 offset, const std::array<f32, 3>& want, const std::string& what) {
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(FieldAt<f32>(h, offset + 4u * u32(j)), want[j], 1e-3f) << what << " " << j;
 }

@@ -44,6 +44,20 @@ zp2_game_test(game_weapons_gun_race_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/gun_r
   ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
   ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp ${CMAKE_SOURCE_DIR}/game/sound/positioned.cpp
   LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
+# The Mortar and the Rear Maxibolt on the holder's shared frame.
+zp2_game_test(game_weapons_mortar_launchers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mortar_launchers_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/mortar_launchers.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP zp2_mtx_id)
+# Mortar shells in the effect pool over a wall and a gap of their own.
+zp2_game_test(game_weapons_mortar_shell_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mortar_shell_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/mortar_shell.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
 # The effect pool: takes, the runner and its frees, the finish, the view mask.
 zp2_game_test(game_weapons_effect_pool_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/effect_pool_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
