@@ -16,6 +16,7 @@
 #include "game/race/intro_card.h"
 #include "game/race/race.h"
 #include "tests/support/call_watch.h"
+#include "tests/support/dl_trace.h"
 #include "tests/support/game_core.h"
 #include "zp2_data.h"
 
@@ -429,6 +430,78 @@ TEST_F(Card, WithoutATextBankTheTextsAreEmpty) {
     EXPECT_EQ(Read16(Word(38)), "T9") << "player 1's bike 27 as 1";
     EXPECT_EQ(Read16(Word(39)), "T22");
     EXPECT_EQ(TextAt(74), "P1 T8 vs T22 T9");
+}
+
+// The quads queued, as (x, y, w, h), after the underline.
+std::vector<std::vector<s32>> Rules() {
+    std::vector<std::vector<s32>> out;
+    const auto quads = zp2test::WatchedCalls("func_80060960");
+    for (size_t i = 1; i < quads.size(); ++i)
+        out.push_back({s32(quads[i].args[1]), s32(quads[i].args[2]), s32(quads[i].args[3]), s32(quads[i].args[4])});
+    return out;
+}
+
+TEST_F(Card, EachModeHasItsRules) {
+    using Q = std::vector<std::vector<s32>>;
+    struct Case {
+        const char* name;
+        s32 mode, humans;
+        Q rules;
+    };
+    zp2test::SetAnswers("func_800669F8", {CupList({{0, 5}, {1, 20}})});
+    for (const Case& c :
+         {Case{"time trial", 1, 1, {{64, 113, 96, 2}, {160, 113, 96, 2}, {104, 169, 56, 3}, {160, 169, 56, 3}}},
+          Case{"drones", 2, 1, {{64, 113, 96, 2}, {160, 113, 96, 2}, {104, 169, 56, 3}, {160, 169, 56, 3}}},
+          Case{"cup, one human", 8, 1, {{64, 119, 96, 3}, {160, 119, 96, 3}}}, Case{"cup, two humans", 8, 2, {}},
+          Case{"duel", 11, 2, {{64, 129, 96, 3}, {160, 129, 96, 3}}}, Case{"battle", 0, 1, {}}}) {
+        SCOPED_TRACE(c.name);
+        Race(c.mode, 2, 0, c.humans);
+        Show(100);
+        EXPECT_EQ(Rules(), c.rules);
+    }
+    // A points column: its two rules meeting at the name, the shaded bar and
+    // its three white edges.
+    profiles_[0].w0 = 5;
+    Race(5, 2, 0, 1);
+    Show(100);
+    EXPECT_EQ(Rules(), (Q{{128, 191, 32, 3}, {160, 191, 32, 3}, {152, 60, 16, 100}, {151, 60, 1, 100},
+                          {168, 60, 1, 100}, {151, 59, 18, 1}}));
+    const auto quads = zp2test::WatchedCalls("func_80060960");
+    ASSERT_EQ(quads.size(), 7u);
+    EXPECT_EQ(quads[3].args[8], 0xFFA080FFu);
+    EXPECT_EQ(quads[3].args[9], 0xFFA080FFu);
+    EXPECT_EQ(quads[3].args[10], 0x800000FFu);
+    EXPECT_EQ(quads[3].args[11], 0x800000FFu);
+    // The underline fades along its length at half the card's alpha.
+    EXPECT_EQ(quads[0].args[8], 0xFFFFFF7Fu);
+    EXPECT_EQ(quads[0].args[9], 0xFFFFFF00u);
+}
+
+TEST_F(Card, IconsAreGreyPulsingOrFaintByTheRace) {
+    zp2test::SetAnswers("func_800669F8", {CupList({{0, 5}, {1, 5}, {2, 5}, {3, 5}})});
+    Race(9, 1, 0, 1);
+    D_80182EA8.contestIndex = 1;
+    struct Case {
+        s32 retrace, t;
+        std::vector<u32> colours;  // the picture's, then each icon's
+    };
+    // The pulse: 175 at sin(0); at retrace 11 sin(11 / 7) is just under 1, so 254.
+    for (const Case& c : {Case{0, 100, {0xFFFFFF55, 0xC0C0C0FF, 0xFFFFFFAF, 0xFFFFFF7F, 0xFFFFFF7F}},
+                          Case{11, 100, {0xFFFFFF55, 0xC0C0C0FF, 0xFFFFFFFE, 0xFFFFFF7F, 0xFFFFFF7F}},
+                          Case{0, 45, {0xFFFFFF2A, 0xC0C0C07F, 0xFFFFFF57, 0xFFFFFF3F, 0xFFFFFF3F}}}) {
+        SCOPED_TRACE(c.retrace);
+        func_800B0F10();
+        zp2test::ClearWatchedCalls();
+        sLines.clear();
+        const u32 list = zp2test::TestWord(kList);
+        D_80173CC0 = list;
+        D_80173D08 = c.retrace;
+        func_800B1558(c.t);
+        std::vector<u32> colours;
+        for (const auto& cmd : zp2test::TraceList(list).commands)
+            if (cmd.w0 == 0xFA000000) colours.push_back(cmd.w1);
+        EXPECT_EQ(colours, c.colours);
+    }
 }
 
 }  // namespace
