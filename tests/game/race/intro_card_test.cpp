@@ -22,6 +22,7 @@
 
 namespace {
 
+constexpr u32 kLongText = 0x1F0000;
 constexpr u32 kArea = 0x100000, kList = 0x180000, kBank = 0x1D0000, kProfiles = 0x1C0000, kCups = 0x1C8000;
 
 // The text bank: id -> 16-bit text in test memory; unknown ids are "T<id>".
@@ -55,7 +56,9 @@ std::vector<TextLine> sLines;
 extern "C" u32 func_80061894(s32 id) {
     if (sNoBank || id < 0 || id >= 1400) return 0;
     const auto it = sTexts.find(id);
-    return Put16(zp2test::TestWord(kBank + u32(id) * 64), it != sTexts.end() ? it->second : "T" + std::to_string(id));
+    const std::string text = it != sTexts.end() ? it->second : "T" + std::to_string(id);
+    // A text too long for its 64-byte slot has a place of its own.
+    return Put16(zp2test::TestWord(text.size() < 32 ? kBank + u32(id) * 64 : kLongText), text);
 }
 extern "C" u32 func_80063A20(u32 n) {
     const auto it = sArchiveSizes.find(n);
@@ -502,6 +505,20 @@ TEST_F(Card, IconsAreGreyPulsingOrFaintByTheRace) {
             if (cmd.w0 == 0xFA000000) colours.push_back(cmd.w1);
         EXPECT_EQ(colours, c.colours);
     }
+}
+
+TEST_F(Card, ALongLineIsCutInsideItsBuffer) {
+    sTexts[1008] = std::string(300, 'x');  // track 2's name
+    Race(1, 2, 0, 1);
+    func_800B0F10();
+    // The line buffer lies between the string table and the first texts.
+    EXPECT_EQ(D_801821E8, D_8018F710 + 160);
+    EXPECT_EQ(Word(0), D_801821E8 + 512);
+    sLines.clear();
+    func_800B1558(100);
+    ASSERT_NE(LineAt(30), nullptr);
+    EXPECT_EQ(LineAt(30)->text, std::string(255, 'x'));
+    EXPECT_EQ(Read16(Word(0)), "T1000") << "the text after the buffer is untouched";
 }
 
 }  // namespace
