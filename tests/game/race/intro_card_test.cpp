@@ -341,6 +341,8 @@ TEST_F(Card, StandingsInACup) {
     Show(100);
     EXPECT_EQ(TextAt(96), "P1: T294");
     EXPECT_EQ(TextAt(128), "P2 far off");
+    for (s32 y : {96, 128})
+        if (const TextLine* l = LineAt(y)) EXPECT_EQ(CentreOf(*l), 160) << y;
     // A race index past the cup's list: no standing.
     D_80182EA8.contestIndex = 3;
     Show(100);
