@@ -877,6 +877,16 @@ TEST(GhostDraw, TheBuiltInGhostIsModule14AboutItsCentre) {
         // The wheel box's centre is 10 units along the model's axis from its origin.
         CHILD_CHECK_EQ(check, Apart(SlotTranslation(0), Whole{0, 20, 500}), 10.0f);
         CHILD_CHECK_EQ(check, zp2test::WatchedCalls("func_800AE674").size(), 0u);
+        // The view's later draws get the opaque state back.
+        const auto commands = zp2test::TraceList(d.list).commands;
+        CHILD_CHECK(check, commands.size() >= 2);
+        if (commands.size() < 2) return check.Failures();
+        const auto& mode = commands[commands.size() - 2];
+        const auto& combine = commands.back();
+        CHILD_CHECK_EQ(check, mode.w0, 0xE200001Cu);
+        CHILD_CHECK_EQ(check, mode.w1, 0xC8103078u);
+        CHILD_CHECK_EQ(check, combine.w0, 0xFC127FFFu);
+        CHILD_CHECK_EQ(check, combine.w1, 0xFFFFF238u);
         return check.Failures();
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -904,7 +914,7 @@ TEST(GhostDraw, ARiderAbove12IsPosedAndABikeDrawsItsParts) {
             CHILD_CHECK(check, CalledLists(d).empty());
         }
         check.Case("bike 6");
-        const DrawView d = PlayedGhostAt(0.0f, 0.0f, 500.0f);
+        const DrawView d = PlayedGhostAt(30.0f, -20.0f, 500.0f);
         D_8018DB3C = 6;
         D_8017CD30[6] = D_8018DB40;
         D_8018DB40 = 0;
@@ -912,7 +922,7 @@ TEST(GhostDraw, ARiderAbove12IsPosedAndABikeDrawsItsParts) {
         CHILD_CHECK_EQ(check, CalledLists(d).size(), 3u);
         CHILD_CHECK_EQ(check, D_8017C118, 2);
         // The front part stands out at the front wheel, 40 units on.
-        CHILD_CHECK_EQ(check, Apart(SlotTranslation(0), Whole{0, 0, 500}), 0.0f);
+        CHILD_CHECK_EQ(check, Apart(SlotTranslation(0), Whole{30, -20, 500}), 0.0f);
         CHILD_CHECK_EQ(check, Apart(SlotTranslation(1), SlotTranslation(0)), 40.0f);
         check.Case("bike not loaded");
         const DrawView e = PlayedGhostAt(0.0f, 0.0f, 500.0f);

@@ -16,11 +16,13 @@
 #include "game/race/intro_card.h"
 #include "game/race/race.h"
 #include "tests/support/call_watch.h"
+#include "tests/support/dl_trace.h"
 #include "tests/support/game_core.h"
 #include "zp2_data.h"
 
 namespace {
 
+constexpr u32 kLongText = 0x1F0000;
 constexpr u32 kArea = 0x100000, kList = 0x180000, kBank = 0x1D0000, kProfiles = 0x1C0000, kCups = 0x1C8000;
 
 // The text bank: id -> 16-bit text in test memory; unknown ids are "T<id>".
@@ -54,7 +56,9 @@ std::vector<TextLine> sLines;
 extern "C" u32 func_80061894(s32 id) {
     if (sNoBank || id < 0 || id >= 1400) return 0;
     const auto it = sTexts.find(id);
-    return Put16(zp2test::TestWord(kBank + u32(id) * 64), it != sTexts.end() ? it->second : "T" + std::to_string(id));
+    const std::string text = it != sTexts.end() ? it->second : "T" + std::to_string(id);
+    // A text too long for its 64-byte slot has a place of its own.
+    return Put16(zp2test::TestWord(text.size() < 32 ? kBank + u32(id) * 64 : kLongText), text);
 }
 extern "C" u32 func_80063A20(u32 n) {
     const auto it = sArchiveSizes.find(n);
@@ -337,6 +341,8 @@ TEST_F(Card, StandingsInACup) {
     Show(100);
     EXPECT_EQ(TextAt(96), "P1: T294");
     EXPECT_EQ(TextAt(128), "P2 far off");
+    for (s32 y : {96, 128})
+        if (const TextLine* l = LineAt(y)) EXPECT_EQ(CentreOf(*l), 160) << y;
     // A race index past the cup's list: no standing.
     D_80182EA8.contestIndex = 3;
     Show(100);
@@ -429,6 +435,92 @@ TEST_F(Card, WithoutATextBankTheTextsAreEmpty) {
     EXPECT_EQ(Read16(Word(38)), "T9") << "player 1's bike 27 as 1";
     EXPECT_EQ(Read16(Word(39)), "T22");
     EXPECT_EQ(TextAt(74), "P1 T8 vs T22 T9");
+}
+
+// The quads queued, as (x, y, w, h), after the underline.
+std::vector<std::vector<s32>> Rules() {
+    std::vector<std::vector<s32>> out;
+    const auto quads = zp2test::WatchedCalls("func_80060960");
+    for (size_t i = 1; i < quads.size(); ++i)
+        out.push_back({s32(quads[i].args[1]), s32(quads[i].args[2]), s32(quads[i].args[3]), s32(quads[i].args[4])});
+    return out;
+}
+
+TEST_F(Card, EachModeHasItsRules) {
+    using Q = std::vector<std::vector<s32>>;
+    struct Case {
+        const char* name;
+        s32 mode, humans;
+        Q rules;
+    };
+    zp2test::SetAnswers("func_800669F8", {CupList({{0, 5}, {1, 20}})});
+    for (const Case& c :
+         {Case{"time trial", 1, 1, {{64, 113, 96, 2}, {160, 113, 96, 2}, {104, 169, 56, 3}, {160, 169, 56, 3}}},
+          Case{"drones", 2, 1, {{64, 113, 96, 2}, {160, 113, 96, 2}, {104, 169, 56, 3}, {160, 169, 56, 3}}},
+          Case{"cup, one human", 8, 1, {{64, 119, 96, 3}, {160, 119, 96, 3}}}, Case{"cup, two humans", 8, 2, {}},
+          Case{"duel", 11, 2, {{64, 129, 96, 3}, {160, 129, 96, 3}}}, Case{"battle", 0, 1, {}}}) {
+        SCOPED_TRACE(c.name);
+        Race(c.mode, 2, 0, c.humans);
+        Show(100);
+        EXPECT_EQ(Rules(), c.rules);
+    }
+    // A points column: its two rules meeting at the name, the shaded bar and
+    // its three white edges.
+    profiles_[0].w0 = 5;
+    Race(5, 2, 0, 1);
+    Show(100);
+    EXPECT_EQ(Rules(), (Q{{128, 191, 32, 3}, {160, 191, 32, 3}, {152, 60, 16, 100}, {151, 60, 1, 100},
+                          {168, 60, 1, 100}, {151, 59, 18, 1}}));
+    const auto quads = zp2test::WatchedCalls("func_80060960");
+    ASSERT_EQ(quads.size(), 7u);
+    EXPECT_EQ(quads[3].args[8], 0xFFA080FFu);
+    EXPECT_EQ(quads[3].args[9], 0xFFA080FFu);
+    EXPECT_EQ(quads[3].args[10], 0x800000FFu);
+    EXPECT_EQ(quads[3].args[11], 0x800000FFu);
+    // The underline fades along its length at half the card's alpha.
+    EXPECT_EQ(quads[0].args[8], 0xFFFFFF7Fu);
+    EXPECT_EQ(quads[0].args[9], 0xFFFFFF00u);
+}
+
+TEST_F(Card, IconsAreGreyPulsingOrFaintByTheRace) {
+    zp2test::SetAnswers("func_800669F8", {CupList({{0, 5}, {1, 5}, {2, 5}, {3, 5}})});
+    Race(9, 1, 0, 1);
+    D_80182EA8.contestIndex = 1;
+    struct Case {
+        s32 retrace, t;
+        std::vector<u32> colours;  // the picture's, then each icon's
+    };
+    // The pulse: 175 at sin(0); at retrace 11 sin(11 / 7) is just under 1, so 254.
+    for (const Case& c : {Case{0, 100, {0xFFFFFF55, 0xC0C0C0FF, 0xFFFFFFAF, 0xFFFFFF7F, 0xFFFFFF7F}},
+                          Case{11, 100, {0xFFFFFF55, 0xC0C0C0FF, 0xFFFFFFFE, 0xFFFFFF7F, 0xFFFFFF7F}},
+                          Case{0, 45, {0xFFFFFF2A, 0xC0C0C07F, 0xFFFFFF57, 0xFFFFFF3F, 0xFFFFFF3F}}}) {
+        SCOPED_TRACE(c.retrace);
+        func_800B0F10();
+        zp2test::ClearWatchedCalls();
+        sLines.clear();
+        const u32 list = zp2test::TestWord(kList);
+        D_80173CC0 = list;
+        D_80173D08 = c.retrace;
+        func_800B1558(c.t);
+        std::vector<u32> colours;
+        for (const auto& cmd : zp2test::TraceList(list).commands)
+            if (cmd.w0 == 0xFA000000) colours.push_back(cmd.w1);
+        EXPECT_EQ(colours, c.colours);
+    }
+}
+
+TEST_F(Card, ALongLineIsCutInsideItsBuffer) {
+    sTexts[1008] = std::string(300, 'x');  // track 2's name
+    Race(1, 2, 0, 1);
+    func_800B0F10();
+    // The line buffer lies between the string table and the first texts.
+    EXPECT_EQ(D_801821E8, D_8018F710 + 160);
+    EXPECT_EQ(Word(0), D_801821E8 + 512);
+    sLines.clear();
+    func_800B1558(100);
+    ASSERT_NE(LineAt(30), nullptr);
+    EXPECT_EQ(LineAt(30)->text, std::string(255, 'x'));
+    EXPECT_EQ(Read16(Word(0)), "T1000") << "the text after the buffer is untouched";
 }
 
 }  // namespace
