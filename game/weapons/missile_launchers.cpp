@@ -36,35 +36,10 @@ void Sound(const RacerState& r, s32 sound, f32 pitch) {
     if (r.view != 0) func_8005E04C(GameWord(&r), sound, 0x10000, pitch);
 }
 
-// The countdown, then in states 6 and 7 the throw's own step, which is then
-// the whole update (true).
-bool Thrown(u32 holder) {
-    WeaponHolder& h = Holder(holder);
-    HolderCountdown(Racer(h.owner));
-    if (h.state != HOLDER_DROPPING && h.state != HOLDER_DISCARDING) return false;
-    func_80112674(holder, h.owner);
-    return true;
-}
-
-// A discard request throws the ready weapon away (true).
-bool Discarded(u32 holder) {
-    WeaponHolder& h = Holder(holder);
-    if (h.discardRequest == 0) return false;
-    h.state = HOLDER_DISCARDING;
-    func_80112500(holder, h.owner);
-    return true;
-}
-
 // Every launcher sits at the bike model's launcher mount.
 void Follow(u32 holder) {
     const VehicleModel& model = *GamePtr<VehicleModel>(Racer(Holder(holder).owner).model);
     HolderFollow(holder, model.mountHeight, model.mountBack);
-}
-
-// List `list` of the model in slot `slot`; 0 while none is loaded.
-u32 ModelList(s32 slot, s32 list) {
-    const u32 model = D_8017CA50[slot];
-    return model != 0 ? GameLoad32(model + 4u * u32(list)) : 0;
 }
 
 // Part m = rotation about Z, at a point, on the base.
@@ -223,7 +198,7 @@ void func_801159A4(u32 holder, u32 /*predecessor*/) {
     WeaponHolder& h = Holder(holder);
     RacerState& r = Racer(h.owner);
     const s32 c = HolderBlend(D_8015BA34);
-    if (Thrown(holder)) return;
+    if (HolderThrown(holder)) return;
     s32 launch = -1;  // the missile leaving this frame
     switch (h.state) {
     case HOLDER_TAKING_UP:
@@ -244,7 +219,7 @@ void func_801159A4(u32 holder, u32 /*predecessor*/) {
         }
         break;
     case HOLDER_READY:
-        if (!Discarded(holder) && r.fireRequest != 0) {
+        if (!HolderDiscarded(holder) && r.fireRequest != 0) {
             r.fireRequest = 0;
             for (s32 i = 4; i >= 0 && launch < 0; --i)
                 if (h.homing.loaded & (1u << i)) launch = i;
@@ -308,15 +283,15 @@ void func_801161AC(u32 viewRecord, u32 holder, s32 parity) {
     if (!HolderDrawBegin(d, viewRecord, holder)) return;
     const WeaponHolder& h = Holder(holder);
     HolderLight(d, parity);
-    HolderPart(d, kBase, ModelList(kModelHoming, 0));
+    HolderPart(d, kBase, HolderModelList(kModelHoming, 0));
     const u32 shown = h.homing.shown;
-    if (shown & 1u) HolderPart(d, kCentreRack, ModelList(kModelHoming, 1));
-    if (shown & 2u) HolderPart(d, kInnerLeft, ModelList(kModelHoming, 3));
-    if (shown & 4u) HolderPart(d, kInnerRight, ModelList(kModelHoming, 3));
-    if (shown & 8u) HolderPart(d, kOuterLeft, ModelList(kModelHoming, 2));
-    if (shown & 16u) HolderPart(d, kOuterRight, ModelList(kModelHoming, 2));
+    if (shown & 1u) HolderPart(d, kCentreRack, HolderModelList(kModelHoming, 1));
+    if (shown & 2u) HolderPart(d, kInnerLeft, HolderModelList(kModelHoming, 3));
+    if (shown & 4u) HolderPart(d, kInnerRight, HolderModelList(kModelHoming, 3));
+    if (shown & 8u) HolderPart(d, kOuterLeft, HolderModelList(kModelHoming, 2));
+    if (shown & 16u) HolderPart(d, kOuterRight, HolderModelList(kModelHoming, 2));
     for (s32 i = 0; i < 5; ++i)
-        if (h.homing.loaded & (1u << i)) HolderPart(d, kFirstMissile + i, ModelList(kModelHoming, 4));
+        if (h.homing.loaded & (1u << i)) HolderPart(d, kFirstMissile + i, HolderModelList(kModelHoming, 4));
     HolderGlowBegin();
     HolderGlow(d, h.homing.glow[0], 1.0f, 0xFF0000);
     HolderGlow(d, h.homing.glow[1], 1.0f, 0xFF0000);
@@ -327,7 +302,7 @@ void func_8011471C(u32 holder, u32 /*predecessor*/) {
     WeaponHolder& h = Holder(holder);
     RacerState& r = Racer(h.owner);
     const s32 c = HolderBlend(D_8015BA34), lc = HolderBlend(D_8015B9E0);
-    if (Thrown(holder)) return;
+    if (HolderThrown(holder)) return;
     bool launch = false;
     switch (h.state) {
     case HOLDER_TAKING_UP:
@@ -357,7 +332,7 @@ void func_8011471C(u32 holder, u32 /*predecessor*/) {
         }
         break;
     case HOLDER_READY:
-        if (!Discarded(holder) && r.fireRequest != 0) {
+        if (!HolderDiscarded(holder) && r.fireRequest != 0) {
             r.weaponLock = kCountdown;
             h.state = HOLDER_STOWING;
             r.fireRequest = 0;
@@ -397,15 +372,15 @@ void func_80115120(u32 viewRecord, u32 holder, s32 parity) {
     if (!HolderDrawBegin(d, viewRecord, holder)) return;
     const WeaponHolder& h = Holder(holder);
     HolderLight(d, parity);
-    HolderPart(d, kBase, ModelList(kModelMultiple, 0));
-    if (CentrePod(h.code)) HolderPart(d, kCentrePod, ModelList(kModelMultiple, 1));
+    HolderPart(d, kBase, HolderModelList(kModelMultiple, 0));
+    if (CentrePod(h.code)) HolderPart(d, kCentrePod, HolderModelList(kModelMultiple, 1));
     if (SidePods(h.code)) {
-        HolderPart(d, kLeftPod, ModelList(kModelMultiple, 2));
-        HolderPart(d, kRightPod, ModelList(kModelMultiple, 3));
+        HolderPart(d, kLeftPod, HolderModelList(kModelMultiple, 2));
+        HolderPart(d, kRightPod, HolderModelList(kModelMultiple, 3));
     }
     if (TubesShown(h.state))
         for (s32 t = 0; t < 6; ++t)
-            if (t < 2 ? CentrePod(h.code) : SidePods(h.code)) HolderPart(d, kFirstTube + t, ModelList(kModelMultiple, 4));
+            if (t < 2 ? CentrePod(h.code) : SidePods(h.code)) HolderPart(d, kFirstTube + t, HolderModelList(kModelMultiple, 4));
     const u32 colour = (h.multiple.blinkBit & 1) != 0 ? 0xFF0000 : 0x0000FF;
     HolderGlowBegin();
     HolderGlow(d, h.multiple.blinker[0], 1.0f, colour);
@@ -417,7 +392,7 @@ void func_80116940(u32 holder, u32 /*predecessor*/) {
     WeaponHolder& h = Holder(holder);
     RacerState& r = Racer(h.owner);
     const s32 c = HolderBlend(D_8015BA34), lc = HolderBlend(D_8015B9E0);
-    if (Thrown(holder)) return;
+    if (HolderThrown(holder)) return;
     bool launch = false;
     switch (h.state) {
     case HOLDER_TAKING_UP:
@@ -444,7 +419,7 @@ void func_80116940(u32 holder, u32 /*predecessor*/) {
         }
         break;
     case HOLDER_READY:
-        if (!Discarded(holder) && r.fireRequest != 0) {
+        if (!HolderDiscarded(holder) && r.fireRequest != 0) {
             r.weaponLock = kCountdown;
             r.fireRequest = 0;
             h.state = HOLDER_STOWING;
@@ -478,11 +453,11 @@ void func_80117060(u32 viewRecord, u32 holder, s32 parity) {
     if (!HolderDrawBegin(d, viewRecord, holder)) return;
     const WeaponHolder& h = Holder(holder);
     HolderLight(d, parity);
-    HolderPart(d, kBase, ModelList(kModelRear, 0));
-    HolderPart(d, kPodBlock, ModelList(kModelRear, 1));
-    for (s32 k = 0; k < Pods(h); ++k) HolderPart(d, kFirstPod + k, ModelList(kModelRear, 2 + k));
+    HolderPart(d, kBase, HolderModelList(kModelRear, 0));
+    HolderPart(d, kPodBlock, HolderModelList(kModelRear, 1));
+    for (s32 k = 0; k < Pods(h); ++k) HolderPart(d, kFirstPod + k, HolderModelList(kModelRear, 2 + k));
     if (h.state != HOLDER_STOWING && h.state != HOLDER_DROPPING)
-        for (s32 k = 0; k < Pods(h); ++k) HolderPart(d, kFirstRocket + k, ModelList(kModelRear, 6));
+        for (s32 k = 0; k < Pods(h); ++k) HolderPart(d, kFirstRocket + k, HolderModelList(kModelRear, 6));
     HolderGlowBegin();
     HolderGlow(d, h.rear.glow[0], 1.0f, 0x00FF00);
     HolderGlow(d, h.rear.glow[1], 1.0f, 0x00FF00);
@@ -493,7 +468,7 @@ void func_80117750(u32 holder, u32 /*predecessor*/) {
     WeaponHolder& h = Holder(holder);
     RacerState& r = Racer(h.owner);
     const s32 c = HolderBlend(D_8015BA34);
-    if (Thrown(holder)) return;
+    if (HolderThrown(holder)) return;
     bool launch = false;
     switch (h.state) {
     case HOLDER_TAKING_UP:
@@ -506,7 +481,7 @@ void func_80117750(u32 holder, u32 /*predecessor*/) {
         }
         break;
     case HOLDER_READY:
-        if (!Discarded(holder) && r.fireRequest != 0) {
+        if (!HolderDiscarded(holder) && r.fireRequest != 0) {
             h.state = HOLDER_FIRING;
             h.leader.step = 0;
             r.fireRequest = 0;
@@ -577,14 +552,14 @@ void func_80117F64(u32 viewRecord, u32 holder, s32 parity) {
     if (!HolderDrawBegin(d, viewRecord, holder)) return;
     const WeaponHolder& h = Holder(holder);
     HolderLight(d, parity);
-    HolderPart(d, kBase, ModelList(kModelLeader, 0));
-    HolderPart(d, kFlap1, ModelList(kModelLeader, 2));
-    HolderPart(d, kFlap2, ModelList(kModelLeader, 2));
-    HolderPart(d, kFlap3, ModelList(kModelLeader, 3));
-    HolderPart(d, kFlap4, ModelList(kModelLeader, 3));
+    HolderPart(d, kBase, HolderModelList(kModelLeader, 0));
+    HolderPart(d, kFlap1, HolderModelList(kModelLeader, 2));
+    HolderPart(d, kFlap2, HolderModelList(kModelLeader, 2));
+    HolderPart(d, kFlap3, HolderModelList(kModelLeader, 3));
+    HolderPart(d, kFlap4, HolderModelList(kModelLeader, 3));
     const bool missileOn = h.state != HOLDER_STOWING && h.state != HOLDER_DROPPING;
     if (missileOn) {
-        HolderPart(d, kMissile, ModelList(kModelLeader, 1));
+        HolderPart(d, kMissile, HolderModelList(kModelLeader, 1));
         HolderDeferred(kCallList, GameWord(D_80093A98));
         HolderDeferred(kCallList, GameWord(D_8015BCA8));
         HolderGlow(d, h.leader.glow, 1.0f, 0x00FFFF);

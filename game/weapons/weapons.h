@@ -383,6 +383,20 @@ struct WeaponHolder {
             u8 pad0[84];
             s32 target;  // racer number aimed at
         } aim;
+        struct {
+            f32 glow[2][3];  // world, one per hatch
+            u8 pad24[12];
+            s32 next;  // index of the next mine to throw, 5 down to 0; -1 all gone
+            f32 hatch;  // degrees about Z, mirrored on the right hatch; 53 open
+        } proximity;
+        struct {
+            f32 glow[4][3];  // world, one per arm segment
+            u8 pad48[12];
+            s32 step;  // releasing: 0 the spin runs out, 1 the arms swing
+            f32 spin;  // the mine's, degrees about X
+            f32 arm;  // degrees about Z
+            f32 elbow;
+        } laser;
     };
 };
 static_assert(sizeof(WeaponHolder) == 1512);
@@ -425,6 +439,13 @@ static_assert(offsetof(WeaponHolder, leader.flap) == 1384);
 static_assert(offsetof(WeaponHolder, leader.lift) == 1400);
 static_assert(offsetof(WeaponHolder, leader.step) == 1412);
 static_assert(offsetof(WeaponHolder, aim.target) == 1444);
+static_assert(offsetof(WeaponHolder, proximity.next) == 1396);
+static_assert(offsetof(WeaponHolder, proximity.hatch) == 1400);
+static_assert(offsetof(WeaponHolder, laser.glow[3]) == 1396);
+static_assert(offsetof(WeaponHolder, laser.step) == 1420);
+static_assert(offsetof(WeaponHolder, laser.spin) == 1424);
+static_assert(offsetof(WeaponHolder, laser.arm) == 1428);
+static_assert(offsetof(WeaponHolder, laser.elbow) == 1432);
 
 // One straight-flying energy shot.
 struct Shot {
@@ -647,6 +668,16 @@ void func_8010F9BC(u32 viewRecord, u32 record, s32 parity);
 u32 func_8011044C(u32 racer, u32 point);
 void func_801107AC(u32 record, u32 previous);
 void func_80111208(u32 viewRecord, u32 record, s32 parity);
+// A Proximity Mine thrown by a racer from a point in a direction (nothing
+// when the pool is empty); its update and draw.
+void func_80100704(u32 racer, u32 position, u32 direction);
+void func_800FFCB8(u32 record, u32 previous);
+void func_80100474(u32 viewRecord, u32 record, s32 parity);
+// A Laser Mine dropped by a racer holding code 24 (the record, 0 when the
+// pool is empty); its update and draw.
+u32 func_80139840(u32 racer, u32 dropPoint);
+void func_80139F24(u32 record, u32 previous);
+void func_8013A6A8(u32 viewRecord, u32 record, s32 parity);
 // A smoke trail: a racer's pipe 0 or 1 (mode 0, 1), or behind a missile's
 // record (mode 2, racer 0); the record or 0. Its update and draw.
 u32 func_80144DA0(u32 racer, u32 followed, s32 mode);
