@@ -32,70 +32,8 @@ constexpr u32 kNumLights = 0xDB020000, kSevenLights = 0xA8;
 constexpr u32 kLight1 = 0xDC08060A, kLightStep = 0x300, kAmbientLight = 0xDC081B0A;
 constexpr u32 kLightHalf = 120;
 
-// An s32 word of the console's record as the event camera reads it: its low
-// half second.
-struct RouteWord {
-    s16 fill;
-    s16 value;
-    void Set(s32 v) {
-        value = s16(v);
-        fill = value < 0 ? s16(-1) : s16(0);
-    }
-};
-
-// The Laser Mine's working area (over EffectSlot::work).
-struct LaserWork {
-    LightBlock lights;
-    f32 body[16];  // no translation
-    f32 gun[16];
-    RouteWord side, section0, section1;
-    s32 progress;  // low 16 bits of the tracker's progress word
-    f32 world[3];  // for the draw
-    f32 flashPoint[3];
-    f32 fall[3];  // per tick
-    f32 up[3];
-    f32 forward[3];
-    f32 end1[3], end2[3];
-    f32 target[3];
-    f32 targetVel[3];
-    u32 block;  // the TrackBlockData it rests on, 0 none
-    f32 length;
-    f32 moved;
-    s32 countdown;
-    s32 flash;
-    s32 towardsEnd1;
-    s32 landed;
-    s32 life;
-    u8 pad548[116];
-};
-static_assert(sizeof(LaserWork) == sizeof(EffectSlot::work));
-static_assert(offsetof(LaserWork, body) == 264);
-static_assert(offsetof(LaserWork, gun) == 328);
-static_assert(offsetof(LaserWork, side) == 392);
-static_assert(offsetof(LaserWork, side.value) == offsetof(EffectRouteWork, laserRoute));
-static_assert(offsetof(LaserWork, section0.value) == offsetof(EffectRouteWork, laserRoute[2]));
-static_assert(offsetof(LaserWork, section1.value) == offsetof(EffectRouteWork, laserRoute[4]));
-static_assert(offsetof(LaserWork, progress) == 404);
-static_assert(offsetof(LaserWork, world) == 408);
-static_assert(offsetof(LaserWork, flashPoint) == 420);
-static_assert(offsetof(LaserWork, fall) == 432);
-static_assert(offsetof(LaserWork, up) == 444);
-static_assert(offsetof(LaserWork, forward) == 456);
-static_assert(offsetof(LaserWork, end1) == 468);
-static_assert(offsetof(LaserWork, end2) == 480);
-static_assert(offsetof(LaserWork, target) == 492);
-static_assert(offsetof(LaserWork, targetVel) == 504);
-static_assert(offsetof(LaserWork, block) == 516);
-static_assert(offsetof(LaserWork, length) == 520);
-static_assert(offsetof(LaserWork, moved) == 524);
-static_assert(offsetof(LaserWork, countdown) == 528);
-static_assert(offsetof(LaserWork, flash) == 532);
-static_assert(offsetof(LaserWork, towardsEnd1) == 536);
-static_assert(offsetof(LaserWork, landed) == 540);
-static_assert(offsetof(LaserWork, life) == 544);
-
 EffectSlot& Slot(u32 word) { return *GamePtr<EffectSlot>(word); }
-LaserWork& Work(u32 word) { return *reinterpret_cast<LaserWork*>(Slot(word).work); }
+LaserMineWork& Work(u32 word) { return *reinterpret_cast<LaserMineWork*>(Slot(word).work); }
 RacerState& Racer(u32 word) { return *GamePtr<RacerState>(word); }
 
 s32 Side(const PositionTracker& t) { return t.side & 1; }
@@ -114,7 +52,7 @@ V3 Through(u32 block, const f32 (TrackBlockData::*transform)[16], V3 p) {
 V3 ToWorld(u32 block, V3 p) { return Through(block, &TrackBlockData::localToWorld, p); }
 
 // The tracker from the kept words.
-PositionTracker& Tracker(const LaserWork& w) {
+PositionTracker& Tracker(const LaserMineWork& w) {
     static PositionTracker sTracker;
     sTracker = PositionTracker{};
     sTracker.side = w.side.value;
@@ -123,7 +61,7 @@ PositionTracker& Tracker(const LaserWork& w) {
     sTracker.lapProgress = u32(w.progress);
     return sTracker;
 }
-void Keep(LaserWork& w, const PositionTracker& t) {
+void Keep(LaserMineWork& w, const PositionTracker& t) {
     w.side.Set(t.side);
     w.section0.Set(t.section[0]);
     w.section1.Set(t.section[1]);
@@ -131,7 +69,7 @@ void Keep(LaserWork& w, const PositionTracker& t) {
 }
 
 // One tick of the sweep and the gun.
-void Tick(EffectSlot& e, LaserWork& w) {
+void Tick(EffectSlot& e, LaserMineWork& w) {
     if (w.flash > 0) w.flash -= 1;
     Store(w.target, Load(w.target) + Load(w.targetVel));
     w.moved += kSweepSpeed;
@@ -165,7 +103,7 @@ void Tick(EffectSlot& e, LaserWork& w) {
 
 void Fall(u32 record) {
     EffectSlot& e = Slot(record);
-    LaserWork& w = Work(record);
+    LaserMineWork& w = Work(record);
     const s32 ticks = D_8017CC58;
     PositionTracker& t = Tracker(w);
     static f32 sPrevious[3], sGravity[3];
@@ -203,7 +141,7 @@ u32 func_80139840(u32 racer, u32 dropPoint) {
     const u32 record = func_800FF954(r.heldCode);
     if (record == 0) return 0;
     EffectSlot& e = Slot(record);
-    LaserWork& w = Work(record);
+    LaserMineWork& w = Work(record);
     e.update = GameWord(reinterpret_cast<const void*>(&func_80139F24));
     e.draw = GameWord(reinterpret_cast<const void*>(&func_8013A6A8));
     const V3 drop = Load(GamePtr<f32>(dropPoint));
@@ -264,7 +202,7 @@ u32 func_80139840(u32 racer, u32 dropPoint) {
 
 void func_80139F24(u32 record, u32 /*previous*/) {
     EffectSlot& e = Slot(record);
-    LaserWork& w = Work(record);
+    LaserMineWork& w = Work(record);
     const s32 ticks = D_8017CC58;
     if (w.landed == 0) {
         Fall(record);
@@ -298,7 +236,7 @@ void func_80139F24(u32 record, u32 /*previous*/) {
 }
 
 void func_8013A6A8(u32 viewRecord, u32 record, s32 parity) {
-    LaserWork& w = Work(record);
+    LaserMineWork& w = Work(record);
     const ViewRecord& view = *GamePtr<ViewRecord>(viewRecord);
     const u32 block = GameWord(&w.lights);
     func_800EE224(block, w.world[0], w.world[1], w.world[2]);

@@ -2,7 +2,7 @@
 // flash and a clink, keeps near where it first touched down, grows to full
 // size, arms and then goes off as a small explosion when a racer comes close,
 // when its minute is up, on a surface of kind 15 or when it strays too far.
-#include <cstddef>
+#include <initializer_list>
 
 #include "game/core/address.h"
 #include "game/core/core.h"
@@ -33,43 +33,8 @@ constexpr u32 kNumLights = 0xDB020000, kSevenLights = 0xA8;
 constexpr u32 kLight1 = 0xDC08060A, kLightStep = 0x300, kAmbientLight = 0xDC081B0A;
 constexpr u32 kLightHalf = 120;
 
-// The type-18 working area (over EffectSlot::work).
-struct MineWork {
-    LightBlock lights;
-    DynamicLight light;
-    u8 pad312[4];
-    PositionTracker tracker;
-    f32 matrix[16];  // scale x rotation
-    f32 reference[3];  // the tracker's side point until the first contact
-    f32 along[3];  // along the track at the throw
-    f32 vel[3];  // per tick
-    f32 rot[3];  // degrees about x and z
-    f32 spin[3];  // per update
-    f32 scale;
-    s32 life;  // ticks
-    s32 notLanded;
-    s32 flash;  // ticks
-    s32 arming;  // ticks
-    u8 pad596[68];
-};
-static_assert(sizeof(MineWork) == sizeof(EffectSlot::work));
-static_assert(offsetof(MineWork, light) == 264);
-static_assert(offsetof(MineWork, tracker) == 316);
-static_assert(offsetof(MineWork, tracker.lapProgress) == 444);
-static_assert(offsetof(MineWork, matrix) == 452);
-static_assert(offsetof(MineWork, reference) == 516);
-static_assert(offsetof(MineWork, along) == 528);
-static_assert(offsetof(MineWork, vel) == 540);
-static_assert(offsetof(MineWork, rot) == 552);
-static_assert(offsetof(MineWork, spin) == 564);
-static_assert(offsetof(MineWork, scale) == 576);
-static_assert(offsetof(MineWork, life) == 580);
-static_assert(offsetof(MineWork, notLanded) == 584);
-static_assert(offsetof(MineWork, flash) == 588);
-static_assert(offsetof(MineWork, arming) == 592);
-
 EffectSlot& Slot(u32 word) { return *GamePtr<EffectSlot>(word); }
-MineWork& Work(u32 word) { return *reinterpret_cast<MineWork*>(Slot(word).work); }
+ProximityMineWork& Work(u32 word) { return *reinterpret_cast<ProximityMineWork*>(Slot(word).work); }
 RacerState& Racer(u32 word) { return *GamePtr<RacerState>(word); }
 
 s32 Side(const PositionTracker& t) { return t.side & 1; }
@@ -86,7 +51,7 @@ V3 Gravity(const PositionTracker& t) {
 // The small explosion (none when the pool is full) and the mine's end.
 void Explode(u32 record) {
     EffectSlot& e = Slot(record);
-    MineWork& w = Work(record);
+    ProximityMineWork& w = Work(record);
     func_80100DD8(0, GameWord(e.pos), GameWord(w.vel), GameWord(w.tracker.down[Side(w.tracker)]));
     e.update = GameWord(reinterpret_cast<const void*>(&func_800FFC78));
 }
@@ -102,7 +67,7 @@ bool RacerNear(u32 record) {
 }
 
 // The bounce off what the sweep met.
-void Bounce(EffectSlot& e, MineWork& w, const CollisionHit& hit, V3 g) {
+void Bounce(EffectSlot& e, ProximityMineWork& w, const CollisionHit& hit, V3 g) {
     w.notLanded = 0;
     if (hit.kind == 15) w.life = 0;
     V3 d = Load(hit.push);
@@ -140,7 +105,7 @@ void func_80100704(u32 racer, u32 position, u32 direction) {
     const u32 record = func_800FF954(kType);
     if (record == 0) return;
     EffectSlot& e = Slot(record);
-    MineWork& w = Work(record);
+    ProximityMineWork& w = Work(record);
     RacerState& r = Racer(racer);
     e.update = GameWord(reinterpret_cast<const void*>(&func_800FFCB8));
     e.draw = GameWord(reinterpret_cast<const void*>(&func_80100474));
@@ -179,7 +144,7 @@ void func_80100704(u32 racer, u32 position, u32 direction) {
 
 void func_800FFCB8(u32 record, u32 /*previous*/) {
     EffectSlot& e = Slot(record);
-    MineWork& w = Work(record);
+    ProximityMineWork& w = Work(record);
     const s32 ticks = D_8017CC58;
     if (w.life <= 0) {
         Explode(record);
@@ -232,7 +197,7 @@ void func_800FFCB8(u32 record, u32 /*previous*/) {
 
 void func_80100474(u32 viewRecord, u32 record, s32 parity) {
     EffectSlot& e = Slot(record);
-    MineWork& w = Work(record);
+    ProximityMineWork& w = Work(record);
     const ViewRecord& view = *GamePtr<ViewRecord>(viewRecord);
     const u32 block = GameWord(&w.lights);
     func_800EE224(block, e.pos[0], e.pos[1], e.pos[2]);

@@ -202,6 +202,103 @@ static_assert(offsetof(SmokeWork, scrollT) == 648);
 static_assert(offsetof(SmokeWork, side) == 652);
 static_assert(offsetof(SmokeWork, state) == 656);
 
+// A Proximity Mine's working area (over EffectSlot::work).
+struct ProximityMineWork {
+    LightBlock lights;
+    DynamicLight light;
+    u8 pad312[4];
+    PositionTracker tracker;
+    f32 matrix[16];  // scale x rotation
+    f32 reference[3];  // the tracker's side point until the first contact
+    f32 along[3];  // along the track at the throw
+    f32 vel[3];  // per tick
+    f32 rot[3];  // degrees about x and z
+    f32 spin[3];  // per update
+    f32 scale;
+    s32 life;  // ticks
+    s32 notLanded;
+    s32 flash;  // ticks
+    s32 arming;  // ticks
+    u8 pad596[68];
+};
+static_assert(sizeof(ProximityMineWork) == sizeof(EffectSlot::work));
+static_assert(offsetof(ProximityMineWork, light) == 264);
+static_assert(offsetof(ProximityMineWork, tracker) == 316);
+static_assert(offsetof(ProximityMineWork, tracker.lapProgress) == 444);
+static_assert(offsetof(ProximityMineWork, matrix) == 452);
+static_assert(offsetof(ProximityMineWork, reference) == 516);
+static_assert(offsetof(ProximityMineWork, along) == 528);
+static_assert(offsetof(ProximityMineWork, vel) == 540);
+static_assert(offsetof(ProximityMineWork, rot) == 552);
+static_assert(offsetof(ProximityMineWork, spin) == 564);
+static_assert(offsetof(ProximityMineWork, scale) == 576);
+static_assert(offsetof(ProximityMineWork, life) == 580);
+static_assert(offsetof(ProximityMineWork, notLanded) == 584);
+static_assert(offsetof(ProximityMineWork, flash) == 588);
+static_assert(offsetof(ProximityMineWork, arming) == 592);
+
+// An s32 word of the console's record as the event camera reads it: its low
+// half second.
+struct SplitWord {
+    s16 fill;
+    s16 value;
+    void Set(s32 v) {
+        value = s16(v);
+        fill = value < 0 ? s16(-1) : s16(0);
+    }
+};
+
+// A Laser Mine's working area (over EffectSlot::work).
+struct LaserMineWork {
+    LightBlock lights;
+    f32 body[16];  // no translation
+    f32 gun[16];
+    SplitWord side, section0, section1;
+    s32 progress;  // low 16 bits of the tracker's progress word
+    f32 world[3];  // for the draw
+    f32 flashPoint[3];
+    f32 fall[3];  // per tick
+    f32 up[3];
+    f32 forward[3];
+    f32 end1[3], end2[3];
+    f32 target[3];
+    f32 targetVel[3];
+    u32 block;  // the TrackBlockData it rests on, 0 none
+    f32 length;
+    f32 moved;
+    s32 countdown;
+    s32 flash;
+    s32 towardsEnd1;
+    s32 landed;
+    s32 life;
+    u8 pad548[116];
+};
+static_assert(sizeof(LaserMineWork) == sizeof(EffectSlot::work));
+static_assert(offsetof(LaserMineWork, body) == 264);
+static_assert(offsetof(LaserMineWork, gun) == 328);
+static_assert(offsetof(LaserMineWork, side) == 392);
+static_assert(offsetof(LaserMineWork, side.value) == offsetof(EffectRouteWork, laserRoute));
+static_assert(offsetof(LaserMineWork, section0.value) == offsetof(EffectRouteWork, laserRoute[2]));
+static_assert(offsetof(LaserMineWork, section1.value) == offsetof(EffectRouteWork, laserRoute[4]));
+static_assert(offsetof(LaserMineWork, progress) == 404);
+static_assert(offsetof(LaserMineWork, world) == 408);
+static_assert(offsetof(LaserMineWork, flashPoint) == 420);
+static_assert(offsetof(LaserMineWork, fall) == 432);
+static_assert(offsetof(LaserMineWork, up) == 444);
+static_assert(offsetof(LaserMineWork, forward) == 456);
+static_assert(offsetof(LaserMineWork, end1) == 468);
+static_assert(offsetof(LaserMineWork, end2) == 480);
+static_assert(offsetof(LaserMineWork, target) == 492);
+static_assert(offsetof(LaserMineWork, targetVel) == 504);
+static_assert(offsetof(LaserMineWork, block) == 516);
+static_assert(offsetof(LaserMineWork, length) == 520);
+static_assert(offsetof(LaserMineWork, moved) == 524);
+static_assert(offsetof(LaserMineWork, countdown) == 528);
+static_assert(offsetof(LaserMineWork, flash) == 532);
+static_assert(offsetof(LaserMineWork, towardsEnd1) == 536);
+static_assert(offsetof(LaserMineWork, landed) == 540);
+static_assert(offsetof(LaserMineWork, life) == 544);
+
 // The object every racer carries that turns its contacts into damage, rumble,
 // sounds and a glow or shell drawn around the vehicle.
 struct ImpactObject {

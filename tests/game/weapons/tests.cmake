@@ -103,3 +103,12 @@ zp2_game_test(game_weapons_mine_layers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mi
   ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
   ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# Proximity Mines on the kit's ring: arming, life, bounces, clinks, roaming, growth.
+zp2_game_test(game_weapons_proximity_mine_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/proximity_mine_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/proximity_mine.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/explosions.cpp ${CMAKE_SOURCE_DIR}/game/weapons/shots.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/buckets.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp
+  ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} func_80100DD8)
