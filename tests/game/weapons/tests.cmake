@@ -112,3 +112,10 @@ zp2_game_test(game_weapons_proximity_mine_test SOURCES ${CMAKE_CURRENT_LIST_DIR}
   ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp
   ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
   LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} func_80100DD8)
+# Laser Mines on the kit's ring: the sweep, the shots, a moving block, the ends.
+zp2_game_test(game_weapons_laser_mine_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/laser_mine_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/laser_mine.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
