@@ -284,4 +284,66 @@ TEST_F(MineLayer, LaserThrownAwayBeforeFiringDropsNothing) {
     EXPECT_TRUE(sDrops.empty());
 }
 
+// The layers' part lists in the order drawn (slot s, list n is the word
+// 0x06000000 + 0x100 s + n) and their glows' colours.
+TEST_F(MineLayer, DrawsItsPartListsAsTheStateAllowsAndItsGlows) {
+    using Draw = void (*)(u32, u32, s32);
+    struct Case {
+        const char* name;
+        s32 code, state, next;
+        Draw draw;
+        s32 slot;
+        std::vector<u32> lists;
+        u32 rgb;
+        size_t glows;
+    };
+    const Case cases[] = {
+        {"proximity ready", 18, HOLDER_READY, 5, func_80118BE8, 22, {0, 1, 2, 3, 3, 3, 3, 3, 3}, 0xFFFF00, 2},
+        {"proximity laying", 18, HOLDER_FIRING, 2, func_80118BE8, 22, {0, 1, 2, 3, 3, 3}, 0xFFFF00, 2},
+        {"proximity all gone", 18, HOLDER_FIRING, -1, func_80118BE8, 22, {0, 1, 2}, 0xFFFF00, 2},
+        {"proximity closing", 18, HOLDER_STOWING, 5, func_80118BE8, 22, {0, 1, 2}, 0xFFFF00, 2},
+        {"proximity discarded", 18, HOLDER_DISCARDING, 5, func_80118BE8, 22, {0, 1, 2, 3, 3, 3, 3, 3, 3}, 0xFFFF00, 2},
+        {"laser ready", 24, HOLDER_READY, 0, func_801198FC, 23, {2, 3, 2, 3, 0, 1}, 0x00FFFF, 4},
+        {"laser releasing", 24, HOLDER_FIRING, 0, func_801198FC, 23, {2, 3, 2, 3, 0, 1}, 0x00FFFF, 4},
+        {"laser folding", 24, HOLDER_STOWING, 0, func_801198FC, 23, {2, 3, 2, 3}, 0x00FFFF, 4},
+    };
+    static u32 models[2][8];
+    for (s32 m = 0; m < 2; ++m) {
+        for (u32 n = 0; n < 8; ++n) models[m][n] = 0x06000000u + 0x100u * u32(22 + m) + n;
+        D_8017CA50[22 + m] = GameWord(models[m]);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Hold(c.code, c.state);
+        if (c.code == WEAPON_PROXIMITY_MINE) H().proximity.next = c.next;
+        const u32 mainList = TestWord(0x280000);
+        D_80173CC0 = mainList;
+        D_8017C7F0 = TestWord(0x300000);
+        D_8017C118 = 0;
+        static ViewRecord view;
+        std::memset(&view, 0, sizeof view);
+        const bool deferred = c.state == HOLDER_DISCARDING;
+        c.draw(GameWord(&view), holder_, 0);
+        std::vector<u32> lists;
+        std::vector<u32> colours;
+        const auto take = [&](u32 w0, u32 w1) {
+            if (w0 == 0xDE000000u && (w1 >> 24) == 0x06) {
+                EXPECT_EQ((w1 >> 8) & 0xFF, u32(c.slot));
+                lists.push_back(w1 & 0xFF);
+            }
+            if (w0 == 0xFA000000u && (w1 >> 8) != 0xFFFFFFu) colours.push_back(w1 >> 8);
+        };
+        if (!deferred)
+            for (const auto& cmd : zp2test::AppendedCommands(mainList)) take(cmd.w0, cmd.w1);
+        for (u32 at = H().h.displayList, n = 0; n < 128; ++n, at += 8) {
+            const u32 w0 = GameLoad32(at), w1 = GameLoad32(at + 4);
+            if (w0 == 0xDF000000u) break;
+            take(w0, w1);
+        }
+        EXPECT_EQ(lists, c.lists);
+        EXPECT_EQ(colours, std::vector<u32>(c.glows, c.rgb));
+    }
+}
+
 }  // namespace

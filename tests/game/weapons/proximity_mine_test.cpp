@@ -389,4 +389,43 @@ TEST_F(ProximityMine, WithoutADirectionItGoesTheWayTheRacerFacesAndFallsStraight
     EXPECT_FALSE(std::isnan(Slot(m).pos[1]));
 }
 
+// Seen, its matrix is scale x rotation; drawn into the main list with the
+// lights of its block for the parity, the static lists, then the model.
+TEST_F(ProximityMine, SeenItBuildsItsMatrixAndDrawsItsModelAfterTheLights) {
+    static u32 model[4] = {0, 0, 0, 0x06001603u};
+    D_8017CA50[22] = GameWord(model);
+    NoSurfaces();
+    const u32 m = Throw(100.0f);
+    D_80174C14 = 1;
+    D_80090EA0[0].farDistance = 100000;
+    D_80090EA0[0].rangeScale = 1.0f;
+    Put(D_80090EA0[0].pos, Get(Slot(m).pos) + V{0, 500, 0});
+    Put(D_80090EA0[0].forward, {0, -1, 0});
+    Frame();
+    ASSERT_EQ(Slot(m).viewMask, 1u);
+    const ProximityMineWork& w = Work(m);
+    // Uniform scale: every axis of the matrix is as long as the scale.
+    for (int r = 0; r < 3; ++r) {
+        const V axis = Get(&w.matrix[4 * r]);
+        EXPECT_NEAR(std::sqrt(Dot(axis, axis)), w.scale, 1e-4);
+    }
+    const u32 mainList = zp2test::TestWord(0x280000);
+    D_80173CC0 = mainList;
+    D_8017C7F0 = zp2test::TestWord(0x300000);
+    D_8017C118 = 0;
+    func_80100474(GameWord(&D_80090EA0[0]), m, 1);
+    std::vector<u32> w0s, lists;
+    for (const auto& cmd : zp2test::AppendedCommands(mainList)) {
+        w0s.push_back(cmd.w0);
+        if (cmd.w0 == 0xDE000000u) lists.push_back(cmd.w1);
+    }
+    ASSERT_EQ(w0s.size(), 1u + 7u + 1u + 1u + 3u);
+    EXPECT_EQ(w0s[0], 0xDB020000u);
+    EXPECT_EQ(w0s[9], 0xDA380003u);
+    EXPECT_EQ(lists, (std::vector<u32>{D_80093B08, GameWord(D_8014D7D0), 0x06001603u}));
+    // The lights of the second half of the block.
+    const auto cmds = zp2test::AppendedCommands(mainList);
+    EXPECT_EQ(cmds[8].w1, GameWord(&w.lights) + 120u);
+}
+
 }  // namespace
