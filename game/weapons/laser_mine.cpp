@@ -12,6 +12,7 @@
 #include "game/race/race.h"
 #include "game/sound/sound.h"
 #include "game/track/track.h"
+#include "game/weapons/effect_lights.h"
 #include "game/weapons/shot_vec.h"
 #include "game/weapons/weapons.h"
 #include "zp2_data.h"
@@ -28,9 +29,6 @@ constexpr f32 kDropRise = 18.547226f, kLandRise = 27.820839f, kMuzzle = 11.91463
 constexpr f32 kLost = 3072.0f;
 constexpr f32 kScale = 1.5f, kFlashScale = 3.0f;
 constexpr u32 kMatrixLoad = 0xDA380003, kCallList = 0xDE000000, kPrimColour = 0xFA000000;
-constexpr u32 kNumLights = 0xDB020000, kSevenLights = 0xA8;
-constexpr u32 kLight1 = 0xDC08060A, kLightStep = 0x300, kAmbientLight = 0xDC081B0A;
-constexpr u32 kLightHalf = 120;
 
 EffectSlot& Slot(u32 word) { return *GamePtr<EffectSlot>(word); }
 LaserMineWork& Work(u32 word) { return *reinterpret_cast<LaserMineWork*>(Slot(word).work); }
@@ -238,12 +236,7 @@ void func_80139F24(u32 record, u32 /*previous*/) {
 void func_8013A6A8(u32 viewRecord, u32 record, s32 parity) {
     LaserMineWork& w = Work(record);
     const ViewRecord& view = *GamePtr<ViewRecord>(viewRecord);
-    const u32 block = GameWord(&w.lights);
-    func_800EE224(block, w.world[0], w.world[1], w.world[2]);
-    const u32 half = block + kLightHalf * u32(parity & 1);
-    EmitCommand(kNumLights, kSevenLights);
-    for (u32 i = 0; i < 7; ++i) EmitCommand(kLight1 + kLightStep * i, half + 8 + 16 * i);
-    EmitCommand(kAmbientLight, half);
+    EffectLights(GameWord(&w.lights), w.world, parity);
     EmitCommand(kCallList, D_80093B08);
     EmitCommand(kCallList, GameWord(D_80160280));
     const u32 model = D_8017CA50[kModelSlot];

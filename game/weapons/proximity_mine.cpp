@@ -11,6 +11,7 @@
 #include "game/race/race.h"
 #include "game/sound/sound.h"
 #include "game/track/track.h"
+#include "game/weapons/effect_lights.h"
 #include "game/weapons/shot_vec.h"
 #include "game/weapons/weapons.h"
 #include "zp2_data.h"
@@ -29,9 +30,6 @@ constexpr f32 kFullScale = 4.0f, kGrowth = 0.05f;
 constexpr f32 kMargin = 40.0f, kForce = 10.0f;
 constexpr s32 kClinkGap = 8;  // frames between two clinks of any mines
 constexpr u32 kMatrixLoad = 0xDA380003, kCallList = 0xDE000000;
-constexpr u32 kNumLights = 0xDB020000, kSevenLights = 0xA8;
-constexpr u32 kLight1 = 0xDC08060A, kLightStep = 0x300, kAmbientLight = 0xDC081B0A;
-constexpr u32 kLightHalf = 120;
 
 EffectSlot& Slot(u32 word) { return *GamePtr<EffectSlot>(word); }
 ProximityMineWork& Work(u32 word) { return *reinterpret_cast<ProximityMineWork*>(Slot(word).work); }
@@ -199,12 +197,7 @@ void func_80100474(u32 viewRecord, u32 record, s32 parity) {
     EffectSlot& e = Slot(record);
     ProximityMineWork& w = Work(record);
     const ViewRecord& view = *GamePtr<ViewRecord>(viewRecord);
-    const u32 block = GameWord(&w.lights);
-    func_800EE224(block, e.pos[0], e.pos[1], e.pos[2]);
-    const u32 half = block + kLightHalf * u32(parity & 1);
-    EmitCommand(kNumLights, kSevenLights);
-    for (u32 i = 0; i < 7; ++i) EmitCommand(kLight1 + kLightStep * i, half + 8 + 16 * i);
-    EmitCommand(kAmbientLight, half);
+    EffectLights(GameWord(&w.lights), e.pos, parity);
     const u32 matrix = EmitMatrixSlots(1);
     if (matrix == 0) return;  // the pool is full: the mine is not drawn
     func_80056C2C(GameWord(w.matrix), matrix, e.pos[0] - view.pos[0], e.pos[1] - view.pos[1], e.pos[2] - view.pos[2]);
