@@ -345,6 +345,14 @@ TEST_F(ProximityMine, ThrowSetsTheMineUpAndANoPoolThrowDoesNothing) {
     EXPECT_EQ(w.arming, 20);
     EXPECT_EQ(w.flash, 15);
     EXPECT_EQ(w.notLanded, 1);
+    EXPECT_EQ(Slot(m).update, GameWord(reinterpret_cast<const void*>(&func_800FFCB8)));
+    EXPECT_EQ(Slot(m).draw, GameWord(reinterpret_cast<const void*>(&func_80100474)));
+    // Its reference is the tracker's point, its along-track vector the route's, at the throw.
+    const PositionTracker& t = Racer().tracker;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(w.reference[i], t.point[t.side & 1][i]);
+        EXPECT_EQ(w.along[i], t.forward[t.side & 1][i]);
+    }
     for (const f32 s : {w.spin[0], w.spin[2]}) {
         EXPECT_GE(s, 0.0f);
         EXPECT_LE(s, 4.0f);
@@ -405,10 +413,12 @@ TEST_F(ProximityMine, SeenItBuildsItsMatrixAndDrawsItsModelAfterTheLights) {
     ASSERT_EQ(Slot(m).viewMask, 1u);
     const ProximityMineWork& w = Work(m);
     // Uniform scale: every axis of the matrix is as long as the scale.
-    for (int r = 0; r < 3; ++r) {
-        const V axis = Get(&w.matrix[4 * r]);
-        EXPECT_NEAR(std::sqrt(Dot(axis, axis)), w.scale, 1e-4);
-    }
+    alignas(8) static f32 sScale[16], sTurn[16], sWant[16];
+    func_80056E5C(GameWord(sScale), w.scale, w.scale, w.scale);
+    func_80056A18(GameWord(sTurn), w.rot[0], 0.0f, w.rot[2]);
+    func_80056EA8(GameWord(sScale), GameWord(sTurn), GameWord(sWant));
+    EXPECT_NE(w.rot[0] + w.rot[2], 0.0f);
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(w.matrix[i], sWant[i]) << i;
     const u32 mainList = zp2test::TestWord(0x280000);
     D_80173CC0 = mainList;
     D_8017C7F0 = zp2test::TestWord(0x300000);
@@ -426,6 +436,40 @@ TEST_F(ProximityMine, SeenItBuildsItsMatrixAndDrawsItsModelAfterTheLights) {
     // The lights of the second half of the block.
     const auto cmds = zp2test::AppendedCommands(mainList);
     EXPECT_EQ(cmds[8].w1, GameWord(&w.lights) + 120u);
+}
+
+// Until the first contact the reference point follows the tracker; from
+// then on it stays where the mine touched down.
+TEST_F(ProximityMine, TheFirstContactLandsItAndFixesItsReference) {
+    D_8017CC58 = 1;
+    const u32 m = Throw(40.0f, {0, 0, 1});
+    ProximityMineWork& w = Work(m);
+    s32 frames = 0;
+    V last = Get(w.reference);
+    while (w.notLanded == 1 && frames < 100) {
+        last = Get(w.reference);
+        Frame(), ++frames;
+    }
+    ASSERT_EQ(w.notLanded, 0);
+    EXPECT_EQ(w.flash, 14);  // the bounce's 15, one tick gone
+    const V fixed = Get(w.reference);
+    EXPECT_EQ(fixed.z, last.z);
+    for (s32 f = 0; f < 20; ++f) Frame();
+    EXPECT_EQ(Get(w.reference).z, fixed.z);
+    EXPECT_EQ(Get(w.reference).x, fixed.x);
+}
+
+// A life of one tick left is spent this frame; the blast comes with the next.
+TEST_F(ProximityMine, TheBlastComesTheFrameAfterTheLifeRunsOut) {
+    NoSurfaces();
+    const u32 m = Throw(100.0f);
+    Work(m).life = 1;
+    D_8017CC58 = 1;
+    Frame();
+    EXPECT_EQ(Blasts(), 0u);
+    EXPECT_EQ(Work(m).life, 0);
+    Frame();
+    EXPECT_EQ(Blasts(), 1u);
 }
 
 }  // namespace
