@@ -155,6 +155,8 @@ TEST_F(LaserMine, DroppedItSweepsFromTheNearerEndAndFromEnd2WhenBothAreAsNear) {
         EXPECT_EQ(w.landed, 0);
         EXPECT_EQ(w.life, 600);
         EXPECT_EQ(w.countdown, 5);
+        EXPECT_EQ(Slot(m).update, GameWord(reinterpret_cast<const void*>(&func_80139F24)));
+        EXPECT_EQ(Slot(m).draw, GameWord(reinterpret_cast<const void*>(&func_8013A6A8)));
     }
     const auto sound = WatchedCalls("func_8005E004");
     ASSERT_EQ(sound.size(), 1u);
@@ -218,6 +220,9 @@ TEST_F(LaserMine, AtTwoTicksAFrameItFiresOnTicksSixTwelveEighteenAfterLandingOnc
     EXPECT_EQ(s.request.trackSide, w.side.value);
     EXPECT_EQ(s.request.trackSection0, w.section0.value);
     EXPECT_EQ(s.request.trackDist, w.progress);
+    // The place within the lap where the mine is: near the racer's.
+    EXPECT_NEAR(f32(s.request.trackDist), f32(Racer().tracker.lapProgress & 0xFFFF), 200.0f);
+    EXPECT_GT(s.request.trackDist, 0);
     // Up is the road's: the cross-track vector x the route direction.
     EXPECT_NEAR(s.request.up[1], 1.0f, 1e-5);
     const V at = Get(Slot(m).pos);
@@ -376,6 +381,25 @@ TEST_F(LaserMine, DrawsBodyThenGunAndTheCyanFlashWhileItLasts) {
         EXPECT_EQ(matrices, flash > 0 ? 3 : 2);
         EXPECT_EQ(colour, flash > 0 ? 0x00FFFFFFu : 0u);
     }
+}
+
+// Under a faint pull it never reaches the road: its life still ends, in the
+// blast where it hangs.
+TEST_F(LaserMine, NeverLandingItStillExplodesAtTheEndOfItsLife) {
+    racekit::Fakes().regions.push_back({0, 1000, 2, 0, 0, true, true});
+    racekit::Fakes().downStrength = 0.001f;
+    static f32 sPoint[3], sDown[3];
+    Put(sPoint, road_);
+    func_800F1604(GameWord(&Racer().tracker), GameWord(sPoint), GameWord(sDown));
+    const u32 m = Drop();
+    for (s32 f = 1; f < 300; ++f) Frame();
+    EXPECT_TRUE(WatchedCalls("func_80101474").empty());
+    EXPECT_EQ(Work(m).landed, 0);
+    Frame();
+    const auto blast = WatchedCalls("func_80101474");
+    ASSERT_EQ(blast.size(), 1u);
+    const f32* at = GamePtr<f32>(u32(blast[0].args[1]));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(at[i], Slot(m).pos[i]);
 }
 
 }  // namespace
