@@ -136,6 +136,7 @@ TEST_F(MineLayer, ProximityThrowsSixMinesFromFiveDownToZeroWhateverTheTicks) {
         D_8017CC58 = ticks;
         Hold(WEAPON_PROXIMITY_MINE, HOLDER_READY);
         Racer().fireRequest = 1;
+        Racer().view = 0x40;
         for (int f = 0; f < 100 && H().state != HOLDER_STOWING; ++f) {
             const size_t before = sThrows.size();
             Update();
@@ -145,6 +146,10 @@ TEST_F(MineLayer, ProximityThrowsSixMinesFromFiveDownToZeroWhateverTheTicks) {
         }
         ASSERT_EQ(H().state, HOLDER_STOWING);
         EXPECT_EQ(H().proximity.next, -1);
+        // Only the closing sounds, and only for a racer with a view.
+        const auto sounds = WatchedCalls("func_8005E04C");
+        ASSERT_EQ(sounds.size(), 1u);
+        EXPECT_EQ(s32(sounds[0].args[1]), 84);
         EXPECT_EQ(Racer().fireRequest, 0);
         ASSERT_EQ(sThrows.size(), 6u);
         for (s32 i = 0; i < 6; ++i) {
@@ -177,7 +182,14 @@ TEST_F(MineLayer, ProximityMinesOnBoardGoOneByOneFromTheHighestIndex) {
     Racer().fireRequest = 1;
     std::vector<s32> onBoard;
     for (int f = 0; f < 60 && (H().state == HOLDER_READY || H().state == HOLDER_FIRING); ++f) {
+        const size_t thrown = sThrows.size();
         Update();
+        // A throw builds the matrices of the mines still on board, each at its rest point.
+        if (sThrows.size() != thrown) {
+            for (s32 k = 0; k <= H().proximity.next; ++k) {
+                EXPECT_NEAR(H().partMatrices[3 + k][13], 10.0f + f32(k), 1e-3) << k;
+            }
+        }
         const u32 mainList = TestWord(0x280000);
         D_80173CC0 = mainList;
         D_8017C7F0 = TestWord(0x300000);
@@ -258,6 +270,14 @@ TEST_F(MineLayer, LaserReleasesOneMineAtItsCentreThenFoldsAway) {
             EXPECT_EQ(H().laser.arm, -50.0f);
             const f32* m = H().partMatrices[4];
             for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(sDrops[0][i], m[12 + i] + H().h.pos[i]);
+            // Half-way between the arm tips, 40.19 along each second segment
+            // (at -20 degrees on the first, 24.82 long, at -50): straight above or
+            // below the weapon's point.
+            const f32 rad = 3.14159265f / 180.0f;
+            const f32 drop = 40.18966f * std::sin(-70.0f * rad) + 24.816122f * std::sin(-50.0f * rad);
+            EXPECT_NEAR(std::fabs(sDrops[0][1] - H().h.pos[1]), std::fabs(drop), 1e-3);
+            EXPECT_NEAR(sDrops[0][0], H().h.pos[0], 1e-3);
+            EXPECT_NEAR(sDrops[0][2], H().h.pos[2], 1e-3);
             EXPECT_EQ(sDrops[0][3], f32(WEAPON_LASER_MINE));  // still held as it drops
             EXPECT_EQ(Racer().heldCode, WEAPON_NONE);
             EXPECT_EQ(Racer().fireRequest, 0);
@@ -343,7 +363,34 @@ TEST_F(MineLayer, DrawsItsPartListsAsTheStateAllowsAndItsGlows) {
         }
         EXPECT_EQ(lists, c.lists);
         EXPECT_EQ(colours, std::vector<u32>(c.glows, c.rgb));
+        bool glowSetUp = false;
+        for (u32 at = H().h.displayList, n = 0; n < 128; ++n, at += 8) {
+            if (GameLoad32(at) == 0xDF000000u) break;
+            glowSetUp |= GameLoad32(at) == 0xDE000000u && GameLoad32(at + 4) == GameWord(D_8015BC00);
+        }
+        EXPECT_TRUE(glowSetUp);
     }
+}
+
+// The hatches turn about the same pivot, 15.1 above the base, one mirrored:
+// a glow 10 out on each stands equally high and equally far to its side.
+TEST_F(MineLayer, ProximityGlowsSitOnTheTurnedHatches) {
+    D_8015C094[0] = 10, D_8015C094[1] = 0, D_8015C094[2] = 0;
+    D_8015C0A0[0] = -10, D_8015C0A0[1] = 0, D_8015C0A0[2] = 0;
+    Hold(WEAPON_PROXIMITY_MINE, HOLDER_READY);
+    H().proximity.next = 0;
+    Racer().fireRequest = 1;
+    Update();  // laying
+    Update();  // the throw builds the parts
+    ASSERT_EQ(sThrows.size(), 1u);
+    const f32* pos = H().h.pos;
+    const f32* left = H().proximity.glow[0];
+    const f32* right = H().proximity.glow[1];
+    const f32 rise = 10.0f * std::sin(53.0f * 3.14159265f / 180.0f);
+    EXPECT_NEAR(left[1] - pos[1], right[1] - pos[1], 1e-3);
+    EXPECT_NEAR(std::fabs(left[1] - pos[1] - 15.096753f), rise, 1e-3);
+    EXPECT_NEAR(left[0] - pos[0], -(right[0] - pos[0]), 1e-3);
+    EXPECT_NEAR(std::fabs(left[0] - pos[0]), 10.0f * std::cos(53.0f * 3.14159265f / 180.0f), 1e-3);
 }
 
 }  // namespace
