@@ -299,6 +299,37 @@ static_assert(offsetof(LaserMineWork, towardsEnd1) == 536);
 static_assert(offsetof(LaserMineWork, landed) == 540);
 static_assert(offsetof(LaserMineWork, life) == 544);
 
+// A warp-reset portal's working area (over EffectSlot::work).
+struct WarpResetWork {
+    PositionTracker tracker;  // at the respawn point; progress: the racer's lap, the point's place
+    LightBlock lights;  // the racer's at the reset, written back while held
+    f32 gravity[3];  // likewise
+    f32 matrix[16];  // scale x orientation
+    u8 pad476[4];
+    u8 lookAt[32];  // for the reflective texture
+    u8 pad512[12];
+    f32 sparks[4][3];  // world
+    u32 racer;
+    f32 scale;  // 10 at the reset, then 8 down to 1 as it opens
+    f32 opening;  // 0 to 4096
+    s32 spark[4];  // angles, 16-bit units
+    s32 w600;
+    s32 scrollS, scrollT;
+    u8 pad612[52];
+};
+static_assert(sizeof(WarpResetWork) == sizeof(EffectSlot::work));
+static_assert(offsetof(WarpResetWork, lights) == 136);
+static_assert(offsetof(WarpResetWork, gravity) == 400);
+static_assert(offsetof(WarpResetWork, matrix) == 412);
+static_assert(offsetof(WarpResetWork, lookAt) == 480);
+static_assert(offsetof(WarpResetWork, sparks) == 524);
+static_assert(offsetof(WarpResetWork, racer) == 572);
+static_assert(offsetof(WarpResetWork, scale) == 576);
+static_assert(offsetof(WarpResetWork, opening) == 580);
+static_assert(offsetof(WarpResetWork, spark) == 584);
+static_assert(offsetof(WarpResetWork, scrollS) == 604);
+static_assert(offsetof(WarpResetWork, scrollT) == 608);
+
 // The object every racer carries that turns its contacts into damage, rumble,
 // sounds and a glow or shell drawn around the vehicle.
 struct ImpactObject {
@@ -632,8 +663,11 @@ u32 func_80137BCC(u32 racer);
 // update and draw.
 u32 func_800FE2D8(u32 racer);
 void func_800FE714(u32 racer, u32 direction, f32 force);
-// Carries a lost, wedged or reset racer back to the route through a portal.
+// Carries a lost, wedged or reset racer back to the route through a portal;
+// the portal's update and draw.
 void func_80127154(u32 racer);
+void func_80127918(u32 record, u32 previous);
+void func_80128128(u32 viewRecord, u32 record, s32 parity);
 s32 func_800FE40C(u32 racer, u32 object);
 void func_800FE988(u32 object, u32 previous);
 void func_800FF198(u32 viewRecord, u32 object, s32 parity);

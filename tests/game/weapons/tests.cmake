@@ -119,3 +119,10 @@ zp2_game_test(game_weapons_laser_mine_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/las
   ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
   ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
   LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
+# The warp reset on the kit's ring: respawn search, hold, release, camera, mends.
+zp2_game_test(game_weapons_warp_reset_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/warp_reset_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/warp_reset.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
