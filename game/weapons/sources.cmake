@@ -2,7 +2,7 @@
 # the effect pool and explosions, the weapon holder, its shared code frame,
 # the weapon fade, the shot pool and its draw, smoke trails, missiles, the
 # Leader Missile and the missile launchers, the main gun, the fire button's
-# item use and the protective weapons, the mines and their layers, the warp reset.
+# item use and the protective weapons, the mines and their layers, the warp reset and the Quill Warp device.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/effect_pool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/explosions.cpp
@@ -23,4 +23,5 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/proximity_mine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/laser_mine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mine_layers.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/warp_reset.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/warp_reset.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/quill_holder.cpp)

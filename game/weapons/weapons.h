@@ -518,6 +518,11 @@ struct WeaponHolder {
             f32 hatch;  // degrees about Z, mirrored on the right hatch; 53 open
         } proximity;
         struct {
+            f32 glow[4][3];  // world: two on each ring
+            u8 pad48[24];
+            f32 a, b;  // ring angles, degrees
+        } quill;
+        struct {
             f32 glow[4][3];  // world, one per arm segment
             u8 pad48[12];
             s32 step;  // releasing: 0 the spin runs out, 1 the arms swing
@@ -567,6 +572,7 @@ static_assert(offsetof(WeaponHolder, leader.flap) == 1384);
 static_assert(offsetof(WeaponHolder, leader.lift) == 1400);
 static_assert(offsetof(WeaponHolder, leader.step) == 1412);
 static_assert(offsetof(WeaponHolder, aim.target) == 1444);
+static_assert(offsetof(WeaponHolder, quill.a) == 1432 && offsetof(WeaponHolder, quill.b) == 1436);
 static_assert(offsetof(WeaponHolder, proximity.next) == 1396);
 static_assert(offsetof(WeaponHolder, proximity.hatch) == 1400);
 static_assert(offsetof(WeaponHolder, laser.glow[3]) == 1396);

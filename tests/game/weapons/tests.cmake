@@ -126,3 +126,10 @@ zp2_game_test(game_weapons_warp_reset_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/war
   ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
   ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
   LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
+# The Quill Warp on the bike: presses, the lap mark, the stow, rings and draw.
+zp2_game_test(game_weapons_quill_holder_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/quill_holder_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/quill_holder.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
