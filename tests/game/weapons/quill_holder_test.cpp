@@ -15,6 +15,7 @@
 #include "tests/support/call_watch.h"
 #include "tests/support/dl_reader.h"
 #include "tests/support/game_core.h"
+#include "tests/support/holder_rig.h"
 #include "tests/support/object_list.h"
 #include "zp2_data.h"
 
@@ -37,28 +38,8 @@ constexpr u32 kData = 0x200000;
 class QuillHolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        zp2test::NewObjectList();
-        D_8017CC58 = 2;
-        D_80174C14 = 0;  // no views: the matrices are built for the throws only
-        D_80178690 = TestWord(kData);
-        for (s32& c : D_8015BA34) c = 1024;
-        RacerState& r = Racer();
-        std::memset(&r, 0, sizeof r);
-        r.up[1] = 1;
-        r.gravity[1] = -2;
-        r.heading[2] = 1;
-        r.rearPoint2[0] = 100, r.rearPoint2[1] = 200, r.rearPoint2[2] = 300;
-        r.frontPoint[2] = 350;
-        r.heldCode = WEAPON_NONE;
-        r.pendingCode = -1;
-        r.model = TestWord(kModel);
-        VehicleModel& m = *GamePtr<VehicleModel>(r.model);
-        std::memset(&m, 0, sizeof m);
-        m.mountHeight = 12, m.mountBack = 4;
-        m.rearMountHeight = 7, m.rearMountBack = 9;
-        holder_ = func_801114CC(GameWord(&r));
+        holder_ = zp2test::HolderRig(TestWord(kModel), TestWord(kData));
         ASSERT_NE(holder_, 0u);
-        r.holder = holder_;
         zp2test::ClearWatchedCalls();
     }
 
