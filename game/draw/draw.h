@@ -278,7 +278,10 @@ struct VehicleModel {
     u8 pad132[28];
     f32 mountHeight;  // where the missile launchers sit: above the body point
     f32 mountBack;  // and behind it
-    u8 pad168[16];
+    u8 pad168[4];
+    f32 rearMountHeight;  // the second weapon mount (Laser Mine and others): above the body point
+    f32 rearMountBack;  // and behind it
+    u8 pad180[4];
 };
 static_assert(sizeof(VehicleModel) == 184);
 static_assert(offsetof(VehicleModel, parts) == 4 && offsetof(VehicleModel, reduced) == 12);
@@ -286,6 +289,7 @@ static_assert(offsetof(VehicleModel, single) == 24 && offsetof(VehicleModel, she
 static_assert(offsetof(VehicleModel, specialPalette) == 40 && offsetof(VehicleModel, frames) == 48);
 static_assert(offsetof(VehicleModel, pipes) == 84 && offsetof(VehicleModel, pivot) == 120);
 static_assert(offsetof(VehicleModel, mountHeight) == 160 && offsetof(VehicleModel, mountBack) == 164);
+static_assert(offsetof(VehicleModel, rearMountHeight) == 172 && offsetof(VehicleModel, rearMountBack) == 176);
 static_assert(offsetof(VehicleModel, frontPoint) == 52 && offsetof(VehicleModel, rearPoint) == 64);
 static_assert(offsetof(VehicleModel, frontRadius) == 76 && offsetof(VehicleModel, rearRadius) == 80);
 

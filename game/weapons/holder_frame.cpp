@@ -42,6 +42,27 @@ void HolderFollow(u32 holder, f32 height, f32 back) {
     func_801252CC(holder);
 }
 
+bool HolderThrown(u32 holder) {
+    WeaponHolder& h = *GamePtr<WeaponHolder>(holder);
+    HolderCountdown(*GamePtr<RacerState>(h.owner));
+    if (h.state != HOLDER_DROPPING && h.state != HOLDER_DISCARDING) return false;
+    func_80112674(holder, h.owner);
+    return true;
+}
+
+bool HolderDiscarded(u32 holder) {
+    WeaponHolder& h = *GamePtr<WeaponHolder>(holder);
+    if (h.discardRequest == 0) return false;
+    h.state = HOLDER_DISCARDING;
+    func_80112500(holder, h.owner);
+    return true;
+}
+
+u32 HolderModelList(s32 slot, s32 list) {
+    const u32 model = D_8017CA50[slot];
+    return model != 0 ? GameLoad32(model + 4u * u32(list)) : 0;
+}
+
 void HolderBase(const WeaponHolder& h, u32 m) {
     func_80058294(m, h.forwardDir[0], h.forwardDir[1], h.forwardDir[2], h.upDir[0], h.upDir[1], h.upDir[2]);
 }

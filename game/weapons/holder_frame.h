@@ -19,6 +19,13 @@ bool HolderTakeUp(WeaponHolder& h);
 // The helpers of every update in order: up direction, mount offset at the
 // code's distances, position and the views that see the weapon.
 void HolderFollow(u32 holder, f32 height, f32 back);
+// The countdown, then in states 6 and 7 the throw's own step, which is then
+// the whole update (true).
+bool HolderThrown(u32 holder);
+// A discard request throws the ready weapon away (true).
+bool HolderDiscarded(u32 holder);
+// List `list` of the model in slot `slot`; 0 while none is loaded.
+u32 HolderModelList(s32 slot, s32 list);
 // The model's base orientation (16 floats at m): Z against the weapon's
 // forward direction, Y along its up direction.
 void HolderBase(const WeaponHolder& h, u32 m);

@@ -36,25 +36,6 @@ void Sound(const RacerState& r, s32 sound, f32 pitch) {
     if (r.view != 0) func_8005E04C(GameWord(&r), sound, 0x10000, pitch);
 }
 
-// The countdown, then in states 6 and 7 the throw's own step, which is then
-// the whole update (true).
-bool Thrown(u32 holder) {
-    WeaponHolder& h = Holder(holder);
-    HolderCountdown(Racer(h.owner));
-    if (h.state != HOLDER_DROPPING && h.state != HOLDER_DISCARDING) return false;
-    func_80112674(holder, h.owner);
-    return true;
-}
-
-// A discard request throws the ready weapon away (true).
-bool Discarded(u32 holder) {
-    WeaponHolder& h = Holder(holder);
-    if (h.discardRequest == 0) return false;
-    h.state = HOLDER_DISCARDING;
-    func_80112500(holder, h.owner);
-    return true;
-}
-
 // Every launcher sits at the bike model's launcher mount.
 void Follow(u32 holder) {
     const VehicleModel& model = *GamePtr<VehicleModel>(Racer(Holder(holder).owner).model);
@@ -217,7 +198,7 @@ void func_801159A4(u32 holder, u32 /*predecessor*/) {
     WeaponHolder& h = Holder(holder);
     RacerState& r = Racer(h.owner);
     const s32 c = HolderBlend(D_8015BA34);
-    if (Thrown(holder)) return;
+    if (HolderThrown(holder)) return;
     s32 launch = -1;  // the missile leaving this frame
     switch (h.state) {
     case HOLDER_TAKING_UP:
@@ -238,7 +219,7 @@ void func_801159A4(u32 holder, u32 /*predecessor*/) {
         }
         break;
     case HOLDER_READY:
-        if (!Discarded(holder) && r.fireRequest != 0) {
+        if (!HolderDiscarded(holder) && r.fireRequest != 0) {
             r.fireRequest = 0;
             for (s32 i = 4; i >= 0 && launch < 0; --i)
                 if (h.homing.loaded & (1u << i)) launch = i;
@@ -321,7 +302,7 @@ void func_8011471C(u32 holder, u32 /*predecessor*/) {
     WeaponHolder& h = Holder(holder);
     RacerState& r = Racer(h.owner);
     const s32 c = HolderBlend(D_8015BA34), lc = HolderBlend(D_8015B9E0);
-    if (Thrown(holder)) return;
+    if (HolderThrown(holder)) return;
     bool launch = false;
     switch (h.state) {
     case HOLDER_TAKING_UP:
@@ -351,7 +332,7 @@ void func_8011471C(u32 holder, u32 /*predecessor*/) {
         }
         break;
     case HOLDER_READY:
-        if (!Discarded(holder) && r.fireRequest != 0) {
+        if (!HolderDiscarded(holder) && r.fireRequest != 0) {
             r.weaponLock = kCountdown;
             h.state = HOLDER_STOWING;
             r.fireRequest = 0;
@@ -411,7 +392,7 @@ void func_80116940(u32 holder, u32 /*predecessor*/) {
     WeaponHolder& h = Holder(holder);
     RacerState& r = Racer(h.owner);
     const s32 c = HolderBlend(D_8015BA34), lc = HolderBlend(D_8015B9E0);
-    if (Thrown(holder)) return;
+    if (HolderThrown(holder)) return;
     bool launch = false;
     switch (h.state) {
     case HOLDER_TAKING_UP:
@@ -438,7 +419,7 @@ void func_80116940(u32 holder, u32 /*predecessor*/) {
         }
         break;
     case HOLDER_READY:
-        if (!Discarded(holder) && r.fireRequest != 0) {
+        if (!HolderDiscarded(holder) && r.fireRequest != 0) {
             r.weaponLock = kCountdown;
             r.fireRequest = 0;
             h.state = HOLDER_STOWING;
@@ -487,7 +468,7 @@ void func_80117750(u32 holder, u32 /*predecessor*/) {
     WeaponHolder& h = Holder(holder);
     RacerState& r = Racer(h.owner);
     const s32 c = HolderBlend(D_8015BA34);
-    if (Thrown(holder)) return;
+    if (HolderThrown(holder)) return;
     bool launch = false;
     switch (h.state) {
     case HOLDER_TAKING_UP:
@@ -500,7 +481,7 @@ void func_80117750(u32 holder, u32 /*predecessor*/) {
         }
         break;
     case HOLDER_READY:
-        if (!Discarded(holder) && r.fireRequest != 0) {
+        if (!HolderDiscarded(holder) && r.fireRequest != 0) {
             h.state = HOLDER_FIRING;
             h.leader.step = 0;
             r.fireRequest = 0;

@@ -26,4 +26,9 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flame_exhaust.cpp
   ${CMAKE_CURRENT_LIST_DIR}/static_pulse.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mortar_launchers.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/mortar_shell.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/mortar_shell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/proximity_mine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/laser_mine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mine_layers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/warp_reset.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/quill_holder.cpp)

@@ -235,6 +235,134 @@ static_assert(offsetof(SmokeWork, scrollT) == 648);
 static_assert(offsetof(SmokeWork, side) == 652);
 static_assert(offsetof(SmokeWork, state) == 656);
 
+// A Proximity Mine's working area (over EffectSlot::work).
+struct ProximityMineWork {
+    LightBlock lights;
+    DynamicLight light;
+    u8 pad312[4];
+    PositionTracker tracker;
+    f32 matrix[16];  // scale x rotation
+    f32 reference[3];  // the tracker's side point until the first contact
+    f32 along[3];  // along the track at the throw
+    f32 vel[3];  // per tick
+    f32 rot[3];  // degrees about x and z
+    f32 spin[3];  // per update
+    f32 scale;
+    s32 life;  // ticks
+    s32 notLanded;
+    s32 flash;  // ticks
+    s32 arming;  // ticks
+    u8 pad596[68];
+};
+static_assert(sizeof(ProximityMineWork) == sizeof(EffectSlot::work));
+static_assert(offsetof(ProximityMineWork, light) == 264);
+static_assert(offsetof(ProximityMineWork, tracker) == 316);
+static_assert(offsetof(ProximityMineWork, tracker.lapProgress) == 444);
+static_assert(offsetof(ProximityMineWork, matrix) == 452);
+static_assert(offsetof(ProximityMineWork, reference) == 516);
+static_assert(offsetof(ProximityMineWork, along) == 528);
+static_assert(offsetof(ProximityMineWork, vel) == 540);
+static_assert(offsetof(ProximityMineWork, rot) == 552);
+static_assert(offsetof(ProximityMineWork, spin) == 564);
+static_assert(offsetof(ProximityMineWork, scale) == 576);
+static_assert(offsetof(ProximityMineWork, life) == 580);
+static_assert(offsetof(ProximityMineWork, notLanded) == 584);
+static_assert(offsetof(ProximityMineWork, flash) == 588);
+static_assert(offsetof(ProximityMineWork, arming) == 592);
+
+// An s32 word of the console's record as the event camera reads it: its low
+// half second.
+struct SplitWord {
+    s16 fill;
+    s16 value;
+    void Set(s32 v) {
+        value = s16(v);
+        fill = value < 0 ? s16(-1) : s16(0);
+    }
+};
+
+// A Laser Mine's working area (over EffectSlot::work).
+struct LaserMineWork {
+    LightBlock lights;
+    f32 body[16];  // no translation
+    f32 gun[16];
+    SplitWord side, section0, section1;
+    s32 progress;  // low 16 bits of the tracker's progress word
+    f32 world[3];  // for the draw
+    f32 flashPoint[3];
+    f32 fall[3];  // per tick
+    f32 up[3];
+    f32 forward[3];
+    f32 end1[3], end2[3];
+    f32 target[3];
+    f32 targetVel[3];
+    u32 block;  // the TrackBlockData it rests on, 0 none
+    f32 length;
+    f32 moved;
+    s32 countdown;
+    s32 flash;
+    s32 towardsEnd1;
+    s32 landed;
+    s32 life;
+    u8 pad548[116];
+};
+static_assert(sizeof(LaserMineWork) == sizeof(EffectSlot::work));
+static_assert(offsetof(LaserMineWork, body) == 264);
+static_assert(offsetof(LaserMineWork, gun) == 328);
+static_assert(offsetof(LaserMineWork, side) == 392);
+static_assert(offsetof(LaserMineWork, side.value) == offsetof(EffectRouteWork, laserRoute));
+static_assert(offsetof(LaserMineWork, section0.value) == offsetof(EffectRouteWork, laserRoute[2]));
+static_assert(offsetof(LaserMineWork, section1.value) == offsetof(EffectRouteWork, laserRoute[4]));
+static_assert(offsetof(LaserMineWork, progress) == 404);
+static_assert(offsetof(LaserMineWork, world) == 408);
+static_assert(offsetof(LaserMineWork, flashPoint) == 420);
+static_assert(offsetof(LaserMineWork, fall) == 432);
+static_assert(offsetof(LaserMineWork, up) == 444);
+static_assert(offsetof(LaserMineWork, forward) == 456);
+static_assert(offsetof(LaserMineWork, end1) == 468);
+static_assert(offsetof(LaserMineWork, end2) == 480);
+static_assert(offsetof(LaserMineWork, target) == 492);
+static_assert(offsetof(LaserMineWork, targetVel) == 504);
+static_assert(offsetof(LaserMineWork, block) == 516);
+static_assert(offsetof(LaserMineWork, length) == 520);
+static_assert(offsetof(LaserMineWork, moved) == 524);
+static_assert(offsetof(LaserMineWork, countdown) == 528);
+static_assert(offsetof(LaserMineWork, flash) == 532);
+static_assert(offsetof(LaserMineWork, towardsEnd1) == 536);
+static_assert(offsetof(LaserMineWork, landed) == 540);
+static_assert(offsetof(LaserMineWork, life) == 544);
+
+// A warp-reset portal's working area (over EffectSlot::work).
+struct WarpResetWork {
+    PositionTracker tracker;  // at the respawn point; progress: the racer's lap, the point's place
+    LightBlock lights;  // the racer's at the reset, written back while held
+    f32 gravity[3];  // likewise
+    f32 matrix[16];  // scale x orientation
+    u8 pad476[4];
+    u8 lookAt[32];  // for the reflective texture
+    u8 pad512[12];
+    f32 sparks[4][3];  // world
+    u32 racer;
+    f32 scale;  // 10 at the reset, then 8 down to 1 as it opens
+    f32 opening;  // 0 to 4096
+    s32 spark[4];  // angles, 16-bit units
+    s32 w600;
+    s32 scrollS, scrollT;
+    u8 pad612[52];
+};
+static_assert(sizeof(WarpResetWork) == sizeof(EffectSlot::work));
+static_assert(offsetof(WarpResetWork, lights) == 136);
+static_assert(offsetof(WarpResetWork, gravity) == 400);
+static_assert(offsetof(WarpResetWork, matrix) == 412);
+static_assert(offsetof(WarpResetWork, lookAt) == 480);
+static_assert(offsetof(WarpResetWork, sparks) == 524);
+static_assert(offsetof(WarpResetWork, racer) == 572);
+static_assert(offsetof(WarpResetWork, scale) == 576);
+static_assert(offsetof(WarpResetWork, opening) == 580);
+static_assert(offsetof(WarpResetWork, spark) == 584);
+static_assert(offsetof(WarpResetWork, scrollS) == 604);
+static_assert(offsetof(WarpResetWork, scrollT) == 608);
+
 // The object every racer carries that turns its contacts into damage, rumble,
 // sounds and a glow or shell drawn around the vehicle.
 struct ImpactObject {
@@ -416,6 +544,25 @@ struct WeaponHolder {
             u8 pad0[84];
             s32 target;  // racer number aimed at
         } aim;
+        struct {
+            f32 glow[2][3];  // world, one per hatch
+            u8 pad24[12];
+            s32 next;  // index of the next mine to throw, 5 down to 0; -1 all gone
+            f32 hatch;  // degrees about Z, mirrored on the right hatch; 53 open
+        } proximity;
+        struct {
+            f32 glow[4][3];  // world: two on each ring
+            u8 pad48[24];
+            f32 a, b;  // ring angles, degrees
+        } quill;
+        struct {
+            f32 glow[4][3];  // world, one per arm segment
+            u8 pad48[12];
+            s32 step;  // releasing: 0 the spin runs out, 1 the arms swing
+            f32 spin;  // the mine's, degrees about X
+            f32 arm;  // degrees about Z
+            f32 elbow;
+        } laser;
     };
 };
 static_assert(sizeof(WeaponHolder) == 1512);
@@ -458,6 +605,14 @@ static_assert(offsetof(WeaponHolder, leader.flap) == 1384);
 static_assert(offsetof(WeaponHolder, leader.lift) == 1400);
 static_assert(offsetof(WeaponHolder, leader.step) == 1412);
 static_assert(offsetof(WeaponHolder, aim.target) == 1444);
+static_assert(offsetof(WeaponHolder, quill.a) == 1432 && offsetof(WeaponHolder, quill.b) == 1436);
+static_assert(offsetof(WeaponHolder, proximity.next) == 1396);
+static_assert(offsetof(WeaponHolder, proximity.hatch) == 1400);
+static_assert(offsetof(WeaponHolder, laser.glow[3]) == 1396);
+static_assert(offsetof(WeaponHolder, laser.step) == 1420);
+static_assert(offsetof(WeaponHolder, laser.spin) == 1424);
+static_assert(offsetof(WeaponHolder, laser.arm) == 1428);
+static_assert(offsetof(WeaponHolder, laser.elbow) == 1432);
 
 // One straight-flying energy shot.
 struct Shot {
@@ -547,8 +702,11 @@ u32 func_80137BCC(u32 racer);
 // update and draw.
 u32 func_800FE2D8(u32 racer);
 void func_800FE714(u32 racer, u32 direction, f32 force);
-// Carries a lost, wedged or reset racer back to the route through a portal.
+// Carries a lost, wedged or reset racer back to the route through a portal;
+// the portal's update and draw.
 void func_80127154(u32 racer);
+void func_80127918(u32 record, u32 previous);
+void func_80128128(u32 viewRecord, u32 record, s32 parity);
 s32 func_800FE40C(u32 racer, u32 object);
 void func_800FE988(u32 object, u32 previous);
 void func_800FF198(u32 viewRecord, u32 object, s32 parity);
@@ -696,6 +854,16 @@ void func_80125BFC(u32 viewRecord, u32 record, s32 parity);
 u32 func_8011044C(u32 racer, u32 point);
 void func_801107AC(u32 record, u32 previous);
 void func_80111208(u32 viewRecord, u32 record, s32 parity);
+// A Proximity Mine thrown by a racer from a point in a direction (nothing
+// when the pool is empty); its update and draw.
+void func_80100704(u32 racer, u32 position, u32 direction);
+void func_800FFCB8(u32 record, u32 previous);
+void func_80100474(u32 viewRecord, u32 record, s32 parity);
+// A Laser Mine dropped by a racer holding code 24 (the record, 0 when the
+// pool is empty); its update and draw.
+u32 func_80139840(u32 racer, u32 dropPoint);
+void func_80139F24(u32 record, u32 previous);
+void func_8013A6A8(u32 viewRecord, u32 record, s32 parity);
 // A smoke trail: a racer's pipe 0 or 1 (mode 0, 1), or behind a missile's
 // record (mode 2, racer 0); the record or 0. Its update and draw.
 u32 func_80144DA0(u32 racer, u32 followed, s32 mode);

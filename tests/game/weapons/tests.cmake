@@ -144,6 +144,39 @@ zp2_game_test(game_weapons_flame_exhaust_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/
 zp2_game_test(game_weapons_flame_holder_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/flame_holder_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/weapons/flame_holder.cpp ${CMAKE_SOURCE_DIR}/game/weapons/flame_exhaust.cpp
   ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
+# The mine layers on the bike: throws, the mines on board, spin, arms and release.
+zp2_game_test(game_weapons_mine_layers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mine_layers_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/mine_layers.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# Proximity Mines on the kit's ring: arming, life, bounces, clinks, roaming, growth.
+zp2_game_test(game_weapons_proximity_mine_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/proximity_mine_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/proximity_mine.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/explosions.cpp ${CMAKE_SOURCE_DIR}/game/weapons/shots.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/buckets.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp
+  ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} func_80100DD8)
+# Laser Mines on the kit's ring: the sweep, the shots, a moving block, the ends.
+zp2_game_test(game_weapons_laser_mine_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/laser_mine_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/laser_mine.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
+# The warp reset on the kit's ring: respawn search, hold, release, camera, mends.
+zp2_game_test(game_weapons_warp_reset_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/warp_reset_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/warp_reset.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
+# The Quill Warp on the bike: presses, the lap mark, the stow, rings and draw.
+zp2_game_test(game_weapons_quill_holder_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/quill_holder_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/quill_holder.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
   ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
   ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
   ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
