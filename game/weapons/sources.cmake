@@ -3,7 +3,8 @@
 # the weapon fade, the shot pool and its draw, smoke trails, missiles, the
 # Leader Missile and the missile launchers, the main gun, the fire button's
 # item use and the protective weapons; the Flame Exhaust on the bike and the
-# item effects (Phosphor Flare, Flame Exhaust, Static Pulse).
+# item effects (Phosphor Flare, Flame Exhaust, Static Pulse, Magnetic Mine) with
+# the weapons on the bike that launch them.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/effect_pool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/explosions.cpp
@@ -24,4 +25,6 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flame_holder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/phosphor_flare.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flame_exhaust.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/static_pulse.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/static_pulse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/magnetic_mine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/effect_launchers.cpp)
