@@ -140,3 +140,11 @@ zp2_game_test(game_weapons_magnetic_mine_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/
   ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
   ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
   LIBS zp2_race_kit)
+# The weapons on the bike that launch item effects: Smoke Exhaust, Magnetic
+# Mine, Phosphor Flare and Static Pulse, over the real dispatcher.
+zp2_game_test(game_weapons_effect_launchers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/effect_launchers_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/effect_launchers.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
