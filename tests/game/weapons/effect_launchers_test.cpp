@@ -315,4 +315,25 @@ TEST_F(EffectLaunchers, DiscardedWhenReadyEachIsThrownAwayUnused) {
     }
 }
 
+// Codes 22, 29 and 27 sit at the bike's second mount (+172, +176), the
+// Static Pulse at the launchers' (+160, +164).
+TEST_F(EffectLaunchers, EachSitsAtItsMount) {
+    const struct {
+        s32 code;
+        f32 height, back;
+    } kCases[] = {{22, 12, 8}, {29, 12, 8}, {27, 12, 8}, {17, 6, 2}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.code);
+        SetUp();
+        Ready(c.code);
+        for (int f = 0; f < 100; ++f) Update();
+        const RacerState& r = Racer();
+        f32 d[3];
+        for (int i = 0; i < 3; ++i) d[i] = r.frontPoint[i] - r.rearPoint2[i];
+        const f32 l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(H().mountOffset[i], r.up[i] * c.height - d[i] / l * c.back, 1e-3) << i;
+    }
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "game/weapons/sub_list.h"
 #include "game/weapons/weapons.h"
 #include "tests/support/call_watch.h"
+#include "tests/support/dl_reader.h"
 #include "tests/support/effect_records.h"
 #include "tests/support/game_core.h"
 #include "tests/support/race_fakes.h"
@@ -332,6 +333,54 @@ TEST_F(MagneticMine, AFullPoolGivesNothing) {
     EXPECT_EQ(D_80164918, head);
     EXPECT_TRUE(WatchedCalls("func_8005E004").empty());
     EXPECT_TRUE(WatchedCalls("func_8009B718").empty());
+}
+
+// The poles in the main list at their world places; the field, in the
+// deferred list, only once the mine rests.
+TEST_F(MagneticMine, DrawsThePolesAndOnceRestingTheField) {
+    constexpr u32 kModel = 0x1000;
+    std::memset(D_8017CA50, 0, sizeof D_8017CA50);
+    D_8017CA50[24] = zp2test::TestWord(kModel);
+    for (u32 k = 0; k < 5; ++k) GameStore32(zp2test::TestWord(kModel) + 4 * k, 0x80240000u + k);
+    D_80174C14 = 1;
+    ViewRecord& view = D_80090EA0[0];
+    std::memset(&view, 0, sizeof view);
+    view.farDistance = 30000;
+    view.rangeScale = 1;
+    view.mode = 0;
+    for (const f32 height : {200.0f, 0.0f}) {
+        SCOPED_TRACE(height);
+        SetUp();
+        D_80174C14 = 1;
+        const u32 rec = Lay(0, height);
+        Slot(rec).drawFlags |= 0x08;  // every view
+        Frame(1);
+        const u32 main = zp2test::TestWord(0x300000);
+        D_80173CC0 = main;
+        D_80178690 = zp2test::TestWord(0x200000);
+        D_8017C7F0 = zp2test::TestWord(0x280000);
+        D_8017C118 = 0;
+        func_80140C94(GameWord(&view), rec, 0);
+        std::vector<u32> mainLists, deferredLists;
+        for (const auto& c : zp2test::AppendedCommands(main))
+            if (c.w0 == kSubCallList && (c.w1 >> 16) == 0x8024) mainLists.push_back(c.w1 & 0xF);
+        for (const u32* c = GamePtr<u32>(Slot(rec).displayList);; c += 2) {
+            if (c[0] == kSubCallList && (c[1] >> 16) == 0x8024) deferredLists.push_back(c[1] & 0xF);
+            if (c[0] == kSubEndList) break;
+        }
+        EXPECT_EQ(mainLists, (std::vector<u32>{1, 2}));
+        const bool resting = height == 0.0f;
+        EXPECT_EQ(Work(rec).state, resting ? 1 : 0);
+        EXPECT_EQ(deferredLists, resting ? (std::vector<u32>{3, 4, 3, 4}) : std::vector<u32>{});
+        EXPECT_EQ(D_8017C118, resting ? 4 : 2);
+        // The first pole's matrix sits at its world place from the camera.
+        alignas(8) static f32 m[16];
+        func_80057A94(D_8017C7F0, GameWord(m));
+        EXPECT_NEAR(m[12], Work(rec).worldPole[0][0] - view.pos[0], 1e-2);
+        EXPECT_NEAR(m[14], Work(rec).worldPole[0][2] - view.pos[2], 1e-2);
+        EXPECT_NEAR(Work(rec).worldPole[0][0], Work(rec).pole[0][0], 1e-3);  // no block: the course's own frame
+        EXPECT_NE(Work(rec).worldPole[0][0], 0.0f);
+    }
 }
 
 }  // namespace
