@@ -247,7 +247,7 @@ constexpr f32 kLeftHolder[3] = {10.170479f, -28.676176f, -0.00093f};
 constexpr f32 kRightHolder[3] = {-10.163363f, -28.676176f, -0.00093f};
 constexpr f32 kCore[3] = {0.004153f, -6.778416f, -0.00022f};
 constexpr s32 kBase = 0, kArmLeft = 1, kArmRight = 2, kHolderLeft = 3, kHolderRight = 4, kCorePart = 5;
-constexpr u32 kNoCulling = 0xD9F9FFFF;
+constexpr u32 kNoCulling = 0xD9FFF9FF;  // G_GEOMETRYMODE clearing both cull bits
 
 void Spin(WeaponHolder& h, bool wrap) {
     f32& y = Field<f32>(h, kSpinY);

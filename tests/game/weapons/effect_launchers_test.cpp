@@ -18,6 +18,7 @@
 #include "game/track/track.h"
 #include "game/weapons/weapons.h"
 #include "tests/support/call_watch.h"
+#include "tests/support/dl_reader.h"
 #include "tests/support/game_core.h"
 #include "tests/support/object_list.h"
 #include "tests/support/sine_table.h"
@@ -334,6 +335,51 @@ TEST_F(EffectLaunchers, EachSitsAtItsMount) {
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(H().mountOffset[i], r.up[i] * c.height - d[i] / l * c.back, 1e-3) << i;
     }
+}
+
+// Ready: the base, arms and holders in the main list (culling off before the
+// holders), the spinning core in the deferred list. Flashing: the flash quad
+// with alpha 256 - 8 x phase, low 8 bits, and no core.
+TEST_F(EffectLaunchers, PhosphorFlareDrawsItsPartsCoreAndFlash) {
+    constexpr u32 kFlareModel = 0x1400;
+    std::memset(D_8017CA50, 0, sizeof D_8017CA50);
+    D_8017CA50[16] = TestWord(kFlareModel);
+    for (u32 k = 0; k < 6; ++k) GameStore32(TestWord(kFlareModel) + 4 * k, 0x80160000u + k);
+    D_8017CC58 = 1;
+    Seen();
+    Ready(WEAPON_PHOSPHOR_FLARE);
+    auto draw = [&](std::vector<u32>& main, std::vector<u32>& deferred, std::vector<u32>& alphas) {
+        const u32 mainList = TestWord(0x300000);
+        D_80173CC0 = mainList;
+        D_80178690 = TestWord(0x200000);
+        D_8017C7F0 = TestWord(0x280000);
+        D_8017C118 = 0;
+        func_801206E0(GameWord(&D_80090EA0[0]), holder_, 0);
+        main.clear(), deferred.clear(), alphas.clear();
+        for (const auto& c : zp2test::AppendedCommands(mainList)) {
+            if (c.w0 == 0xDE000000 && (c.w1 >> 16) == 0x8016) main.push_back(c.w1 & 0xF);
+            if (c.w0 == 0xD9FFF9FF) main.push_back(99);
+        }
+        for (const u32* c = GamePtr<u32>(H().h.displayList);; c += 2) {
+            if (c[0] == 0xDE000000 && (c[1] >> 16) == 0x8016) deferred.push_back(c[1] & 0xF);
+            if (c[0] == 0xFD100000 && c[1] == D_801747D0[28]) deferred.push_back(28);
+            if ((c[0] >> 24) == 0xFA) alphas.push_back(c[1] & 0xFF);
+            if (c[0] == 0xDF000000) break;
+        }
+    };
+    std::vector<u32> main, deferred, alphas;
+    D_801747D0[28] = 0x80280000;
+    draw(main, deferred, alphas);
+    EXPECT_EQ(main, (std::vector<u32>{0, 1, 2, 99, 4, 5}));
+    EXPECT_EQ(deferred, (std::vector<u32>{3}));
+    Racer().fireRequest = 1;
+    FramesWhile([&] { return WatchedCalls("func_8012A7FC").empty(); });
+    Update();  // phase 1
+    ASSERT_EQ(H().phase, 1);
+    draw(main, deferred, alphas);
+    EXPECT_EQ(deferred, (std::vector<u32>{28}));
+    ASSERT_GE(alphas.size(), 1u);
+    EXPECT_EQ(alphas[0], 248u);
 }
 
 }  // namespace
