@@ -369,9 +369,20 @@ TEST_F(EffectLaunchers, PhosphorFlareDrawsItsPartsCoreAndFlash) {
     };
     std::vector<u32> main, deferred, alphas;
     D_801747D0[28] = 0x80280000;
+    ViewRecord& view = D_80090EA0[0];
+    view.pos[0] = 100, view.pos[1] = 200, view.pos[2] = 300;
     draw(main, deferred, alphas);
     EXPECT_EQ(main, (std::vector<u32>{0, 1, 2, 99, 4, 5}));
     EXPECT_EQ(deferred, (std::vector<u32>{3}));
+    // The core's matrix: its spin with the weapon's place from the camera.
+    u32 coreMatrix = 0;
+    for (const u32* c = GamePtr<u32>(H().h.displayList); c[0] != 0xDF000000 && coreMatrix == 0; c += 2)
+        if (c[0] == 0xDA380003) coreMatrix = c[1];  // the first: the glows' follow
+    ASSERT_NE(coreMatrix, 0u);
+    alignas(8) static f32 m[16];
+    func_80057A94(coreMatrix, GameWord(m));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(m[12 + i], H().partMatrices[5][12 + i] + H().h.pos[i] - view.pos[i], 1e-2) << i;
     Racer().fireRequest = 1;
     FramesWhile([&] { return WatchedCalls("func_8012A7FC").empty(); });
     Update();  // phase 1
@@ -380,6 +391,35 @@ TEST_F(EffectLaunchers, PhosphorFlareDrawsItsPartsCoreAndFlash) {
     EXPECT_EQ(deferred, (std::vector<u32>{28}));
     ASSERT_GE(alphas.size(), 1u);
     EXPECT_EQ(alphas[0], 248u);
+}
+
+// What a viewer hears from each, pickup to throw: id, volume, pitch.
+TEST_F(EffectLaunchers, TheViewersSoundsFromPickupToThrow) {
+    struct Heard {
+        s32 id, volume;
+        f32 pitch;
+        bool operator==(const Heard&) const = default;
+    };
+    const struct {
+        s32 code;
+        std::vector<Heard> heard;
+    } kCases[] = {
+        {22, {{81, 0x10000, 1.0f}, {83, 0x10000, 0.8f}, {83, 0x10000, 0.8f}, {82, 0x10000, 1.1f}}},
+        {29, {{81, 0x10000, 1.0f}, {83, 0x10000, 1.0f}, {82, 0x10000, 1.1f}}},
+        {27, {{81, 0x10000, 1.0f}, {84, 0x10000, 1.0f}, {83, 0x10000, 0.8f}, {82, 0x10000, 1.1f}}},
+        {17, {{81, 0x10000, 1.0f}, {83, 0x10000, 0.7f}, {82, 0x10000, 1.1f}}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.code);
+        SetUp();
+        Ready(c.code);
+        Racer().fireRequest = 1;
+        FramesWhile([&] { return H().state != HOLDER_DROPPING; }, 3000);
+        std::vector<Heard> heard;
+        for (const auto& call : WatchedCalls("func_8005E04C"))
+            heard.push_back({s32(call.args[1]), s32(call.args[2]), F(call.args[3])});
+        EXPECT_EQ(heard, c.heard);
+    }
 }
 
 }  // namespace

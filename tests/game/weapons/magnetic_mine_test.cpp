@@ -78,20 +78,9 @@ protected:
         RacerState& r = Racer(n);
         const Vec3 p = ring.OnRoad(s, f, lateral);
         r.position[0] = p.x, r.position[1] = p.y, r.position[2] = p.z;
-        static f32 at[3], down[3];
-        at[0] = p.x, at[1] = p.y, at[2] = p.z;
-        func_8004EF78(GameWord(at), GameWord(&r.tracker), 1);
-        func_800F1604(GameWord(&r.tracker), GameWord(at), GameWord(down));
+        zp2test::TrackerAt(r, p.x, p.y, p.z);
     }
-    static void Buckets(s32 moved = -1, u32 bucket = 0) {
-        for (u32& head : D_80174748) head = 0;
-        for (s32 n = 7; n >= 0; --n) {
-            RacerState& r = Racer(n);
-            u32& head = D_80174748[n == moved ? bucket & 31 : (r.tracker.lapProgress & 0xFFFF) >> 11 & 31];
-            r.bucketNext = head;
-            head = GameWord(&r);
-        }
-    }
+    static void Buckets(s32 moved = -1, u32 bucket = 0) { zp2test::ListInBuckets(moved, bucket); }
     // Racer n lays a mine at its place, the tips 20 to each side, height up.
     u32 Lay(s32 n, f32 height = 0) {
         static f32 a[3], b[3];
