@@ -10,6 +10,7 @@
 #include "game/core/core.h"
 #include "game/draw/emit.h"
 #include "game/sound/sound.h"
+#include "game/weapons/exhaust_pods.h"
 #include "game/weapons/holder_frame.h"
 #include "game/weapons/shot_vec.h"
 #include "game/weapons/sub_list.h"
@@ -20,32 +21,17 @@ namespace {
 
 using namespace shotvec;
 
-constexpr f32 kSwing = 136.53334f, kSwingEnd = 4096.0f;  // a full unfold in 30 ticks
+using namespace exhaust;
+
 constexpr s32 kLockWhileFiring = 15, kStowScore = 10;
-constexpr u32 kModelHeight = 172, kModelBack = 176, kLowHeight = 160, kLowBack = 164;
+constexpr u32 kLowHeight = 160, kLowBack = 164;  // the launchers' mount
 constexpr u32 kCyan = 0x00FFFF;
 
 WeaponHolder& HolderAt(u32 w) { return *GamePtr<WeaponHolder>(w); }
 RacerState& RacerOf(u32 w) { return *GamePtr<RacerState>(w); }
 s32 Ticks() { return D_8017CC58; }
 
-template <typename T>
-T& Field(WeaponHolder& h, u32 offset) {
-    return *reinterpret_cast<T*>(reinterpret_cast<u8*>(&h) + offset);
-}
 f32* Point(WeaponHolder& h, u32 offset) { return &Field<f32>(h, offset); }
-
-f32 ModelWord(const RacerState& r, u32 offset) {
-    f32 v = 0.0f;
-    if (r.model != 0) std::memcpy(&v, GamePtr(r.model + offset), 4);
-    return v;
-}
-
-void ForViewer(const RacerState& r, s32 sound, f32 pitch) {
-    if (r.view != 0) func_8005E04C(GameWord(&r), sound, 0x10000, pitch);
-}
-
-s32 Uses(s32 code) { return D_8014D5B8[2 * code + 1]; }
 
 u32 ModelList(s32 slot, s32 list) {
     const u32 model = D_8017CA50[slot];
@@ -115,31 +101,15 @@ constexpr u32 kSmokeLoop = 1340, kSmokeGlow = 1360, kSmokeClosed = 1408, kSmokeO
               kSmokeProgress = 1432, kSmokeStep = 1436;
 enum : s32 { SMOKE_OPENING, SMOKE_SMOKING, SMOKE_CLOSING };
 constexpr s32 kSmokeModel = 9, kSmokeTicks = 600;
-constexpr f32 kPodRest[2][3] = {{-26.698374f, 0.092309f, -0.04173f}, {26.627247f, 0.001818f, -0.001299f}};
 constexpr f32 kNozzleGlow[4][3] = {{-18.153574f, 8.947556f, 22.683985f},
                                    {-18.153574f, -8.974011f, 22.683405f},
                                    {18.139019f, 9.062989f, 22.643553f},
                                    {18.139019f, -8.882691f, 22.642973f}};
 
-bool Unfold(WeaponHolder& h, f32 sign) {
-    f32& progress = Field<f32>(h, kSmokeProgress);
-    progress += sign * kSwing * f32(Ticks());
-    if (sign > 0 && progress >= kSwingEnd) {
-        progress = kSwingEnd;
-        return true;
-    }
-    if (sign < 0 && progress <= 0.0f) {
-        progress = 0.0f;
-        return true;
-    }
-    return false;
-}
+bool Unfold(WeaponHolder& h, f32 sign) { return exhaust::Swing(Field<f32>(h, kSmokeProgress), sign); }
 
 void PodAngles(WeaponHolder& h, u32 from, u32 to) {
-    const s32 t = s32(Field<f32>(h, kSmokeProgress));
-    for (u32 n = 0; n < 2; ++n)
-        Field<f32>(h, kSmokeAngle + 4 * n) =
-            f32(func_800589DC(s32(Field<f32>(h, from + 4 * n)), s32(Field<f32>(h, to + 4 * n)), t));
+    SwingAngles(h, Field<f32>(h, kSmokeProgress), from, to, kSmokeAngle);
 }
 
 void SmokeFiring(WeaponHolder& h, RacerState& r, u32 racer) {
@@ -183,29 +153,11 @@ void SmokeFiring(WeaponHolder& h, RacerState& r, u32 racer) {
     }
 }
 
-// Pod n's offset on the mount in this state.
-V3 PodAt(WeaponHolder& h, const RacerState& r, s32 n) {
-    const V3 rest = Load(kPodRest[n]);
-    if (r.model == 0) return rest;
-    const V3 bike = Load(GamePtr<f32>(r.model + 84 + 12 * u32(n))) -
-                    V3{0, ModelWord(r, kModelHeight), ModelWord(r, kModelBack)};
-    switch (h.state) {
-    case HOLDER_READY:
-    case HOLDER_FIRING: return bike;
-    case HOLDER_RAISING:
-    case HOLDER_STOWING: {
-        const f32 t = Field<f32>(h, kSmokeProgress);
-        return {func_80058A00(rest.x, bike.x, t), func_80058A00(rest.y, bike.y, t), func_80058A00(rest.z, bike.z, t)};
-    }
-    default: return rest;
-    }
-}
-
 void SmokeMatrices(WeaponHolder& h, const RacerState& r) {
     alignas(8) static f32 sBase[16];
     HolderBase(h, GameWord(sBase));
     for (s32 n = 0; n < 2; ++n) {
-        const V3 at = PodAt(h, r, n);
+        const V3 at = PodAt(h, r, n, Field<f32>(h, kSmokeProgress));
         const f32 offset[3] = {at.x, at.y, at.z};
         TurnedAt(GameWord(h.partMatrices[n]), Field<f32>(h, kSmokeAngle + 4 * u32(n)), offset, GameWord(sBase));
     }
