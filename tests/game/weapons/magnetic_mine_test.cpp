@@ -37,6 +37,17 @@ extern "C" void func_8005E1B4(u32 position, u32 motion, s32 sound, s32 volume, u
     if (GameLoad32(handle) == 0) GameStore32(handle, 0x7300u + (handle & 0xFF));
 }
 
+// The kit's sweep, with a kind forced on the next sweep when a test asks.
+constexpr s32 kNoForce = -2;
+static s32 sLaneSweep = kNoForce;
+extern "C" void __real_func_800FDA98(u32 from, u32 to, s32 radius, u32 hit);
+extern "C" void __wrap_func_800FDA98(u32 from, u32 to, s32 radius, u32 hit) {
+    __real_func_800FDA98(from, to, radius, hit);
+    if (sLaneSweep == kNoForce) return;
+    GamePtr<CollisionHit>(hit)->kind = sLaneSweep;
+    sLaneSweep = kNoForce;
+}
+
 namespace {
 
 using racekit::Ring;
@@ -302,6 +313,9 @@ TEST_F(MagneticMine, TheLoopsFollowTheChargeAndStopAtTheEnd) {
     while (!Finishing(rec)) Frame(1);
     const auto stops = WatchedCalls("func_8005CE14");
     ASSERT_EQ(stops.size(), 2u);
+    // The handles the loops were given, each stopped once.
+    EXPECT_EQ(u32(stops[0].args[0]), 0x7300u + (GameWord(&Work(rec).sound[0]) & 0xFF));
+    EXPECT_EQ(u32(stops[1].args[0]), 0x7300u + (GameWord(&Work(rec).sound[1]) & 0xFF));
     EXPECT_EQ(Work(rec).sound[0], 0u);
     EXPECT_EQ(Work(rec).sound[1], 0u);
 }
@@ -369,6 +383,30 @@ TEST_F(MagneticMine, DrawsThePolesAndOnceRestingTheField) {
         EXPECT_NEAR(m[14], Work(rec).worldPole[0][2] - view.pos[2], 1e-2);
         EXPECT_NEAR(Work(rec).worldPole[0][0], Work(rec).pole[0][0], 1e-3);  // no block: the course's own frame
         EXPECT_NE(Work(rec).worldPole[0][0], 0.0f);
+    }
+}
+
+// A barrier between the lanes (anything above kind 0 met on the way across)
+// keeps the zone to the mine's own lane; kind 0 alone (the ground) does not.
+TEST_F(MagneticMine, ABarrierBetweenTheLanesKeepsTheZoneToOneLane) {
+    const struct {
+        s32 kind;
+        f32 width;
+    } kCases[] = {{1, 2 * kHalf}, {2, 2 * kHalf}, {0, 800 + 2 * kHalf}, {-1, 800 + 2 * kHalf}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        racekit::RingOptions o;
+        o.forkFrom = 2, o.forkTo = 8, o.forkOffset = 800;
+        Build(o);
+        Put(0, 4, 0.5f, 0);
+        PositionTracker& t = Racer(0).tracker;
+        t.section[1] = s16(ring.ForkIndex(4 - 3));
+        const Vec3 other = ring.OnRoad(4, 0.5f, 800);
+        t.point[1][0] = other.x, t.point[1][1] = other.y, t.point[1][2] = other.z;
+        sLaneSweep = c.kind;
+        const u32 rec = Lay(0);
+        sLaneSweep = kNoForce;
+        EXPECT_NEAR(Work(rec).width, c.width, 10.0f);
     }
 }
 

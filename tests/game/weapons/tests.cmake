@@ -139,7 +139,7 @@ zp2_game_test(game_weapons_magnetic_mine_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/
   ${CMAKE_SOURCE_DIR}/game/race/buckets.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
   ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
   ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
-  LIBS zp2_race_kit)
+  LIBS zp2_race_kit WRAP func_800FDA98)
 # The weapons on the bike that launch item effects: Smoke Exhaust, Magnetic
 # Mine, Phosphor Flare and Static Pulse, over the real dispatcher.
 zp2_game_test(game_weapons_effect_launchers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/effect_launchers_test.cpp
