@@ -2,11 +2,10 @@
 // swing from the bike's rest angles to its open angles, burn for 600 ticks
 // through the flame effect and swing back. Its motions are linear in the
 // tick count, so it reads no blend table.
-#include <cstring>
-
 #include "game/core/address.h"
 #include "game/core/core.h"
 #include "game/sound/sound.h"
+#include "game/weapons/exhaust_pods.h"
 #include "game/weapons/holder_frame.h"
 #include "game/weapons/shot_vec.h"
 #include "game/weapons/weapons.h"
@@ -15,17 +14,14 @@
 namespace {
 
 using namespace shotvec;
+using namespace exhaust;
 
 // Flame Exhaust fields of the holder; the flame time shares the phase word.
 constexpr u32 kTime = 1336, kLoop = 1340, kGlow = 1360, kRest = 1384, kOpen = 1392, kAngle = 1400,
               kProgress = 1408, kStep = 1412;
 enum : s32 { FLAME_OPENING, FLAME_BURNING, FLAME_CLOSING };
-constexpr f32 kSwing = 136.53334f;  // 4096 in 30 ticks
-constexpr f32 kSwingEnd = 4096.0f;
 constexpr s32 kBurnTicks = 600, kLockWhileFiring = 15;
 constexpr s32 kModel = 8;
-constexpr u32 kModelHeight = 172, kModelBack = 176;
-constexpr f32 kStowed[2][3] = {{-26.698374f, 0.092309f, -0.04173f}, {26.627247f, 0.001818f, -0.001299f}};
 constexpr f32 kGlowEnd[2][3] = {{-18.153574f, -0.091224f, 22.683691f}, {18.139019f, -0.000733f, 22.643259f}};
 constexpr u32 kRed = 0xFF0000;
 
@@ -33,39 +29,9 @@ WeaponHolder& HolderAt(u32 w) { return *GamePtr<WeaponHolder>(w); }
 RacerState& RacerOf(u32 w) { return *GamePtr<RacerState>(w); }
 s32 Ticks() { return D_8017CC58; }
 
-template <typename T>
-T& Field(WeaponHolder& h, u32 offset) {
-    return *reinterpret_cast<T*>(reinterpret_cast<u8*>(&h) + offset);
-}
+bool Swing(WeaponHolder& h) { return exhaust::Swing(Field<f32>(h, kProgress), 1.0f); }
 
-f32 ModelWord(const RacerState& r, u32 offset) {
-    f32 v = 0.0f;
-    if (r.model != 0) std::memcpy(&v, GamePtr(r.model + offset), 4);
-    return v;
-}
-
-void ForViewer(const RacerState& r, s32 sound, f32 pitch) {
-    if (r.view != 0) func_8005E04C(GameWord(&r), sound, 0x10000, pitch);
-}
-
-s32 Uses(s32 code) { return D_8014D5B8[2 * code + 1]; }
-
-// The progress of a swing moves on by the ticks; true when it reaches the end.
-bool Swing(WeaponHolder& h) {
-    f32& progress = Field<f32>(h, kProgress);
-    progress += kSwing * f32(Ticks());
-    if (progress < kSwingEnd) return false;
-    progress = kSwingEnd;
-    return true;
-}
-
-// Both nozzles between two sets of angles by the progress, in whole degrees.
-void Angles(WeaponHolder& h, u32 from, u32 to) {
-    const s32 t = s32(Field<f32>(h, kProgress));
-    for (u32 n = 0; n < 2; ++n)
-        Field<f32>(h, kAngle + 4 * n) =
-            f32(func_800589DC(s32(Field<f32>(h, from + 4 * n)), s32(Field<f32>(h, to + 4 * n)), t));
-}
+void Angles(WeaponHolder& h, u32 from, u32 to) { SwingAngles(h, Field<f32>(h, kProgress), from, to, kAngle); }
 
 void Firing(WeaponHolder& h, RacerState& r, u32 racer) {
     r.weaponLock = kLockWhileFiring;
@@ -107,30 +73,11 @@ void Firing(WeaponHolder& h, RacerState& r, u32 racer) {
     }
 }
 
-// Where nozzle n sits on the mount in this state.
-V3 NozzleAt(WeaponHolder& h, const RacerState& r, s32 n) {
-    const V3 stowed = Load(kStowed[n]);
-    if (r.model == 0) return stowed;
-    const V3 bike = Load(GamePtr<f32>(r.model + 84 + 12 * u32(n))) -
-                    V3{0, ModelWord(r, kModelHeight), ModelWord(r, kModelBack)};
-    switch (h.state) {
-    case HOLDER_READY:
-    case HOLDER_FIRING: return bike;
-    case HOLDER_RAISING:
-    case HOLDER_STOWING: {
-        const f32 t = Field<f32>(h, kProgress);
-        return {func_80058A00(stowed.x, bike.x, t), func_80058A00(stowed.y, bike.y, t),
-                func_80058A00(stowed.z, bike.z, t)};
-    }
-    default: return stowed;
-    }
-}
-
 void Matrices(WeaponHolder& h, const RacerState& r) {
     alignas(8) static f32 sBase[16], sNozzle[16], sPoint[3], sGlow[3];
     HolderBase(h, GameWord(sBase));
     for (s32 n = 0; n < 2; ++n) {
-        const V3 at = NozzleAt(h, r, n);
+        const V3 at = PodAt(h, r, n, Field<f32>(h, kProgress));
         func_80056980(GameWord(sNozzle), Field<f32>(h, kAngle + 4 * u32(n)));
         sNozzle[12] = at.x, sNozzle[13] = at.y, sNozzle[14] = at.z;
         func_80056EA8(GameWord(sNozzle), GameWord(sBase), GameWord(h.partMatrices[n]));
@@ -186,15 +133,11 @@ void func_8011AAF0(u32 holder, u32 /*predecessor*/) {
         ForViewer(r, 83, 0.8f);
         break;
     case HOLDER_FIRING: Firing(h, r, racer); break;
-    case HOLDER_STOWING: {
-        f32& progress = Field<f32>(h, kProgress);
-        progress -= kSwing * f32(Ticks());
-        if (progress > 0.0f) break;
-        progress = 0.0f;
+    case HOLDER_STOWING:
+        if (!exhaust::Swing(Field<f32>(h, kProgress), -1.0f)) break;
         h.state = HOLDER_DROPPING;
         func_80112500(holder, racer);
         break;
-    }
     case HOLDER_DROPPING:
     case HOLDER_DISCARDING: func_80112674(holder, racer); return;
     default: break;

@@ -90,6 +90,57 @@ static_assert(offsetof(PulseWork, trail) == 650);
 static_assert(offsetof(PulseWork, countdown) == 652);
 static_assert(offsetof(PulseWork, backwards) == 654);
 
+// A Magnetic Mine: two poles spread across the track and the field between.
+struct MagnetWork {
+    LightBlock lights;
+    f32 body[16];  // scale x orientation, no translation
+    f32 field[2][16];
+    f32 fallVel[3];
+    f32 forward[3];  // along the route
+    f32 side[3];  // across the track
+    f32 up[3];
+    f32 drop[2][3];  // the prong tips
+    f32 pole[2][3];
+    f32 end[2][3];  // the poles' places at full charge: left, right
+    f32 worldPole[2][3];
+    u32 block;  // TrackBlockData rested on, 0 none
+    f32 bodyScale;
+    f32 fieldScale;
+    f32 fullFieldScale;
+    f32 width;
+    u32 sound[2];
+    s32 progress;  // low 16 bits of the lap progress
+    s16 trackSide;
+    s16 section[2];
+    s16 state;  // 0 falling, 1 charging, 2 active, 3 collapsing
+    s16 active;  // ticks
+    s16 scroll[2];
+    s16 charge;  // 0 to 4096
+    u8 pad648[16];
+};
+static_assert(sizeof(MagnetWork) == sizeof(EffectSlot::work));
+static_assert(offsetof(MagnetWork, body) == 264);
+static_assert(offsetof(MagnetWork, field) == 328);
+static_assert(offsetof(MagnetWork, fallVel) == 456);
+static_assert(offsetof(MagnetWork, forward) == 468);
+static_assert(offsetof(MagnetWork, side) == 480);
+static_assert(offsetof(MagnetWork, up) == 492);
+static_assert(offsetof(MagnetWork, drop) == 504);
+static_assert(offsetof(MagnetWork, pole) == 528);
+static_assert(offsetof(MagnetWork, end) == 552);
+static_assert(offsetof(MagnetWork, worldPole) == 576);
+static_assert(offsetof(MagnetWork, block) == 600);
+static_assert(offsetof(MagnetWork, bodyScale) == 604);
+static_assert(offsetof(MagnetWork, fullFieldScale) == 612);
+static_assert(offsetof(MagnetWork, width) == 616);
+static_assert(offsetof(MagnetWork, sound) == 620);
+static_assert(offsetof(MagnetWork, progress) == 628);
+static_assert(offsetof(MagnetWork, trackSide) == offsetof(EffectRouteWork, magnetRoute));
+static_assert(offsetof(MagnetWork, state) == 638);
+static_assert(offsetof(MagnetWork, active) == 640);
+static_assert(offsetof(MagnetWork, scroll) == 642);
+static_assert(offsetof(MagnetWork, charge) == 646);
+
 template <typename W>
 W& WorkOf(EffectSlot& e) {
     return *reinterpret_cast<W*>(e.work);

@@ -2,8 +2,10 @@
 # the effect pool and explosions, the weapon holder, its shared code frame,
 # the weapon fade, the shot pool and its draw, smoke trails, missiles, the
 # Leader Missile and the missile launchers, the main gun, the fire button's
-# item use and the protective weapons; the Flame Exhaust on the bike and the
-# item effects (Phosphor Flare, Flame Exhaust, Static Pulse).
+# item use and the protective weapons; the Mortar and Rear Maxibolt with the
+# Mortar's shells; the mines and their layers; the warp reset and the Quill
+# Warp; the Flame Exhaust on the bike and the item effects (Phosphor Flare,
+# Flame Exhaust, Static Pulse, Magnetic Mine) with the weapons that launch them.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/effect_pool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/explosions.cpp
@@ -31,4 +33,6 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/laser_mine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mine_layers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/warp_reset.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/quill_holder.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/quill_holder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/magnetic_mine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/effect_launchers.cpp)

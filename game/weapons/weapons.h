@@ -835,6 +835,10 @@ void func_8012ACEC(u32 record, u32 previous);
 void func_8012B444(u32 viewRecord, u32 record, s32 parity);
 void func_8012C390(u32 record, u32 previous);
 void func_8012CA04(u32 viewRecord, u32 record, s32 parity);
+// The Magnetic Mine dropped at two points; its update and draw.
+void func_8013FC48(u32 racer, u32 dropA, u32 dropB);
+void func_80140284(u32 record, u32 previous);
+void func_80140C94(u32 viewRecord, u32 record, s32 parity);
 // Missiles: launch one of the racer's held code from a point (the record, 0
 // when the pool is empty); a Multiple Missile salvo of code 4, 5 or 6 from
 // its points (12 bytes apart); a Rear-Fire salvo of count rockets; the

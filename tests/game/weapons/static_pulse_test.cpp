@@ -100,22 +100,9 @@ protected:
         r.position[0] = p.x, r.position[1] = p.y + 16, r.position[2] = p.z;
         for (int i = 0; i < 3; ++i) r.frontPoint[i] = r.position[i];
         r.heading[0] = d.x * sign, r.heading[1] = 0, r.heading[2] = d.z * sign;
-        static f32 at[3], down[3];
-        at[0] = p.x, at[1] = p.y, at[2] = p.z;
-        func_8004EF78(GameWord(at), GameWord(&r.tracker), 1);
-        func_800F1604(GameWord(&r.tracker), GameWord(at), GameWord(down));
+        zp2test::TrackerAt(r, p.x, p.y, p.z);
     }
-    // The buckets as the logic frame rebuilds them; racer n may be put in
-    // another bucket than its own.
-    static void Buckets(s32 moved = -1, u32 bucket = 0) {
-        for (u32& head : D_80174748) head = 0;
-        for (s32 n = 7; n >= 0; --n) {
-            RacerState& r = Racer(n);
-            u32& head = D_80174748[n == moved ? bucket & 31 : (r.tracker.lapProgress & 0xFFFF) >> 11 & 31];
-            r.bucketNext = head;
-            head = GameWord(&r);
-        }
-    }
+    static void Buckets(s32 moved = -1, u32 bucket = 0) { zp2test::ListInBuckets(moved, bucket); }
     static u32 Fire(s32 n) {
         func_8012BFA8(Word(n));
         return D_80164918;

@@ -193,3 +193,18 @@ zp2_game_test(game_weapons_static_pulse_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/s
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
   LIBS zp2_race_kit)
+# The Magnetic Mine on the kit's ring: drop, charge, poles, the field, collapse.
+zp2_game_test(game_weapons_magnetic_mine_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/magnetic_mine_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/magnetic_mine.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/buckets.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  LIBS zp2_race_kit WRAP func_800FDA98)
+# The weapons on the bike that launch item effects: Smoke Exhaust, Magnetic
+# Mine, Phosphor Flare and Static Pulse, over the real dispatcher.
+zp2_game_test(game_weapons_effect_launchers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/effect_launchers_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/effect_launchers.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
