@@ -31,33 +31,6 @@ zp2_game_test(game_weapons_holder_race_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ho
   ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
   ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp ${CMAKE_SOURCE_DIR}/game/sound/positioned.cpp
   LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
-# The main gun of a kit race, pressed through the real race loop.
-zp2_game_test(game_weapons_gun_race_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/gun_race_test.cpp
-  GAME ${CMAKE_SOURCE_DIR}/game/weapons/main_gun.cpp ${CMAKE_SOURCE_DIR}/game/weapons/item_use.cpp
-  ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp
-  ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
-  ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
-  ${CMAKE_SOURCE_DIR}/game/core/logic.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
-  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
-  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/track/track_motion.cpp
-  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
-  ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
-  ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp ${CMAKE_SOURCE_DIR}/game/sound/positioned.cpp
-  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
-# The Mortar and the Rear Maxibolt on the holder's shared frame.
-zp2_game_test(game_weapons_mortar_launchers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mortar_launchers_test.cpp
-  GAME ${CMAKE_SOURCE_DIR}/game/weapons/mortar_launchers.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
-  ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
-  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
-  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
-  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
-  WRAP zp2_mtx_id)
-# Mortar shells in the effect pool over a wall and a gap of their own.
-zp2_game_test(game_weapons_mortar_shell_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mortar_shell_test.cpp
-  GAME ${CMAKE_SOURCE_DIR}/game/weapons/mortar_shell.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
-  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
-  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
-  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
 # The effect pool: takes, the runner and its frees, the finish, the view mask.
 zp2_game_test(game_weapons_effect_pool_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/effect_pool_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
@@ -123,27 +96,33 @@ zp2_game_test(game_weapons_protective_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pro
   ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
   ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
-# The Phosphor Flare: lifetime, the area wash through the real tints, the draw.
-zp2_game_test(game_weapons_phosphor_flare_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/phosphor_flare_test.cpp
-  GAME ${CMAKE_SOURCE_DIR}/game/weapons/phosphor_flare.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
-  ${CMAKE_SOURCE_DIR}/game/weapons/tint.cpp ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp
+# The main gun of a kit race, pressed through the real race loop.
+zp2_game_test(game_weapons_gun_race_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/gun_race_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/main_gun.cpp ${CMAKE_SOURCE_DIR}/game/weapons/item_use.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/logic.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/track/track_motion.cpp
   ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
-  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
-# The Flame Exhaust effect: puffs, the chain, hits through the real impact,
-# lifetime and the draw.
-zp2_game_test(game_weapons_flame_exhaust_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/flame_exhaust_test.cpp
-  GAME ${CMAKE_SOURCE_DIR}/game/weapons/flame_exhaust.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
-  ${CMAKE_SOURCE_DIR}/game/weapons/impact.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
-  ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
+  ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp ${CMAKE_SOURCE_DIR}/game/sound/positioned.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
+# The Mortar and the Rear Maxibolt on the holder's shared frame.
+zp2_game_test(game_weapons_mortar_launchers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mortar_launchers_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/mortar_launchers.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
   ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
-  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
-  ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
-  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} zp2_no_lod)
-# The Flame Exhaust on the bike: swing, burn, loop, stow, over the real flame.
-zp2_game_test(game_weapons_flame_holder_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/flame_holder_test.cpp
-  GAME ${CMAKE_SOURCE_DIR}/game/weapons/flame_holder.cpp ${CMAKE_SOURCE_DIR}/game/weapons/flame_exhaust.cpp
-  ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
+  WRAP zp2_mtx_id)
+# Mortar shells in the effect pool over a wall and a gap of their own.
+zp2_game_test(game_weapons_mortar_shell_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mortar_shell_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/mortar_shell.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
 # The mine layers on the bike: throws, the mines on board, spin, arms and release.
 zp2_game_test(game_weapons_mine_layers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/mine_layers_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/weapons/mine_layers.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
@@ -177,6 +156,31 @@ zp2_game_test(game_weapons_warp_reset_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/war
 # The Quill Warp on the bike: presses, the lap mark, the stow, rings and draw.
 zp2_game_test(game_weapons_quill_holder_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/quill_holder_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/weapons/quill_holder.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The Phosphor Flare: lifetime, the area wash through the real tints, the draw.
+zp2_game_test(game_weapons_phosphor_flare_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/phosphor_flare_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/phosphor_flare.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/tint.cpp ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The Flame Exhaust effect: puffs, the chain, hits through the real impact,
+# lifetime and the draw.
+zp2_game_test(game_weapons_flame_exhaust_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/flame_exhaust_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/flame_exhaust.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/impact.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} zp2_no_lod)
+# The Flame Exhaust on the bike: swing, burn, loop, stow, over the real flame.
+zp2_game_test(game_weapons_flame_holder_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/flame_holder_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/flame_holder.cpp ${CMAKE_SOURCE_DIR}/game/weapons/flame_exhaust.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
   ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
   ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
   ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
