@@ -151,11 +151,6 @@ void HolderPartAt(const HolderDraw& d, u32 matrix, u32 list) {
     HolderModel(d, kCallList, list);
 }
 
-u32 HolderModelList(s32 slot, s32 list) {
-    const u32 model = D_8017CA50[slot];
-    return model != 0 ? GameLoad32(model + 4u * u32(list)) : 0;
-}
-
 void HolderGlowBegin() {
     HolderDeferred(kCallList, GameWord(D_80093A98));
     HolderDeferred(kCallList, GameWord(D_8015BC00));

@@ -73,8 +73,6 @@ void HolderPart(const HolderDraw& d, s32 part, u32 list);
 u32 HolderPartSlots(const HolderDraw& d, s32 first, s32 n);
 // A converted matrix loaded, then a display list drawn with it.
 void HolderPartAt(const HolderDraw& d, u32 matrix, u32 list);
-// Display list `list` of the model in loaded-model slot `slot`; 0 without it.
-u32 HolderModelList(s32 slot, s32 list);
 // One command of the deferred list (glows always go there).
 void HolderDeferred(u32 w0, u32 w1);
 // The glow render-mode and material lists, once before a draw's glows.
