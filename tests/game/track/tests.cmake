@@ -135,3 +135,18 @@ zp2_game_test(game_track_flash_objects_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/fl
        ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
        ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   WRAP func_80058940)
+# The box rows' model movers, and their leapers, swarms and passing flyer,
+# with the real object list, box fields and maths; the random draws scripted
+# through a wrap.
+zp2_game_test(game_track_box_movers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/box_movers_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/box_movers.cpp ${CMAKE_SOURCE_DIR}/game/track/sound_boxes.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP func_80058940)
+zp2_game_test(game_track_box_sprites_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/box_sprites_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/box_sprites.cpp ${CMAKE_SOURCE_DIR}/game/track/sound_boxes.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP func_80058940)
