@@ -6,10 +6,10 @@
 #include "game/core/address.h"
 #include "game/core/core.h"
 #include "game/draw/emit.h"
-#include "game/race/camera.h"
 #include "game/race/race.h"
 #include "game/track/box_draw.h"
 #include "game/track/track.h"
+#include "game/track/object_vectors.h"
 #include "game/track/track_objects.h"
 #include "port/romdata/romdata.h"
 #include "zp2_data.h"
@@ -21,22 +21,7 @@ constexpr u32 kCraftModels[2] = {0x10061, 0x10069};
 constexpr f32 kCraftScale[2] = {0.035f, 0.65f};
 constexpr f32 kStopDistance2 = 800.0f;
 
-template <typename F>
-u32 CodeWord(F* f) {
-    return GameWord(reinterpret_cast<const void*>(f));
-}
-
-using camera::Dot;
-using camera::Length;
-using camera::operator+;
-using camera::operator-;
-Vec3 L(const f32* p) { return camera::Load(p); }
-void S(f32* p, Vec3 v) { camera::Store(p, v); }
-Vec3 operator*(f32 k, Vec3 a) { return camera::operator*(a, k); }
-Vec3 SafeUnit(Vec3 v) {
-    const f32 n = Length(v);
-    return n < 0.001f ? Vec3{0.0f, 0.0f, 0.0f} : (1.0f / n) * v;
-}
+using namespace objvec;
 
 f32 Frame() { return f32(D_80091E74); }
 

@@ -6,11 +6,11 @@
 #include "game/core/address.h"
 #include "game/core/core.h"
 #include "game/draw/emit.h"
-#include "game/race/camera.h"
 #include "game/race/race.h"
 #include "game/sound/sound.h"
 #include "game/track/box_draw.h"
 #include "game/track/track.h"
+#include "game/track/object_vectors.h"
 #include "game/track/track_objects.h"
 #include "port/ultra/mtx.h"
 #include "zp2_data.h"
@@ -22,23 +22,7 @@ constexpr s32 kFlyerSound = 75;
 constexpr f32 kWall = 64.0f;
 constexpr u32 kTints[3] = {0xC0C0C0FF, 0x6060FFFF, 0xC080C0FF};
 
-template <typename F>
-u32 CodeWord(F* f) {
-    return GameWord(reinterpret_cast<const void*>(f));
-}
-
-using camera::Cross;
-using camera::Dot;
-using camera::Length;
-using camera::operator+;
-using camera::operator-;
-Vec3 L(const f32* p) { return camera::Load(p); }
-void S(f32* p, Vec3 v) { camera::Store(p, v); }
-Vec3 operator*(f32 k, Vec3 a) { return camera::operator*(a, k); }
-Vec3 SafeUnit(Vec3 v) {
-    const f32 n = Length(v);
-    return n < 0.001f ? Vec3{0.0f, 0.0f, 0.0f} : (1.0f / n) * v;
-}
+using namespace objvec;
 // A cross product that is exactly zero counts as (1, 0, 0).
 Vec3 CrossOr1(Vec3 a, Vec3 b) {
     const Vec3 c = Cross(a, b);

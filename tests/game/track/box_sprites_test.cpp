@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 #include "game/core/address.h"
@@ -15,81 +14,34 @@
 #include "game/race/race.h"
 #include "game/track/track.h"
 #include "game/track/track_objects.h"
+#include "tests/game/track/box_rows.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/dl_reader.h"
 #include "tests/support/game_core.h"
 #include "tests/support/object_list.h"
+#include "tests/support/scripted_random.h"
 #include "zp2_data.h"
 
 ZP2_FAKE(u32, func_800ABD7C, (u32 id), (id))
-ZP2_FAKE(u32, func_800ABE68, (u32 id), (id))
 ZP2_FAKE(void, func_8005E1B4, (u32 position, u32 motion, s32 sound, s32 volume, u32 handle, f32 pitch),
          (position, motion, sound, volume, handle, pitch))
-
-// The box fields come from the sound boxes' file, which also calls these.
-ZP2_FAKE(void, func_8005CD90, (u32 handle, s32 volume, s32 pan, s32 mix, f32 pitch), (handle, volume, pan, mix, pitch))
-ZP2_FAKE(void, func_8005CE14, (u32 handle), (handle))
-ZP2_FAKE(u32, func_8005CE68, (u32 handle, u32 a, u32 b, u32 c), (handle, a, b, c))
-ZP2_FAKE(s32, func_8005D9BC, (u32 pitch, u32 volume, u32 pan, u32 mix, u32 view, u32 position, u32 motion),
-         (pitch, volume, pan, mix, view, position, motion))
-ZP2_FAKE(s32, func_8005E45C, (u32 volume, u32 mix, u32 point), (volume, mix, point))
-
-namespace {
-std::deque<s32> gRolls;  // scripted answers, then the real generator
-std::vector<s32> gRanges;  // the n of every draw
-}  // namespace
-
-extern "C" s32 __real_func_80058940(s32 n);
-extern "C" s32 __wrap_func_80058940(s32 n) {
-    gRanges.push_back(n);
-    if (gRolls.empty()) return __real_func_80058940(n);
-    const s32 r = gRolls.front();
-    gRolls.pop_front();
-    return r;
-}
 
 namespace {
 
 using camera::operator-;
+using zp2test::gRanges;
+using zp2test::gRolls;
 using zp2test::DlCommand;
 using zp2test::FloatArg;
 using zp2test::TestWord;
+using namespace boxrows;
 
-constexpr u32 kRow = 0x1000, kModel = 0x2000, kList = 0x20000, kMatrices = 0x40000;
+constexpr u32 kModel = 0x2000, kList = 0x20000, kMatrices = 0x40000;
 constexpr u32 kSheet = 0x5000;
 
 template <typename F>
 F* Code(u32 word) {
     return reinterpret_cast<F*>(uintptr_t(word));
-}
-
-// A box at K = (100, 50, -200): X along +x (1,000), Y along +z (2,000), Z up (400).
-BoxRow& NewRow(u32 subKind) {
-    BoxRow& r = *GamePtr<BoxRow>(TestWord(kRow));
-    std::memset(&r, 0, sizeof r);
-    r.type = 25;
-    r.layoutMask = 1;
-    r.size[0] = 1000;
-    r.size[1] = 2000;
-    r.size[2] = 400;
-    r.corner[0] = 100;
-    r.corner[1] = 50;
-    r.corner[2] = -200;
-    r.axis[0][0] = 7;
-    r.axis[1][2] = 3;
-    r.axis[2][1] = 20;
-    r.selector = subKind;
-    return r;
-}
-
-const Vec3 kK{100.0f, 50.0f, -200.0f};
-// The box point at a along X, b along Y, c along Z.
-Vec3 Box(f32 a, f32 b, f32 c) { return {kK.x + a, kK.y + c, kK.z + b}; }
-Vec3 At(const f32* p) { return {p[0], p[1], p[2]}; }
-void ExpectNear(Vec3 got, Vec3 want, f32 tolerance, const std::string& what) {
-    EXPECT_NEAR(got.x, want.x, tolerance) << what;
-    EXPECT_NEAR(got.y, want.y, tolerance) << what;
-    EXPECT_NEAR(got.z, want.z, tolerance) << what;
 }
 
 ViewRecord& View(int i = 0) { return D_80090EA0[i]; }
@@ -99,8 +51,7 @@ protected:
     void SetUp() override {
         zp2test::NewObjectList();
         zp2test::ClearWatchedCalls();
-        gRolls.clear();
-        gRanges.clear();
+        zp2test::ClearRolls();
         zp2test::SetAnswers("func_800ABD7C", {kSheet});
         u32* lists = GamePtr<u32>(TestWord(kModel));
         lists[0] = TestWord(kModel) + 0x100;
