@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "bench/object_frame.h"
 #include "game/core/address.h"
 #include "game/core/core.h"
 #include "game/race/race.h"
@@ -82,15 +83,7 @@ void Race(bool filled) {
         for (int i = 0; i < kEach; ++i) Row(25, s, i);
 }
 
-void Frame() {
-    D_80173CC0 = GameWord(sList);
-    D_80178690 = GameWord(sDynamic);
-    D_8017C7F0 = GameWord(sMatrices);
-    D_8017C118 = 0;
-    func_80097430();
-    func_800974CC(0, s32(D_80091E74 & 1));
-    D_80091E74 += 1;
-}
+void Frame() { RunObjectFrame(sList, sDynamic, sMatrices); }
 
 void BM_BoxObjectsFrame(benchmark::State& state) {
     Race(state.range(0) != 0);

@@ -6,6 +6,8 @@
 #include "game/core/address.h"
 #include "game/core/core.h"
 #include "game/draw/emit.h"
+#include "game/race/race.h"
+#include "game/track/track.h"
 #include "zp2_data.h"
 
 constexpr u32 kBoxCall = 0xDE000000, kBoxPipeSync = 0xE7000000, kBoxCombine = 0xFC127FFF;
@@ -48,4 +50,22 @@ inline bool BoxRoll(f32 degrees) {
     func_80057884(GameWord(gBoxPart), slot);
     EmitCommand(kBoxMatrixPush, slot);
     return true;
+}
+
+// A box row's object of type T with its update and draw, its axes and sizes
+// from the row (its corner is the caller's to place); null when the heap is full.
+template <typename T>
+T* BoxObject(u32 rowWord, u32 update, u32 draw) {
+    const u32 object = func_800978BC(s32(sizeof(T)));
+    if (object == 0) return nullptr;
+    T& m = *GamePtr<T>(object);
+    m.h.update = update;
+    m.h.draw = draw;
+    func_80146948(rowWord, GameWord(m.axis), GameWord(m.size));
+    return &m;
+}
+
+inline void BoxCorner(u32 rowWord, f32* out) {
+    const BoxRow& row = *GamePtr<BoxRow>(rowWord);
+    for (int c = 0; c < 3; ++c) out[c] = f32(row.corner[c]);
 }

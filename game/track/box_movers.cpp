@@ -28,15 +28,9 @@ f32 Frame() { return f32(D_80091E74); }
 // The box fields every mover keeps after its header: corner, axes, sizes.
 template <typename T>
 T* Spawn(u32 rowWord, u32 update, u32 draw) {
-    const u32 object = func_800978BC(s32(sizeof(T)));
-    if (object == 0) return nullptr;
-    T& m = *GamePtr<T>(object);
-    m.h.update = update;
-    m.h.draw = draw;
-    const BoxRow& row = *GamePtr<BoxRow>(rowWord);
-    for (int c = 0; c < 3; ++c) m.corner[c] = f32(row.corner[c]);
-    func_80146948(rowWord, GameWord(m.axis), GameWord(m.size));
-    return &m;
+    T* m = BoxObject<T>(rowWord, update, draw);
+    if (m != nullptr) BoxCorner(rowWord, m->corner);
+    return m;
 }
 
 template <typename T>

@@ -32,17 +32,12 @@ Vec3 CrossOr1(Vec3 a, Vec3 b) {
 s32 Random(s32 n) { return func_80058940(n); }
 f32 Unit256() { return f32(Random(256)) / 256.0f; }
 
+// The box's corner is the header's position.
 template <typename T>
 T* Spawn(u32 rowWord, u32 update, u32 draw) {
-    const u32 object = func_800978BC(s32(sizeof(T)));
-    if (object == 0) return nullptr;
-    T& m = *GamePtr<T>(object);
-    m.h.update = update;
-    m.h.draw = draw;
-    const BoxRow& row = *GamePtr<BoxRow>(rowWord);
-    for (int c = 0; c < 3; ++c) m.h.pos[c] = f32(row.corner[c]);
-    func_80146948(rowWord, GameWord(m.axis), GameWord(m.size));
-    return &m;
+    T* m = BoxObject<T>(rowWord, update, draw);
+    if (m != nullptr) BoxCorner(rowWord, m->h.pos);
+    return m;
 }
 
 template <typename T>
