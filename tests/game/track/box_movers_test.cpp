@@ -345,3 +345,28 @@ TEST_F(Movers, TheObjectMatrixIsScaledFacesTheHeadingAndTheMoverFromTheCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Movers, AModelThatDidNotLoadIsHeldAsNoList) {
+    zp2test::SetAnswers("func_800ABE68", {0});
+    NewRow(0);
+    DriftingModel& d = Spawned<DriftingModel>(func_80147390);
+    EXPECT_EQ(D_8016C1A8, 0u);
+    NewRow(1);
+    FlappingFlyer& f = Spawned<FlappingFlyer>(func_80147870);
+    EXPECT_EQ(D_8016C1AC, 0u);
+    Update(d);
+    D_80091E74 = 3;
+    Update(f);
+    // The draws still run, calling no list.
+    const std::vector<DlCommand> drifter = Drawn(d);
+    ASSERT_EQ(drifter.size(), 9u);
+    EXPECT_EQ(drifter[7], (DlCommand{0xDE000000, 0}));
+    const std::vector<DlCommand> flyer = Drawn(f);
+    ASSERT_EQ(flyer.size(), 15u);
+    EXPECT_EQ(flyer[8], (DlCommand{0xDE000000, 0}));
+    EXPECT_EQ(flyer[10], (DlCommand{0xDE000000, 0}));
+}
+
+}  // namespace
