@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "bench/static_course.h"
+#include "bench/object_frame.h"
 #include "game/core/address.h"
 #include "game/core/core.h"
 #include "game/race/race.h"
@@ -130,16 +131,7 @@ void Race(bool filled) {
     for (int i = 0; i < 8; ++i) CameraPoint(i);
 }
 
-void Frame() {
-    D_8017C93C = 0;
-    D_80173CC0 = GameWord(sList);
-    D_80178690 = GameWord(sDynamic);
-    D_8017C7F0 = GameWord(sMatrices);
-    D_8017C118 = 0;
-    func_80097430();
-    func_800974CC(0, s32(D_80091E74 & 1));
-    D_80091E74 += 1;
-}
+void Frame() { RunObjectFrame(sList, sDynamic, sMatrices); }
 
 void BM_TrackObjectsFrame(benchmark::State& state) {
     Race(state.range(0) != 0);

@@ -7,10 +7,10 @@
 #include "game/core/core.h"
 #include "game/draw/emit.h"
 #include "game/draw/flame_draw.h"
-#include "game/race/camera.h"
 #include "game/race/race.h"
 #include "game/sound/sound.h"
 #include "game/track/track.h"
+#include "game/track/object_vectors.h"
 #include "game/track/track_objects.h"
 #include "port/interp/interp.h"
 #include "zp2_data.h"
@@ -26,23 +26,7 @@ constexpr u32 kNoLight = 0xFFFFFFFF;
 constexpr u32 kLoadSync = 0xE6000000, kTileSync = 0xE8000000;
 constexpr f32 kPi = 3.1415927f;
 
-template <typename F>
-u32 CodeWord(F* f) {
-    return GameWord(reinterpret_cast<const void*>(f));
-}
-
-using camera::Cross;
-using camera::Dot;
-using camera::Length;
-using camera::operator+;
-using camera::operator-;
-Vec3 L(const f32* p) { return camera::Load(p); }
-void S(f32* p, Vec3 v) { camera::Store(p, v); }
-Vec3 operator*(f32 k, Vec3 a) { return camera::operator*(a, k); }
-Vec3 SafeUnit(Vec3 v) {
-    const f32 n = Length(v);
-    return n < 0.001f ? Vec3{0.0f, 0.0f, 0.0f} : (1.0f / n) * v;
-}
+using namespace objvec;
 
 s32 Frame() { return s32(D_80091E74); }
 s32 Random(s32 n) { return func_80058940(n); }

@@ -4,8 +4,8 @@
 
 #include "game/core/address.h"
 #include "game/core/core.h"
-#include "game/race/camera.h"
 #include "game/track/track.h"
+#include "game/track/object_vectors.h"
 #include "game/track/track_objects.h"
 #include "port/log/log.h"
 #include "port/ultra/trig.h"
@@ -17,12 +17,7 @@ constexpr s32 kRowLength = 56;
 
 MovingTrackLight& Light(u32 word) { return *GamePtr<MovingTrackLight>(word); }
 
-using camera::Length;
-using camera::operator+;
-using camera::operator-;
-Vec3 L(const f32* p) { return camera::Load(p); }
-void S(f32* p, Vec3 v) { camera::Store(p, v); }
-Vec3 operator*(f32 k, Vec3 a) { return camera::operator*(a, k); }
+using namespace objvec;
 // Row data is trusted to give non-zero directions.
 Vec3 Unit(Vec3 v) { return (1.0f / Length(v)) * v; }
 
@@ -60,8 +55,8 @@ s32 func_8012F650(u32 rowWord) {
         row.dirB[0] = s8(-row.dirB[0]);
     }
     MovingTrackLight& m = Light(object);
-    m.h.update = GameWord(reinterpret_cast<const void*>(&func_8012FA04));
-    m.h.draw = GameWord(reinterpret_cast<const void*>(&func_80130494));
+    m.h.update = CodeWord(&func_8012FA04);
+    m.h.draw = CodeWord(&func_80130494);
     for (int c = 0; c < 3; ++c) m.h.pos[c] = m.light.pos[c] = f32(row.pos[c]);
     m.light.red = row.colourA[0];
     m.light.green = row.colourA[1];
@@ -104,7 +99,7 @@ s32 func_8012F650(u32 rowWord) {
 
 void func_8012FA04(u32 self, u32 /*previous*/) {
     MovingTrackLight& m = Light(self);
-    m.h.update = GameWord(reinterpret_cast<const void*>(&func_8012FC4C));
+    m.h.update = CodeWord(&func_8012FC4C);
     PositionTracker& t = m.tracker;
     func_8004EF78(GameWord(m.h.pos), GameWord(&t), 1);
     const Vec3 down = Step(m);

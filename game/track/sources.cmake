@@ -27,4 +27,6 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flash_objects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/moving_lights.cpp
   ${CMAKE_CURRENT_LIST_DIR}/trackside_camera.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/sound_boxes.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/sound_boxes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/box_movers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/box_sprites.cpp)

@@ -1,5 +1,6 @@
 // Level objects that live on the track: flash lights, particle emitters,
-// moving track lights and trackside camera points. They sit
+// moving track lights, trackside camera points and the box rows' movers and
+// sprites. They sit
 // here rather than in track.h because they open with the race's GameObject.
 #pragma once
 
@@ -205,7 +206,129 @@ static_assert(offsetof(TracksideCameraPoint, style) == 48);
 static_assert(offsetof(TracksideCameraPoint, zoom) == 52);
 static_assert(offsetof(TracksideCameraPoint, timer) == 56);
 
+// Box-row movers (type 25, sub-kinds 0 to 3): after the header, the box's
+// corner, axes (X, Y, Z; Z the box's up) and sizes.
+struct DriftingModel {
+    GameObject h;
+    f32 corner[3];
+    f32 axis[3][3];
+    f32 size[3];
+    f32 heading[3];
+    f32 up[3];
+};
+static_assert(sizeof(DriftingModel) == 120);
+static_assert(offsetof(DriftingModel, corner) == 36 && offsetof(DriftingModel, axis) == 48);
+static_assert(offsetof(DriftingModel, size) == 84 && offsetof(DriftingModel, heading) == 96);
+static_assert(offsetof(DriftingModel, up) == 108);
+
+struct FlappingFlyer {
+    GameObject h;
+    f32 corner[3];
+    f32 axis[3][3];
+    f32 size[3];
+    f32 previous[3];
+};
+static_assert(sizeof(FlappingFlyer) == 108);
+static_assert(offsetof(FlappingFlyer, corner) == 36 && offsetof(FlappingFlyer, axis) == 48);
+static_assert(offsetof(FlappingFlyer, size) == 84 && offsetof(FlappingFlyer, previous) == 96);
+
+struct HoverCraft {
+    GameObject h;
+    f32 corner[3];
+    f32 axis[3][3];
+    f32 size[3];
+    s32 variant;  // 0 or 1
+    f32 target[3];
+    f32 heading[3];
+    f32 ground[3];
+    f32 height, targetHeight;
+};
+static_assert(sizeof(HoverCraft) == 144);
+static_assert(offsetof(HoverCraft, corner) == 36 && offsetof(HoverCraft, axis) == 48);
+static_assert(offsetof(HoverCraft, size) == 84 && offsetof(HoverCraft, variant) == 96);
+static_assert(offsetof(HoverCraft, target) == 100 && offsetof(HoverCraft, heading) == 112);
+static_assert(offsetof(HoverCraft, ground) == 124 && offsetof(HoverCraft, height) == 136);
+static_assert(offsetof(HoverCraft, targetHeight) == 140);
+
+// Box-row sprites and the passing flyer (type 25, sub-kinds 4 to 8): the
+// header's position is the box's corner (the flyer's own place).
+struct Leaper {
+    f32 pos[3];
+    f32 move[3];  // the last movement
+    f32 points[7][3];  // P0-P1-P2-P3 rising, P6-P5-P4-P3 falling
+    f32 t;  // -1 idle, 0 to 1 in flight
+    f32 rate;  // t per tick
+};
+static_assert(sizeof(Leaper) == 116);
+static_assert(offsetof(Leaper, move) == 12 && offsetof(Leaper, points) == 24);
+static_assert(offsetof(Leaper, t) == 108 && offsetof(Leaper, rate) == 112);
+
+struct LeaperGroup {
+    GameObject h;
+    f32 axis[3][3];
+    f32 size[3];
+    Leaper leapers[4];
+};
+static_assert(sizeof(LeaperGroup) == 548);
+static_assert(offsetof(LeaperGroup, axis) == 36 && offsetof(LeaperGroup, size) == 72);
+static_assert(offsetof(LeaperGroup, leapers) == 84);
+
+struct SwarmMember {
+    f32 pos[3];
+    f32 vel[3];
+    f32 target[3];  // velocity
+};
+static_assert(sizeof(SwarmMember) == 36);
+
+constexpr s32 kSwarmMembers = 8;
+
+struct SwarmGroup {
+    GameObject h;
+    f32 axis[3][3];
+    f32 size[3];
+    SwarmMember members[kSwarmMembers];
+    s32 variant;  // 0 to 2
+};
+static_assert(sizeof(SwarmGroup) == 376);
+static_assert(offsetof(SwarmGroup, axis) == 36 && offsetof(SwarmGroup, size) == 72);
+static_assert(offsetof(SwarmGroup, members) == 84 && offsetof(SwarmGroup, variant) == 372);
+
+struct PassingFlyer {
+    GameObject h;
+    f32 axis[3][3];
+    f32 size[3];
+    f32 start[3];
+    f32 heading[3];
+    f32 up[3];
+    f32 t;  // 0 to 1 along a crossing
+    f32 offsets[3];  // 0 to 1 across Y
+    f32 roll;  // degrees
+    u32 handle;
+};
+static_assert(sizeof(PassingFlyer) == 144);
+static_assert(offsetof(PassingFlyer, axis) == 36 && offsetof(PassingFlyer, size) == 72);
+static_assert(offsetof(PassingFlyer, start) == 84 && offsetof(PassingFlyer, heading) == 96);
+static_assert(offsetof(PassingFlyer, up) == 108 && offsetof(PassingFlyer, t) == 120);
+static_assert(offsetof(PassingFlyer, offsets) == 124 && offsetof(PassingFlyer, roll) == 136);
+static_assert(offsetof(PassingFlyer, handle) == 140);
+
 extern "C" {
+// Box-row movers: updates and draws of the drifter, the flyer and the craft.
+void func_8014745C(u32 self, u32 previous);
+void func_80147620(u32 viewRecord, u32 self, s32 parity);
+void func_80147910(u32 self, u32 previous);
+void func_80147AC8(u32 viewRecord, u32 self, s32 parity);
+void func_80147FA0(u32 self, u32 previous);
+void func_80148348(u32 viewRecord, u32 self, s32 parity);
+// Box-row sprites: one coordinate of a cubic Bezier curve; the updates and
+// draws of the leapers, the swarm and the passing flyer.
+f32 func_8014883C(f32 t, f32 p0, f32 p1, f32 p2, f32 p3);
+void func_801488D0(u32 self, u32 previous);
+void func_801491B0(u32 viewRecord, u32 self, s32 parity);
+void func_80149868(u32 self, u32 previous);
+void func_80149DAC(u32 viewRecord, u32 self, s32 parity);
+void func_8014A45C(u32 self, u32 previous);
+void func_8014A97C(u32 viewRecord, u32 self, s32 parity);
 // Flash lights: first update, update, draw; emitters: the same.
 void func_8012CFAC(u32 self, u32 previous);
 void func_8012CFBC(u32 self, u32 previous);

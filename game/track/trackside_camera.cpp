@@ -5,9 +5,9 @@
 
 #include "game/core/address.h"
 #include "game/core/core.h"
-#include "game/race/camera.h"
 #include "game/race/race.h"
 #include "game/track/track.h"
+#include "game/track/object_vectors.h"
 #include "game/track/track_objects.h"
 #include "zp2_data.h"
 
@@ -16,20 +16,9 @@ namespace {
 constexpr s32 kRowLength = 24;
 constexpr s32 kTracked = 4;  // the nearest-point table's entries
 
-using camera::Cross;
-using camera::Dot;
-using camera::Length;
-using camera::operator+;
-using camera::operator-;
-Vec3 L(const f32* p) { return camera::Load(p); }
-void S(f32* p, Vec3 v) { camera::Store(p, v); }
-Vec3 operator*(f32 k, Vec3 a) { return camera::operator*(a, k); }
+using namespace objvec;
 // Track data keeps axes non-zero and cameras off their targets.
 Vec3 Unit(Vec3 v) { return (1.0f / Length(v)) * v; }
-Vec3 SafeUnit(Vec3 v) {
-    const f32 n = Length(v);
-    return n < 0.001f ? Vec3{0.0f, 0.0f, 0.0f} : (1.0f / n) * v;
-}
 
 struct Easer {
     f32 ticks;
@@ -75,8 +64,8 @@ s32 func_801329C0(u32 rowWord) {
     const u32 object = func_800978BC(s32(sizeof(TracksideCameraPoint)));
     if (object == 0) return kRowLength;
     TracksideCameraPoint& p = *GamePtr<TracksideCameraPoint>(object);
-    p.h.update = GameWord(reinterpret_cast<const void*>(&func_80132B34));
-    p.h.draw = GameWord(reinterpret_cast<const void*>(&func_80132C58));
+    p.h.update = CodeWord(&func_80132B34);
+    p.h.draw = CodeWord(&func_80132C58);
     p.h.flags |= OBJ_HIDDEN;
     if (D_80091FCC != 0) {
         row.pos[0] = -row.pos[0];
@@ -98,7 +87,7 @@ s32 func_801329C0(u32 rowWord) {
 }
 
 void func_80132B34(u32 self, u32 /*previous*/) {
-    GamePtr<GameObject>(self)->update = GameWord(reinterpret_cast<const void*>(&func_80132B44));
+    GamePtr<GameObject>(self)->update = CodeWord(&func_80132B44);
 }
 
 void func_80132B44(u32 self, u32 /*previous*/) {

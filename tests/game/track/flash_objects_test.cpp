@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 #include "game/core/address.h"
@@ -17,6 +16,7 @@
 #include "tests/support/dl_reader.h"
 #include "tests/support/dl_trace.h"
 #include "tests/support/object_list.h"
+#include "tests/support/scripted_random.h"
 #include "tests/support/route_fixture.h"
 #include "zp2_data.h"
 
@@ -24,21 +24,9 @@ ZP2_FAKE(u32, func_800ABD7C, (u32 id), (id))
 ZP2_FAKE(u32, func_8005E544, (s32 sound, s32 volume, u32 point), (sound, volume, point))
 
 namespace {
-std::deque<s32> gRolls;  // scripted answers, then the real generator
-std::vector<s32> gRanges;  // the n of every draw
-}  // namespace
 
-extern "C" s32 __real_func_80058940(s32 n);
-extern "C" s32 __wrap_func_80058940(s32 n) {
-    gRanges.push_back(n);
-    if (gRolls.empty()) return __real_func_80058940(n);
-    const s32 r = gRolls.front();
-    gRolls.pop_front();
-    return r;
-}
-
-namespace {
-
+using zp2test::gRanges;
+using zp2test::gRolls;
 using zp2test::TestWord;
 using zp2test::TraceLine;
 
@@ -68,8 +56,7 @@ protected:
     void SetUp() override {
         zp2test::NewObjectList();
         zp2test::ClearWatchedCalls();
-        gRolls.clear();
-        gRanges.clear();
+        zp2test::ClearRolls();
         zp2test::SetAnswers("func_800ABD7C", {kFlashTexture});
         D_80091FD0 = 1;
         D_80091FCC = 0;

@@ -128,7 +128,7 @@ zp2_game_test(game_track_sound_boxes_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/soun
 # Flash lights and particle emitters with the real object list, maths and
 # route trackers; the random draws scripted through a wrap.
 zp2_game_test(game_track_flash_objects_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_objects_test.cpp
-  ${CMAKE_SOURCE_DIR}/tests/support/ring_track.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/ring_track.cpp ${CMAKE_SOURCE_DIR}/tests/support/scripted_random.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/track/flash_objects.cpp ${CMAKE_SOURCE_DIR}/game/track/route.cpp
        ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
        ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
@@ -150,3 +150,20 @@ zp2_game_test(game_track_scenery_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scenery_
        ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
        ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
        ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The box rows' model movers, and their leapers, swarms and passing flyer,
+# with the real object list, box fields and maths; the random draws scripted
+# through a wrap.
+zp2_game_test(game_track_box_movers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/box_movers_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/box_fakes.cpp ${CMAKE_SOURCE_DIR}/tests/support/scripted_random.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/box_movers.cpp ${CMAKE_SOURCE_DIR}/game/track/sound_boxes.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP func_80058940)
+zp2_game_test(game_track_box_sprites_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/box_sprites_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/box_fakes.cpp ${CMAKE_SOURCE_DIR}/tests/support/scripted_random.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/track/box_sprites.cpp ${CMAKE_SOURCE_DIR}/game/track/sound_boxes.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
+       ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP func_80058940)
