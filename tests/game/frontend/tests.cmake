@@ -61,3 +61,12 @@ zp2_game_test(game_save_stream_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/save_strea
 # and image calls recorded.
 zp2_game_test(game_item_list_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/item_list_test.cpp
   GAME ${_fe}/item_list.cpp)
+
+# Saving after a race: the machine stepped as the results pages step it, the
+# pak requests, pages and screens recorded fakes.
+zp2_game_test(game_save_after_race_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/save_after_race_test.cpp
+  GAME ${_fe}/save_after_race.cpp)
+
+# The results' row orders on rows and profiles the test lays out.
+zp2_game_test(game_results_order_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/results_order_test.cpp
+  GAME ${_fe}/results_records.cpp)
