@@ -93,6 +93,14 @@ protected:
         Zp2InstallMenu(context, cvars, window, deck);
         menu = dynamic_cast<Zp2Menu*>(window->GetGui()->GetGuiWindow(Zp2Menu::kName).get());
     }
+    // The menu over a control deck of the window with the default mappings.
+    std::shared_ptr<Ship::ControlDeck> InstallMenuWithDeck() {
+        auto deck = std::make_shared<Ship::ControlDeck>(std::vector<uint16_t>{},
+                                                        std::make_shared<Ship::ControllerDefaultMappings>(),
+                                                        std::unordered_map<uint16_t, std::string>{}, window, cvars);
+        InstallMenu(deck);
+        return deck;
+    }
     void AttachPad() {
         padIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
         if (padIndex >= 0) pad = SDL_JoystickOpen(padIndex);
@@ -111,10 +119,7 @@ TEST_F(MenuWindow, ViewOpensBClosesAndTheOpenWindowIsDrawn) {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     Open();
     SDL_SetEventFilter(&DropFocusChanges, nullptr);
-    auto deck = std::make_shared<Ship::ControlDeck>(std::vector<uint16_t>{},
-                                                    std::make_shared<Ship::ControllerDefaultMappings>(),
-                                                    std::unordered_map<uint16_t, std::string>{}, window, cvars);
-    InstallMenu(deck);
+    auto deck = InstallMenuWithDeck();
     ASSERT_NE(menu, nullptr);
     // A virtual pad in SDL's button order: B is 1, View (Back) 4.
     AttachPad();
@@ -154,10 +159,7 @@ TEST_F(MenuWindow, TapsWithinOneFrameEachMoveTheFocusOnce) {
     if (!HaveDisplay()) GTEST_SKIP() << "no DISPLAY: run under xvfb-run (scripts/test does)";
     Open();
     SDL_SetEventFilter(&DropFocusChanges, nullptr);
-    auto deck = std::make_shared<Ship::ControlDeck>(std::vector<uint16_t>{},
-                                                    std::make_shared<Ship::ControllerDefaultMappings>(),
-                                                    std::unordered_map<uint16_t, std::string>{}, window, cvars);
-    InstallMenu(deck);
+    auto deck = InstallMenuWithDeck();
     ASSERT_NE(menu, nullptr);
     Ship::Gui& gui = *window->GetGui();
     auto tap = [&gui](SDL_Keycode sym, SDL_Scancode sc) {
