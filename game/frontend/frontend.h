@@ -169,6 +169,26 @@ struct SaveCursor {
 };
 static_assert(sizeof(SaveCursor) == 8);
 
+// One row of a race's results, in finishing order: the racer, its profile and
+// state, time and gap in sixtieths, the points of this race, the place, the
+// lap number of the race's fastest lap (-1 none) and the bike choice.
+struct ResultRow {
+    s32 racer;
+    u32 profile;  // ProfileRecord; 0 for a slot without one
+    u32 state;    // RacerState
+    s32 time;     // negative: not finished, or still in when racers are knocked out
+    s32 gap;      // 0xFFFF when the time is negative
+    s32 points;
+    s32 pointsCopy;
+    s32 place;
+    s32 fastestLap;
+    s32 bike;
+};
+static_assert(sizeof(ResultRow) == 40);
+static_assert(offsetof(ResultRow, time) == 12 && offsetof(ResultRow, points) == 20);
+static_assert(offsetof(ResultRow, place) == 28 && offsetof(ResultRow, fastestLap) == 32);
+static_assert(offsetof(ResultRow, bike) == 36);
+
 // One box of an item list; a list ends with a handler word of 0.
 enum : u16 {
     kItemFocused = 0x1,
@@ -307,6 +327,19 @@ void func_800C5860(f32 strength);
 void func_800C5924(u32 inputs, s32 player, s32 item);
 // The post-race results by game mode.
 void func_800CD200(s32 flag);
+// Saving after a race: one step (1 once finished), the save itself, the save
+// status text (an id, or the address of the empty text), the end of a new
+// record's name entry, and the pak requests' completion.
+s32 func_800CC98C(u32 screen);
+void func_800CC3FC(u32 screen);
+s32 func_800CCB0C();
+void func_800CCB8C();
+void func_800CC3E8(u32 inputs, s32 outcome);
+// The results' row orders for their bubble sorts (rows by address; a positive
+// answer swaps a and b): contest standings, knock-out times, points.
+s32 func_800CD0FC(u32 a, u32 b);
+s32 func_800CD188(u32 a, u32 b);
+s32 func_800CD1BC(u32 a, u32 b);
 // The save stream written to buffer (none: 0) and its size in bytes; the
 // size; the pak write request's writer (the record counts as saved); the pak
 // read request's reader of a stream of length bytes (1 taken, 0 refused).

@@ -47,6 +47,7 @@ void Gui::Shutdown() {
     }
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
+    mBackEndKeys.clear();
     mInitialized = false;
     mDeviceObjects = false;
 }
@@ -60,7 +61,14 @@ bool Gui::IsMenuToggle(const SDL_Event& event, bool controlNav) {
 
 void Gui::HandleWindowEvent(const SDL_Event& event) {
     ImGui::SetCurrentContext(mImGui);
-    if (mInitialized) ImGui_ImplSDL2_ProcessEvent(&event);
+    if (mInitialized) {
+        // A press and its release between two frames would never be seen
+        // down; text waits with the keys so that it stays in their order.
+        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT)
+            mBackEndKeys.push_back(event);
+        else
+            ImGui_ImplSDL2_ProcessEvent(&event);
+    }
     ImGuiEx::ProcessSdlEvent(event);
     if (mMenu && IsMenuToggle(event, ControlNav())) mMenu->ToggleVisibility();
 }
@@ -90,6 +98,27 @@ void Gui::UpdateGamepadNavigation() {
     ImGuiEx::UpdateNavInputs((io.ConfigFlags & ImGuiConfigFlags_NavEnableGamepad) && !mGamepadBlocked);
 }
 
+void Gui::FeedBackEndKeys() {
+    const ImGuiIO& io = ImGui::GetIO();
+    constexpr int kKeys = static_cast<int>(sizeof(io.KeysDown) / sizeof(io.KeysDown[0]));
+    std::vector<int> changed;
+    size_t taken = 0;
+    for (; taken < mBackEndKeys.size(); ++taken) {
+        SDL_Event& e = mBackEndKeys[taken];
+        if (e.type != SDL_TEXTINPUT) {
+            const int key = e.key.keysym.scancode;
+            if (key < 0 || key >= kKeys) continue;
+            if (io.KeysDown[key] != (e.type == SDL_KEYDOWN)) {
+                // The key's second change waits for the next frame, and so does all after it.
+                if (std::find(changed.begin(), changed.end(), key) != changed.end()) break;
+                changed.push_back(key);
+            }
+        }
+        ImGui_ImplSDL2_ProcessEvent(&e);
+    }
+    mBackEndKeys.erase(mBackEndKeys.begin(), mBackEndKeys.begin() + static_cast<std::ptrdiff_t>(taken));
+}
+
 void Gui::StartFrame() {
     ImGui::SetCurrentContext(mImGui);
     ImGuiIO& io = ImGui::GetIO();
@@ -101,6 +130,7 @@ void Gui::StartFrame() {
         io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
         ImGui_ImplSDL2_NewFrame();
         io.ConfigFlags = flags;
+        FeedBackEndKeys();
     }
     ImGuiEx::QueueGamepadReport();
     // The hook may add fonts for this frame: the atlas is uploaded after it.

@@ -77,6 +77,9 @@ private:
     // The "controller drives the menu" setting (on when unset).
     bool ControlNav() const;
     void UpdateGamepadNavigation();
+    // Hands the held-back key and text events to the SDL back end, at most one
+    // change of each key this frame.
+    void FeedBackEndKeys();
 
     std::shared_ptr<ConsoleVariable> mConsoleVariables;
     std::vector<std::shared_ptr<GuiWindow>> mWindows;
@@ -88,6 +91,9 @@ private:
     bool mSaveNextFrame = false;
     bool mGamepadBlocked = false;
     bool mMenuWasVisible = false;
+    // The 1.86 library's keyboard navigation reads which keys are down once a
+    // frame, so key events wait here for the frame that can see them.
+    std::vector<SDL_Event> mBackEndKeys;
 };
 
 }  // namespace Ship

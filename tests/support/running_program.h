@@ -102,6 +102,19 @@ public:
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // Keeps reading standard error for about `ms` milliseconds. A test that
+    // does other work while the program runs calls this in its waits: a
+    // program writing to a full pipe stops until someone reads it.
+    void Drain(int ms) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+            if (!ReadSome(int(left) + 1)) {
+                poll(nullptr, 0, int(left) + 1);  // the pipe has ended: only the wait is left
+                return;
+            }
+        }
+    }
     const std::string& err() const { return err_; }
 
 private:

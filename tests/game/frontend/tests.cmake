@@ -4,7 +4,6 @@
 set(_fe ${CMAKE_SOURCE_DIR}/game/frontend)
 set(_fe_core screen_list fades menu_input resources heap rom_stream rom_read runtime lz_huffman maths)
 list(TRANSFORM _fe_core PREPEND ${CMAKE_SOURCE_DIR}/game/core/)
-list(TRANSFORM _fe_core APPEND .cpp)
 zp2_game_test(game_frontend_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/help_bar_test.cpp ${CMAKE_CURRENT_LIST_DIR}/message_box_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/mesh_loader_test.cpp ${CMAKE_CURRENT_LIST_DIR}/draw_watch.cpp
@@ -84,3 +83,12 @@ zp2_game_test(game_frontend_text_test
 # The password entry's answer and the language page.
 zp2_game_test(game_frontend_language_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/language_test.cpp
   GAME ${_fe}/language_page.cpp ${_fe}/progress_password.cpp)
+
+# Saving after a race: the machine stepped as the results pages step it, the
+# pak requests, pages and screens recorded fakes.
+zp2_game_test(game_save_after_race_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/save_after_race_test.cpp
+  GAME ${_fe}/save_after_race.cpp)
+
+# The results' row orders on rows and profiles the test lays out.
+zp2_game_test(game_results_order_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/results_order_test.cpp
+  GAME ${_fe}/results_records.cpp)

@@ -14,6 +14,7 @@
 #include "portkit/gui/gui.h"
 #include "tests/support/pak_image_shape.h"
 #include "tests/support/real_window.h"
+#include "tests/support/sdl_events.h"
 #include "tests/support/virtual_pad.h"
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -92,6 +93,14 @@ protected:
         Zp2InstallMenu(context, cvars, window, deck);
         menu = dynamic_cast<Zp2Menu*>(window->GetGui()->GetGuiWindow(Zp2Menu::kName).get());
     }
+    // The menu over a control deck of the window with the default mappings.
+    std::shared_ptr<Ship::ControlDeck> InstallMenuWithDeck() {
+        auto deck = std::make_shared<Ship::ControlDeck>(std::vector<uint16_t>{},
+                                                        std::make_shared<Ship::ControllerDefaultMappings>(),
+                                                        std::unordered_map<uint16_t, std::string>{}, window, cvars);
+        InstallMenu(deck);
+        return deck;
+    }
     void AttachPad() {
         padIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
         if (padIndex >= 0) pad = SDL_JoystickOpen(padIndex);
@@ -110,10 +119,7 @@ TEST_F(MenuWindow, ViewOpensBClosesAndTheOpenWindowIsDrawn) {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     Open();
     SDL_SetEventFilter(&DropFocusChanges, nullptr);
-    auto deck = std::make_shared<Ship::ControlDeck>(std::vector<uint16_t>{},
-                                                    std::make_shared<Ship::ControllerDefaultMappings>(),
-                                                    std::unordered_map<uint16_t, std::string>{}, window, cvars);
-    InstallMenu(deck);
+    auto deck = InstallMenuWithDeck();
     ASSERT_NE(menu, nullptr);
     // A virtual pad in SDL's button order: B is 1, View (Back) 4.
     AttachPad();
@@ -144,6 +150,41 @@ TEST_F(MenuWindow, ViewOpensBClosesAndTheOpenWindowIsDrawn) {
     EXPECT_FALSE(blockedAfterB);
     // The header's underline and the selected page are in the accent colour.
     EXPECT_GT(accent, 100u);
+}
+
+// Keyboard taps whose press and release reach the window between the same
+// two frames, as on a machine too busy to draw every few milliseconds: each
+// moves the focus down the list of pages once, none is lost.
+TEST_F(MenuWindow, TapsWithinOneFrameEachMoveTheFocusOnce) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no DISPLAY: run under xvfb-run (scripts/test does)";
+    Open();
+    SDL_SetEventFilter(&DropFocusChanges, nullptr);
+    auto deck = InstallMenuWithDeck();
+    ASSERT_NE(menu, nullptr);
+    Ship::Gui& gui = *window->GetGui();
+    auto tap = [&gui](SDL_Keycode sym, SDL_Scancode sc) {
+        gui.HandleWindowEvent(zp2test::KeyEvent(sym, true, sc));
+        gui.HandleWindowEvent(zp2test::KeyEvent(sym, false, sc));
+    };
+    struct Case {
+        int downs, ups;  // taps of Down, then of Up, all before one frame
+        int page;
+    } cases[] = {{1, 0, 1}, {2, 0, 3}, {0, 2, 1}, {1, 1, 1}, {3, 0, 4}};
+    // Opened with Graphics chosen; the cases run on one after another.
+    std::map<int, std::function<void()>> script = {{3, [&] { tap(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE); }}};
+    std::vector<int> pages;
+    int at = 10;
+    for (const Case& c : cases) {
+        script[at] = [&, c] {
+            for (int i = 0; i < c.downs; ++i) tap(SDLK_DOWN, SDL_SCANCODE_DOWN);
+            for (int i = 0; i < c.ups; ++i) tap(SDLK_UP, SDL_SCANCODE_UP);
+        };
+        at += 4 * (c.downs + c.ups) + 6;
+        script[at - 1] = [&] { pages.push_back(menu->Page()); };
+    }
+    RunFrames(script, at);
+    ASSERT_EQ(pages.size(), std::size(cases));
+    for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i], cases[i].page) << "case " << i;
 }
 
 // The Controls page with two pads plugged in, one of them N64-style: the

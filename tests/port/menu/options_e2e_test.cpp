@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,9 @@ using zp2test::ReadText;
 using zp2test::Running;
 
 // Keys as a player presses them. Each press waits until the program's window
-// shows its effect (the options window covers the whole picture, so what
-// changes is the menu): a machine too busy to draw every frame neither loses
-// a press nor gets the next one before the menu is ready for it.
+// holds still and then until it shows the press's effect (the options window
+// covers the whole picture, so what changes is the menu): a machine too busy
+// to draw every frame does not get the next press before the menu is ready.
 class Keyboard {
 public:
     Keyboard() : display_(XOpenDisplay(nullptr)) {
@@ -44,6 +45,9 @@ public:
         int event, error, major, minor;
         return display_ && XTestQueryExtension(display_, &event, &error, &major, &minor);
     }
+    // How the keyboard waits: the program's standard error is read meanwhile,
+    // or a program that logs as it draws stops at a full pipe.
+    void WaitWith(std::function<void(int ms)> wait) { wait_ = std::move(wait); }
     // The pointer away from the menu's items, so that hovering changes nothing.
     void PointAt(int x, int y) {
         XTestFakeMotionEvent(display_, -1, x, y, 0);
@@ -54,20 +58,16 @@ public:
     bool WaitForWindow() {
         for (int waited = 0; waited < 60000; waited += 100) {
             if (!Picture().empty()) return true;
-            poll(nullptr, 0, 100);
+            wait_(100);
         }
         return false;
     }
-    // A press is sent again (at most twice more) when nothing changed on screen.
-    void Press(KeySym key, int times = 1) {
-        for (int i = 0; i < times; ++i) {
-            const std::vector<char> before = Picture();
-            for (int attempt = 0; attempt < 3; ++attempt) {
-                Tap(key);
-                if (ChangesFrom(before)) break;
-            }
-            poll(nullptr, 0, 100);  // lets a change that takes two frames finish
-        }
+    // Once: the program takes every tap, however short, so a press sent again
+    // would act twice. False when the picture did not change.
+    bool Press(KeySym key) {
+        const std::vector<char> before = Steady();
+        Tap(key);
+        return ChangesFrom(before);
     }
 
 private:
@@ -75,13 +75,25 @@ private:
         const KeyCode code = XKeysymToKeycode(display_, key);
         XTestFakeKeyEvent(display_, code, True, 0);
         XFlush(display_);
-        poll(nullptr, 0, 40);
+        wait_(40);
         XTestFakeKeyEvent(display_, code, False, 0);
         XFlush(display_);
     }
+    // The picture once it holds still: a change a press starts may take a few
+    // frames to finish, and the next press goes to what it leaves.
+    std::vector<char> Steady() {
+        std::vector<char> last = Picture();
+        for (int waited = 0; waited < 8000; waited += 100) {
+            wait_(100);
+            std::vector<char> now = Picture();
+            if (now == last) break;
+            last = std::move(now);
+        }
+        return last;
+    }
     bool ChangesFrom(const std::vector<char>& before) {
         for (int waited = 0; waited < 8000; waited += 50) {
-            poll(nullptr, 0, 50);
+            wait_(50);
             if (Picture() != before) return true;
         }
         return false;
@@ -113,6 +125,7 @@ private:
     }
 
     Display* display_;
+    std::function<void(int)> wait_ = [](int ms) { poll(nullptr, 0, ms); };
 };
 
 struct Step {
@@ -147,10 +160,14 @@ std::vector<std::pair<std::string, std::string>> Env(const zp2test::TempDir& dir
     return {{"TARVOLAUNCHER_DATA", dir.path()}, {"ZP2_STARTUP_LOG", "1"}};
 }
 
-void Type(Keyboard& keys, const std::vector<Step>& steps) {
+void Type(Keyboard& keys, Running& game, const std::vector<Step>& steps) {
+    keys.WaitWith([&game](int ms) { game.Drain(ms); });
     EXPECT_TRUE(keys.WaitForWindow());
     keys.PointAt(0, 0);
-    for (const Step& s : steps) keys.Press(s.key, s.times);
+    for (size_t i = 0; i < steps.size(); ++i)
+        for (int n = 0; n < steps[i].times; ++n)
+            EXPECT_TRUE(keys.Press(steps[i].key)) << "step " << i << ", press " << n + 1 << ": nothing changed";
+    keys.WaitWith([](int ms) { poll(nullptr, 0, ms); });
 }
 
 int RunGame(const zp2test::TempDir& dir, Keyboard& keys, const std::vector<Step>& steps, std::string* err) {
@@ -159,7 +176,7 @@ int RunGame(const zp2test::TempDir& dir, Keyboard& keys, const std::vector<Step>
         *err = game.err();
         return -2;
     }
-    Type(keys, steps);
+    Type(keys, game, steps);
     const int code = game.Finish(0, 60);
     *err = game.err();
     return code;
@@ -217,7 +234,7 @@ std::string SwitchImportAndRestart(Keyboard& keys) {
     {
         Running game({ZP2_BRACKENMOOR}, Env(dir));
         EXPECT_TRUE(game.WaitFor(kStarted)) << game.err();
-        Type(keys, kImportAndRestart);
+        Type(keys, game, kImportAndRestart);
         EXPECT_EQ(game.WaitExit(60), 0) << game.err();
         EXPECT_TRUE(game.WaitForCount(kStarted, 2)) << game.err();
         // The pak keeps the image's notes: its links and its note table and
@@ -239,9 +256,7 @@ std::string SwitchImportAndRestart(Keyboard& keys) {
     return ReadText(dir.File("zp2.cfg.json"));
 }
 
-// Off until keyboard navigation is steady: from the Track Look-Ahead slider a
-// Down press at times leaves the focus where it is, on every retry of a run.
-TEST(OptionsEndToEnd, DISABLED_SwitchesSurviveARunAndAnImportRestarts) {
+TEST(OptionsEndToEnd, SwitchesSurviveARunAndAnImportRestarts) {
     Keyboard keys;
     if (!keys.Ready()) GTEST_SKIP() << "no X server with XTest";
     // The restarted program is a grandchild: once its parent ends, it is ours to stop and reap.
