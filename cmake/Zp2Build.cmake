@@ -28,15 +28,21 @@ function(zp2_fixed_layout target)
 endfunction()
 
 # Plain test: PIE, AddressSanitizer and UBSan, built from its own sources.
+# SERIAL: the test runs with no other test beside it (one that types into a
+# window must not have another test's window take the keyboard focus).
 function(zp2_plain_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/lsan_suppressions.cpp)
   target_compile_options(${name} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(${name} PRIVATE -fsanitize=address,undefined -pie)
   target_link_libraries(${name} PRIVATE zp2_test_support GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
   # Several variables must reach ctest as one property value.
   string(REPLACE ";" "\\;" env "${T_ENV}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}")
+  set(serial "")
+  if(T_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}" ${serial})
 endfunction()
 
 # Fixed-layout test: linked like the game, with the whole runtime but main().

@@ -61,8 +61,9 @@ zp2_fixed_test(menu_cheats_test
     _ZN5ImGui8CheckboxEPKcPb _ZN5ImGui10BeginComboEPKcS1_i _ZN5ImGui10SelectableEPKcbiRK6ImVec2
     _ZN5ImGui9SliderIntEPKcPiiiS1_i _ZN5ImGui11InputFloat2EPKcPfS1_i _ZN5ImGui8InputIntEPKcPiiii
     _ZN7ImGuiEx13SeparatorTextEPKc)
-# The real program under the X server, driven by keys sent through XTest.
-zp2_plain_test(menu_options_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/options_e2e_test.cpp LIBS X11 Xtst
+# The real program under the X server, driven by keys sent through XTest; alone,
+# since it finds the window by its title and types into whatever has the focus.
+zp2_plain_test(menu_options_e2e_test SERIAL SOURCES ${CMAKE_CURRENT_LIST_DIR}/options_e2e_test.cpp LIBS X11 Xtst
   ENV LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy)
 target_compile_definitions(menu_options_e2e_test PRIVATE ZP2_BRACKENMOOR="$<TARGET_FILE:brackenmoor>")
 add_dependencies(menu_options_e2e_test brackenmoor)
