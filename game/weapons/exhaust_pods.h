@@ -5,10 +5,12 @@
 // weapons folder.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 
 #include "game/core/address.h"
 #include "game/core/core.h"
+#include "game/draw/draw.h"
 #include "game/sound/sound.h"
 #include "game/weapons/shot_vec.h"
 #include "game/weapons/weapons.h"
@@ -20,7 +22,7 @@ using shotvec::V3;
 
 constexpr f32 kSwing = 136.53334f;  // progress a tick: 4096 in 30 ticks
 constexpr f32 kSwingEnd = 4096.0f;
-constexpr u32 kModelHeight = 172, kModelBack = 176;  // the bike model's second weapon mount
+constexpr u32 kModelHeight = offsetof(VehicleModel, rearMountHeight), kModelBack = offsetof(VehicleModel, rearMountBack);
 
 template <typename T>
 T& Field(WeaponHolder& h, u32 offset) {

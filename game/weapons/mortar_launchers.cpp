@@ -3,10 +3,12 @@
 // recoil; the Rear Maxibolt raises a spinning eight-barrel gun and fires 30
 // bolts backwards from it.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "game/core/address.h"
 #include "game/core/core.h"
+#include "game/draw/draw.h"
 #include "game/draw/emit.h"
 #include "game/race/race.h"
 #include "game/sound/sound.h"
@@ -412,7 +414,8 @@ void func_8011363C(u32 holder, u32) {
     default: break;
     }
     HolderField<f32>(h, kSpin) += f32(Ticks()) * speed;
-    HolderFollow(holder, HolderModelWord(r, 172), HolderModelWord(r, 176) - 50.0f);
+    HolderFollow(holder, HolderModelWord(r, offsetof(VehicleModel, rearMountHeight)),
+                 HolderModelWord(r, offsetof(VehicleModel, rearMountBack)) - 50.0f);
     if (h.h.viewMask != 0) MaxiboltMatrices(h);
 }
 
