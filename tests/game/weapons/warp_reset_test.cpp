@@ -165,7 +165,8 @@ TEST_F(WarpReset, OnlyARacerWithAViewHearsItAndHasItsCameraPlaced) {
         SetUp();
         ViewRecord& v = D_80090EA0[0];
         std::memset(&v, 0, sizeof v);
-        v.camVel[0] = 5.0f;
+        for (f32* w : {&v.camVel[0], &v.camVel[1], &v.camVel[2], &v.springOffset[0], &v.springOffset[1], &v.springOffset[2]})
+            *w = 5.0f;
         Racer().view = view ? GameWord(&v) : 0;
         const u32 m = Reset();
         EXPECT_EQ(Sounds(), view ? std::vector<s32>{80} : std::vector<s32>{});
@@ -178,7 +179,11 @@ TEST_F(WarpReset, OnlyARacerWithAViewHearsItAndHasItsCameraPlaced) {
                                        (v.pos[2] - corner.z) * (v.pos[2] - corner.z));
             EXPECT_NEAR(back, 700.0f, 20.0f);  // the route bends at the section before
             EXPECT_NEAR(v.lookAt[1], Slot(m).pos[1] + 70.0f, 1e-2);
-            EXPECT_EQ(v.camVel[0], 0.0f);
+            // The camera starts still at its new place.
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(v.camVel[k], 0.0f) << k;
+                EXPECT_EQ(v.springOffset[k], 0.0f) << k;
+            }
             EXPECT_NEAR(v.up[1], 3.0f, 1e-4);
         } else {
             EXPECT_EQ(v.camVel[0], 5.0f);
