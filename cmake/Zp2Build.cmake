@@ -36,13 +36,27 @@ function(zp2_plain_test name)
   target_compile_options(${name} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(${name} PRIVATE -fsanitize=address,undefined -pie)
   target_link_libraries(${name} PRIVATE zp2_test_support GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
-  # Several variables must reach ctest as one property value.
-  string(REPLACE ";" "\\;" env "${T_ENV}")
-  set(serial "")
-  if(T_SERIAL)
-    set(serial RUN_SERIAL TRUE)
+  _zp2_discover_tests(${name} "${T_ENV}" ${T_SERIAL})
+endfunction()
+
+# gtest_discover_tests splits every list among its properties into separate
+# words, which turns a second variable into a property name: a test with more
+# than one variable, or one that runs alone, takes its properties from a file
+# ctest reads after the test list.
+function(_zp2_discover_tests name env serial)
+  list(LENGTH env count)
+  if(count LESS_EQUAL 1 AND NOT serial)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}")
+    return()
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}" ${serial})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  set(properties "ENVIRONMENT [==[${env}]==]")
+  if(serial)
+    string(APPEND properties " RUN_SERIAL TRUE")
+  endif()
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+  file(WRITE "${file}" "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${properties})\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
 endfunction()
 
 # Fixed-layout test: linked like the game, with the whole runtime but main().
@@ -82,8 +96,7 @@ function(_zp2_fixed_test_rest name wrap libs env)
   endforeach()
   target_link_libraries(${name} PRIVATE zp2_test_support_fixed GTest::gtest GTest::gmock GTest::gtest_main ${libs})
   zp2_fixed_layout(${name})
-  string(REPLACE ";" "\\;" env "${env}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}")
+  _zp2_discover_tests(${name} "${env}" FALSE)
 endfunction()
 
 # A folder's code as an object library; a folder with nothing in it yet is an

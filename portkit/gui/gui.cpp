@@ -61,7 +61,11 @@ bool Gui::IsMenuToggle(const SDL_Event& event, bool controlNav) {
 
 void Gui::HandleWindowEvent(const SDL_Event& event) {
     ImGui::SetCurrentContext(mImGui);
-    if (mInitialized) {
+    const bool toggles = mMenu && IsMenuToggle(event, ControlNav());
+    // The press that opens the menu is spent on opening it: seen by the open
+    // menu too, a held Esc would step back there and cost the next arrow its move.
+    const bool opens = toggles && !mMenu->IsVisible() && event.type == SDL_KEYDOWN;
+    if (mInitialized && !opens) {
         // A press and its release between two frames would never be seen
         // down; text waits with the keys so that it stays in their order.
         if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT)
@@ -70,7 +74,7 @@ void Gui::HandleWindowEvent(const SDL_Event& event) {
             ImGui_ImplSDL2_ProcessEvent(&event);
     }
     ImGuiEx::ProcessSdlEvent(event);
-    if (mMenu && IsMenuToggle(event, ControlNav())) mMenu->ToggleVisibility();
+    if (toggles) mMenu->ToggleVisibility();
 }
 
 bool Gui::ControlNav() const {

@@ -187,6 +187,47 @@ TEST_F(MenuWindow, TapsWithinOneFrameEachMoveTheFocusOnce) {
     for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i], cases[i].page) << "case " << i;
 }
 
+// The key that opens the window, held down for a few frames as a player
+// holds it, is not also taken by the open window (where Esc steps back and
+// would cost the first arrow its move): the first Down goes one page down.
+TEST_F(MenuWindow, TheKeyThatOpensTheWindowIsNotTakenByIt) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no DISPLAY: run under xvfb-run (scripts/test does)";
+    Open();
+    SDL_SetEventFilter(&DropFocusChanges, nullptr);
+    auto deck = InstallMenuWithDeck();
+    ASSERT_NE(menu, nullptr);
+    Ship::Gui& gui = *window->GetGui();
+    struct Case {
+        SDL_Keycode sym;
+        SDL_Scancode sc;
+    } cases[] = {{SDLK_ESCAPE, SDL_SCANCODE_ESCAPE}, {SDLK_F1, SDL_SCANCODE_F1}};
+    for (const Case& c : cases) {
+        // The window keeps its page when it closes: each case starts where the last one left.
+        const int before = menu->Page();
+        int page = -1;
+        bool shown = false, hidden = false;
+        std::map<int, std::function<void()>> script = {
+            {3, [&] { gui.HandleWindowEvent(zp2test::KeyEvent(c.sym, true, c.sc)); }},
+            {8, [&] { gui.HandleWindowEvent(zp2test::KeyEvent(c.sym, false, c.sc)); }},
+            {12, [&] {
+                 gui.HandleWindowEvent(zp2test::KeyEvent(SDLK_DOWN, true, SDL_SCANCODE_DOWN));
+                 gui.HandleWindowEvent(zp2test::KeyEvent(SDLK_DOWN, false, SDL_SCANCODE_DOWN));
+             }},
+            {18, [&] {
+                 page = menu->Page();
+                 shown = menu->IsVisible();
+                 gui.HandleWindowEvent(zp2test::KeyEvent(c.sym, true, c.sc));
+                 gui.HandleWindowEvent(zp2test::KeyEvent(c.sym, false, c.sc));
+             }},
+            {22, [&] { hidden = !menu->IsVisible(); }},
+        };
+        RunFrames(script, 22);
+        EXPECT_TRUE(shown) << c.sym;
+        EXPECT_EQ(page, before + 1) << c.sym;
+        EXPECT_TRUE(hidden) << c.sym;
+    }
+}
+
 // The Controls page with two pads plugged in, one of them N64-style: the
 // keybinds table of player 1 with both columns filled.
 TEST_F(MenuWindow, ControlsPageWithTwoPads) {

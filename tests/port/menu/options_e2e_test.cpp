@@ -48,20 +48,21 @@ public:
     // How the keyboard waits: the program's standard error is read meanwhile,
     // or a program that logs as it draws stops at a full pipe.
     void WaitWith(std::function<void(int ms)> wait) { wait_ = std::move(wait); }
-    // The pointer away from the menu's items, so that hovering changes nothing.
+    // The pointer away from the menu's items (and from the program's window,
+    // which the display centres), so that hovering changes nothing.
     void PointAt(int x, int y) {
         XTestFakeMotionEvent(display_, -1, x, y, 0);
         XFlush(display_);
     }
     // Until the program's window shows a picture (bounded: a program that
     // never shows one fails the steps after it).
-    // The keys then go to the window under the pointer, wherever a window
-    // that closed earlier left the display's focus (an X server drops keys
-    // while the focus is none).
+    // The keys then go to that window, wherever a window that closed earlier
+    // left the display's focus (an X server drops keys while the focus is
+    // none) and wherever the pointer is.
     bool WaitForWindow() {
         for (int waited = 0; waited < 60000; waited += 100) {
             if (!Picture().empty()) {
-                XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
+                XSetInputFocus(display_, ProgramWindow(), RevertToPointerRoot, CurrentTime);
                 XFlush(display_);
                 return true;
             }
@@ -263,10 +264,7 @@ std::string SwitchImportAndRestart(Keyboard& keys) {
     return ReadText(dir.File("zp2.cfg.json"));
 }
 
-// Off: in about one run of three a press right after the window opens shows
-// no change, and a run can outwait its program; run it by hand with
-// --gtest_also_run_disabled_tests.
-TEST(OptionsEndToEnd, DISABLED_SwitchesSurviveARunAndAnImportRestarts) {
+TEST(OptionsEndToEnd, SwitchesSurviveARunAndAnImportRestarts) {
     Keyboard keys;
     if (!keys.Ready()) GTEST_SKIP() << "no X server with XTest";
     // The restarted program is a grandchild: once its parent ends, it is ours to stop and reap.
