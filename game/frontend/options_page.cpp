@@ -1,6 +1,8 @@
 // The options page: the volume pages, the race song choice (each change plays
 // the chosen song), three race settings and the progress password. Every
 // change is written to the live record at once.
+#include <algorithm>
+
 #include "game/draw/draw.h"
 #include "game/frontend/framework.h"
 #include "game/frontend/text_entry.h"
@@ -78,11 +80,12 @@ void NumberHelp(s32 text, s32 n) {
         func_800C92DC(text);
         return;
     }
-    const s32 digits = func_80065694(GameWord(sNumber), n);
-    s32 placeholders = 0;
-    for (const u16* c = GamePtr<const u16>(format); *c != 0; ++c) placeholders += *c == '%';
-    // A text too long for the room is shown as it stands rather than written past it.
-    if (func_80065670(format) + placeholders * digits >= kHelpRoom) {
+    // Each %1 of two characters becomes the digits; a text that could grow
+    // past the room is shown as it stands rather than written past it.
+    const s32 growth = std::max(func_80065694(GameWord(sNumber), n) - 2, 0);
+    s32 room = kHelpRoom - 1;
+    for (const u16* c = GamePtr<const u16>(format); *c != 0 && room >= 0; ++c) room -= *c == '%' ? 1 + growth : 1;
+    if (room < 0) {
         frontend::HelpTextAt(format);
         return;
     }

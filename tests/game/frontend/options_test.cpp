@@ -344,6 +344,39 @@ TEST(Sliders, TheFaceSettlesWithoutFlipping) {
     });
 }
 
+TEST(Sliders, TheMotionIsTheRingsSpringsWithTheirDampings) {
+    OnOptions([](fekit::FrontEnd&) {
+        ChildChecks check;
+        const u32 page = VolumePage(kSliders[2]);
+        CarouselRing r{};
+        r.tiltA = 20.0f;
+        r.tiltB = 340.0f;
+        r.tiltAVelocity = 2.0f;
+        r.rotation = 10.0f;
+        r.target = 100.0f;
+        r.faceA = 15.0f;
+        r.faceB = 40.0f;
+        r.faceD = 350.0f;
+        r.faceAVelocity = -1.0f;
+        r.faceDVelocity = 1.5f;
+        CarouselRing want = r;
+        auto w = [](f32& f) { return W(&f); };
+        for (s32 i = 0; i < 40; ++i) {
+            check.Case("update " + std::to_string(i));
+            Send(page, 16, s32(W(&r)), 0);
+            // Tilts softly (0.96), faces stiffer (0.90), the turn eased.
+            func_800C549C(w(want.tiltAVelocity), w(want.tiltA), 1, 0.0f);
+            func_800C549C(w(want.tiltBVelocity), w(want.tiltB), 1, 0.0f);
+            func_800C5834(W(&want));
+            func_800C549C(w(want.faceAVelocity), w(want.faceA), 0, 0.0f);
+            func_800C549C(w(want.faceBVelocity), w(want.faceB), 0, 0.0f);
+            func_800C549C(w(want.faceDVelocity), w(want.faceD), 0, 0.0f);
+            CHILD_CHECK(check, std::memcmp(&r, &want, sizeof r) == 0);
+        }
+        return check.Failures();
+    });
+}
+
 // ---- the song choice ----
 
 // Order tables: every track once; and one with a gap, a stray entry and a
@@ -371,6 +404,7 @@ TEST(SongChoice, StepsSongsAndTheFadeAsOneTable) {
         {"9: next entry stray", kGappy, 9, 41, 21},
         {"23 steps as 0", kOrder, 23, -1, 21},
         {"-5 steps as 0", kOrder, -5, -1, 21},
+        {"-2 steps as 0", kOrder, -2, -1, 21},
         {"41 steps as 0", kGappy, 41, -1, 21},
     };
     OnOptions([&](fekit::FrontEnd&) {
@@ -418,10 +452,12 @@ TEST(SongChoice, HelpTextAndItsNumber) {
         {"-1", kOrder, -1, {173, u""}},
         {"23 shows as 0", kOrder, 23, {172, u""}},
         {"-5 shows as 0", kOrder, -5, {172, u""}},
+        {"-2 shows as 0", kOrder, -2, {172, u""}},
         {"track 0 first", kOrder, 1, {-1, u"Song 1"}},
         {"track 4 second", kOrder, 5, {-1, u"Song 2"}},
         {"track 10 twelfth", kOrder, 11, {-1, u"Song 12"}},
         {"track 9 missing", kGappy, 10, {-1, u"Song 13"}},
+        {"track 11 fifth", kOrder, 12, {-1, u"Song 5"}},
         {"13 itself", kOrder, 13, {-1, u"Song 13"}},
         {"22 itself", kOrder, 22, {-1, u"Song 22"}},
     };
@@ -436,6 +472,45 @@ TEST(SongChoice, HelpTextAndItsNumber) {
             CHILD_CHECK_EQ(check, s.id, c.want.id);
             if (c.want.id < 0) CHILD_CHECK(check, s.text == c.want.text);
             CHILD_CHECK_EQ(check, R().songChoice, c.value);  // shown, not rewritten
+        }
+        return check.Failures();
+    });
+}
+
+TEST(OptionsPage, NumberTextsTooLongForTheRoomAreShownAsTheyStand) {
+    struct Case {
+        const char* name;
+        s32 text;
+        std::u16string stored;
+        s32 number;
+        std::u16string want;
+    };
+    const std::u16string x253(253, u'x'), x254(254, u'x');
+    const Case kCases[] = {
+        {"255 characters fit", 174, u"%1" + x253, 13, u"13" + x253},
+        {"256 do not", 174, u"%1" + x254, 13, u"%1" + x254},
+        {"a number of three digits could grow it", 188, u"%1" + x253, 100, u"%1" + x253},
+        {"one of one digit", 188, u"%1" + x253, 7, u"7" + x253},
+        {"no text", 174, u"", 13, u""},
+    };
+    OnOptions([&](fekit::FrontEnd&) {
+        ChildChecks check;
+        const u32 page = Options();
+        std::copy(kOrder, kOrder + 12, D_80093300);
+        const u32 at = zp2test::TestWord(0x68000);
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            std::memset(GamePtr<void>(at), 0, 1024);
+            std::memcpy(GamePtr<void>(at), c.stored.c_str(), (c.stored.size() + 1) * 2);
+            fetest::sTexts[c.text] = c.stored.empty() ? 0 : at;
+            R().songChoice = c.number;
+            R().laps = c.number;
+            const Shown s = HelpOf(page, c.text == 174 ? kSong : kRaceCount);
+            if (c.stored.empty())
+                CHILD_CHECK_EQ(check, s.id, c.text);
+            else
+                CHILD_CHECK(check, s.text == c.want);
+            CHILD_CHECK(check, std::u16string(reinterpret_cast<const char16_t*>(GamePtr<u16>(at))) == c.stored);
         }
         return check.Failures();
     });
