@@ -643,19 +643,8 @@ TEST(OptionsPage, SettingsHelpOnlyOnItemsThreeToSix) {
 
 // ---- through the real framework ----
 
-void AgeingDraw(u32, s32) { frontend::AgeClosingPages(); }
-fekit::Pads Press(uint16_t buttons) {
-    fekit::Pads p;
-    p.buttons[0] = buttons;
-    return p;
-}
-bool Until(u32 page) {
-    for (int i = 0; i < 200; ++i) {
-        fekit::Frame();
-        if (frontend::Menu().currentPage == page && D_800E4A9C == 0) return true;
-    }
-    return false;
-}
+using fetest::Press;
+using fetest::Until;
 // A tap, then frames for the ring to come round.
 void Tap(uint16_t buttons) {
     fekit::Frame(Press(buttons));
@@ -676,10 +665,7 @@ TEST(OptionsPage, ScriptedPadsThroughTheVolumePagesAndTheSongChoice) {
     OnOptions([](fekit::FrontEnd&) {
         ChildChecks check;
         sPassRequests = true;
-        D_800E1F30 = {};
-        D_800E1F30.screen = {Fn(&func_800C51D8), Fn(&func_800C5320), Fn(&func_800C5C9C), Fn(&AgeingDraw), 1, {}};
-        D_800E1F7C = 0.0f;
-        D_800E3684 = fetest::kShort;
+        fetest::PageScreen();
         const u32 options = Options();
         const u32 effects = VolumePage(kSliders[0]);
         const u32 music = VolumePage(kSliders[1]);
