@@ -189,8 +189,9 @@ TEST(Sliders, PositionFromTheStoredLevelAndLevelFromThePosition) {
     struct Open {
         s32 level, position;
     };
-    const Open kOpens[] = {{0, 0},        {1057, 0},   {1058, 1},       {0x8000, 15},
-                           {0xC000, 23},  {0x10000, 31}, {-5, 0},       {0x40000, 31}};
+    // 64,479 × 31 + 0x7FFF is 31 × 65,536 exactly: the rounding's own edge.
+    const Open kOpens[] = {{0, 0},       {1057, 0},     {1058, 1},      {0x8000, 15}, {0xC000, 23},
+                           {64478, 30},  {64479, 31},   {0x10000, 31},  {-5, 0},      {0x40000, 31}};
     struct Step {
         s32 position, level;
     };
