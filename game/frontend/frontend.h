@@ -286,6 +286,13 @@ s32 func_800CA29C(u32 inputs, u32 page, s32 message, s32 x, s32 index);
 s32 func_800CB62C(u32 inputs, u32 page, s32 message, s32 x, s32 index);
 s32 func_800CBB68(u32 inputs, u32 page, s32 message, s32 x, s32 index);
 s32 func_800CBF60(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+// The options page; the volume pages' shared handler (music, speech: which
+// level) and the effect, music and speech pages.
+s32 func_800CA550(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+s32 func_800CB234(u32 inputs, u32 page, s32 message, s32 x, s32 index, s32 music, s32 speech);
+s32 func_800CB5AC(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+s32 func_800CB5D4(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+s32 func_800CB600(u32 inputs, u32 page, s32 message, s32 x, s32 index);
 // A page built (message 0, then its ring), released (message 1, handles
 // freed), and the switch to the queued page.
 void func_800C3A44(u32 inputs, u32 page);

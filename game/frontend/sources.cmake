@@ -19,6 +19,7 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/menu_pages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mesh_loader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/name_entry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/options_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/packed_mesh.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_life.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_requests.cpp
@@ -34,4 +35,5 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/title_sounds.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_stream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_entry.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/track_pages.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/track_pages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/volume_pages.cpp)

@@ -12,6 +12,7 @@
 #include "game/core/address.h"
 #include "game/core/core.h"
 #include "game/frontend/frontend.h"
+#include "game/frontend/framework.h"
 #include "tests/game/core/screen_fixture.h"
 #include "tests/game/frontend/draw_watch.h"
 #include "tests/support/child_process.h"
@@ -104,6 +105,31 @@ inline u32 FreeBytes() {
     u32 total = 0, largest = 0, count = 0;
     func_80063954(GameWord(&total), GameWord(&largest), GameWord(&count));
     return total;
+}
+
+// The front-end screen record with the framework's callbacks (its draw only
+// ages the closing pages), unfaded, with a short attract help text.
+inline void AgeingDraw(u32, s32) { frontend::AgeClosingPages(); }
+inline void PageScreen() {
+    auto fn = [](auto f) { return GameWord(reinterpret_cast<const void*>(f)); };
+    D_800E1F30 = {};
+    D_800E1F30.screen = {fn(&func_800C51D8), fn(&func_800C5320), fn(&func_800C5C9C), fn(&AgeingDraw), 1, {}};
+    D_800E1F7C = 0.0f;
+    D_800E3684 = kShort;
+}
+// Player 0's buttons for one frame.
+inline fekit::Pads Press(uint16_t buttons) {
+    fekit::Pads p;
+    p.buttons[0] = buttons;
+    return p;
+}
+// Frames until page is current and still; false when 200 frames were not enough.
+inline bool Until(u32 page) {
+    for (int i = 0; i < 200; ++i) {
+        fekit::Frame();
+        if (frontend::Menu().currentPage == page && D_800E4A9C == 0) return true;
+    }
+    return false;
 }
 
 // Runs body on a game thread in a child over the archive.

@@ -816,7 +816,7 @@ TEST(BackdropDraw, LightsTransformTextureAndList) {
             CHILD_CHECK_EQ(check, int(s8(l[8])), int(s8(std::sin(a) * 127.0f)));
             CHILD_CHECK_EQ(check, int(s8(l[9])), int(s8(std::cos(a) * 127.0f)));
         }
-        CHILD_CHECK(check, D_800E47D8[96] == 0xAA && D_800E47D8[127] == 0xAA);
+        CHILD_CHECK(check, D_800E47D8[96] == 0xAA && D_800E47D8[sizeof D_800E47D8 - 1] == 0xAA);
         check.Case("its transform: the width scale, then turned, shrunk and placed");
         float mf[4][4];
         func_8007A910(mf, GamePtr<void>(zp2test::TestWord(0x70000)));

@@ -851,12 +851,7 @@ TEST(MenuPages, MainMenuSelectAndUnnamedMessagesAnswerZero) {
 
 // ---- through the real framework ----
 
-void AgeingDraw(u32, s32) { frontend::AgeClosingPages(); }
-fekit::Pads Press(uint16_t buttons) {
-    fekit::Pads p;
-    p.buttons[0] = buttons;
-    return p;
-}
+using fetest::Press;
 
 TEST(MenuPages, ScriptedPadsLeadFromTheMainMenuToTheClassPage) {
     fekit::Archive a = SetupArchive();
@@ -867,11 +862,7 @@ TEST(MenuPages, ScriptedPadsLeadFromTheMainMenuToTheClassPage) {
         ChildChecks check;
         Fresh();
         sPassRequests = true;
-        auto fn = [](auto f) { return W(reinterpret_cast<const void*>(f)); };
-        D_800E1F30 = {};
-        D_800E1F30.screen = {fn(&func_800C51D8), fn(&func_800C5320), fn(&func_800C5C9C), fn(&AgeingDraw), 1, {}};
-        D_800E1F7C = 0.0f;
-        D_800E3684 = fetest::kShort;
+        fetest::PageScreen();
         const u32 main = MakePage(D_800E3848, func_800C974C, {0, 1, 2, 3});
         const u32 single = MakePage(D_800E3908, func_800C9DE8, {1, 2, 0});
         const u32 cls = MakePage(D_800E39B8, func_800CA29C, {0, 1, 2});
@@ -881,15 +872,8 @@ TEST(MenuPages, ScriptedPadsLeadFromTheMainMenuToTheClassPage) {
         func_80061FB4(W(&D_800E1F30), -1, 1);
         fekit::Frame();
         CHILD_CHECK_EQ(check, frontend::Page(main).cursor[0], 1);
-        auto until = [](u32 page) {
-            for (int i = 0; i < 200; ++i) {
-                fekit::Frame();
-                if (frontend::Menu().currentPage == page && D_800E4A9C == 0) return true;
-            }
-            return false;
-        };
         fekit::Frame(Press(0x8000));
-        CHILD_CHECK(check, until(single));
+        CHILD_CHECK(check, fetest::Until(single));
         CHILD_CHECK_EQ(check, frontend::Page(single).cursor[0], 0);  // mode 1
         fekit::Frame(Press(0x0100));  // right: on to mode 2's item, then mode 0's
         fekit::Frame();
@@ -898,10 +882,10 @@ TEST(MenuPages, ScriptedPadsLeadFromTheMainMenuToTheClassPage) {
         fekit::Frame();
         CHILD_CHECK_EQ(check, frontend::Page(single).cursor[0], 2);
         fekit::Frame(Press(0x8000));
-        CHILD_CHECK(check, until(cls));
+        CHILD_CHECK(check, fetest::Until(cls));
         CHILD_CHECK_EQ(check, S().mode, 0);
         fekit::Frame(Press(0x4000));  // back leads to the single-player page
-        CHILD_CHECK(check, until(single));
+        CHILD_CHECK(check, fetest::Until(single));
         return check.Failures();
     });
 }

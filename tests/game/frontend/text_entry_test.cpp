@@ -737,19 +737,8 @@ TEST(ControlsPage, MessagesAnswerAsThePageNeeds) {
 
 // ---- through the real framework ----
 
-void AgeingDraw(u32, s32) { frontend::AgeClosingPages(); }
-fekit::Pads Press(uint16_t buttons) {
-    fekit::Pads p;
-    p.buttons[0] = buttons;
-    return p;
-}
-bool Until(u32 page) {
-    for (int i = 0; i < 200; ++i) {
-        fekit::Frame();
-        if (frontend::Menu().currentPage == page && D_800E4A9C == 0) return true;
-    }
-    return false;
-}
+using fetest::Press;
+using fetest::Until;
 
 TEST(TextEntry, ScriptedPadsRenameAPlayerFromTheControlsPage) {
     zp2test::FieldFile backdrop;
@@ -762,10 +751,7 @@ TEST(TextEntry, ScriptedPadsRenameAPlayerFromTheControlsPage) {
         Fresh(fe);
         sPassRequests = true;
         auto fn = [](auto f) { return W(reinterpret_cast<const void*>(f)); };
-        D_800E1F30 = {};
-        D_800E1F30.screen = {fn(&func_800C51D8), fn(&func_800C5320), fn(&func_800C5C9C), fn(&AgeingDraw), 1, {}};
-        D_800E1F7C = 0.0f;
-        D_800E3684 = fetest::kShort;
+        fetest::PageScreen();
         const u32 controls = W(&D_800E1840);
         D_800E1840 = {};
         D_800E1840.handler = fn(&func_800BD958);
