@@ -212,3 +212,19 @@ zp2_game_test(game_weapons_effect_launchers_test SOURCES ${CMAKE_CURRENT_LIST_DI
   ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
   ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The Ion Sidecannon and the Rail Gun on the holder's shared frame, over the
+# real buckets: the zone, the shot cadence, the target and the aim.
+zp2_game_test(game_weapons_beam_weapons_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/beam_weapons_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/beam_weapons.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/buckets.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The Head Lamp on the holder's shared frame: lit time, light, beam, the dark trial.
+zp2_game_test(game_weapons_head_lamp_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/head_lamp_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/head_lamp.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
