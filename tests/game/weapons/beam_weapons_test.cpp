@@ -16,6 +16,7 @@
 #include "game/draw/draw.h"
 #include "game/weapons/weapons.h"
 #include "tests/support/call_watch.h"
+#include "tests/support/dl_reader.h"
 #include "tests/support/effect_records.h"
 #include "tests/support/game_core.h"
 #include "tests/support/holder_rig.h"
@@ -523,6 +524,115 @@ TEST_F(RailGun, ItIsMarkedUsedAtTheEndOfStowingAndThrownAway) {
     EXPECT_EQ(Racer().heldCode, WEAPON_NONE);
     EXPECT_EQ(Racer().firedCode, WEAPON_RAIL_GUN);
     EXPECT_EQ(At<f32>(H(), 1432), 0.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Draws.
+
+constexpr u32 kMainList = 0x280000, kPool = 0x300000;
+u32 ModelWord(s32 slot, s32 n) { return 0x06000000u + 0x100u * u32(slot) + u32(n); }
+
+struct Drawn {
+    std::vector<zp2test::DlCommand> main, deferred;
+};
+
+class BeamDraws : public RailGun {
+protected:
+    void SetUp() override {
+        RailGun::SetUp();
+        static u32 models[32][8];
+        for (s32 slot : {15, 26}) {
+            for (s32 n = 0; n < 8; ++n) models[slot][n] = ModelWord(slot, n);
+            D_8017CA50[slot] = GameWord(models[slot]);
+        }
+        D_801747D0[64] = 0x0A640000;
+        D_801747D0[65] = 0x0A650000;
+        std::memset(&camera_, 0, sizeof camera_);
+        D_80174C14 = 1;
+        D_80090EA0[0].mode = 0;
+    }
+    Drawn Draw(void (*draw)(u32, u32, s32)) {
+        D_80173CC0 = TestWord(kMainList);
+        D_8017C7F0 = TestWord(kPool);
+        D_8017C118 = 0;
+        D_80178690 = TestWord(kData);
+        draw(GameWord(&camera_), holder_, 0);
+        Drawn d;
+        d.main = zp2test::AppendedCommands(TestWord(kMainList));
+        for (u32 at = H().h.displayList, n = 0; n < 512; ++n, at += 8) {
+            const zp2test::DlCommand c{GameLoad32(at), GameLoad32(at + 4)};
+            d.deferred.push_back(c);
+            if (c.w0 == 0xDF000000u) break;
+        }
+        return d;
+    }
+    static std::vector<u32> Lists(const std::vector<zp2test::DlCommand>& l) {
+        std::vector<u32> out;
+        for (const auto& c : l)
+            if (c.w0 == 0xDE000000u && c.w1 >> 24 == 0x06) out.push_back(c.w1 & 0xFFFF);
+        return out;
+    }
+    ViewRecord camera_;
+};
+
+TEST_F(BeamDraws, TheIonSidecannonsBeamsShowOnlyWhileFiringInTwoColouredScrolledPasses) {
+    Ready(WEAPON_ION_SIDECANNON);
+    H().h.flags |= OBJ_ALL_VIEWS;
+    Update();
+    Drawn d = Draw(func_80121D90);
+    EXPECT_EQ(Lists(d.main), (std::vector<u32>{0xF00, 0xF01, 0xF03, 0xF02, 0xF04}));
+    EXPECT_TRUE(Lists(d.deferred).empty());
+    size_t glows = 0;
+    for (const auto& c : d.deferred) glows += c.w0 == 0xFA000000u && c.w1 == 0x00FFFFFFu;
+    EXPECT_EQ(glows, 4u);
+
+    Racer().fireRequest = 1;
+    Update();
+    const s32* scroll = &At<s32>(H(), 1444);
+    const s32 before[4] = {scroll[0], scroll[1], scroll[2], scroll[3]};  // as the holder's memory left them
+    Update();
+    EXPECT_EQ(scroll[0] - before[0], -6);
+    EXPECT_EQ(scroll[1] - before[1], -8);
+    EXPECT_EQ(scroll[2] - before[2], 4);
+    EXPECT_EQ(scroll[3] - before[3], -10);
+    Racer().wreckCount = 51;  // the fade's scale 0.8 of alpha 204
+    d = Draw(func_80121D90);
+    EXPECT_EQ(Lists(d.deferred), (std::vector<u32>{0xF05, 0xF05, 0xF06, 0xF06}));
+    std::vector<u32> colours, origins;
+    for (const auto& c : d.deferred) {
+        if (c.w0 == 0xFA000000u && (c.w1 >> 8) != 0x00FFFF) colours.push_back(c.w1);
+        if (c.w0 >> 24 == 0xF2 && (c.w1 >> 24) == 0) origins.push_back(c.w0 & 0xFFFFFF);
+    }
+    const u32 a = u32(s32(f32(s32(255 * 0.8f)) * 0.8f)) & 0xFF;
+    EXPECT_EQ(colours, (std::vector<u32>{0xFF000000u | a, 0xFF800000u | a, 0xFF000000u | a, 0xFF800000u | a}));
+    auto origin = [](s32 s, s32 t) { return (u32(s) & 0xFFF) << 12 | (u32(t) & 0xFFF); };
+    // The right beam runs its S scrolls the other way.
+    EXPECT_EQ(origins, (std::vector<u32>{origin(scroll[0], scroll[1]), origin(scroll[2], scroll[3]),
+                                         origin(-scroll[0], scroll[1]), origin(-scroll[2], scroll[3])}));
+}
+
+TEST_F(BeamDraws, TheRailGunCullsByTheMirrorWordAndFlashesGreenWhileFiring) {
+    for (const s32 mirrored : {0, 1}) {
+        SCOPED_TRACE(mirrored);
+        SetUp();
+        ReadyStill();
+        H().h.flags |= OBJ_ALL_VIEWS;
+        camera_.altSetup = mirrored;
+        Update();
+        Drawn d = Draw(func_80124B7C);
+        EXPECT_EQ(Lists(d.main), (std::vector<u32>{0x1A00, 0x1A01, 0x1A02}));
+        std::vector<u32> geometry;
+        for (const auto& c : d.main)
+            if (c.w0 == 0xD9FFF9FFu) geometry.push_back(c.w1);
+        EXPECT_EQ(geometry, (std::vector<u32>{0, mirrored == 0 ? 0x200u : 0x400u}));
+        EXPECT_EQ(d.deferred.size(), 1u);  // no flash before firing
+        Racer().fireRequest = 1;
+        Update();
+        d = Draw(func_80124B7C);
+        size_t flashes = 0;
+        for (const auto& c : d.deferred) flashes += c.w0 == 0xFA000000u && c.w1 == 0x00FF00FFu;
+        EXPECT_EQ(flashes, 1u);
+    }
 }
 
 }  // namespace
