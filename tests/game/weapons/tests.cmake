@@ -228,3 +228,15 @@ zp2_game_test(game_weapons_head_lamp_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/head
   ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
   ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# Every racer's attachments: the drop shadow over a scripted ground, the
+# contact sparks with scripted random numbers, the light trails.
+zp2_game_test(game_weapons_attachments_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/drop_shadow_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contact_sparks_test.cpp ${CMAKE_CURRENT_LIST_DIR}/light_trails_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/scripted_random.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/drop_shadow.cpp ${CMAKE_SOURCE_DIR}/game/weapons/contact_sparks.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/light_trails.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP func_80058940 func_80056C2C zp2_trail_tag)
