@@ -227,9 +227,9 @@ s32 NearestTarget(const WeaponHolder& h, u32 racer) {
     return best;
 }
 
-// The aim of this frame; true when a shot leaves. r comes back as the gun's
-// outward direction, for its matrix.
-bool RailAim(WeaponHolder& h, const RacerState& r, V3& outward) {
+// The aim of this frame, and its shot when one leaves. outward comes back as
+// the gun's outward direction, for its matrix.
+void RailAim(WeaponHolder& h, const RacerState& r, V3& outward) {
     const V3 v = Load(r.aim), up = Load(h.upDir), pos = Load(h.h.pos);
     // The console normalised these unchecked; a vector with no length takes
     // the value the gun would have without a target, never NaN.
@@ -284,7 +284,7 @@ bool RailAim(WeaponHolder& h, const RacerState& r, V3& outward) {
     const V3 dir = Dot(outward, lead) < kLeadCosine ? outward : lead;
     Store(Point(h, kShotDir), dir);
     Store(Point(h, kShotUp), up);
-    if (!fire) return false;
+    if (!fire) return;
     static ShotRequest sRequest;  // in game memory, for the shot pool
     Store(sRequest.dir, dir);
     Store(sRequest.up, up);
@@ -296,7 +296,6 @@ bool RailAim(WeaponHolder& h, const RacerState& r, V3& outward) {
     sRequest.owner = r.player;
     sRequest.speed = k;
     func_8010D09C(GameWord(&sRequest), GameWord(Point(h, kMuzzleAt)), kShotKind, 0);
-    return true;
 }
 
 void RailMatrices(WeaponHolder& h, V3 outward) {

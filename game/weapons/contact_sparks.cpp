@@ -10,6 +10,7 @@
 #include "game/draw/emit.h"
 #include "game/race/race.h"
 #include "game/track/track.h"
+#include "game/weapons/attachment_list.h"
 #include "game/weapons/shot_vec.h"
 #include "game/weapons/sub_list.h"
 #include "game/weapons/weapons.h"
@@ -18,6 +19,8 @@
 namespace {
 
 using namespace shotvec;
+using attachment::CodeWord;
+using attachment::Put;
 
 constexpr u32 kObjectSize = 312;
 constexpr u32 kGrinding = 0x4000;  // surface kind 14
@@ -27,20 +30,8 @@ constexpr s16 kSparks = 10;
 constexpr f32 kFarthest = 32767.0f;  // beyond it a spark's matrix would not fit its fixed point
 constexpr u32 kPrimColour = 0xFA000000;
 
-template <typename F>
-u32 CodeWord(F* f) {
-    return GameWord(reinterpret_cast<const void*>(f));
-}
-
 ContactSparks& SparksAt(u32 w) { return *GamePtr<ContactSparks>(w); }
 RacerState& RacerOf(u32 w) { return *GamePtr<RacerState>(w); }
-
-void Put(u32 w0, u32 w1) {
-    const u32 at = EmitData(8);
-    if (at == 0) return;
-    GameStore32(at, w0);
-    GameStore32(at + 4, w1);
-}
 
 // The direction from a wheel's contact into the surface, or zero.
 V3 IntoSurface(const CollisionHit& hit) {

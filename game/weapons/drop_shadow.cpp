@@ -12,6 +12,7 @@
 #include "game/draw/emit.h"
 #include "game/race/race.h"
 #include "game/track/track.h"
+#include "game/weapons/attachment_list.h"
 #include "game/weapons/shot_vec.h"
 #include "game/weapons/sub_list.h"
 #include "game/weapons/weapons.h"
@@ -20,6 +21,8 @@
 namespace {
 
 using namespace shotvec;
+using attachment::CodeWord;
+using attachment::Put;
 
 constexpr u32 kObjectSize = 192;
 constexpr s32 kDelay = 10, kFullAlpha = 128, kMemoTicks = 10;
@@ -28,20 +31,8 @@ constexpr s32 kModelSlot = 29;  // shadow words -1, -2, -3: slots 29 to 31
 constexpr u32 kModelResource = 0x1001E;
 constexpr u32 kPrimColour = 0xFA000000;
 
-template <typename F>
-u32 CodeWord(F* f) {
-    return GameWord(reinterpret_cast<const void*>(f));
-}
-
 DropShadow& ShadowAt(u32 w) { return *GamePtr<DropShadow>(w); }
 RacerState& RacerOf(u32 w) { return *GamePtr<RacerState>(w); }
-
-void Put(u32 w0, u32 w1) {
-    const u32 at = EmitData(8);
-    if (at == 0) return;
-    GameStore32(at, w0);
-    GameStore32(at + 4, w1);
-}
 
 // The shadow model's display list, 0 for none.
 u32 ShadowList(const RacerState& r) {

@@ -13,6 +13,7 @@
 #include "game/draw/emit.h"
 #include "game/race/race.h"
 #include "game/track/track.h"
+#include "game/weapons/attachment_list.h"
 #include "game/weapons/shot_vec.h"
 #include "game/weapons/sub_list.h"
 #include "game/weapons/weapons.h"
@@ -22,6 +23,8 @@
 namespace {
 
 using namespace shotvec;
+using attachment::CodeWord;
+using attachment::Put;
 
 constexpr u32 kObjectSize = 256;
 constexpr s32 kPoints = 8, kOldest = 7;
@@ -63,20 +66,8 @@ constexpr Cycle kRibbon2 = {CC_TEXEL0, kColourZeroB, CC_COMBINED, kZero, kZero, 
 constexpr Cycle kGlare1 = {CC_TEXEL1, kColourZeroB, CC_PRIM, kZero, CC_TEXEL0, kZero, CC_PRIM, kZero};
 constexpr Cycle kPass = {kColourZeroA, kColourZeroB, kColourZeroC, CC_COMBINED, kZero, kZero, kZero, CC_COMBINED};
 
-template <typename F>
-u32 CodeWord(F* f) {
-    return GameWord(reinterpret_cast<const void*>(f));
-}
-
 LightTrail& TrailAt(u32 w) { return *GamePtr<LightTrail>(w); }
 RacerState& RacerOf(u32 w) { return *GamePtr<RacerState>(w); }
-
-void Put(u32 w0, u32 w1) {
-    const u32 at = EmitData(8);
-    if (at == 0) return;
-    GameStore32(at, w0);
-    GameStore32(at + 4, w1);
-}
 
 struct Colour {
     u8 r, g, b;

@@ -168,6 +168,7 @@ TEST_F(BeamWeapons, TheIonSidecannonRaisesItsArmsFiresForTwelveHundredTicksAndIs
     while (H().state == HOLDER_FIRING && firing < 2000) Update(), ++firing;
     EXPECT_EQ(firing, 600);
     EXPECT_EQ(At<f32>(H(), 1440), 1.0f);  // the beams grew to their full width
+    EXPECT_EQ(Racer().fireRequest, 0);
     EXPECT_EQ(zp2test::WatchedCalls("func_8005E09C").size(), 599u);
     EXPECT_EQ(Sounds("func_8005E04C", 67), 1u);
     EXPECT_EQ(zp2test::WatchedCalls("func_8005CE14").size(), 1u);
@@ -426,6 +427,13 @@ TEST_F(RailGun, ATargetBehindSwingsTheGunToTheRearOfItsRing) {
         const f32* aim = Aim();
         ASSERT_TRUE(Finite(aim, 3));
         EXPECT_LT(gun[2], -100.0f);
+        // On the ring's ellipses: 105 and 110 along +832, 50 and 54 across it (n = -x here).
+        const f32 along = aim[2], across = -aim[0];
+        const f32* muzzle = &At<f32>(H(), 1396);
+        EXPECT_NEAR(gun[0], -50.0f * across, 1e-4f);
+        EXPECT_NEAR(gun[2], 105.0f * along, 1e-4f);
+        EXPECT_NEAR(muzzle[0], -54.0f * across, 1e-4f);
+        EXPECT_NEAR(muzzle[2], 110.0f * along, 1e-4f);
         EXPECT_LT(aim[2], -0.9f);
         EXPECT_NEAR(std::sqrt(aim[0] * aim[0] + aim[1] * aim[1] + aim[2] * aim[2]), 1.0f, 1e-5f);
     }
@@ -448,6 +456,7 @@ TEST_F(RailGun, TheLeadIsTakenOnlyWithinCosine034OfTheGunsOutwardDirection) {
         Update();
         ASSERT_EQ(sShots.size(), 1u);
         const ShotRequest& q = sShots[0].request;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(ShotDir()[i], q.dir[i]);  // kept for the muzzle's matrix
         const f32 muzzle[3] = {q.pos[0], q.pos[1], q.pos[2]};
         const f32 k = 40.0f;
         const f32 p[3] = {H().h.pos[0], H().h.pos[1], H().h.pos[2] + 1000};
@@ -598,6 +607,22 @@ TEST_F(BeamDraws, TheIonSidecannonsBeamsShowOnlyWhileFiringInTwoColouredScrolled
     Racer().wreckCount = 51;  // the fade's scale 0.8 of alpha 204
     d = Draw(func_80121D90);
     EXPECT_EQ(Lists(d.deferred), (std::vector<u32>{0xF05, 0xF05, 0xF06, 0xF06}));
+    std::vector<u32> images, modes;
+    for (const auto& c : d.deferred) {
+        if (c.w0 >> 24 == 0xFD) images.push_back(c.w1);
+        if (c.w0 == 0xE200001Cu) modes.push_back(c.w1);
+    }
+    EXPECT_EQ(images, (std::vector<u32>{0x0A640000, 0x0A650000}));
+    EXPECT_EQ(modes, std::vector<u32>{0xC84049D8u});  // translucent
+    // Each beam: S(w, w, 1) and its offset on its barrel; w is 1 by now.
+    const WeaponHolder& h = H();
+    const f32 left[3] = {-5.147585f, 17.614807f, 0.000571f};
+    for (int i = 0; i < 3; ++i) {
+        const f32 want = left[0] * h.partMatrices[2][i] + left[1] * h.partMatrices[2][4 + i] +
+                         left[2] * h.partMatrices[2][8 + i] + h.partMatrices[2][12 + i];
+        EXPECT_NEAR(h.partMatrices[5][12 + i], want, 1e-3f) << i;
+        EXPECT_NEAR(h.partMatrices[5][4 + i], h.partMatrices[2][4 + i] * At<f32>(H(), 1440), 1e-5f) << i;
+    }
     std::vector<u32> colours, origins;
     for (const auto& c : d.deferred) {
         if (c.w0 == 0xFA000000u && (c.w1 >> 8) != 0x00FFFF) colours.push_back(c.w1);

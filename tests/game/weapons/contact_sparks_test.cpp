@@ -57,6 +57,7 @@ protected:
         RacerState& r = Racer();
         std::memset(&r, 0, sizeof r);
         r.frontPoint[2] = 100;
+        r.rearPoint[0] = 7;
         r.gravity[1] = -2;
         r.model = TestWord(kModel);
         VehicleModel& m = *GamePtr<VehicleModel>(r.model);
@@ -93,6 +94,7 @@ TEST_F(ContactSparksTest, ItIsMadeEmptyWithItsTextureAndTheWheelsRadius) {
     ASSERT_EQ(zp2test::WatchedCalls("func_800ABD7C").size(), 1u);
     EXPECT_EQ(zp2test::WatchedCalls("func_800ABD7C")[0].args[0], 0x1000Fu);
     EXPECT_EQ(O().radius, 25.0f);
+    EXPECT_EQ(O().h.pos[0], 7.0f);  // at the rear point
     EXPECT_EQ(O().h.flags & OBJ_DEFERRED, OBJ_DEFERRED);
     EXPECT_TRUE(Lives().empty());
 }
@@ -164,6 +166,12 @@ TEST_F(ContactSparksTest, SparksRiseAgainstTheGravityAndAnotherSurfaceEmitsNone)
     EXPECT_EQ(O().sparkPos[first][1], 25.0f + 8.0f * 5);
 }
 
+TEST_F(ContactSparksTest, EverySlotOfTheRingAges) {
+    for (s16 i = 0; i < 10; ++i) O().sparkLife[i] = s16(i + 3);
+    Update();  // no contact
+    for (s16 i = 0; i < 10; ++i) EXPECT_EQ(O().sparkLife[i], i + 1) << i;
+}
+
 TEST_F(ContactSparksTest, AWarpEmptiesTheRing) {
     Grind(false, true);
     Update();
@@ -183,7 +191,7 @@ TEST_F(ContactSparksTest, TheDrawGrowsAndFadesEachSparkAndDrawsTwoNumbersEvenFor
     view.pos[2] = -100;
     view.up[1] = 1;
     view.lookAt[2] = 0;
-    O().sparkLife[2] = 10, O().sparkLife[4] = 5, O().sparkLife[6] = 1, O().sparkLife[8] = 3;
+    O().sparkLife[0] = 10, O().sparkLife[4] = 5, O().sparkLife[6] = 1, O().sparkLife[8] = 3;
     O().sparkPos[8][0] = 40000;  // beyond 32,767 of the camera
     zp2test::gRolls = {100, 200, 0, 300, 400, 0, 500, 600, 0, 700, 800};
     D_80178690 = TestWord(kData);

@@ -120,7 +120,9 @@ TEST_F(DropShadowTest, ItIsMadeWithItsSpawnValuesAndShownAfterTenTicks) {
     EXPECT_EQ(S().h.flags & OBJ_DEFERRED, OBJ_DEFERRED);
     EXPECT_EQ(S().alpha, 160);
     EXPECT_EQ(S().stamp, 39);
+    EXPECT_EQ(S().normal[0], 0.0f);
     EXPECT_EQ(S().normal[1], 0.7f);
+    EXPECT_EQ(S().normal[2], 0.0f);
     EXPECT_EQ(S().along[2], 1.0f);
     EXPECT_EQ(S().delay, 10);
     Racer().rearPoint[0] = 55;
@@ -199,7 +201,7 @@ TEST_F(DropShadowTest, ATiltedGroundTurnsTheShadow) {
 TEST_F(DropShadowTest, ASettledBikeLiesFlatBelowItsWheelsWithoutARay) {
     Ready();
     RacerState& r = Racer();
-    r.frontHit.normal[1] = 1;
+    r.frontHit.normal[1] = 3, r.frontHit.normal[2] = 4;  // a slope: the flat shadow takes it, normalised
     r.frontHit.kind = 0, r.rearHit.kind = -1;
     r.frontMemoTicks = r.rearMemoTicks = 10;
     struct Case {
@@ -219,7 +221,40 @@ TEST_F(DropShadowTest, ASettledBikeLiesFlatBelowItsWheelsWithoutARay) {
         EXPECT_EQ(sRays, c.flat ? 0 : 1);
         EXPECT_EQ(d.alpha, c.flat ? 128 : 128 - 75);
         EXPECT_NEAR(S().h.pos[1], c.flat ? 100.0f - 20.0f : 100.0f - 300.0f, 1e-4f);
+        if (c.flat) {
+            EXPECT_NEAR(S().normal[1], 0.6f, 1e-6f);
+            EXPECT_NEAR(S().normal[2], 0.8f, 1e-6f);
+        }
     }
+}
+
+TEST_F(DropShadowTest, ItShowsOnceTenTicksHaveRunWhateverTheTickCount) {
+    struct Case {
+        s32 ticks;
+        int updates;
+    };
+    for (const Case c : {Case{1, 10}, Case{2, 5}, Case{3, 4}, Case{4, 3}, Case{10, 1}}) {
+        SCOPED_TRACE(c.ticks);
+        SetUp();
+        D_8017CC58 = c.ticks;
+        int n = 0;
+        while (S().ready == 0 && n < 20) Update(), ++n;
+        EXPECT_EQ(n, c.updates);
+    }
+}
+
+TEST_F(DropShadowTest, ASettledBikeWithOnlyItsRearOnTheGroundFacesAgainstItsGravity) {
+    Ready();
+    RacerState& r = Racer();
+    r.rearHit.normal[1] = 1;  // the front record's normal stays zero
+    r.frontMemoTicks = r.rearMemoTicks = 10;
+    const Drawn d = Draw(near_);
+    EXPECT_EQ(sRays, 0);
+    ASSERT_EQ(d.alpha, 128);
+    EXPECT_EQ(S().normal[1], 1.0f);
+    EXPECT_EQ(S().along[2], 1.0f);
+    for (f32 v : S().matrix) EXPECT_TRUE(std::isfinite(v));
+    EXPECT_NEAR(std::fabs(S().matrix[5]), 1.0f, 1e-6f);
 }
 
 TEST_F(DropShadowTest, TheSecondViewOfAFrameDrawsTheFirstViewsShadowWithoutACull) {

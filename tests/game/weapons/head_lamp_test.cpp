@@ -117,16 +117,25 @@ TEST_F(HeadLamp, ItIsLitThreeHundredFramesAtTwoTicksAndGivesLightOnlyThen) {
     EXPECT_EQ(Count("func_8005E004", 60), 2u);
     EXPECT_EQ(Count("func_8005E04C", 85), 2u);
     EXPECT_EQ(H().state, HOLDER_STOWING);
+    const s32 score = Racer().stowTicks;
     Update();
     EXPECT_EQ(H().state, HOLDER_DROPPING);
+    EXPECT_EQ(Racer().stowTicks, score + 20);
 }
 
 TEST_F(HeadLamp, TheLightFollowsTheLampHead) {
     Ready();
-    Lit();
-    Update();
+    Racer().fireRequest = 1;
+    for (int f = 0; f < 200 && Step() != 1; ++f) Update();
+    ASSERT_EQ(Step(), 1);
     const DynamicLight& l = *reinterpret_cast<DynamicLight*>(&At<u8>(H(), 1360));
     const f32* head = H().partMatrices[1];
+    // The lamp's body: its tilt (0 while lit) on the weapon's base orientation.
+    alignas(8) static f32 base[16];
+    const WeaponHolder& h = H();
+    func_80058294(GameWord(base), h.forwardDir[0], h.forwardDir[1], h.forwardDir[2], h.upDir[0], h.upDir[1],
+                  h.upDir[2]);
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(h.partMatrices[0][i], base[i], 1e-6f) << i;
     const f32 at[3] = {-0.006436f, 10.058655f, -26.608643f};
     for (int i = 0; i < 3; ++i) {
         const f32 want = at[0] * head[i] + at[1] * head[4 + i] + at[2] * head[8 + i] + head[12 + i];
@@ -137,6 +146,13 @@ TEST_F(HeadLamp, TheLightFollowsTheLampHead) {
     EXPECT_EQ(l.reach2, 1000000.0f);
     ASSERT_EQ(WatchedCalls("func_800EED20").size(), 1u);
     EXPECT_EQ(WatchedCalls("func_800EED20")[0].args[0], GameWord(&l));
+}
+
+TEST_F(HeadLamp, TheWeaponCountdownRunsDownInEveryState) {
+    Ready();
+    Racer().weaponLock = 9;
+    Update();
+    EXPECT_EQ(Racer().weaponLock, 7);
 }
 
 TEST_F(HeadLamp, TheBeamTextureRunsWithTheSpeed) {

@@ -16,6 +16,7 @@
 #include "game/weapons/sub_list.h"
 #include "game/weapons/weapons.h"
 #include "tests/support/call_watch.h"
+#include "tests/support/display_lists.h"
 #include "tests/support/dl_reader.h"
 #include "tests/support/game_core.h"
 #include "tests/support/object_list.h"
@@ -53,8 +54,19 @@ struct Drawn {
     std::vector<DrawVertex> ribbon;
     size_t triangles = 0;
     bool flare = false, ribbonDrawn = false;
-    std::vector<u32> colours;
+    std::vector<u32> colours, images;
+    std::vector<zp2test::DlCommand> combines;
+    u32 flareMatrix = 0;
 };
+
+f32 RowLength(u32 matrix, int row) {
+    f32 sum = 0;
+    for (int c = 0; c < 3; ++c) {
+        const f32 e = zp2test::FixedElement(GamePtr<u32>(matrix), 4 * row + c);
+        sum += e * e;
+    }
+    return std::sqrt(sum);
+}
 
 class LightTrails : public ::testing::Test {
 protected:
@@ -72,7 +84,8 @@ protected:
         D_80182EA8.setup.players[0] = GameWord(&profile_);
         RacerState& r = Racer();
         std::memset(&r, 0, sizeof r);
-        r.frontPoint[2] = 100;
+        r.frontPoint[0] = 20, r.frontPoint[2] = 100;
+        r.rearPoint2[0] = 20;
         r.rearPoint[2] = -10;
         r.up[1] = 1;
         r.heading[2] = 1;
@@ -127,6 +140,9 @@ protected:
             d.list.push_back(c);
             if (c.w0 == 0xDE000000u && c.w1 == GameWord(D_8015BBB0)) d.flare = true;
             if (c.w0 == 0xFA000000u) d.colours.push_back(c.w1);
+            if (c.w0 >> 24 == 0xFD) d.images.push_back(c.w1);
+            if (c.w0 >> 24 == 0xFC) d.combines.push_back(c);
+            if (c.w0 == 0xDA380003u && d.flareMatrix == 0) d.flareMatrix = c.w1;
             if (c.w0 >> 24 == 0x06) ++d.triangles;
             if (c.w0 >> 24 == 0x01 && !d.ribbonDrawn) {
                 d.ribbonDrawn = true;
@@ -148,6 +164,17 @@ TEST_F(LightTrails, OnlyBikesOfAKindOtherThanZeroCarryThemInTheirBikesColour) {
     GamePtr<VehicleModel>(Racer().model)->kind = 0;
     EXPECT_EQ(func_80137BCC(GameWord(&Racer())), 0u);
     EXPECT_TRUE(Trails().empty());
+    EXPECT_TRUE(WatchedCalls("func_800ABD7C").empty());
+    GamePtr<VehicleModel>(Racer().model)->kind = 1;
+    zp2test::SetAnswers("func_800ABD7C", {0x0A4A0000, 0x0A4B0000, 0x0A4C0000, 0x0A4A0000, 0x0A4B0000, 0x0A4C0000,
+                                           0x0A4A0000, 0x0A4B0000, 0x0A4C0000});
+    func_80137BCC(GameWord(&Racer()));
+    const auto loads = WatchedCalls("func_800ABD7C");
+    ASSERT_EQ(loads.size(), 9u);  // again for every trail
+    for (size_t k = 0; k < 9; ++k) EXPECT_EQ(loads[k].args[0], 0x1004Au + k % 3) << k;
+    EXPECT_EQ(D_8016BE38, 0x0A4A0000u);
+    EXPECT_EQ(D_8016BE3C, 0x0A4B0000u);
+    EXPECT_EQ(D_8016BE40, 0x0A4C0000u);
     struct Case {
         s32 bike;
         u8 r, g, b;
@@ -188,7 +215,7 @@ TEST_F(LightTrails, ThreeTicksLayThreePointsBetweenTheOldAndTheNewHead) {
     func_80137D64(o, 0);
     const f32* head = T(o).h.pos;
     // The head: the trail point on the bike's frame at the rear body point.
-    EXPECT_FLOAT_EQ(head[0], -10.0f);
+    EXPECT_FLOAT_EQ(head[0], 10.0f);
     EXPECT_FLOAT_EQ(head[1], 5.0f);
     EXPECT_FLOAT_EQ(head[2], -20.0f);
     const s32 n = T(o).newest;
@@ -292,6 +319,14 @@ TEST_F(LightTrails, WhatEachViewDrawsOfARiddenTrail) {
         EXPECT_EQ(d.ribbon[0].s, 8192 / 7);  // age 1
         EXPECT_EQ(d.ribbon[1].t, 512);
         EXPECT_EQ(d.ribbon[0].colour[0], c.ownView ? 255 : 160);
+        // The flare: scaled by whiteness + 1.2 across and 2 x whiteness + 1.2 up.
+        ASSERT_NE(d.flareMatrix, 0u);
+        const f32 w = T(o).whiteness;
+        EXPECT_NEAR(RowLength(d.flareMatrix, 0), w + 1.2f, 1e-3f);
+        EXPECT_NEAR(RowLength(d.flareMatrix, 1), 2 * w + 1.2f, 1e-3f);
+        EXPECT_EQ(d.images, (std::vector<u32>{D_8016BE38, D_8016BE3C}));
+        ASSERT_EQ(d.combines.size(), 1u);
+        EXPECT_EQ(d.combines[0], (zp2test::DlCommand{0xFC621620u, 0x3FFDFFF8u}));
         EXPECT_EQ(d.list.back().w0, 0xDF000000u);
     }
 }
@@ -346,6 +381,7 @@ TEST_F(LightTrails, TheTailLightAddsAGlareAfterItsRibbon) {
     for (int f = 0; f < 30; ++f) func_80137D64(o, 0);
     ASSERT_EQ(T(o).intensity, 255);
     ASSERT_EQ(T(o).glow, 255);
+    Racer().wreckCount = 1;  // A = 254
     const Drawn d = Draw(o, own_);
     EXPECT_TRUE(d.ribbonDrawn);
     ASSERT_EQ(sTags.size(), 2u);
@@ -353,9 +389,14 @@ TEST_F(LightTrails, TheTailLightAddsAGlareAfterItsRibbon) {
     EXPECT_EQ(sTags[1].key, reinterpret_cast<uintptr_t>(GamePtr<u8>(o)) + 1);
     // Flare, ribbon and glare colours: red with G' / 1,020, S, and 3 G / 4.
     ASSERT_EQ(d.colours.size(), 3u);
-    EXPECT_EQ(d.colours[0], 0xFF000000u | (255 * 255 / 1020));
-    EXPECT_EQ(d.colours[1], 0xFF000000u | 255);
-    EXPECT_EQ(d.colours[2], 0xFF000000u | (3 * 255 / 4));
+    EXPECT_EQ(d.colours[0], 0xFF000000u | (255 * 254 / 1020));
+    EXPECT_EQ(d.colours[1], 0xFF000000u | 254);
+    EXPECT_EQ(d.colours[2], 0xFF000000u | (3 * 254 / 4));
+    EXPECT_NEAR(RowLength(d.flareMatrix, 0), 12.0f, 1e-3f);
+    EXPECT_NEAR(RowLength(d.flareMatrix, 1), 1.5f, 1e-3f);
+    EXPECT_EQ(d.images, (std::vector<u32>{D_8016BE38, D_8016BE3C, D_8016BE40}));
+    ASSERT_EQ(d.combines.size(), 2u);
+    EXPECT_EQ(d.combines[1], (zp2test::DlCommand{0xFC2197FFu, 0xFFFFFE38u}));
 }
 
 TEST_F(LightTrails, ATrailFarFromTheCameraKeepsItsVerticesAtTheRangesEdge) {
