@@ -594,6 +594,9 @@ TEST_F(BeamDraws, TheIonSidecannonsBeamsShowOnlyWhileFiringInTwoColouredScrolled
     size_t glows = 0;
     for (const auto& c : d.deferred) glows += c.w0 == 0xFA000000u && c.w1 == 0x00FFFFFFu;
     EXPECT_EQ(glows, 4u);
+    ASSERT_GE(d.deferred.size(), 2u);
+    EXPECT_EQ(d.deferred[0], (zp2test::DlCommand{0xDE000000u, GameWord(D_80093A98)}));  // the glows' set-up
+    EXPECT_EQ(d.deferred[1], (zp2test::DlCommand{0xDE000000u, GameWord(D_8015BC00)}));
 
     Racer().fireRequest = 1;
     Update();

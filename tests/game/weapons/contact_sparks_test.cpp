@@ -95,6 +95,8 @@ TEST_F(ContactSparksTest, ItIsMadeEmptyWithItsTextureAndTheWheelsRadius) {
     EXPECT_EQ(zp2test::WatchedCalls("func_800ABD7C")[0].args[0], 0x1000Fu);
     EXPECT_EQ(O().radius, 25.0f);
     EXPECT_EQ(O().h.pos[0], 7.0f);  // at the rear point
+    EXPECT_EQ(O().h.update, GameWord(reinterpret_cast<const void*>(&func_8012EF5C)));
+    EXPECT_EQ(O().h.draw, GameWord(reinterpret_cast<const void*>(&func_8012F2A0)));
     EXPECT_EQ(O().h.flags & OBJ_DEFERRED, OBJ_DEFERRED);
     EXPECT_TRUE(Lives().empty());
 }

@@ -94,9 +94,9 @@ protected:
         for (int f = 0; f < 5; ++f) Update();
         ASSERT_EQ(S().ready, 1);
     }
-    Drawn Draw(const ViewRecord& view) {
+    Drawn Draw(const ViewRecord& view, bool pool = true) {
         D_80178690 = TestWord(kData);
-        D_8017C7F0 = TestWord(kPool);
+        D_8017C7F0 = pool ? TestWord(kPool) : 0;
         D_8017C118 = 0;
         func_80126450(GameWord(&view), shadow_, 0);
         Drawn d;
@@ -125,6 +125,8 @@ TEST_F(DropShadowTest, ItIsMadeWithItsSpawnValuesAndShownAfterTenTicks) {
     EXPECT_EQ(S().normal[2], 0.0f);
     EXPECT_EQ(S().along[2], 1.0f);
     EXPECT_EQ(S().delay, 10);
+    EXPECT_EQ(S().h.update, GameWord(reinterpret_cast<const void*>(&func_801263E4)));
+    EXPECT_EQ(S().h.draw, GameWord(reinterpret_cast<const void*>(&func_80126450)));
     Racer().rearPoint[0] = 55;
     for (int f = 0; f < 4; ++f) {
         Update();
@@ -255,6 +257,23 @@ TEST_F(DropShadowTest, ASettledBikeWithOnlyItsRearOnTheGroundFacesAgainstItsGrav
     EXPECT_EQ(S().along[2], 1.0f);
     for (f32 v : S().matrix) EXPECT_TRUE(std::isfinite(v));
     EXPECT_NEAR(std::fabs(S().matrix[5]), 1.0f, 1e-6f);
+}
+
+TEST_F(DropShadowTest, ABikeHeadingAlongItsGravityOrWithoutAModelOrAMatrixDrawsNothing) {
+    Ready();
+    RacerState& r = Racer();
+    r.rearHit.normal[1] = 1;
+    r.frontMemoTicks = r.rearMemoTicks = 10;
+    r.heading[1] = -1, r.heading[2] = 0;  // the shadow would face along its own up
+    EXPECT_EQ(Draw(near_).list.size(), 1u);
+    r.heading[1] = 0, r.heading[2] = 1;
+    ++D_8017C8A4;
+    const Drawn unpooled = Draw(near_, false);  // no matrix to be had
+    EXPECT_EQ(unpooled.matrix, 0u);
+    EXPECT_EQ(unpooled.list.size(), 1u);
+    r.model = 0;
+    ++D_8017C8A4;
+    EXPECT_EQ(Draw(near_).list.size(), 1u);
 }
 
 TEST_F(DropShadowTest, TheSecondViewOfAFrameDrawsTheFirstViewsShadowWithoutACull) {

@@ -51,7 +51,8 @@ constexpr u32 kModel = 0x1000, kData = 0x200000, kPool = 0x300000;
 
 struct Drawn {
     std::vector<zp2test::DlCommand> list;
-    std::vector<DrawVertex> ribbon;
+    std::vector<DrawVertex> ribbon, glare;
+    std::vector<u32> modes;
     size_t triangles = 0;
     bool flare = false, ribbonDrawn = false;
     std::vector<u32> colours, images;
@@ -144,11 +145,12 @@ protected:
             if (c.w0 >> 24 == 0xFC) d.combines.push_back(c);
             if (c.w0 == 0xDA380003u && d.flareMatrix == 0) d.flareMatrix = c.w1;
             if (c.w0 >> 24 == 0x06) ++d.triangles;
-            if (c.w0 >> 24 == 0x01 && !d.ribbonDrawn) {
-                d.ribbonDrawn = true;
+            if (c.w0 == 0xE200001Cu) d.modes.push_back(c.w1);
+            if (c.w0 >> 24 == 0x01) {
                 const u32 n = (c.w0 >> 12) & 0xFF;
                 const DrawVertex* v = GamePtr<DrawVertex>(c.w1);
-                d.ribbon.assign(v, v + n);
+                (d.ribbonDrawn ? d.glare : d.ribbon).assign(v, v + n);
+                d.ribbonDrawn = true;
             }
             if (c.w0 == 0xDF000000u) break;
         }
@@ -195,6 +197,7 @@ TEST_F(LightTrails, OnlyBikesOfAKindOtherThanZeroCarryThemInTheirBikesColour) {
             EXPECT_EQ(T(t[k]).whiteness, 0.0f);
         }
         EXPECT_EQ(T(t[2]).isTail, 1);
+        EXPECT_EQ(T(t[0]).h.draw, GameWord(reinterpret_cast<const void*>(&func_80138620)));
         EXPECT_EQ(T(t[2]).trailColour[0], 255);
         EXPECT_EQ(T(t[2]).whiteness, 1.0f);
         EXPECT_EQ(T(t[0]).offset[0], 10.0f);
@@ -276,6 +279,11 @@ TEST_F(LightTrails, TheyLightTheirSurroundingsOnlyBeforeTheStartLightsComeUp) {
     Ride(o, 8);
     ASSERT_EQ(T(o).intensity, 255);
     zp2test::ClearWatchedCalls();
+    const u32 unlit = Trails().at(1);
+    Racer().accelerateHeld = 0, Racer().boost = 0;
+    func_80137D64(unlit, 0);  // never lit: no light
+    EXPECT_TRUE(WatchedCalls("func_800EED20").empty());
+    Racer().accelerateHeld = 1, Racer().boost = 1;
     D_80174728 = 0.0f;
     func_80137D64(o, 0);
     ASSERT_EQ(WatchedCalls("func_800EED20").size(), 1u);
@@ -325,6 +333,7 @@ TEST_F(LightTrails, WhatEachViewDrawsOfARiddenTrail) {
         EXPECT_NEAR(RowLength(d.flareMatrix, 0), w + 1.2f, 1e-3f);
         EXPECT_NEAR(RowLength(d.flareMatrix, 1), 2 * w + 1.2f, 1e-3f);
         EXPECT_EQ(d.images, (std::vector<u32>{D_8016BE38, D_8016BE3C}));
+        EXPECT_EQ(d.modes, std::vector<u32>{0x00504A50u});  // translucent, no depth write
         ASSERT_EQ(d.combines.size(), 1u);
         EXPECT_EQ(d.combines[0], (zp2test::DlCommand{0xFC621620u, 0x3FFDFFF8u}));
         EXPECT_EQ(d.list.back().w0, 0xDF000000u);
@@ -362,7 +371,44 @@ TEST_F(LightTrails, RibbonsHideWhileFlaresStay) {
         EXPECT_EQ(d.flare, c.flare);
         EXPECT_EQ(d.ribbonDrawn, c.ribbon);
         if (!c.flare) EXPECT_EQ(d.list.size(), 1u);
+        if (c.whiteness == 0 && c.flare) {
+            ASSERT_FALSE(d.colours.empty());
+            const u32 a = u32(255 - c.wreck) * 255 / 255;
+            EXPECT_EQ(d.colours[0], 0x0020E000u | (3 * a / 4));  // the bike's colour on the flare
+        }
     }
+}
+
+TEST_F(LightTrails, SomeBikesOfHumansPlaceTheirTrailsThroughTheModelsPivot) {
+    struct Case {
+        s32 bike, player, mode, arena;
+        u8 through;
+    };
+    for (const Case c : {Case{2, 0, 0, 0, 1}, Case{4, 0, 0, 0, 1}, Case{10, 0, 0, 0, 1}, Case{12, 0, 0, 0, 1},
+                         Case{3, 0, 0, 0, 0}, Case{2, 1, 0, 0, 0}, Case{2, 1, 14, 0, 1}, Case{2, 0, 0, 1, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.bike << " " << c.player << " " << c.mode << " " << c.arena);
+        SetUp();
+        profile_.model = c.bike;
+        Racer().player = c.player;
+        D_80182EA8.setup.players[c.player] = GameWord(&profile_);
+        D_80182EA8.setup.mode = c.mode;
+        D_8017C958 = c.arena;
+        func_80137BCC(GameWord(&Racer()));
+        EXPECT_EQ(T(Trails().at(0)).modelPointMode, c.through);
+    }
+    // Through the pivot, the pivot's place along the bike moves the head.
+    f32 heads[2];
+    for (int k = 0; k < 2; ++k) {
+        SetUp();
+        profile_.model = 2;
+        GamePtr<VehicleModel>(Racer().model)->pivot[2] = k == 0 ? 0.0f : 30.0f;
+        const u32 o = Side();
+        func_80137D64(o, 0);
+        heads[k] = T(o).h.pos[0];
+        for (f32 v : T(o).h.pos) EXPECT_TRUE(std::isfinite(v));
+    }
+    EXPECT_NE(heads[0], heads[1]);
+    D_8017C958 = 0;
 }
 
 TEST_F(LightTrails, ASingleLivePointInAnotherViewDrawsOnlyTheFlare) {
@@ -395,6 +441,21 @@ TEST_F(LightTrails, TheTailLightAddsAGlareAfterItsRibbon) {
     EXPECT_NEAR(RowLength(d.flareMatrix, 0), 12.0f, 1e-3f);
     EXPECT_NEAR(RowLength(d.flareMatrix, 1), 1.5f, 1e-3f);
     EXPECT_EQ(d.images, (std::vector<u32>{D_8016BE38, D_8016BE3C, D_8016BE40}));
+    // The tail's ribbon: half widths 20 k + 0.5 with k = 0.5 g while young (g = 1, 2), 0.2 (8 - g) after.
+    ASSERT_GE(d.ribbon.size(), 6u);
+    const f32 widths[3] = {10.5f, 20.5f, 20.5f};
+    for (int k = 0; k < 3; ++k) {
+        const DrawVertex& a = d.ribbon[2 * k];
+        const DrawVertex& b = d.ribbon[2 * k + 1];
+        const f32 dx = f32(a.x - b.x), dy = f32(a.y - b.y), dz = f32(a.z - b.z);
+        EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 2 * widths[k], 2.0f) << k;
+    }
+    ASSERT_EQ(d.glare.size(), 4u);
+    const s16 s[4] = {0, 8192, 8192, 8192}, t[4] = {0, 0, 512, 512};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(d.glare[k].s, s[k]) << k;
+        EXPECT_EQ(d.glare[k].t, t[k]) << k;
+    }
     ASSERT_EQ(d.combines.size(), 2u);
     EXPECT_EQ(d.combines[1], (zp2test::DlCommand{0xFC2197FFu, 0xFFFFFE38u}));
 }
