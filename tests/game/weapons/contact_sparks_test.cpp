@@ -192,7 +192,7 @@ TEST_F(ContactSparksTest, TheDrawGrowsAndFadesEachSparkAndDrawsTwoNumbersEvenFor
     std::memset(&view, 0, sizeof view);
     view.pos[2] = -100;
     view.up[1] = 1;
-    view.lookAt[2] = 0;
+    view.lookAt[1] = 30, view.lookAt[2] = 50;  // looking a little down the road
     O().sparkLife[0] = 10, O().sparkLife[4] = 5, O().sparkLife[6] = 1, O().sparkLife[8] = 3;
     O().sparkPos[8][0] = 40000;  // beyond 32,767 of the camera
     zp2test::gRolls = {100, 200, 0, 300, 400, 0, 500, 600, 0, 700, 800};
@@ -214,13 +214,16 @@ TEST_F(ContactSparksTest, TheDrawGrowsAndFadesEachSparkAndDrawsTwoNumbersEvenFor
     const u32 alphas[3] = {255, 127, 25};
     const u32 windows[3][2] = {{100, 200}, {300, 400}, {500, 600}};
     ASSERT_EQ(sConverted.size(), 3u);
+    alignas(8) static f32 facing[16];
+    func_80058294(GameWord(facing), 0, -30, -150, 0, 1, 0);
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(list[2 + 4 * k].w0, 0xDA380003u);
         EXPECT_EQ(list[3 + 4 * k], (zp2test::DlCommand{0xF2000000u | windows[k][0] << 12 | windows[k][1], 0}));
         EXPECT_EQ(list[4 + 4 * k], (zp2test::DlCommand{0xFA000000u, 0xFF000000u | alphas[k]}));
         EXPECT_EQ(list[5 + 4 * k].w1, GameWord(D_8015D678));
-        EXPECT_EQ(std::fabs(sConverted[k][5]), scales[k]);  // unturned: the scale itself
+        // Unturned: the scale times the camera-facing orientation.
+        for (int i = 0; i < 12; ++i) EXPECT_EQ(sConverted[k][i], scales[k] * facing[i]) << i;
     }
 }
 
