@@ -1,7 +1,7 @@
 // A race of eight computer racers on the kit's ring with every weapon family:
 // each racer is handed codes on a seeded schedule and presses fire through
 // its pad, through the real race loop, object pass, effect and shot pools and
-// the object draw pass. Every family fires, blasts take energy, the pools
+// the object draw pass of four views. Every family fires, blasts take energy, the pools
 // empty again, no record holds NaN, and two runs in fresh children agree to
 // the byte; also under 3 ticks a frame.
 #include <gtest/gtest.h>
@@ -87,8 +87,8 @@ Outcome RunRace(s32 ticks) {
         r.shadow = func_801262B0(w);
         func_80137BCC(w);
     }
-    racekit::PlaceView(0, 0);
-    D_80174C14 = 1;
+    for (s32 v = 0; v < 4; ++v) racekit::PlaceView(v, 2 * v);
+    D_80174C14 = 4;
     for (int d = 0; d < 20; ++d) D_8015BA34[d] = D_8015BA88[d] = D_8015B9E0[d] = D_8015BADC[d] = 1024;
     for (s32 c = 0; c < 31; ++c) D_8014D5B8[2 * c + 1] = 1;
     for (s32 l = 0; l < 5; ++l) D_8015BEA0[l] = f32((2 << l) - 1);  // the Homing Missile's racks by level
@@ -118,11 +118,13 @@ Outcome RunRace(s32 ticks) {
         if (D_8016B66E > 0) out.shots = true;
         D_80178690 = TestWord(kData);
         D_8017C118 = 0;
-        const u32 start = D_80173CC0;
-        func_800974CC(0, frame & 1);
-        const u32 commands = (D_80173CC0 - start) / 8;
-        D_80173CC0 = start;
-        out.digest = Fnv(out.digest, &commands, sizeof commands);
+        for (s32 v = 0; v < 4; ++v) {
+            const u32 start = D_80173CC0;
+            func_800974CC(v, frame & 1);
+            const u32 commands = (D_80173CC0 - start) / 8;
+            D_80173CC0 = start;
+            out.digest = Fnv(out.digest, &commands, sizeof commands);
+        }
         if (HasNaN(D_80170880, sizeof D_80170880) || HasNaN(D_80168FC0, sizeof D_80168FC0)) out.nan = true;
         for (u32 e = D_80164918; e != 0; e = GamePtr<EffectSlot>(e)->next)
             if (HasNaN(GamePtr<EffectSlot>(e), sizeof(EffectSlot))) out.nan = true;
@@ -163,6 +165,8 @@ zp2test::ChildResult Race(s32 ticks) {
                 check.Case("the pools");
                 CHILD_CHECK(check, o.shots);
                 CHILD_CHECK(check, o.blasted);
+                // Explosions of every size went off.
+                for (s32 t : {55, 56, 57}) CHILD_CHECK(check, o.effects.count(t) == 1);
                 CHILD_CHECK(check, !o.nan);
                 CHILD_CHECK_EQ(check, o.freeEffects, 25);
                 CHILD_CHECK_EQ(check, o.activeShots, 0);
