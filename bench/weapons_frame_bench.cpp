@@ -1,7 +1,7 @@
 // A race frame with every weapon busy: eight racers on the kit's ring, each
 // with its holder, impact object, sparks, shadow and trails, handed the
-// weapon families in turn and firing whenever ready, run until the effect and
-// shot pools are at their fullest; then the object pass (game objects, effect
+// weapon families in turn and firing whenever ready, run to the frame where
+// the effect and shot pools held the most within 2,000 frames; then the object pass (game objects, effect
 // pool, shot step) and four views' object draws, frame after frame. Beside it
 // the same race with weapons off (attachments only, pools empty), measured in
 // the same run. Aim: the weapons' share below 2 ms a frame and no more than
@@ -32,7 +32,7 @@ extern "C" s32 func_800F246C(u32, s32) { return 0; }
 
 namespace {
 
-constexpr int kRacers = 8, kViews = 4, kWarmFrames = 400;
+constexpr int kRacers = 8, kViews = 4, kScanFrames = 2000;
 constexpr s32 kCodes[] = {0, 4, 7, 12, 14, 15, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
 constexpr int kFamilies = int(sizeof kCodes / sizeof kCodes[0]);
 
@@ -59,8 +59,10 @@ void Frame(u32 frame) {
     D_80091E74 += 1;
 }
 
-// The race placed afresh; with weapons, warmed until the pools are busiest.
-void Race(bool weapons) {
+// The race placed afresh; with weapons, run for `frames` frames handing out
+// every family and firing whenever ready. Answers the frame after which the
+// pools held the most records.
+int Race(bool weapons, int frames) {
     racekit::ResetFakes();
     zp2test::InstallSineTable();
     static const racekit::Ring ring = racekit::BuildRing();
@@ -90,10 +92,11 @@ void Race(bool weapons) {
     for (s32 c = 0; c < 31; ++c) D_8014D5B8[2 * c + 1] = 1;
     for (s32 l = 0; l < 5; ++l) D_8015BEA0[l] = u32((2 << l) - 1);
     D_8017CC58 = 2;
-    if (!weapons) return;
+    if (!weapons) return 0;
     int next[kRacers];
     for (int n = 0; n < kRacers; ++n) next[n] = (3 * n) % kFamilies;
-    for (int frame = 0; frame < kWarmFrames; ++frame) {
+    int busiest = 0, most = -1;
+    for (int frame = 0; frame < frames; ++frame) {
         for (int n = 0; n < kRacers; ++n) {
             RacerState& r = D_80170880[n];
             const WeaponHolder& h = *GamePtr<WeaponHolder>(r.holder);
@@ -104,12 +107,16 @@ void Race(bool weapons) {
             if (h.state == HOLDER_READY) r.fireRequest = 1;
         }
         Frame(u32(frame));
+        const int load = ActiveEffects() + D_8016B66E;
+        if (load > most) most = load, busiest = frame + 1;
     }
+    return busiest;
 }
 
 void Measure(benchmark::State& state, bool weapons) {
     zp2bench::OnGameThread([&] {
-        Race(weapons);
+        // The race is the same every time: found once, then rerun to its busiest frame.
+        if (weapons) Race(true, Race(true, kScanFrames)); else Race(false, 0);
         state.counters["effects"] = ActiveEffects();
         state.counters["shots"] = D_8016B66E;
         u32 frame = 0;
