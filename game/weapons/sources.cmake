@@ -5,7 +5,9 @@
 # item use and the protective weapons; the Mortar and Rear Maxibolt with the
 # Mortar's shells; the mines and their layers; the warp reset and the Quill
 # Warp; the Flame Exhaust on the bike and the item effects (Phosphor Flare,
-# Flame Exhaust, Static Pulse, Magnetic Mine) with the weapons that launch them.
+# Flame Exhaust, Static Pulse, Magnetic Mine) with the weapons that launch them;
+# the beam weapons and the Head Lamp; every racer's drop shadow, contact sparks
+# and light trails.
 list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/effect_pool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/explosions.cpp
@@ -35,4 +37,9 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/warp_reset.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quill_holder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/magnetic_mine.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/effect_launchers.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/effect_launchers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/beam_weapons.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/head_lamp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/drop_shadow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contact_sparks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/light_trails.cpp)

@@ -410,6 +410,77 @@ static_assert(offsetof(ImpactObject, state) == 236);
 static_assert(offsetof(ImpactObject, hold) == 238);
 static_assert(offsetof(ImpactObject, fade) == 240);
 static_assert(offsetof(ImpactObject, colour) == 242);
+
+// Every racer's drop shadow: laid on the ground below the bike once per drawn
+// frame and kept for the frame's other views.
+struct DropShadow {
+    GameObject h;
+    f32 normal[3];  // the shadow's up
+    u8 pad48[44];
+    f32 matrix[16];  // its orientation, no translation
+    u32 racer;
+    f32 along[3];  // its forward
+    s32 ready;  // 0 until the delay has run out
+    s32 delay;  // ticks
+    u8 colour[3];
+    u8 alpha;  // 0 to 128
+    u8 pad184[4];
+    s32 stamp;  // the frame draw stamp it was computed for
+};
+static_assert(sizeof(DropShadow) == 192);
+static_assert(offsetof(DropShadow, normal) == 36);
+static_assert(offsetof(DropShadow, matrix) == 92);
+static_assert(offsetof(DropShadow, racer) == 156);
+static_assert(offsetof(DropShadow, along) == 160);
+static_assert(offsetof(DropShadow, ready) == 172 && offsetof(DropShadow, delay) == 176);
+static_assert(offsetof(DropShadow, alpha) == 183 && offsetof(DropShadow, stamp) == 188);
+
+// Every racer's contact sparks: a ring of ten particles.
+struct ContactSparks {
+    GameObject h;
+    u32 racer;
+    f32 radius;  // of the wheels
+    f32 sparkPos[10][3];
+    f32 sparkVel[10][3];  // per tick
+    s16 sparkLife[10];  // ticks left, 0 free
+    s16 newest;  // ring index, counted down
+    s16 inContact;  // at the previous update
+    u8 pad308[4];
+};
+static_assert(sizeof(ContactSparks) == 312);
+static_assert(offsetof(ContactSparks, racer) == 36 && offsetof(ContactSparks, radius) == 40);
+static_assert(offsetof(ContactSparks, sparkPos) == 44 && offsetof(ContactSparks, sparkVel) == 164);
+static_assert(offsetof(ContactSparks, sparkLife) == 284);
+static_assert(offsetof(ContactSparks, newest) == 304 && offsetof(ContactSparks, inContact) == 306);
+
+// One of a bike's light trails: the last eight heads of a trail point.
+struct TrailPoint {
+    f32 pos[3];
+    s32 age;  // -1 free
+};
+struct LightTrail {
+    GameObject h;
+    u32 racer;
+    f32 offset[3];  // in the bike's frame: side, up, along
+    u8 trailColour[3];
+    u8 isTail;  // the red tail light
+    u8 modelPointMode;  // the head placed through the model's pivot
+    u8 newest;  // ring index
+    u8 pad58[2];
+    s32 intensity;  // 0 to 255
+    s32 glow;  // the tail light's glare, 0 to 255
+    f32 whiteness;  // 0 to 1
+    u8 pad72[4];
+    TrackedLight light;
+    TrailPoint points[8];
+};
+static_assert(sizeof(LightTrail) == 256);
+static_assert(offsetof(LightTrail, racer) == 36 && offsetof(LightTrail, offset) == 40);
+static_assert(offsetof(LightTrail, trailColour) == 52 && offsetof(LightTrail, isTail) == 55);
+static_assert(offsetof(LightTrail, modelPointMode) == 56 && offsetof(LightTrail, newest) == 57);
+static_assert(offsetof(LightTrail, intensity) == 60 && offsetof(LightTrail, glow) == 64);
+static_assert(offsetof(LightTrail, whiteness) == 68 && offsetof(LightTrail, light) == 76);
+static_assert(offsetof(LightTrail, points) == 128);
 // What a weapon holder is doing.
 enum HolderState : s32 {
     HOLDER_IDLE = 0,
@@ -696,6 +767,16 @@ extern "C" {
 u32 func_8012EB58(u32 racer);
 u32 func_801262B0(u32 racer);
 u32 func_80137BCC(u32 racer);
+// Their updates and draws; the contact test (1 and the point at out on a
+// grinding wheel); one light trail made.
+void func_801263E4(u32 object, u32 predecessor);
+void func_80126450(u32 viewRecord, u32 object, s32 parity);
+s32 func_8012EC2C(u32 object, u32 racer, u32 out);
+void func_8012EF5C(u32 object, u32 predecessor);
+void func_8012F2A0(u32 viewRecord, u32 object, s32 parity);
+u32 func_80137A00(u32 racer, s32 isTail, s32 red, s32 green, s32 blue, f32 x, f32 y, f32 z);
+void func_80137D64(u32 object, u32 predecessor);
+void func_80138620(u32 viewRecord, u32 object, s32 parity);
 // A racer's impact object (answers 24, made or not); the one impact that
 // takes shield energy (a zero direction is changed in place); the contact
 // response (0 none, 1 hit or recharge, 2 damaging scrape); the object's

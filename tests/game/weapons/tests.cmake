@@ -212,3 +212,50 @@ zp2_game_test(game_weapons_effect_launchers_test SOURCES ${CMAKE_CURRENT_LIST_DI
   ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
   ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The Ion Sidecannon and the Rail Gun on the holder's shared frame, over the
+# real buckets: the zone, the shot cadence, the target and the aim.
+zp2_game_test(game_weapons_beam_weapons_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/beam_weapons_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/beam_weapons.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/buckets.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The Head Lamp on the holder's shared frame: lit time, light, beam, the dark trial.
+zp2_game_test(game_weapons_head_lamp_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/head_lamp_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/head_lamp.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# Every racer's attachments: the drop shadow over a scripted ground, the
+# contact sparks with scripted random numbers, the light trails.
+zp2_game_test(game_weapons_attachments_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/drop_shadow_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contact_sparks_test.cpp ${CMAKE_CURRENT_LIST_DIR}/light_trails_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/scripted_random.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/drop_shadow.cpp ${CMAKE_SOURCE_DIR}/game/weapons/contact_sparks.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/light_trails.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP func_80058940 func_80056C2C zp2_trail_tag)
+# A kit race with every weapon family handed out and fired through the pads.
+set(ZP2_WEAPON_SOURCES "")
+foreach(f effect_pool explosions impact item_use main_gun protective tint holder holder_frame weapon_fade shots
+    shot_draw smoke missiles leader_missile missile_launchers flame_holder phosphor_flare flame_exhaust
+    static_pulse mortar_launchers mortar_shell proximity_mine laser_mine mine_layers warp_reset quill_holder
+    magnetic_mine effect_launchers beam_weapons head_lamp drop_shadow contact_sparks light_trails)
+  list(APPEND ZP2_WEAPON_SOURCES ${CMAKE_SOURCE_DIR}/game/weapons/${f}.cpp)
+endforeach()
+zp2_game_test(game_weapons_race_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/weapons_race_test.cpp
+  GAME ${ZP2_WEAPON_SOURCES} ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/race/buckets.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/route.cpp ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/core/logic.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/track_motion.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp
+  ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
+  ${CMAKE_SOURCE_DIR}/game/sound/positioned.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
