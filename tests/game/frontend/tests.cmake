@@ -80,9 +80,17 @@ zp2_game_test(game_frontend_text_test
        func_800639FC func_8009DC54 func_8009E098 func_8009E318 func_8009E3E4 func_8009EDA8 func_8009EEFC
        func_800C9138 func_800C92DC func_800C9388 func_800C5860 func_800DFEFC func_800D8100)
 
-# The password entry's answer and the language page.
+# The password entry's answer and the language page with its waving flag,
+# over the kit's archive: resources and the bounded emit real.
 zp2_game_test(game_frontend_language_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/language_test.cpp
-  GAME ${_fe}/language_page.cpp ${_fe}/progress_password.cpp)
+  GAME ${_fe}/language_page.cpp ${_fe}/progress_password.cpp ${_fe}/waving_sheet.cpp
+       ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${_fe_core}
+  WRAP zp2_convert_dma zp2_convert_asset)
+
+# The waving sheet on records in memory, its pictures from the kit's archive.
+zp2_game_test(game_frontend_sheet_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sheet_test.cpp
+  GAME ${_fe}/waving_sheet.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${_fe_core}
+  WRAP zp2_convert_dma zp2_convert_asset)
 
 # Saving after a race: the machine stepped as the results pages step it, the
 # pak requests, pages and screens recorded fakes.
