@@ -99,7 +99,7 @@ bool SheetPictureAt(u32 block, u32 size, s32 index, SheetPicture& out) {
         }
         return false;
     };
-    if (block == 0 || index < 0 || u64(24) * u64(index + 1) > size) return outside();
+    if (block == 0 || index < 0 || 24 * (u64(index) + 1) > size) return outside();
     const u32 entry = block + 24 * u32(index);
     const u32 palette = *GamePtr<u32>(entry + 12), tile = *GamePtr<u32>(entry + 16);
     if (tile > size || size - tile < 8 || palette > size || size - palette < 8 + kPaletteBytes) return outside();

@@ -140,9 +140,9 @@ TEST(LanguagePage, SelectReloadsTheBankAndLeadsOnByWhereItCameFrom) {
             D_800E4A48 = D_800E4A4C = 7;
             D_80092B7C = 3;
             zp2test::ClearWatchedCalls();
-            send(13);
+            CHILD_CHECK_EQ(check, send(13), 0);
             auto s = WatchedCalls("func_8005CCE0");
-            CHILD_CHECK(check, s.size() == 1 && s[0].args[0] == 25 && s[0].args[3] == 32);
+            CHILD_CHECK(check, s.size() == 1 && s[0].args == (std::vector<uint64_t>{25, 0x10000, 64, 32, zp2test::FloatArg(1.0f)}));
             CHILD_CHECK_EQ(check, WatchedCalls("func_80061800").size(), 1u);
             CHILD_CHECK_EQ(check, WatchedCalls("func_800D8570").size(), c.relaid ? 1u : 0u);
             CHILD_CHECK(check, D_800E4A48 == (c.relaid ? 0 : 7) && D_800E4A4C == (c.relaid ? 0 : 7));
@@ -151,7 +151,7 @@ TEST(LanguagePage, SelectReloadsTheBankAndLeadsOnByWhereItCameFrom) {
             CHILD_CHECK(check, r.size() == 1 && u32(r[0].args[0]) == c.page && s32(r[0].args[1]) == c.back);
             check.Case(std::string(c.name) + ": back");
             zp2test::ClearWatchedCalls();
-            send(14);
+            CHILD_CHECK_EQ(check, send(14), 0);
             const auto b = WatchedCalls("func_800C9138");
             const auto t = WatchedCalls("func_800C0810");
             if (c.fromOptions)
@@ -162,10 +162,10 @@ TEST(LanguagePage, SelectReloadsTheBankAndLeadsOnByWhereItCameFrom) {
         check.Case("ring parameters and colour");
         RingParameters r{};
         r.outerScale = r.innerScale = 2.0f;
-        send(15, s32(W(&r)));
+        CHILD_CHECK_EQ(check, send(15, s32(W(&r))), 0);
         CHILD_CHECK(check, r.outerScale == 4.0f && r.innerScale == 3.0f && r.rowsAbove == 4 && r.rowsBelow == 4);
         u32 colour = 0;
-        send(17, s32(W(&colour)));
+        CHILD_CHECK_EQ(check, send(17, s32(W(&colour))), 0);
         CHILD_CHECK_EQ(check, colour, 0x202020FFu);
         return check.Failures();
     });
@@ -190,7 +190,9 @@ TEST(LanguagePage, TheFlagsSheetLivesWhileThePageIsOpen) {
         const u32 before = FreeBytes();
         check.Case("open: a sheet of its own, no picture, waves half as high again");
         D_800E4A64 = 0;
-        send(0);
+        page.cursor[0] = 5;
+        CHILD_CHECK_EQ(check, send(0), 0);
+        CHILD_CHECK_EQ(check, page.cursor[0], 0);  // the first item is the loaded bank's
         CHILD_CHECK(check, D_800E4A64 != 0);
         if (D_800E4A64 == 0) return check.Failures();
         CHILD_CHECK(check, func_800639D0(D_800E4A64) >= sizeof(WavingSheet));  // sizes go up by 16
@@ -199,21 +201,28 @@ TEST(LanguagePage, TheFlagsSheetLivesWhileThePageIsOpen) {
         CHILD_CHECK(check, Sheet().pictureHandle == 0 && Sheet().pixels == 0);
         CHILD_CHECK(check, Sheet().vertexHandle != 0 && Sheet().vertices == func_800639B0(Sheet().vertexHandle));
         check.Case("update: the waves step");
-        send(2);
+        CHILD_CHECK_EQ(check, send(2), 0);
         CHILD_CHECK_NEAR(check, Sheet().main, 0.1f, 1e-6f);
         CHILD_CHECK_NEAR(check, Sheet().phase1, 0.07f, 1e-6f);
         send(2);
         CHILD_CHECK(check, Sheet().history[0][0] != 0.0f && Sheet().history[1][0] == 0.0f);
+        check.Case("the loaded bank chosen from the first item: nothing laid again");
+        zp2test::ClearWatchedCalls();
+        CHILD_CHECK_EQ(check, send(13), 0);
+        CHILD_CHECK(check, WatchedCalls("func_800D8570").empty() && WatchedCalls("func_80061800").size() == 1);
+        CHILD_CHECK_EQ(check, send(14), 0);
+        check.Case("messages it has no use for answer 0");
+        for (s32 m : {3, 4, 5, 7, 8, 16, 19, 21, 23, 27, 28}) CHILD_CHECK_EQ(check, send(m), 0);
         check.Case("close: the sheet and its vertices freed");
-        send(1);
+        CHILD_CHECK_EQ(check, send(1), 0);
         CHILD_CHECK_EQ(check, D_800E4A64, 0u);
         CHILD_CHECK_EQ(check, FreeBytes(), before);
         check.Case("closed: update, draw and close again do nothing");
         const u32 list = zp2test::TestWord(0x20000);
         D_80173CC0 = list;
-        send(2);
-        send(6);
-        send(1);
+        CHILD_CHECK_EQ(check, send(2), 0);
+        CHILD_CHECK_EQ(check, send(6), 0);
+        CHILD_CHECK_EQ(check, send(1), 0);
         CHILD_CHECK(check, zp2test::AppendedCommands(list).empty());
         CHILD_CHECK_EQ(check, FreeBytes(), before);
         return check.Failures();
@@ -266,7 +275,7 @@ TEST(LanguagePage, TheFaceShowsTheFlagOfTheAskingPlayersItem) {
             page.cursor[c.player < 0 ? 0 : c.player] = c.item;
             D_800E4A96 = c.mode;
             D_800E4A95 = c.shade;
-            func_800CAF98(W(D_801820D8), W(&page), 6, 0, c.player);
+            CHILD_CHECK_EQ(check, func_800CAF98(W(D_801820D8), W(&page), 6, 0, c.player), 0);
             const s32 picture = kPictures[c.item];
             CHILD_CHECK(check, Sheet().width == kSizes[picture][0] && Sheet().height == kSizes[picture][1]);
             const auto cmds = zp2test::AppendedCommands(frame.list);

@@ -33,10 +33,12 @@ u32 SheetWord() { return zp2test::TestWord(0x1000); }
 WavingSheet& Sheet() { return *GamePtr<WavingSheet>(SheetWord()); }
 u32 ListStart() { return zp2test::TestWord(0x10000); }
 
-// Three pictures of the sizes the sheet tests use.
+// The pictures of the sizes the sheet tests use: 32 x 16 twice, 8 x 4 and
+// 64 x 80, more than one load takes.
 std::vector<fekit::Picture> Flags() {
     std::vector<fekit::Picture> p = fekit::PlainPictures(3, 32, 16);
     p[2] = fekit::PlainPictures(1, 8, 4)[0];
+    p.push_back(fekit::PlainPictures(4, 64, 80)[3]);
     return p;
 }
 
@@ -235,6 +237,25 @@ TEST(WavingSheet, StoppedItsPhasesFinishTheirTurnAndRestWhileTheMainPhaseDrifts)
         s.phase1 = 0.001f;
         func_800D9B68(SheetWord());
         CHILD_CHECK_EQ(check, s.phase1, 0.001f);
+        check.Case("a speed of 0.001 settles: the step is not scaled");
+        s.speed = 0.001f;
+        s.phase2 = 1.0f;
+        func_800D9B68(SheetWord());
+        CHILD_CHECK_NEAR(check, s.phase2, 1.08, 1e-6);
+        check.Case("settling: a phase reaching the whole turn exactly rests at 0");
+        s.speed = 0.0f;
+        f32 last = kTwoPi - 0.1f;
+        while (last + 0.1f < kTwoPi) last = std::nextafter(last, 10.0f);
+        while (last + 0.1f > kTwoPi) last = std::nextafter(last, 0.0f);
+        CHILD_CHECK(check, last + 0.1f == kTwoPi);
+        s.phase0 = last;
+        func_800D9B68(SheetWord());
+        CHILD_CHECK_EQ(check, s.phase0, 0.0f);
+        check.Case("running: a phase reaching the whole turn exactly comes round to 0");
+        s.speed = 1.25f;  // phase 0's step 0.125
+        s.phase0 = kTwoPi - 0.125f;
+        func_800D9B68(SheetWord());
+        CHILD_CHECK_NEAR(check, s.phase0, 0.0, 1e-6);
         check.Case("a speed just above 0.001 still runs the phases by it");
         s.speed = 0.002f;
         s.phase2 = 1.0f;
@@ -281,7 +302,7 @@ TEST(WavingSheet, VerticesFollowTheHistoryAndSpanThePicture) {
             CHILD_CHECK_EQ(check, v.z, c.z);
             CHILD_CHECK_EQ(check, v.s, c.s);
             CHILD_CHECK_EQ(check, v.t, c.t);
-            CHILD_CHECK(check, v.r == c.r && v.g == c.g && v.b == c.b && v.a == 255);
+            CHILD_CHECK(check, v.r == c.r && v.g == c.g && v.b == c.b && v.a == 255 && v.flag == 0);
         }
         check.Case("s spans (width - 1) x 32 across the columns, t (height - 1) x 32 down the rows");
         for (s32 j = 0; j < kSheetColumns; ++j) CHILD_CHECK_EQ(check, At(0, 0, j).s, 31 * 32 * j / 7);
@@ -409,6 +430,49 @@ TEST(WavingSheet, AppendsItsModeThenThePictureThenFourStrips) {
     });
 }
 
+TEST(WavingSheet, LoadsThePaletteThenThePixelsAsOneBlock) {
+    struct Case {
+        s32 index;
+        u32 loadBlock, line, tileSize;
+    };
+    // Texel count (w h + 1) / 2 - 1, at most 2,047; dxt from the width; the
+    // line in 64-bit words.
+    const Case kCases[] = {
+        {0, 255u << 12 | 512, 4, 124u << 12 | 60},  // 32 x 16
+        {2, 15u << 12 | 2048, 1, 28u << 12 | 12},   // 8 x 4
+        {3, 2047u << 12 | 256, 8, 252u << 12 | 316},  // 64 x 80: 2,560 texels, the most one load takes
+    };
+    OnFrontEnd([&] {
+        ChildChecks check;
+        func_800D9968(SheetWord(), s32(kFlags), 0, 0);
+        for (const Case& c : kCases) {
+            check.Case("picture " + std::to_string(c.index));
+            func_800D9AB0(SheetWord(), func_800639B0(Sheet().pictureHandle), c.index);
+            D_80173CC0 = ListStart();
+            func_800D9EB0(SheetWord(), 255, 0, 0, 0, 255, 255, 255);
+            const auto cmds = Appended();
+            if (!CHILD_CHECK_EQ(check, cmds.size(), 5u + 12 + 32)) continue;
+            const std::vector<DlCommand> want = {
+                {0xE3000E02, 0x8000},  // colour-indexed lookup: RGBA 16
+                {0xFD100000, Sheet().palette},
+                {0xF5000100, 0x07000000},
+                {0xE6000000, 0},
+                {0xF0000000, 0x07000000 | 255u << 14},
+                {0xFD500000, Sheet().pixels},
+                {0xF5500000, 0x07000000},
+                {0xE6000000, 0},
+                {0xF3000000, 0x07000000 | c.loadBlock},
+                {0xE7000000, 0},
+                {0xF5480000 | c.line << 9, 0},
+                {0xF2000000, c.tileSize},
+            };
+            CHILD_CHECK(check, std::vector<DlCommand>(cmds.begin() + 5, cmds.begin() + 17) == want);
+        }
+        func_800D9A70(SheetWord());
+        return check.Failures();
+    });
+}
+
 TEST(WavingSheet, APictureOfItsOwnAndOneOutsideItsResource) {
     OnFrontEnd([] {
         ChildChecks check;
@@ -434,7 +498,10 @@ TEST(WavingSheet, APictureOfItsOwnAndOneOutsideItsResource) {
             u32 at, value;  // picture 0's directory word at `at` changed (0: none)
             u32 sizeAt;  // picture 0's width (0) or height (2) changed, or none (4)
             u16 size;
+            bool wraps = false;  // picture 0's offsets where a wrapped entry would read them
         };
+        // 24 x this index is 8 past a whole 2^32: its entry would wrap to byte 8.
+        constexpr s32 kWrapping = 178956971;
         const Bad kBad[] = {
             {"an entry past the resource's end", s32(size / 24), 0, 0, 4, 0},
             {"a negative index", -1, 0, 0, 4, 0},
@@ -442,8 +509,10 @@ TEST(WavingSheet, APictureOfItsOwnAndOneOutsideItsResource) {
             {"pixel offset far outside", 0, 16, 0xFFFFFFF0u, 4, 0},
             {"palette past the end", 0, 12, size - 500, 4, 0},
             {"palette offset far outside", 0, 12, 0xFFFFFFFCu, 4, 0},
-            {"picture larger than its pixels", 0, 0, 0, 2, 0x4000},
+            {"pixels running past the end", 0, 16, size - 208, 4, 0},  // 2,048 texels read there
+            {"a picture of no height", 0, 0, 0, 2, 0},
             {"a picture of no width", 0, 0, 0, 0, 0},
+            {"an index whose entry wraps round the address space", kWrapping, 0, 0, 4, 0, true},
         };
         zp2test::LogCapture log;
         for (const Bad& b : kBad) {
@@ -456,7 +525,15 @@ TEST(WavingSheet, APictureOfItsOwnAndOneOutsideItsResource) {
             const u16 keptDimension = *dimension;
             if (b.at != 0) *word = b.value;
             if (b.sizeAt < 4) *dimension = b.size;
+            u32* wrapped = GamePtr<u32>(block + 20);  // entry 0's +20 and entry 1's +0
+            const u32 keptWrapped[2] = {wrapped[0], wrapped[1]};
+            if (b.wraps) {
+                wrapped[0] = *GamePtr<u32>(block + 12);
+                wrapped[1] = *GamePtr<u32>(block + 16);
+            }
             func_800D9AB0(SheetWord(), block, b.index);
+            wrapped[0] = keptWrapped[0];
+            wrapped[1] = keptWrapped[1];
             CHILD_CHECK(check, s.pixels == 0 && s.palette == 0 && s.width == 0 && s.height == 0);
             if (b.at != 0) *word = kept;
             *dimension = keptDimension;
@@ -479,9 +556,13 @@ TEST(WavingSheet, APictureOfItsOwnAndOneOutsideItsResource) {
         for (size_t at = log.Text().find("outside"); at != std::string::npos; at = log.Text().find("outside", at + 1))
             ++lines;
         CHILD_CHECK_EQ(check, lines, 1u);
-        check.Case("an archive entry that does not load: no picture");
+        check.Case("released, twice: the picture's handle freed once");
+        func_800D9A70(SheetWord());
+        CHILD_CHECK(check, s.pictureHandle == 0 && s.vertexHandle == 0 && s.vertices == 0);
+        CHILD_CHECK_EQ(check, FreeBytes(), before);
         func_800D9A70(SheetWord());
         CHILD_CHECK_EQ(check, FreeBytes(), before);
+        check.Case("an archive entry that does not load: no picture");
         func_800D9968(SheetWord(), 7, 0, 0);  // the kit's filler, 16 bytes
         CHILD_CHECK(check, s.pixels == 0 && s.width == 0);
         func_800D9A70(SheetWord());
