@@ -196,7 +196,7 @@ TEST(LanguagePage, TheFlagsSheetLivesWhileThePageIsOpen) {
         CHILD_CHECK(check, D_800E4A64 != 0);
         if (D_800E4A64 == 0) return check.Failures();
         CHILD_CHECK(check, func_800639D0(D_800E4A64) >= sizeof(WavingSheet));  // sizes go up by 16
-        CHILD_CHECK_EQ(check, Sheet().scale, 1.5f);
+        CHILD_CHECK(check, Sheet().scale == 1.5f);
         CHILD_CHECK(check, Sheet().drive == 1.0f && Sheet().speed == 1.0f && Sheet().main == 0.0f);
         CHILD_CHECK(check, Sheet().pictureHandle == 0 && Sheet().pixels == 0);
         CHILD_CHECK(check, Sheet().vertexHandle != 0 && Sheet().vertices == func_800639B0(Sheet().vertexHandle));

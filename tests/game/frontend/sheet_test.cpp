@@ -91,7 +91,7 @@ TEST(WavingSheet, StartsFlatWithoutAPictureAndReleasesWhatItTook) {
             const WavingSheet& s = Sheet();
             CHILD_CHECK(check, s.drive == 1.0f && s.scale == 1.0f && s.speed == 1.0f);
             CHILD_CHECK(check, s.phase0 == 0.0f && s.phase1 == 0.0f && s.phase2 == 0.0f && s.phase3 == 0.0f);
-            CHILD_CHECK_EQ(check, s.main, 0.0f);
+            CHILD_CHECK(check, s.main == 0.0f);
             bool clear = true;
             for (const auto& row : s.history)
                 for (f32 v : row) clear = clear && v == 0.0f;
@@ -236,7 +236,7 @@ TEST(WavingSheet, StoppedItsPhasesFinishTheirTurnAndRestWhileTheMainPhaseDrifts)
         check.Case("a phase at 0.001 or below stays where it is");
         s.phase1 = 0.001f;
         func_800D9B68(SheetWord());
-        CHILD_CHECK_EQ(check, s.phase1, 0.001f);
+        CHILD_CHECK(check, s.phase1 == 0.001f);
         check.Case("a speed of 0.001 settles: the step is not scaled");
         s.speed = 0.001f;
         s.phase2 = 1.0f;
@@ -250,7 +250,7 @@ TEST(WavingSheet, StoppedItsPhasesFinishTheirTurnAndRestWhileTheMainPhaseDrifts)
         CHILD_CHECK(check, last + 0.1f == kTwoPi);
         s.phase0 = last;
         func_800D9B68(SheetWord());
-        CHILD_CHECK_EQ(check, s.phase0, 0.0f);
+        CHILD_CHECK(check, s.phase0 == 0.0f);
         check.Case("running: a phase reaching the whole turn exactly comes round to 0");
         s.speed = 1.25f;  // phase 0's step 0.125
         s.phase0 = kTwoPi - 0.125f;
@@ -557,8 +557,11 @@ TEST(WavingSheet, APictureOfItsOwnAndOneOutsideItsResource) {
             ++lines;
         CHILD_CHECK_EQ(check, lines, 1u);
         check.Case("released, twice: the picture's handle freed once");
+        func_800D9AB0(SheetWord(), block, 0);
+        CHILD_CHECK(check, s.pixels != 0 && s.palette != 0);
         func_800D9A70(SheetWord());
         CHILD_CHECK(check, s.pictureHandle == 0 && s.vertexHandle == 0 && s.vertices == 0);
+        CHILD_CHECK(check, s.pixels == 0 && s.palette == 0);
         CHILD_CHECK_EQ(check, FreeBytes(), before);
         func_800D9A70(SheetWord());
         CHILD_CHECK_EQ(check, FreeBytes(), before);
