@@ -20,6 +20,7 @@
 #include "tests/support/game_core.h"
 #include "tests/support/game_thread.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/occurrences.h"
 #include "zp2_data.h"
 
 using zp2test::ChildChecks;
@@ -179,13 +180,19 @@ u32 FreeBytes() {
 
 WavingSheet& Sheet() { return *GamePtr<WavingSheet>(func_800639B0(D_800E4A64)); }
 
+// A page of one item: the loaded bank's, with flag 0.
+FrontEndPage OneItemPage() {
+    FrontEndPage page{};
+    page.count = 1;
+    page.items = zp2test::TestWord(0x1000);
+    GamePtr<FrontEndItem>(page.items)[0] = {0x656E554B, 0, 0, {}};
+    return page;
+}
+
 TEST(LanguagePage, TheFlagsSheetLivesWhileThePageIsOpen) {
     OnGame([] {
         ChildChecks check;
-        FrontEndPage page{};
-        page.count = 1;
-        page.items = zp2test::TestWord(0x1000);
-        GamePtr<FrontEndItem>(page.items)[0] = {0x656E554B, 0, 0, {}};
+        FrontEndPage page = OneItemPage();
         auto send = [&](s32 message) { return func_800CAF98(W(D_801820D8), W(&page), message, 0, -1); };
         const u32 before = FreeBytes();
         check.Case("open: a sheet of its own, no picture, waves half as high again");
@@ -334,9 +341,7 @@ TEST(LanguagePage, TheFaceShowsTheFlagOfTheAskingPlayersItem) {
 TEST(LanguagePage, AFlagOutsideItsPictureResourceLeavesTheShadedSheet) {
     OnGame([] {
         ChildChecks check;
-        FrontEndPage page{};
-        page.count = 1;
-        page.items = zp2test::TestWord(0x1000);
+        FrontEndPage page = OneItemPage();
         page.handles[0] = u16(func_80063B0C(kFlags));
         const u32 bank = func_800639B0(page.handles[0]), size = func_800639D0(page.handles[0]);
         func_800CAF98(W(D_801820D8), W(&page), 0, 0, -1);
@@ -370,10 +375,7 @@ TEST(LanguagePage, AFlagOutsideItsPictureResourceLeavesTheShadedSheet) {
         }
         CHILD_CHECK(check, size / 24 <= 127);
         check.Case("said once");
-        size_t lines = 0;
-        for (size_t at = log.Text().find("outside"); at != std::string::npos; at = log.Text().find("outside", at + 1))
-            ++lines;
-        CHILD_CHECK_EQ(check, lines, 1u);
+        CHILD_CHECK_EQ(check, zp2test::Occurrences(log.Text(), "outside"), 1u);
         check.Case("a page without pictures: the shaded sheet too");
         page.handles[0] = 0;
         GamePtr<FrontEndItem>(page.items)[0] = {0, 0, 0, {}};

@@ -19,6 +19,7 @@
 #include "tests/support/game_core.h"
 #include "tests/support/game_thread.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/occurrences.h"
 #include "zp2_data.h"
 
 using zp2test::ChildChecks;
@@ -552,10 +553,7 @@ TEST(WavingSheet, APictureOfItsOwnAndOneOutsideItsResource) {
         func_800D9AB0(SheetWord(), zp2test::TestWord(0x8000), 0);
         CHILD_CHECK(check, s.pixels == 0 && s.width == 0);
         check.Case("said once");
-        size_t lines = 0;
-        for (size_t at = log.Text().find("outside"); at != std::string::npos; at = log.Text().find("outside", at + 1))
-            ++lines;
-        CHILD_CHECK_EQ(check, lines, 1u);
+        CHILD_CHECK_EQ(check, zp2test::Occurrences(log.Text(), "outside"), 1u);
         check.Case("released, twice: the picture's handle freed once");
         func_800D9AB0(SheetWord(), block, 0);
         CHILD_CHECK(check, s.pixels != 0 && s.palette != 0);
