@@ -236,6 +236,28 @@ TEST(LanguagePage, TheFlagsSheetLivesWhileThePageIsOpen) {
     });
 }
 
+TEST(LanguagePage, NoItemPastTheCountIsRead) {
+    OnGame([] {
+        ChildChecks check;
+        FrontEndPage page = OneItemPage();
+        FrontEndItem* items = GamePtr<FrontEndItem>(page.items);
+        items[0].word = 0x66724B4B;
+        items[1] = {0x656E554B, 0, 0, {}};  // the loaded bank's marker, just past the items
+        auto send = [&](s32 message) { return func_800CAF98(W(D_801820D8), W(&page), message, 0, -1); };
+        check.Case("open: no item has the loaded marker, the cursor stays");
+        send(0);
+        CHILD_CHECK_EQ(check, page.cursor[0], 0);
+        check.Case("select with the cursor off the items: another bank, so the help is laid again");
+        page.cursor[0] = 1;
+        zp2test::ClearWatchedCalls();
+        send(13);
+        CHILD_CHECK_EQ(check, WatchedCalls("func_800D8570").size(), 1u);
+        CHILD_CHECK_EQ(check, WatchedCalls("func_80061800").size(), 1u);
+        send(1);
+        return check.Failures();
+    });
+}
+
 // The main list, the dynamic data and the matrix pool in test memory.
 struct Frame {
     u32 list = zp2test::TestWord(0x20000);
