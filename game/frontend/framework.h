@@ -52,6 +52,16 @@ constexpr s32 kPictureCommands = 7;
 bool PictureLoad(u32 at, u32 page, s32 picture);
 // Says, once per page, that one of its pictures lies outside its resource.
 void PictureOutside(u32 page, s32 picture);
+// Picture index of a picture block of `size` bytes for a waving sheet: its
+// 8-bit pixels, palette and size; false, said once, when its directory entry,
+// pixels or palette lie outside the block. The palette and pixel loads of one
+// found (12 commands).
+struct SheetPicture {
+    u32 pixels, palette;
+    s32 width, height;
+};
+bool SheetPictureAt(u32 block, u32 size, s32 index, SheetPicture& out);
+void SheetPictureLoad(const SheetPicture& picture);
 // The closing pages: those six draws old released, all released, and one
 // draw's ageing.
 void ReleaseAged(u32 inputs);

@@ -100,6 +100,35 @@ struct FrontVertex {
 static_assert(sizeof(FrontVertex) == 16);
 static_assert(offsetof(FrontVertex, s) == 8 && offsetof(FrontVertex, a) == 15);
 
+// A waving sheet: a 5 x 8 grid of vertices fixed along its left edge, its
+// waves made at the pole and carried along a 64-step history.
+constexpr s32 kSheetRows = 5, kSheetColumns = 8, kSheetHistory = 64;
+struct WavingSheet {
+    f32 history[kSheetHistory][kSheetRows];  // row 0 newest
+    f32 drive;  // how fast the main phase runs
+    f32 scale;  // of the waves
+    f32 speed;  // of phases 0 to 3
+    f32 phase1, phase2, phase3;
+    f32 main;  // the phase every value of the pole is taken at
+    f32 phase0;  // sways the main phase's pace
+    u32 vertices;  // two blocks of 40 FrontVertex, one a frame parity
+    u16 vertexHandle;  // 0 when the vertices came from the heap
+    u16 pictureHandle;  // 0 none
+    u32 pixels, palette;
+    s32 width, height;
+    u8 pad1336[4];
+};
+static_assert(sizeof(WavingSheet) == 1340);
+static_assert(offsetof(WavingSheet, drive) == 1280 && offsetof(WavingSheet, scale) == 1284);
+static_assert(offsetof(WavingSheet, speed) == 1288 && offsetof(WavingSheet, phase1) == 1292);
+static_assert(offsetof(WavingSheet, main) == 1304 && offsetof(WavingSheet, phase0) == 1308);
+static_assert(offsetof(WavingSheet, phase3) == 1300 && offsetof(WavingSheet, vertices) == 1312);
+static_assert(offsetof(WavingSheet, vertexHandle) == 1316 && offsetof(WavingSheet, pictureHandle) == 1318);
+static_assert(offsetof(WavingSheet, pixels) == 1320 && offsetof(WavingSheet, palette) == 1324);
+static_assert(offsetof(WavingSheet, width) == 1328 && offsetof(WavingSheet, height) == 1332);
+// The most commands func_800D9EB0 appends with its loads suppressed.
+constexpr s32 kSheetMeshCommands = 35;
+
 // A ring light: 0 direction, 1 point, 2 and 3 a point with a direction.
 struct FrontLight {
     u32 kind;
@@ -436,6 +465,19 @@ void func_800DAD24(u32 context);
 void func_800DAD2C(u32 context);
 void func_800DAD34(u32 context, s32 focused);
 void func_800DAEC4(u32 context, s32 focused);
+
+// Waving sheets: init (picture entry < 0: none; from heap: vertices from the
+// game heap, never freed), release, a picture of a picture block chosen, one
+// update of the waves, this frame's vertices written and the sheet appended
+// (loads suppressed: the caller has loaded its texture; mode bit 0 compares
+// depth; shade mode non-zero shades smoothly), and the sheet appended faintly
+// (bright: primitive alpha 128, else 64).
+void func_800D9968(u32 sheet, s32 pictureEntry, s32 pictureIndex, s32 fromHeap);
+void func_800D9A70(u32 sheet);
+void func_800D9AB0(u32 sheet, u32 block, s32 index);
+void func_800D9B68(u32 sheet);
+void func_800D9EB0(u32 sheet, s32 alpha, s32 mode, s32 noLoad, s32 shadeMode, s32 r, s32 g, s32 b);
+void func_800DA654(u32 sheet, s32 bright);
 
 // Model data: a heap block for an archive entry, the entry unpacked there
 // with its display lists pointed at it, and a packed mesh decoded (no buffer:

@@ -38,7 +38,9 @@ void func_800DF4C0(u32 text);
 s32 func_800DF880(u32 text);
 
 // The password entry's callback: the typed password checked and answered; the
-// language page.
+// language page; the language's flag on a waving sheet, picture index of a
+// picture resource (a handle).
 void func_800CA4C0(s32 confirmed);
 s32 func_800CAF98(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+void func_800CABA0(u32 sheet, u32 resource, s32 index);
 }

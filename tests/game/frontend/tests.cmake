@@ -97,9 +97,30 @@ zp2_game_test(game_frontend_options_test
        func_800639FC func_8009DC54 func_8009E098 func_8009E318 func_8009E3E4 func_8009EDA8 func_8009EEFC
        func_800C9138 func_800C92DC func_800C9388 func_800C5860)
 
-# The password entry's answer and the language page.
+# The password entry's answer and the language page with its waving flag,
+# over the kit's archive: resources and the bounded emit real.
 zp2_game_test(game_frontend_language_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/language_test.cpp
-  GAME ${_fe}/language_page.cpp ${_fe}/progress_password.cpp)
+  GAME ${_fe}/language_page.cpp ${_fe}/progress_password.cpp ${_fe}/waving_sheet.cpp
+       ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${_fe_core}
+  WRAP zp2_convert_dma zp2_convert_asset)
+
+# The language page through the real front-end screen with scripted pads.
+zp2_game_test(game_frontend_language_frames_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/language_frames_test.cpp ${CMAKE_CURRENT_LIST_DIR}/draw_watch.cpp
+  GAME ${_fe}/language_page.cpp ${_fe}/waving_sheet.cpp ${_fe}/progress_password.cpp
+       ${_fe}/help_bar.cpp ${_fe}/background_scene.cpp ${_fe}/message_box.cpp ${_fe}/mesh_loader.cpp
+       ${_fe}/packed_mesh.cpp ${_fe}/page_requests.cpp ${_fe}/page_life.cpp ${_fe}/front_screen.cpp
+       ${_fe}/carousel.cpp ${_fe}/heading.cpp ${_fe}/backdrop.cpp ${_fe}/ring_build.cpp ${_fe}/ring_draw.cpp
+       ${_fe}/front_draw.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${_fe_core}
+  WRAP zp2_convert_dma zp2_convert_asset EmitCommand EmitMatrixSlots
+       func_80061894 func_80063E4C func_80063ED0 func_80065224 func_80065274 func_80065370 func_80065560
+       func_80066574 func_80060960 func_8006114C func_80073368 func_800733A8 func_80074E6C
+       func_800639FC func_8009DC54 func_8009E098 func_8009E318 func_8009E3E4 func_8009EDA8 func_8009EEFC)
+
+# The waving sheet on records in memory, its pictures from the kit's archive.
+zp2_game_test(game_frontend_sheet_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sheet_test.cpp
+  GAME ${_fe}/waving_sheet.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${_fe_core}
+  WRAP zp2_convert_dma zp2_convert_asset)
 
 # Saving after a race: the machine stepped as the results pages step it, the
 # pak requests, pages and screens recorded fakes.
