@@ -37,5 +37,4 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text_entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/track_pages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/volume_pages.cpp
-
   ${CMAKE_CURRENT_LIST_DIR}/waving_sheet.cpp)
