@@ -111,3 +111,11 @@ zp2_game_test(game_flames_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/flames_test.cpp
 zp2_game_test(game_scene_wrapped_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_wrapped_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/draw/scene_wrapped.cpp ${CMAKE_SOURCE_DIR}/game/draw/scene_exhaust.cpp
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The scene draw pass and the dressing over recording fakes of the sky, the
+# rider, the exhaust, the wrapped objects and the text and image drawers.
+zp2_game_test(game_scene_pass_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_pass_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/scripted_random.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/scene_pass.cpp ${CMAKE_SOURCE_DIR}/game/draw/scene_dressing.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/sprite_batch.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP func_80058940 func_8007B4B4 func_800608C8 func_80060DD8 func_80060960 func_8006114C)
