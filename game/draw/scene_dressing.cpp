@@ -155,8 +155,8 @@ bool Backdrop(u32 channel) {
     return true;
 }
 
-void Element54(const SceneChannel& ch) {
-    if (!(ch.scale > 0.01f)) return;
+bool Element54(const SceneChannel& ch) {
+    if (!(ch.scale > 0.01f)) return false;
     EmitCommand(ClearGeometry(kCullFront | kCullBack), 0);
     EmitCommand(kRenderMode, 0x0C1849D8);
     EmitCommand(0xFC11FFFF, 0xFFFFF638);
@@ -173,6 +173,7 @@ void Element54(const SceneChannel& ch) {
     EmitCommand(kGeometrySet, kCullBack);
     EmitCommand(kRenderMode, kOpaqueRender);
     EmitCommand(kZSource, 0);
+    return true;
 }
 
 void Element59(const SceneChannel& ch) {
@@ -251,7 +252,9 @@ void ElementDraw(u32 channel) {
         Call(D_8018D6F4);
         Glows(channel, {{8.865f, -61.236f, 1757.831f}}, 32.0f, 0, 0, 255, 192);
         break;
-    case 54: Element54(ch); break;
+    case 54:
+        if (!Element54(ch)) return;
+        break;
     case 55:
         if (D_8018D6CC == 0) return;
         EmitCommand(kCallList, D_8018D6CC);
@@ -283,8 +286,12 @@ void ElementDraw(u32 channel) {
         if (!MultiplyIn([](void* m) { func_8007B4B4(m, 0.0f, 0.0f, f32(D_80091E74) * -5.0f); })) return;
         EmitCommand(kCallList, D_8018D6D4);
         break;
-    case 61: func_800A3658(channel); break;
-    case 62: func_800A38D8(channel); break;
+    case 61:
+    case 62:
+        if (!(ch.roll > 0.0f)) return;
+        if (n == 61) func_800A3658(channel);
+        else func_800A38D8(channel);
+        break;
     default:
         // 39, 42, 65 and 66 draw nothing here.
         if (n < 43 || n > 50 || !Backdrop(channel)) return;

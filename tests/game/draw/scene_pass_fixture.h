@@ -72,6 +72,9 @@ inline void Fresh() {
     D_8018D634 = D_8018D638 = D_8018D63C = 0.0f;
     D_8018D640 = 0.0f;
     D_8018D630 = 0;
+    for (f32* w : {&D_8018D718, &D_8018D71C, &D_8018D720, &D_8018D724, &D_8018D728, &D_8018D72C, &D_8018D730,
+                   &D_8018D734, &D_8018D738})
+        *w = 0.0f;
     sCount = 0;
     zp2test::ClearWatchedCalls();
     zp2test::ClearRolls();

@@ -115,6 +115,7 @@ zp2_game_test(game_scene_wrapped_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_wr
 # rider, the exhaust, the wrapped objects and the text and image drawers.
 zp2_game_test(game_scene_pass_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_pass_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/scripted_random.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scene_dressing_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/draw/scene_pass.cpp ${CMAKE_SOURCE_DIR}/game/draw/scene_dressing.cpp
   ${CMAKE_SOURCE_DIR}/game/draw/sprite_batch.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
   ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
