@@ -2,8 +2,8 @@
 // sky, the selected bike, its rider, backdrop, logo, caption and exhaust,
 // played by the scene player for 120 frames inside real frame starts and
 // ends, each frame's list traced and run through the interpreter on the
-// recording back end. The sky, the rider's skinned model and the text layout
-// are recording fakes that draw nothing.
+// recording back end, the caption laid out in the test font. The sky and the
+// rider's skinned model are recording fakes that draw nothing.
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -16,6 +16,7 @@
 #include "game/draw/draw.h"
 #include "game/race/race.h"
 #include "tests/game/draw/frame_fixture.h"
+#include "tests/game/draw/text_fixture.h"
 #include "tests/renderer/frame/frame_fixture.h"
 #include "tests/support/call_watch.h"
 #include "tests/support/dl_trace.h"
@@ -31,14 +32,8 @@ ZP2_FAKE(void, func_800AAEFC,
 ZP2_FAKE(void, func_800AAFD0, (s32 layer, s32 alpha, u32 view, s32 r, s32 g, s32 b, s32 white, s32 flag, f32 fov),
          (layer, alpha, view, r, g, b, white, flag, fov))
 ZP2_FAKE(void, func_800AE674, (s32 row, s32 animation, s32 frame, s32 player), (row, animation, frame, player))
-ZP2_FAKE(void, func_80065224, (u32 list), (list))
-ZP2_FAKE(void, func_80065274, (u32 list), (list))
-ZP2_FAKE(void, func_80065370, (u32 list, s32 depth), (list, depth))
-
-extern "C" s32 func_80066574(u32 list, u32 format, ...) {
-    zp2test::RecordCall("func_80066574", {list, format});
-    return 0;
-}
+ZP2_WATCH(s32, func_80065008, (u32 glyph, u32 scale, s32 x, s32 y, u32 colour), (glyph, scale, x, y, colour))
+ZP2_WATCH(s32, func_8006421C, (u32 list, u32 glyph, u32 scale, s32 x, s32 y, u32 colour), (list, glyph, scale, x, y, colour))
 
 namespace {
 
@@ -53,8 +48,6 @@ u32 Bump(s32 size) {
 }
 
 }  // namespace
-
-extern "C" u32 func_8004D4A8(s32 size) { return Bump(size); }
 
 extern "C" u32 func_800978BC(s32 size) {
     D_800B2A28 = Bump(size);  // the last one made, as the object list keeps it
@@ -124,7 +117,7 @@ void PlaceAssets() {
     for (u8* list : {D_80093A98, D_800B4040, D_80093F10, D_800B2D00}) std::memcpy(list, kEnd, 8);
     std::memset(D_800B4DD0, 0x5A, sizeof D_800B4DD0);
     std::memset(D_800B53C0, 0xA5, sizeof D_800B53C0);
-    sNextObject = zp2test::TestWord(0x200000);
+    sNextObject = zp2test::TestWord(0x280000);
     D_800B2D68 = 0;
     D_80091E74 = 0;
     D_80091FD0 = 1;
@@ -166,9 +159,12 @@ void PlaceAssets() {
     D_8018D700 = bank;
     D_801821E8 = zp2test::TestWord(0x75000);
     D_80092CAC = 1;
-    D_800E6990[0] = 'H';
-    D_800E6990[1] = 'I';
+    D_800E6990[0] = 'A';  // the test font has A to D
+    D_800E6990[1] = 'B';
     D_800E6990[2] = 0;
+    // The caption's format (game data): font, size, colour, gradient, line
+    // height, x, y, mode, alpha, then the caption text.
+    std::memcpy(D_800968C8 + 356, "tzcghxymls", 11);
     // The shared flame animator, made before the scene as its loader does.
     D_800B2A20 = 1;
     func_8009C360();
@@ -191,7 +187,7 @@ Played Play() {
     zp2test::LogCapture log;
     zp2test::FrameRig rig(320, 240);
     PlaceAssets();
-    const u32 script = zp2test::PlaceSceneScript(TitleScript(), zp2test::TestWord(0x100000));
+    const u32 script = zp2test::PlaceSceneScript(TitleScript(), zp2test::TestWord(0x180000));
     const u32 buffer = zp2test::TestWord(0x10000);
     const u32 pool = zp2test::TestWord(0x300000);
     std::memset(GamePtr(Inst()), 0, sizeof(SceneInstance));
@@ -251,8 +247,10 @@ bool HasUpload(const Played& r, u32 w, u32 h) {
 }  // namespace
 
 TEST(SceneTitle, PlaysForTwoSecondsThroughTheInterpreterTheSameEachTime) {
-    auto result = zp2test::RunGameThread([] {
-        zp2test::GameCore core;
+    const restest::Placed world = texttest::PlaceWorld();
+    auto result = zp2test::RunGameThread([&world] {
+        zp2test::GameCore core(world.rom);
+        texttest::Load(world);
         ChildChecks check;
         const Played a = Play();
         check.Case("first run");
@@ -270,7 +268,9 @@ TEST(SceneTitle, PlaysForTwoSecondsThroughTheInterpreterTheSameEachTime) {
         // the billboard still holds, the flame quad is drawn by both.
         CHILD_CHECK_EQ(check, a.billboardCalls, 120u);
         CHILD_CHECK_EQ(check, a.flameQuads, 240u);
-        CHILD_CHECK_EQ(check, zp2test::WatchedCalls("func_80066574").size(), 120u);
+        // "AB" queued once a frame.
+        CHILD_CHECK_EQ(check, zp2test::WatchedCalls("func_80065008").size(), 240u);
+        CHILD_CHECK_EQ(check, zp2test::WatchedCalls("func_8006421C").size(), 0u);
 
         check.Case("second run");
         zp2test::ClearWatchedCalls();

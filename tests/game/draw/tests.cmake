@@ -123,8 +123,10 @@ zp2_game_test(game_scene_pass_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_pass_
 # A title scene played end to end: the player, the pass, the dressing, the
 # exhaust and the flames, each frame's list run through the interpreter.
 set(ZP2_TITLE_SCENE_GAME scene_player scene_curves scene_elements scene_pass scene_dressing scene_exhaust
-  scene_wrapped flames smoke_wind sprite_batch images texrect frame emit)
+  scene_wrapped flames smoke_wind images text_layout)
 list(TRANSFORM ZP2_TITLE_SCENE_GAME PREPEND ${CMAKE_SOURCE_DIR}/game/draw/)
 list(TRANSFORM ZP2_TITLE_SCENE_GAME APPEND .cpp)
-list(APPEND ZP2_TITLE_SCENE_GAME ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
-zp2_game_test(game_scene_title_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_title_test.cpp GAME ${ZP2_TITLE_SCENE_GAME})
+list(APPEND ZP2_TITLE_SCENE_GAME ${ZP2_TEXT_GAME} ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
+zp2_game_test(game_scene_title_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_title_test.cpp GAME ${ZP2_TITLE_SCENE_GAME}
+  WRAP func_80065008 func_8006421C)
