@@ -1,9 +1,8 @@
-// A title scene end to end: a builder script with camera, target, lights,
-// sky, the selected bike, its rider, backdrop, logo, caption and exhaust,
-// played by the scene player for 120 frames inside real frame starts and
-// ends, each frame's list traced and run through the interpreter on the
-// recording back end, the caption laid out in the test font. The sky and the
-// rider's skinned model are recording fakes that draw nothing.
+// A title scene end to end: the builder's title script played by the scene
+// player for 120 frames inside real frame starts and ends, each frame's list
+// traced and run through the interpreter on the recording back end, the
+// caption laid out in the test font. The sky and the rider's skinned model
+// are recording fakes that draw nothing.
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -24,6 +23,7 @@
 #include "tests/support/game_thread.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scene_script.h"
+#include "tests/support/title_scene.h"
 #include "zp2_data.h"
 
 ZP2_FAKE(void, func_800AAEFC,
@@ -57,9 +57,6 @@ extern "C" u32 func_800978BC(s32 size) {
 namespace {
 
 using zp2test::ChildChecks;
-using zp2test::SceneChannelSpec;
-using zp2test::SceneScriptSpec;
-using zp2test::StillChannel;
 
 constexpr u32 kEnd[2] = {0xDF000000, 0};
 
@@ -82,33 +79,6 @@ u32 TriangleList(u32 offset) {
     const u32 list[] = {0x01003006, at + 64, 0x05000204, 0, 0xDF000000, 0};
     std::memcpy(c, list, sizeof list);
     return at;
-}
-
-SceneChannelSpec With(SceneChannelSpec c, uint16_t scale, int16_t roll = 0, std::array<uint8_t, 4> params = {}) {
-    c.segments[0].scale = scale;
-    c.segments[0].roll = roll;
-    c.params = params;
-    return c;
-}
-
-SceneScriptSpec TitleScript() {
-    SceneScriptSpec s;
-    s.frameCount = 600;
-    s.channels = {
-        With(StillChannel(1, {0, 0, -400}, {0, 0, 1}), 4096, 0, {20, 30, 40, 64}),
-        StillChannel(2, {0, 0, 0}, {0, 0, 1}),
-        With(StillChannel(3, {0, 0, 0}, {0, 0, 1}), 4096, 0, {60, 60, 60, 0}),
-        With(StillChannel(4, {0, 0, 0}, {0, -1, 1}), 4096, 0, {255, 200, 160, 0}),
-        With(StillChannel(5, {0, 0, 0}, {1, 0, 0}), 2048, 0, {80, 80, 200, 0}),
-        With(StillChannel(11, {0, 0, 0}, {0, 0, 1}), 4096, 0, {0, 255, 0, 255}),
-        StillChannel(13, {0, 0, 0}, {0, 0, 1}),
-        StillChannel(24, {0, 0, 0}, {0, 0, 1}),
-        With(StillChannel(43, {0, 0, 100}, {0, 0, 1}), 6144),
-        With(StillChannel(51, {0, 0, 0}, {0, 0, 1}), 6144),
-        StillChannel(55, {0, 20, 0}, {0, 0, 1}),
-        With(StillChannel(42, {0, 0, 0}, {0, 0, 1}), 6144, 640, {255, 160, 60, 0}),
-    };
-    return s;
 }
 
 // Game data the ROM would give, and the scene's assets, in test memory.
@@ -187,7 +157,7 @@ Played Play() {
     zp2test::LogCapture log;
     zp2test::FrameRig rig(320, 240);
     PlaceAssets();
-    const u32 script = zp2test::PlaceSceneScript(TitleScript(), zp2test::TestWord(0x180000));
+    const u32 script = zp2test::PlaceSceneScript(zp2test::TitleSceneScript(600), zp2test::TestWord(0x180000));
     const u32 buffer = zp2test::TestWord(0x10000);
     const u32 pool = zp2test::TestWord(0x300000);
     std::memset(GamePtr(Inst()), 0, sizeof(SceneInstance));
