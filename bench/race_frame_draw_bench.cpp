@@ -17,6 +17,7 @@
 #include "game/track/track.h"
 #include "game/weapons/weapons.h"
 #include "port/log/log.h"
+#include "tests/support/game_core.h"
 #include "tests/support/scene_script.h"
 #include "tests/support/title_scene.h"
 #include "zp2_data.h"
@@ -39,6 +40,7 @@ alignas(16) u32 sTriangle[6];
 alignas(16) u8 sVertices[48];
 alignas(16) u32 sBackdrop[9];
 alignas(16) u8 sBank[24 + 8 + 512];
+alignas(16) u8 sQuadTextures[512];
 
 struct Counts {
     double bytes = 0, slots = 0;
@@ -161,8 +163,9 @@ void SetUpTitle() {
     ImageTile& tile = *reinterpret_cast<ImageTile*>(sBank + 24);
     tile.width = tile.height = 16;
     D_8018D700 = GameWord(sBank);
-    D_800E6990[0] = 'A';
-    D_800E6990[1] = 0;
+    D_801821E8 = GameWord(sQuadTextures);
+    // No font without a ROM: the caption's model is drawn, its text is not.
+    D_800E6990[0] = 0;
     D_800B3328 = 0;
     D_800B3324 = 0;
     D_80091FD0 = 1;
@@ -170,6 +173,14 @@ void SetUpTitle() {
     std::memset(row, 0, 32);
     row[1] = 7;
     row[22] = row[26] = 1;
+    // The shared flame animator, made before the scene as its loader does.
+    zp2test::GameCore::ResetHeap();
+    D_800B2D68 = 0;
+    D_800B2A20 = 1;
+    func_8009C360();
+    D_800B2A20 = 0;
+    D_8018D628 = D_800B2D68;
+    D_8018D62C = s32(D_80091E74);
     const zp2test::SceneScriptSpec s = zp2test::TitleSceneScript(100000);
     const std::vector<uint8_t> bytes = zp2test::BuildSceneScript(s);
     if (bytes.size() > sizeof sScript) std::abort();
@@ -235,6 +246,7 @@ BENCHMARK(BM_TitleSceneFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     Zp2SetLogSink([](const char*, size_t, void*) {}, nullptr);
+    static zp2test::GameCore core;
     zp2bench::StartGameJobs();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
