@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "port/ultra/mtx.h"
 #include "tests/game/draw/scene_pass_fixture.h"
 
 using namespace scenetest;
@@ -426,17 +427,24 @@ TEST(SceneDressing, ReflectiveModelDrawsBothListsWithTheEnvironmentColour) {
             want.insert(want.end(), rest.begin(), rest.end());
             CHILD_CHECK(check, own == want);
         }
-        check.Case("an element at the eye looks from the eye's offset");
-        Fresh();
-        D_8018D6C0 = 0xA1A100;
-        SceneChannel& cam = Add(1);
-        cam.pos[2] = 50.0f;
-        SceneChannel& e = Add(38);
-        e.pos[2] = 50.0f;
-        Pass();
-        const u8* record = GamePtr<u8>(GameWord(D_8017C1B0));
-        // Looking along +z from (0, 0, -1): the up axis is whole, not lost to a zero direction.
-        CHILD_CHECK_EQ(check, std::abs(s8(record[25])), 120);
+        // The camera at (0, 0, 50) looking along +z; the element at the eye
+        // looks from the eye less the camera's target, elsewhere from the eye.
+        struct At {
+            const char* name;
+            f32 z, eye[3];
+        };
+        for (const At& c : {At{"at the eye", 50.0f, {0.0f, 0.0f, -1.0f}}, At{"in front", 20.0f, {0.0f, 0.0f, 50.0f}}}) {
+            check.Case(std::string("reflection of an element ") + c.name);
+            Fresh();
+            D_8018D6C0 = 0xA1A100;
+            Add(1).pos[2] = 50.0f;
+            Add(38).pos[2] = c.z;
+            Pass();
+            alignas(16) u32 m[16];
+            alignas(16) u8 want[32];
+            func_8007A6D8(m, want, c.eye[0], c.eye[1], c.eye[2], 0.0f, 0.0f, c.z, 0.0f, 1.0f, 0.0f);
+            CHILD_CHECK(check, std::memcmp(GamePtr<u8>(GameWord(D_8017C1B0)), want, 32) == 0);
+        }
     });
 }
 

@@ -201,6 +201,7 @@ TEST(ScenePass, CameraSetsFogViewRecordAndProjection) {
                 cam.dir[0] = 0.0f, cam.dir[1] = 1.0f, cam.dir[2] = 0.0f;
                 cam.up[0] = 0.0f, cam.up[1] = 0.0f, cam.up[2] = 1.0f;
                 D_8018D610 = 0;
+                D_8018D3E8.racer = 0x1234;
                 const auto cmds = Pass();
                 const ViewRecord& v = D_8018D3E8;
                 CHILD_CHECK_EQ(check, D_8018D610, GameWord(&D_8018D3E8));
@@ -248,6 +249,47 @@ TEST(ScenePass, CameraTargetSitsAtTheScreenCentreOfAnElementThere) {
         CHILD_CHECK(check, clip[3] > 0.0f);
         CHILD_CHECK_NEAR(check, clip[0] / clip[3], 0.0f, 1e-3f);
         CHILD_CHECK_NEAR(check, clip[1] / clip[3], 0.0f, 1e-3f);
+        // A point above the element along the scene's up: the up vector goes
+        // in as (x, -y, z) while positions keep their y, so it shows below.
+        const f32 above[4] = {o[0], o[1] + 10.0f, o[2], 1.0f};
+        f32 a[4];
+        for (int j = 0; j < 4; ++j)
+            a[j] = above[0] * proj.m[0][j] + above[1] * proj.m[1][j] + above[2] * proj.m[2][j] + proj.m[3][j];
+        CHILD_CHECK(check, a[3] > 0.0f && a[1] / a[3] < -1e-3f);
+        // The rotation-only matrix looks from the origin along (-dx, -dz, -dy).
+        const Float4 turn = Fixed(D_8018D618);
+        const f32 ahead[3] = {-d[0] * 500.0f, -d[2] * 500.0f, -d[1] * 500.0f};
+        f32 b[4];
+        for (int j = 0; j < 4; ++j)
+            b[j] = ahead[0] * turn.m[0][j] + ahead[1] * turn.m[1][j] + ahead[2] * turn.m[2][j] + turn.m[3][j];
+        CHILD_CHECK(check, b[3] > 0.0f);
+        CHILD_CHECK_NEAR(check, b[0] / b[3], 0.0f, 1e-3f);
+        CHILD_CHECK_NEAR(check, b[1] / b[3], 0.0f, 1e-3f);
+    });
+}
+
+namespace {
+
+std::vector<s32> sBackground;
+void RecordBackground(s32 r, s32 g, s32 b) {
+    sBackground = {r, g, b};
+    Mark(0xB6);
+}
+
+}  // namespace
+
+TEST(ScenePass, CameraCallsTheBackgroundWithTheFogColourThenTwoCycleAgain) {
+    InChild([](ChildChecks& check) {
+        Fresh();
+        sBackground.clear();
+        D_800B3324 = GameWord(reinterpret_cast<void*>(&RecordBackground));
+        SceneChannel& cam = Add(1);
+        cam.params[0] = 5, cam.params[1] = 6, cam.params[2] = 7;
+        const auto cmds = Pass();
+        CHILD_CHECK(check, (sBackground == std::vector<s32>{5, 6, 7}));
+        const std::vector<DlCommand> want = {{0, 0xB6}, {0xE7000000, 0}, {0xE3000A01, 0x00100000}};
+        CHILD_CHECK(check, cmds.size() >= 3 && std::vector<DlCommand>(cmds.begin(), cmds.begin() + 3) == want);
+        CHILD_CHECK_EQ(check, CountOf(cmds, kLoadProjection), 1u);
     });
 }
 
@@ -339,6 +381,9 @@ TEST(ScenePass, LightColourBlinksPulsesAndDirectionBytesClamp) {
         {"blink at frame 0 is dark", 1.5f, 0.0f, 0, 0},
         {"blink at frame 8 is lit", 1.5f, 0.0f, 8, 200},
         {"blink phase from the roll", 1.5f, 22.5f, 0, 200},
+        {"blink phase of 67.5 degrees is dark", 1.5f, 67.5f, 0, 0},
+        {"blink just above one", 1.005f, 0.0f, 0, 0},
+        {"pulse just below one", 0.995f, 0.0f, 0, 100},
         {"pulse at frame 0 is half", 0.5f, 0.0f, 0, 100},
         {"pulse at frame 4", 0.5f, 0.0f, 4, u8(200.0f * (std::sin(0.5f) + 1.0f) / 2.0f)},
         {"steady", 1.0f, 0.0f, 37, 200},
@@ -445,14 +490,15 @@ TEST(ScenePass, ModelMatrixInEachModeAndTheCullKeepsTheSlot) {
         f32 radius;
         bool drawn;
         f32 row3[3];
+        f32 row1[3], row2[3];  // up and direction rows from up (0, 1, 0) and direction (0, 0, 1)
     };
-    // Scene (10, 20, 30); offsets (1, 2, 3) in world mode; view x 100.
+    // Scene (10, 20, 30) at scale 2; offsets (1, 2, 3) in world mode; view x 100.
     const std::vector<Case> cases = {
-        {"own camera", false, false, 0.0f, true, {-10.0f, 20.0f, -30.0f}},
-        {"world", true, false, 1000.0f, true, {-11.0f, -32.0f, -23.0f}},
-        {"world mirrored", true, true, 1000.0f, true, {-189.0f, -32.0f, -23.0f}},
-        {"world culled", true, false, 40.0f, false, {}},
-        {"world just inside", true, false, 41.0f, true, {-11.0f, -32.0f, -23.0f}},
+        {"own camera", false, false, 0.0f, true, {-10.0f, 20.0f, -30.0f}, {0, -2, 0}, {0, 0, 2}},
+        {"world", true, false, 1000.0f, true, {-11.0f, -32.0f, -23.0f}, {0, 0, 2}, {0, 2, 0}},
+        {"world mirrored", true, true, 1000.0f, true, {-189.0f, -32.0f, -23.0f}, {0, 0, 2}, {0, 2, 0}},
+        {"world culled", true, false, 40.0f, false, {}, {}, {}},
+        {"world just inside", true, false, 41.0f, true, {-11.0f, -32.0f, -23.0f}, {0, 0, 2}, {0, 2, 0}},
     };
     InChild([&](ChildChecks& check) {
         for (const Case& c : cases) {
@@ -478,6 +524,8 @@ TEST(ScenePass, ModelMatrixInEachModeAndTheCullKeepsTheSlot) {
             CHILD_CHECK(check, cmds.back().w0 == kLoadModel && cmds.back().w1 == D_8017C7F0);
             const Float4 m = Fixed(D_8017C7F0);
             for (int i = 0; i < 3; ++i) CHILD_CHECK_NEAR(check, m.m[3][i], c.row3[i], 2e-3f);
+            for (int i = 0; i < 3; ++i) CHILD_CHECK_NEAR(check, m.m[1][i], c.row1[i], 2e-3f);
+            for (int i = 0; i < 3; ++i) CHILD_CHECK_NEAR(check, m.m[2][i], c.row2[i], 2e-3f);
             // Scaled rows, orthogonal.
             for (int r = 0; r < 3; ++r) {
                 const f32 len = std::sqrt(m.m[r][0] * m.m[r][0] + m.m[r][1] * m.m[r][1] + m.m[r][2] * m.m[r][2]);
@@ -571,13 +619,18 @@ TEST(ScenePass, BikeModelSlotsShakeAndEmptySlots) {
         CHILD_CHECK_EQ(check, CountOf(cmds, 0xDC08000A), 0u);
         CHILD_CHECK_EQ(check, CountOf(cmds, 0xDE000000), 3u);
 
-        for (s32 roll : {0, 255}) {
-            check.Case("element 39 at scale 2, roll " + std::to_string(roll));
+        struct Shake {
+            f32 scale;
+            s32 roll;
+        };
+        for (const Shake& k : {Shake{2.0f, 0}, Shake{2.0f, 255}, Shake{0.0f, 0}}) {
+            const s32 roll = k.roll;
+            check.Case("element 39 at scale " + std::to_string(k.scale) + ", roll " + std::to_string(roll));
             Fresh();
             D_801822E0[0] = BikeModel(0x70000, 0);
             zp2test::gRolls.assign(3, roll);
             SceneChannel& s = Add(39);
-            s.scale = 2.0f;
+            s.scale = k.scale;
             s.pos[0] = 10.0f, s.pos[1] = 20.0f, s.pos[2] = 30.0f;
             cmds = Pass();
             const f32 moved = f32(roll - 128) * 0.01f;
@@ -587,7 +640,7 @@ TEST(ScenePass, BikeModelSlotsShakeAndEmptySlots) {
             CHILD_CHECK_NEAR(check, m.m[3][2], -(30.0f + moved), 2e-3f);
             // Drawn at scale 1, then put back.
             CHILD_CHECK_NEAR(check, m.m[0][0] * m.m[0][0] + m.m[0][1] * m.m[0][1] + m.m[0][2] * m.m[0][2], 1.0f, 1e-3f);
-            CHILD_CHECK(check, s.scale == 2.0f && s.pos[0] == 10.0f && s.pos[1] == 20.0f && s.pos[2] == 30.0f);
+            CHILD_CHECK(check, s.scale == k.scale && s.pos[0] == 10.0f && s.pos[1] == 20.0f && s.pos[2] == 30.0f);
             CHILD_CHECK(check, D_8018D648[0] == 10.0f && D_8018D648[2] == 30.0f);
         }
         check.Case("element 39 culled keeps its saved place");
