@@ -138,6 +138,7 @@ TEST(SceneDressing, BackdropFadesInWithTheScale) {
         {43, 1.0f, true, 0, 0, false},     {47, 1.0f, true, 0, 0, false},  {47, 1.005f, true, 0, 1, false},
         {47, 1.5f, false, 0, 127, false},  {47, 1.5f, true, 0, 127, true}, {50, 3.0f, true, 0, 255, true},
         {43, 1.5f, true, 100, 127, true},  {43, 1.5f, true, 120, 127, true}, {44, 0.5f, true, 0, 0, false},
+        {48, 1.05f, true, 0, 12, true},
     };
     InChild([&](ChildChecks& check) {
         for (const Case& c : cases) {
@@ -270,6 +271,47 @@ TEST(SceneDressing, SpinningElementTurnsWithItsSignedSpeed) {
                 {0xFA000000, 0x0102030A}, {0xDE000000, 0xD1D100},   {0xE200001C, 0xC8103078},
                 {0xFC127FFF, 0xFFFFF238}, {0xE7000000, 0}};
             CHILD_CHECK(check, own == want);
+        }
+    });
+}
+
+TEST(SceneDressing, TurningModelRotatesWithTheRaceFrames) {
+    InChild([](ChildChecks& check) {
+        for (u32 frame : {0u, 3u, 100u}) {
+            check.Case("race frame " + std::to_string(frame));
+            Fresh();
+            D_80091E74 = frame;
+            D_8018D6D4 = 0xD4D400;
+            Add(60);
+            const auto own = Own(Pass());
+            const auto turns = zp2test::WatchedCalls("func_8007B4B4");
+            CHILD_CHECK_EQ(check, turns.size(), 1u);
+            if (turns.empty()) continue;
+            CHILD_CHECK(check, F(turns[0].args[1]) == 0.0f && F(turns[0].args[2]) == 0.0f);
+            CHILD_CHECK_EQ(check, F(turns[0].args[3]), f32(frame) * -5.0f);
+            CHILD_CHECK(check, Has(own, 0xDA380001, D_8017C7F0 + 128) && Has(own, 0xDE000000, 0xD4D400));
+        }
+    });
+}
+
+TEST(SceneDressing, CirclingElementLeansWithItsScale) {
+    InChild([](ChildChecks& check) {
+        for (f32 scale : {1.0f, 1.5f, 0.25f}) {
+            check.Case("scale " + std::to_string(scale));
+            Fresh();
+            Scene().frame = 9;
+            SceneChannel& e = Add(62);
+            e.params[3] = 100;
+            e.roll = 1.0f;
+            e.scale = scale;
+            Pass();
+            const f32 r = 56.25f * 0.017453292f;
+            alignas(16) f32 want[4][4];
+            func_80058294(GameWord(want), std::sin(r) * 0.5f - (scale - 1.0f), std::cos(r) * 0.5f, 1.0f, 0.0f, 1.0f,
+                          0.0f);
+            const Float4 m = Fixed(D_8017C7F0 + 128);
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) CHILD_CHECK_NEAR(check, m.m[i][j], want[i][j], 1e-3f);
         }
     });
 }
@@ -450,7 +492,7 @@ TEST(SceneDressing, ReflectiveModelDrawsBothListsWithTheEnvironmentColour) {
 
 TEST(SceneDressing, BandAndScrollingTexturesOfElements54And59) {
     InChild([](ChildChecks& check) {
-        for (f32 scale : {0.005f, 0.5f}) {
+        for (f32 scale : {0.005f, 0.05f, 0.5f}) {
             for (bool loaded : {false, true}) {
                 check.Case("54 at " + std::to_string(scale) + (loaded ? " loaded" : " empty"));
                 Fresh();
@@ -463,7 +505,7 @@ TEST(SceneDressing, BandAndScrollingTexturesOfElements54And59) {
                     CHILD_CHECK(check, own.empty());
                     continue;
                 }
-                CHILD_CHECK(check, Has(own, 0xFA000000, 0x8080807F));
+                CHILD_CHECK(check, Has(own, 0xFA000000, 0x80808000 | u32(s32(scale * 255.0f))));
                 CHILD_CHECK(check, Has(own, 0xEE000000, 0x00100000));
                 CHILD_CHECK(check, own.size() >= 4 && own[own.size() - 2].w0 == 0xE2001D00 &&
                                        own[own.size() - 2].w1 == 0);
@@ -474,8 +516,9 @@ TEST(SceneDressing, BandAndScrollingTexturesOfElements54And59) {
                 const auto tex = zp2test::WatchedCalls("func_800608C8");
                 CHILD_CHECK(check, tex.size() == 1 && tex[0].args[1] == D_8018D6F8 && tex[0].args[2] == 8 &&
                                        tex[0].args[4] == 64 && tex[0].args[5] == 32);
-                // Its palette from 0x800 into the look-up table first.
+                // Its palette of 256 colours from 0x800 into the look-up table first.
                 CHILD_CHECK(check, Has(own, 0xFD100000, D_8018D6F8 + 0x800));
+                CHILD_CHECK(check, Has(own, 0xF0000000, 0x073FC000));
             }
         }
         struct Scroll {
@@ -490,8 +533,14 @@ TEST(SceneDressing, BandAndScrollingTexturesOfElements54And59) {
             D_8018D6E4 = zp2test::TestWord(0x51000);
             Add(59).scale = c.scale;
             const auto own = Own(Pass());
+            // Colour 64 x 8 RGBA16 at texture memory 0 on tile 0, intensity
+            // 64 x 8 I8 at word 128 on tile 1, each block-loaded.
             CHILD_CHECK(check, Has(own, 0xFD100000, D_8018D6E0));
+            CHILD_CHECK(check, Has(own, 0xF3000000, 0x071FF080));
+            CHILD_CHECK(check, Has(own, 0xF5102000, 0x00000000));
             CHILD_CHECK(check, Has(own, 0xFD900000, D_8018D6E4));
+            CHILD_CHECK(check, Has(own, 0xF3000000, 0x070FF100));
+            CHILD_CHECK(check, Has(own, 0xF5881080, 0x01000000));
             CHILD_CHECK(check, Has(own, 0xF2000000 | c.s << 12, 0x01000000 | ((c.s + 252) & 0xFFF) << 12 | 28));
             CHILD_CHECK(check, own.size() >= 3 && own[own.size() - 3].w0 == 0xDE000000 &&
                                    own[own.size() - 2].w0 == 0xE3001001 && own[own.size() - 2].w1 == 0x8000);
