@@ -6,4 +6,5 @@ add_executable(bench_race_frame_draw ${CMAKE_CURRENT_LIST_DIR}/race_frame_draw_b
   ${_sup}/lz_vectors.cpp ${_sup}/synthetic_rom.cpp)
 zp2_link_runtime(bench_race_frame_draw)
 target_link_libraries(bench_race_frame_draw PRIVATE benchmark::benchmark Threads::Threads)
+target_link_options(bench_race_frame_draw PRIVATE LINKER:--wrap=func_80086A44 LINKER:--wrap=func_80086BD4)
 zp2_fixed_layout(bench_race_frame_draw)

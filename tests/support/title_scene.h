@@ -24,20 +24,19 @@ inline SceneChannelSpec Styled(SceneChannelSpec c, uint16_t scale, int16_t roll 
 inline SceneScriptSpec TitleSceneScript(uint32_t frameCount) {
     SceneScriptSpec s;
     s.frameCount = frameCount;
-    s.channels = {
-        Styled(StillChannel(1, {0, 0, -400}, {0, 0, 1}), 4096, 0, {20, 30, 40, 64}),
-        StillChannel(2, {0, 0, 0}, {0, 0, 1}),
-        Styled(StillChannel(3, {0, 0, 0}, {0, 0, 1}), 4096, 0, {60, 60, 60, 0}),
-        Styled(StillChannel(4, {0, 0, 0}, {0, -1, 1}), 4096, 0, {255, 200, 160, 0}),
-        Styled(StillChannel(5, {0, 0, 0}, {1, 0, 0}), 2048, 0, {80, 80, 200, 0}),
-        Styled(StillChannel(11, {0, 0, 0}, {0, 0, 1}), 4096, 0, {0, 255, 0, 255}),
-        StillChannel(13, {0, 0, 0}, {0, 0, 1}),
-        StillChannel(24, {0, 0, 0}, {0, 0, 1}),
-        Styled(StillChannel(43, {0, 0, 100}, {0, 0, 1}), 6144),
-        Styled(StillChannel(51, {0, 0, 0}, {0, 0, 1}), 6144),
-        StillChannel(55, {0, 20, 0}, {0, 0, 1}),
-        Styled(StillChannel(42, {0, 0, 0}, {0, 0, 1}), 6144, 640, {255, 160, 60, 0}),
-    };
+    // One by one: a braced list of these trips a false uninitialised warning in release builds.
+    s.channels.push_back(Styled(StillChannel(1, {0, 0, -400}, {0, 0, 1}), 4096, 0, {20, 30, 40, 64}));
+    s.channels.push_back(StillChannel(2, {0, 0, 0}, {0, 0, 1}));
+    s.channels.push_back(Styled(StillChannel(3, {0, 0, 0}, {0, 0, 1}), 4096, 0, {60, 60, 60, 0}));
+    s.channels.push_back(Styled(StillChannel(4, {0, 0, 0}, {0, -1, 1}), 4096, 0, {255, 200, 160, 0}));
+    s.channels.push_back(Styled(StillChannel(5, {0, 0, 0}, {1, 0, 0}), 2048, 0, {80, 80, 200, 0}));
+    s.channels.push_back(Styled(StillChannel(11, {0, 0, 0}, {0, 0, 1}), 4096, 0, {0, 255, 0, 255}));
+    s.channels.push_back(StillChannel(13, {0, 0, 0}, {0, 0, 1}));
+    s.channels.push_back(StillChannel(24, {0, 0, 0}, {0, 0, 1}));
+    s.channels.push_back(Styled(StillChannel(43, {0, 0, 100}, {0, 0, 1}), 6144));
+    s.channels.push_back(Styled(StillChannel(51, {0, 0, 0}, {0, 0, 1}), 6144));
+    s.channels.push_back(StillChannel(55, {0, 20, 0}, {0, 0, 1}));
+    s.channels.push_back(Styled(StillChannel(42, {0, 0, 0}, {0, 0, 1}), 6144, 640, {255, 160, 60, 0}));
     return s;
 }
 

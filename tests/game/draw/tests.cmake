@@ -130,3 +130,6 @@ list(APPEND ZP2_TITLE_SCENE_GAME ${ZP2_TEXT_GAME} ${CMAKE_SOURCE_DIR}/game/sound
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
 zp2_game_test(game_scene_title_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_title_test.cpp GAME ${ZP2_TITLE_SCENE_GAME}
   WRAP func_80065008 func_8006421C)
+# A race frame on the whole game, each split's list through the interpreter.
+zp2_fixed_test(game_race_frame_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/race_frame_e2e_test.cpp
+  WRAP func_80086A44 func_80086BD4)
