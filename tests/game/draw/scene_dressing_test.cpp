@@ -275,6 +275,24 @@ TEST(SceneDressing, SpinningElementTurnsWithItsSignedSpeed) {
     });
 }
 
+TEST(SceneDressing, SpinningAndCirclingEntryPointsDrawNothingWithoutRoll) {
+    InChild([](ChildChecks& check) {
+        for (f32 roll : {0.0f, -1.0f}) {
+            check.Case("roll " + std::to_string(roll));
+            Fresh();
+            D_8018D6DC = D_8018D6D8 = 0xD1D100;
+            SceneChannel& e = Add(61);
+            e.roll = roll;
+            const u32 start = D_80173CC0;
+            func_800A3658(Word(e));
+            e.element = 62;
+            func_800A38D8(Word(e));
+            CHILD_CHECK(check, After(start).empty());
+            CHILD_CHECK_EQ(check, D_8017C118, 0);
+        }
+    });
+}
+
 TEST(SceneDressing, TurningModelRotatesWithTheRaceFrames) {
     InChild([](ChildChecks& check) {
         for (u32 frame : {0u, 3u, 100u}) {
