@@ -41,7 +41,7 @@ constexpr Split kSplits[] = {{"one view with its inset", 0, 1, 2}, {"two views",
 struct Seen {
     std::vector<std::string> calls;
     u64 triangles = 0;
-    size_t unnamed = 0, unresolved = 0, commands = 0;
+    size_t unnamed = 0, unresolved = 0, commands = 0, texrects = 0;
     u32 pool = 0;  // the matrix pool the frame ended on
     int tasks = 0;  // frames whose task started once, with the list's size
     std::string log;
@@ -68,6 +68,7 @@ Seen Frames(const Split& s, int frames) {
                 continue;
             }
             if (c.Opcode() == 0xE4 || c.Opcode() == 0xE5) halves = 2;
+            r.texrects += c.Opcode() == 0xE4 || c.Opcode() == 0xE5;
             r.unnamed += c.name[0] == '?';
             // The rig's own lists lie outside game memory, where the trace does not go.
             const u32 rig = GameWord(&sRig);
@@ -90,6 +91,7 @@ TEST(RaceFrameEndToEnd, EveryCommandHasAHandlerInEachSplit) {
         zp2test::GameCore core;
         ChildChecks check;
         u64 triangles[3] = {};
+        size_t texrects[3] = {};
         for (int i = 0; i < 3; ++i) {
             const Split& s = kSplits[i];
             check.Case(s.name);
@@ -101,14 +103,16 @@ TEST(RaceFrameEndToEnd, EveryCommandHasAHandlerInEachSplit) {
             CHILD_CHECK(check, a.log.find("out of range") == std::string::npos);
             CHILD_CHECK(check, a.triangles > 0);
             triangles[i] = a.triangles;
+            texrects[i] = a.texrects;
             // Four views end the frame on the second matrix pool.
             CHILD_CHECK_EQ(check, a.pool == GameWord(sRig.secondPool), s.views == 4);
             const Seen b = Frames(s, 4);
             CHILD_CHECK(check, b.calls == a.calls);
             CHILD_CHECK_EQ(check, b.triangles, a.triangles);
         }
-        // Each view draws the track and the bikes again.
+        // Each view draws the track and the bikes again, and its own HUD.
         CHILD_CHECK(check, triangles[1] > triangles[0] && triangles[2] > triangles[1]);
+        CHILD_CHECK(check, texrects[0] > 0 && texrects[1] > texrects[0] && texrects[2] > texrects[1]);
         return check.Failures();
     });
     EXPECT_EQ(result.exitCode, 0) << result.err;
