@@ -20,8 +20,9 @@ namespace zp2test {
 struct RaceFrameRig {
     static constexpr s32 kPieces = 400;
     alignas(16) u8 taskBuffer[sizeof(GfxTaskBuffer)];
-    alignas(16) u8 pool[8192 * 128];
-    alignas(16) u8 secondPool[8192 * 128];
+    // Half the game's pools: this race takes a few hundred slots a frame.
+    alignas(16) u8 pool[4096 * 128];
+    alignas(16) u8 secondPool[4096 * 128];
     alignas(16) ViewportRecord ports[4];
     alignas(16) HudRect rects[4];
     alignas(16) WeaponHolder holders[4];

@@ -41,7 +41,7 @@ constexpr Split kSplits[] = {{"one view with its inset", 0, 1, 2}, {"two views",
 struct Seen {
     std::vector<std::string> calls;
     u64 triangles = 0;
-    size_t unnamed = 0, unresolved = 0, commands = 0, texrects = 0;
+    size_t unnamed = 0, unresolved = 0, commands = 0, texrects = 0, uploads = 0;
     u32 pool = 0;  // the matrix pool the frame ended on
     int tasks = 0;  // frames whose task started once, with the list's size
     std::string log;
@@ -76,9 +76,11 @@ Seen Frames(const Split& s, int frames) {
             r.unresolved += c.unresolved && !own;
         }
         const u64 before = rig.api.counts.triangles;
+        const size_t uploaded = rig.api.uploads.size();
         const auto calls = rig.Frame(D_8017C8A8);
         r.calls.insert(r.calls.end(), calls.begin(), calls.end());
         r.triangles += rig.api.counts.triangles - before;
+        r.uploads += rig.api.uploads.size() - uploaded;
     }
     r.log = log.Text();
     return r;
@@ -104,6 +106,7 @@ TEST(RaceFrameEndToEnd, EveryCommandHasAHandlerInEachSplit) {
             CHILD_CHECK(check, a.triangles > 0);
             triangles[i] = a.triangles;
             texrects[i] = a.texrects;
+            CHILD_CHECK(check, a.uploads > 0);
             // Four views end the frame on the second matrix pool.
             CHILD_CHECK_EQ(check, a.pool == GameWord(sRig.secondPool), s.views == 4);
             const Seen b = Frames(s, 4);
