@@ -532,7 +532,7 @@ TEST(ScenePass, ModelMatrixInEachModeAndTheCullKeepsTheSlot) {
                 CHILD_CHECK_NEAR(check, len, 2.0f, 1e-3f);
             }
         }
-        check.Case("the issue's mirrored example");
+        check.Case("mirrored: scene x 10 with view x 100 lands at -190");
         Fresh();
         D_800B3328 = 1;
         D_80091FCC = 1;
