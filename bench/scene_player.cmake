@@ -6,4 +6,5 @@ add_executable(bench_scene_player ${CMAKE_CURRENT_LIST_DIR}/scene_player_bench.c
   ${_sup}/lz_vectors.cpp ${_sup}/synthetic_rom.cpp)
 zp2_link_runtime(bench_scene_player)
 target_link_libraries(bench_scene_player PRIVATE benchmark::benchmark Threads::Threads)
+target_link_options(bench_scene_player PRIVATE LINKER:--wrap=func_800A6064)
 zp2_fixed_layout(bench_scene_player)

@@ -96,8 +96,11 @@ BENCHMARK(BM_SceneAdvanceAlone)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
-// The draw pass itself is not measured here: only the list it is handed.
-extern "C" void func_800A6064(u32, u32 list, s32 count) { benchmark::DoNotOptimize(GamePtr<u32>(list)[count - 1]); }
+// The draw pass itself is not measured here: only the list it is handed
+// (the player's call reaches this through the linker's --wrap).
+extern "C" void __wrap_func_800A6064(u32, u32 list, s32 count) {
+    benchmark::DoNotOptimize(GamePtr<u32>(list)[count - 1]);
+}
 
 int main(int argc, char** argv) {
     Zp2SetLogSink([](const char*, size_t, void*) {}, nullptr);

@@ -612,6 +612,24 @@ void func_800A08C8(u32 channel);
 void func_800A05BC(u32 channel);
 void func_800A2764(f32 a, f32 b, f32 c, f32 size, u32 channel, s32 red, s32 green, s32 blue, s32 alpha);
 void func_800A5888(u32 channel);
+// The draw pass's element draws with the channel: camera (1), light (3 to
+// 10), sky (11), element 12 (nothing), bike (13 to 23 and 39), rider (24 to
+// 34); the scene lights loaded; an element's model matrix loaded (0 when it
+// is culled or the pool is full: then it draws nothing).
+void func_800A1C30(u32 channel);
+void func_800A21F8(u32 channel);
+void func_800A252C(u32 channel);
+void func_800A275C(u32 channel);
+void func_800A2E78(u32 channel);
+void func_800A343C(u32 channel);
+void func_800A15D0();
+s32 func_800A194C(u32 channel);
+// Scene dressing (35 to 66 but 39 and 42): matrix, common state and the
+// element's draw; elements 61 and 62; the caption under element 55.
+void func_800A3F28(u32 channel);
+void func_800A3658(u32 channel);
+void func_800A38D8(u32 channel);
+void func_800A3BE8();
 
 // Text, the rest: the font's cost of a glyph set, a string's width; spacing
 // (signed byte), line height, a no-op of the transition thread's set-up;

@@ -142,7 +142,7 @@ void func_800A05BC(u32 channel) {
     const u32 w = u32(D_8017CA44 - 1), h = u32(D_80173C18 - 1);
     const u32 alpha = u32(s32((ch.scale - 1.0f) * 255.0f)) & 0xFF;
     EmitCommand(kPipeSync, 0);
-    EmitCommand(0xE3001A01, 0x00000000);  // one cycle
+    EmitCommand(0xE3000A01, 0x00000000);  // one cycle
     EmitCommand(kRenderMode, 0x00504340);  // translucent, no depth
     EmitCommand(0xFCFFFFFF, 0xFFFDF6FB);  // primitive colour
     EmitCommand(kPrimColour, u32(ch.params[0]) << 24 | u32(ch.params[1]) << 16 | u32(ch.params[2]) << 8 | alpha);
@@ -150,7 +150,7 @@ void func_800A05BC(u32 channel) {
     EmitCommand(0xE1000000, 0);
     EmitCommand(0xF1000000, 0x04000400);
     EmitCommand(kPipeSync, 0);
-    EmitCommand(0xE3001A01, 0x00100000);  // two cycles again
+    EmitCommand(0xE3000A01, 0x00100000);  // two cycles again
 }
 
 }  // extern "C"

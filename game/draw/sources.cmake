@@ -30,4 +30,6 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/smoke_wind.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scene_wrapped.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/scene_exhaust.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/scene_exhaust.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scene_pass.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scene_dressing.cpp)

@@ -246,7 +246,7 @@ TEST(SceneWrapped, TheTintCoversTheScreenAboveScaleOne) {
             }
             CHILD_CHECK_EQ(check, prim, 0x6400C800u | (scale == 1.5f ? 127u : 255u));
             CHILD_CHECK_EQ(check, rect, 0xE4000000u | (319u << 2) << 12 | (239u << 2));
-            CHILD_CHECK(check, cmds.back().w0 == 0xE3001A01 && cmds.back().w1 == 0x00100000);  // two cycles again
+            CHILD_CHECK(check, cmds.back().w0 == 0xE3000A01 && cmds.back().w1 == 0x00100000);  // two cycles again
         }
         return check.Failures();
     });

@@ -111,3 +111,25 @@ zp2_game_test(game_flames_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/flames_test.cpp
 zp2_game_test(game_scene_wrapped_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_wrapped_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/draw/scene_wrapped.cpp ${CMAKE_SOURCE_DIR}/game/draw/scene_exhaust.cpp
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The scene draw pass and the dressing over recording fakes of the sky, the
+# rider, the exhaust, the wrapped objects and the text and image drawers.
+zp2_game_test(game_scene_pass_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_pass_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/scripted_random.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scene_dressing_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/draw/scene_pass.cpp ${CMAKE_SOURCE_DIR}/game/draw/scene_dressing.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/sprite_batch.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/frame.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+  WRAP func_80058940 func_8007B4B4 func_800608C8 func_80060DD8 func_80060960 func_8006114C)
+# A title scene played end to end: the player, the pass, the dressing, the
+# exhaust and the flames, each frame's list run through the interpreter.
+set(ZP2_TITLE_SCENE_GAME scene_player scene_curves scene_elements scene_pass scene_dressing scene_exhaust
+  scene_wrapped flames smoke_wind images text_layout)
+list(TRANSFORM ZP2_TITLE_SCENE_GAME PREPEND ${CMAKE_SOURCE_DIR}/game/draw/)
+list(TRANSFORM ZP2_TITLE_SCENE_GAME APPEND .cpp)
+list(APPEND ZP2_TITLE_SCENE_GAME ${ZP2_TEXT_GAME} ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
+zp2_game_test(game_scene_title_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_title_test.cpp GAME ${ZP2_TITLE_SCENE_GAME}
+  WRAP func_80065008 func_8006421C)
+# A race frame on the whole game, each split's list through the interpreter.
+zp2_fixed_test(game_race_frame_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/race_frame_e2e_test.cpp
+  WRAP func_80086A44 func_80086BD4)

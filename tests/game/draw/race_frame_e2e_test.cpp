@@ -1,0 +1,122 @@
+// A race frame end to end on the whole game: eight racers over a block of
+// track pieces in one view with its inset, two and four views with the HUD; frame start, the
+// race frame's draw on the logic thread, frame end and task start, then the
+// task's list traced and run through the interpreter on the recording back
+// end. Two runs give the same recording.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/renderer/frame/frame_fixture.h"
+#include "tests/support/dl_trace.h"
+#include "tests/support/game_core.h"
+#include "tests/support/game_thread.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/race_frame_rig.h"
+
+namespace {
+
+// The task is started here instead of by the RSP's thread: this run plays
+// the list itself.
+int sTasks = 0;
+
+}  // namespace
+
+extern "C" void __wrap_func_80086A44(u32) {}
+extern "C" void __wrap_func_80086BD4(u32) { ++sTasks; }
+
+namespace {
+
+using zp2test::ChildChecks;
+
+zp2test::RaceFrameRig sRig;
+
+struct Split {
+    const char* name;
+    s32 mode, views, inset;
+};
+constexpr Split kSplits[] = {{"one view with its inset", 0, 1, 2}, {"two views", 1, 2, 0}, {"four views", 3, 4, 0}};
+
+struct Seen {
+    std::vector<std::string> calls;
+    u64 triangles = 0;
+    size_t unnamed = 0, unresolved = 0, commands = 0, texrects = 0, uploads = 0;
+    u32 pool = 0;  // the matrix pool the frame ended on
+    int tasks = 0;  // frames whose task started once, with the list's size
+    std::string log;
+};
+
+Seen Frames(const Split& s, int frames) {
+    Seen r;
+    zp2test::LogCapture log;
+    zp2test::FrameRig rig(320, 240);
+    sRig.SetUp(s.mode, s.views);
+    D_80174C14 = s.inset;
+    for (int f = 0; f < frames; ++f) {
+        D_80091E70 = f & 1;
+        sTasks = 0;
+        const u32 task = sRig.Frame(s.views);
+        r.tasks += sTasks == 1 && GamePtr<SpTask>(task)->listSize == D_80173CC0 - D_8017C8A8;
+        r.pool = D_8017C7F0;
+        const zp2test::DlTrace trace = zp2test::TraceList(D_8017C8A8);
+        int halves = 0;  // a texture rectangle's two following words
+        for (const auto& c : trace.commands) {
+            ++r.commands;
+            if (halves > 0) {
+                --halves;
+                continue;
+            }
+            if (c.Opcode() == 0xE4 || c.Opcode() == 0xE5) halves = 2;
+            r.texrects += c.Opcode() == 0xE4 || c.Opcode() == 0xE5;
+            r.unnamed += c.name[0] == '?';
+            // The rig's own lists lie outside game memory, where the trace does not go.
+            const u32 rig = GameWord(&sRig);
+            const bool own = c.w1 >= rig && c.w1 - rig < sizeof sRig;
+            r.unresolved += c.unresolved && !own;
+        }
+        const u64 before = rig.api.counts.triangles;
+        const size_t uploaded = rig.api.uploads.size();
+        const auto calls = rig.Frame(D_8017C8A8);
+        r.calls.insert(r.calls.end(), calls.begin(), calls.end());
+        r.triangles += rig.api.counts.triangles - before;
+        r.uploads += rig.api.uploads.size() - uploaded;
+    }
+    r.log = log.Text();
+    return r;
+}
+
+}  // namespace
+
+TEST(RaceFrameEndToEnd, EveryCommandHasAHandlerInEachSplit) {
+    auto result = zp2test::RunGameThread([] {
+        zp2test::GameCore core;
+        ChildChecks check;
+        u64 triangles[3] = {};
+        size_t texrects[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            const Split& s = kSplits[i];
+            check.Case(s.name);
+            const Seen a = Frames(s, 4);
+            CHILD_CHECK(check, a.commands > 0);
+            CHILD_CHECK_EQ(check, a.tasks, 4);
+            CHILD_CHECK_EQ(check, a.unnamed, 0u);
+            CHILD_CHECK_EQ(check, a.unresolved, 0u);
+            CHILD_CHECK(check, a.log.find("out of range") == std::string::npos);
+            CHILD_CHECK(check, a.triangles > 0);
+            triangles[i] = a.triangles;
+            texrects[i] = a.texrects;
+            CHILD_CHECK(check, a.uploads > 0);
+            // Four views end the frame on the second matrix pool.
+            CHILD_CHECK_EQ(check, a.pool == GameWord(sRig.secondPool), s.views == 4);
+            const Seen b = Frames(s, 4);
+            CHILD_CHECK(check, b.calls == a.calls);
+            CHILD_CHECK_EQ(check, b.triangles, a.triangles);
+        }
+        // Each view draws the track and the bikes again, and its own HUD.
+        CHILD_CHECK(check, triangles[1] > triangles[0] && triangles[2] > triangles[1]);
+        CHILD_CHECK(check, texrects[0] > 0 && texrects[1] > texrects[0] && texrects[2] > texrects[1]);
+        return check.Failures();
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+}

@@ -1,0 +1,175 @@
+// A race for whole-frame draws, without a ROM: eight racers a little apart
+// (every other one a rigid bike, the rest skinned bikes without model data),
+// one view each for the first four in quarters, halves or one view, the HUD
+// faded in, over a block of 400 track pieces round the start. Every list
+// draws one lit triangle. For fixed-layout programs (the storage lies below
+// 4 GB); the caller starts frames and runs func_8006D1EC.
+#pragma once
+
+#include <cstring>
+
+#include "game/core/address.h"
+#include "game/core/core.h"
+#include "game/draw/draw.h"
+#include "game/track/track.h"
+#include "game/weapons/weapons.h"
+#include "zp2_data.h"
+
+namespace zp2test {
+
+struct RaceFrameRig {
+    static constexpr s32 kPieces = 400;
+    alignas(16) u8 taskBuffer[sizeof(GfxTaskBuffer)];
+    // Half the game's pools: this race takes a few hundred slots a frame.
+    alignas(16) u8 pool[4096 * 128];
+    alignas(16) u8 secondPool[4096 * 128];
+    alignas(16) ViewportRecord ports[4];
+    alignas(16) HudRect rects[4];
+    alignas(16) WeaponHolder holders[4];
+    alignas(16) u16 racerPalettes[8 * 16];
+    alignas(16) u16 rightRing[4 * 256], leftRing[4 * 256];
+    alignas(16) u32 end[2] = {0xDF000000, 0};
+    alignas(16) u32 triangle[6];
+    alignas(16) u8 vertices[48];
+    alignas(16) VehicleModel rigid, skinned;
+    alignas(16) TrackBlock block;
+    alignas(16) TrackBlockHeader header;
+    alignas(16) TrackBlockData blockData;
+    alignas(16) TrackPiece pieces[kPieces];
+
+    // The game data lists the ROM would give, each just an end.
+    void StaticLists() {
+        for (u8* list : {D_80093980, D_80093358, D_80093A98, D_800B4040, D_80093F10, D_800B2D00, D_80158998,
+                         D_801521F8, D_80093D58, D_80093E60})
+            std::memcpy(list, end, 8);
+        D_800934E0[0] = 0xDF000000;
+        D_800934E0[1] = 0;
+    }
+
+    u32 Triangle() {
+        struct Vtx {
+            s16 x, y, z;
+            u16 flag;
+            s16 s, t;
+            u8 c[4];
+        } v[3] = {{-40, 0, 0, 0, 0, 0, {0, 0, 127, 255}},
+                  {40, 0, 0, 0, 0, 0, {0, 0, 127, 255}},
+                  {0, 60, 0, 0, 0, 0, {0, 0, 127, 255}}};
+        std::memcpy(vertices, v, sizeof v);
+        const u32 list[6] = {0x01003006, GameWord(vertices), 0x05000204, 0, 0xDF000000, 0};
+        std::memcpy(triangle, list, sizeof list);
+        return GameWord(triangle);
+    }
+
+    // mode: the split (0 one view, 2 two views, 3 four views).
+    void SetUp(s32 mode, s32 views) {
+        StaticLists();
+        const u32 tri = Triangle();
+        std::memset(D_80170880, 0, sizeof(RacerState) * 8);
+        D_80091968 = 8;
+        D_80091E58 = 3;
+        D_80091E5C = mode;
+        D_8017C950 = views;
+        D_80091E74 = 700;
+        D_80158A20 = 255;
+        D_8017C958 = 0;
+        D_80182EA8.setup.mode = 0;
+        D_80168FBC = GameWord(racerPalettes);
+        D_80168FB8 = GameWord(rightRing);
+        D_80168FB4 = GameWord(leftRing);
+        D_80178694 = D_8017869C = 1.0f;
+        D_8017C8A0 = GameWord(secondPool);
+        D_80170878 = 0;
+        const s32 levels[3] = {0, 1, 2};
+        std::memcpy(D_80093E98, levels, sizeof levels);
+        rigid = VehicleModel{};
+        rigid.kind = rigid.parts[0] = rigid.parts[1] = tri;
+        rigid.reduced[0] = rigid.reduced[1] = rigid.reduced[2] = tri;
+        skinned = rigid;
+        skinned.kind = 0;
+        for (s32 i = 0; i < kPieces; ++i) {
+            TrackPiece& p = pieces[i];
+            const s32 c[3] = {(i % 20 - 10) * 300, 0, (i / 20) * 300};
+            for (int k = 0; k < 3; ++k) {
+                p.origin[k] = c[k];
+                p.boxMin[k] = c[k] - 150;
+                p.boxMax[k] = c[k] + 150;
+            }
+            p.list = tri;
+        }
+        blockData = TrackBlockData{};
+        header = TrackBlockHeader{};
+        header.data = GameWord(&blockData);
+        header.pieces = GameWord(pieces);
+        header.pieceCount = kPieces;
+        header.setupPieces = kPieces * 3 / 4;
+        header.contentPieces = kPieces / 4;
+        block = TrackBlock{};
+        block.header = GameWord(&header);
+        D_80174BF8 = GameWord(&block);
+        D_80174BE8 = D_80173D0C = D_80178698 = 0;
+        for (s32 i = 0; i < 8; ++i) {
+            RacerState& r = D_80170880[i];
+            const f32 z = 400.0f + 150.0f * f32(i), x = 60.0f * f32(i % 3) - 60.0f;
+            r.position[0] = r.frontPoint[0] = r.rearPoint[0] = r.rearPoint2[0] = x;
+            r.position[2] = z;
+            r.frontPoint[2] = z + 40.0f;
+            r.rearPoint[2] = z - 40.0f;
+            r.rearPoint2[2] = z - 50.0f;
+            r.frontPoint[1] = r.rearPoint[1] = 10.0f;
+            r.up[1] = 1.0f;
+            r.forward[2] = 1.0f;
+            r.side[0] = 1.0f;
+            r.model = GameWord(i % 2 == 0 ? &rigid : &skinned);
+            r.state = 1;
+            r.player = i;
+            r.racePlace = i + 1;
+            r.energy = 80.0f;
+            r.tracker.lapProgress = 2u << 16 | u32(9000 - 300 * i);
+            if (i >= 4) continue;
+            ViewRecord& v = D_80090EA0[i];
+            v = ViewRecord{};
+            v.pos[0] = x;
+            v.pos[1] = 40.0f;
+            v.pos[2] = z - 200.0f;
+            v.lookAt[0] = x;
+            v.lookAt[2] = z + 100.0f;
+            v.up[1] = 1.0f;
+            v.farDistance = 6000;
+            v.w180 = 700;
+            v.mode = 1;
+            v.racer = GameWord(&r);
+            r.view = GameWord(&v);
+            holders[i] = {};
+            r.holder = GameWord(&holders[i]);
+            ports[i] = views == 4   ? ViewportRecord{(i % 2) * 160, (i / 2) * 120, 160, 120, 80.0f, 60.0f, 0.0f, 0.0f}
+                       : views == 2 ? ViewportRecord{0, i * 120, 320, 120, 160.0f, 60.0f, 0.0f, 0.0f}
+                                    : ViewportRecord{0, 0, 320, 240, 160.0f, 120.0f, 0.0f, 0.0f};
+            D_8017C968[i] = ports[i];
+        }
+    }
+
+    void StartFrame() {
+        D_8017CA44 = 320;
+        D_80173C18 = 240;
+        func_8006CF98(GameWord(taskBuffer), 0);
+        D_8017C7F0 = GameWord(pool);
+        D_8017C118 = 0;
+    }
+
+    // The HUD of each view, then the frame's draw; answers the task record.
+    u32 Frame(s32 views) {
+        StartFrame();
+        for (s32 i = 0; i < views; ++i) {
+            rects[i] = {ports[i].x, ports[i].x + ports[i].width, ports[i].y, ports[i].y + ports[i].height, 0, 0};
+            func_8010A858(GameWord(&D_80170880[i]), GameWord(&ports[i]), GameWord(&D_80090EA0[i]),
+                          GameWord(&rects[i]));
+        }
+        func_8006D1EC();
+        D_80091E74 += 1;
+        func_800701C8();
+        return func_8006CD8C(GameWord(taskBuffer));
+    }
+};
+
+}  // namespace zp2test
