@@ -19,6 +19,7 @@
 #include "game/weapons/sub_list.h"
 #include "game/weapons/weapons.h"
 #include "tests/support/call_watch.h"
+#include "tests/support/dl_reader.h"
 #include "tests/support/effect_records.h"
 #include "tests/support/game_core.h"
 #include "tests/support/object_list.h"
@@ -427,6 +428,266 @@ TEST_F(QuillPortals, WithRoomForOnePortalNothingOpens) {
     func_80126E14(Word(0));
     EXPECT_EQ(D_80164918, head);
     EXPECT_TRUE(Sounds(0).empty());
+}
+
+// ---------------------------------------------------------------------------
+// The draw.
+
+std::vector<zp2test::DlCommand> SubListOf(u32 record) {
+    std::vector<zp2test::DlCommand> out;
+    for (const u32* c = GamePtr<u32>(GamePtr<EffectSlot>(record)->displayList);; c += 2) {
+        out.push_back({c[0], c[1]});
+        if (c[0] == kSubEndList || out.size() > 100) break;
+    }
+    return out;
+}
+
+class PortalDraw : public QuillPortals {
+protected:
+    ViewRecord& view = D_80090EA0[0];
+    u32 pool = TestWord(0x280000);
+
+    void SetUp() override {
+        QuillPortals::SetUp();
+        D_80178690 = TestWord(0x200000);
+        D_8017C7F0 = pool;
+        D_8017C118 = 0;
+        D_80091E74 = 100;
+        D_8015C480 = 0;
+        std::memset(&view, 0, sizeof view);
+        view.farDistance = 10000;
+        view.w180 = 400;
+        view.colour[0] = 10, view.colour[1] = 20, view.colour[2] = 30;
+        view.up[1] = 1;
+    }
+    // The view at `distance` straight above the portal's point, looking down at it.
+    void Above(u32 record, f32 distance) {
+        const f32* p = Work(record).tracker.point[0];
+        for (int i = 0; i < 3; ++i) view.pos[i] = view.lookAt[i] = p[i];
+        view.pos[1] += distance;
+        view.up[0] = 0, view.up[1] = 0, view.up[2] = 1;
+    }
+    static std::vector<u32> Rims(const std::vector<zp2test::DlCommand>& list) {
+        std::vector<u32> out;
+        for (size_t k = 0; k + 1 < list.size(); ++k)
+            if (list[k].Opcode() == 0xFA && list[k + 1].w0 == kSubCallList && list[k + 1].w1 == GameWord(D_8015BBB0))
+                out.push_back(list[k].w1);
+        return out;
+    }
+};
+
+// The sparks on the lower half of the rim at this frame, for a portal of this colour.
+std::vector<u32> ExpectedRim(u32 rgb, u32 frame) {
+    std::vector<u32> out;
+    for (int j = 0; j < 12; ++j) {
+        const f32 s = std::sin(f32(j) * 3.14159265f / 6.0f + f32(frame) / 32.0f);
+        if (s < 0) out.push_back(rgb << 8 | u32(s32(-200.0f * s)));
+    }
+    return out;
+}
+
+TEST_F(PortalDraw, TheRingIsDrawnFromTheGridOfTheFrameWithTheSparksOfItsPortal) {
+    D_8016B678[0] = TestWord(0x100000);
+    D_8016B678[1] = TestWord(0x101000);
+    D_8016B670 = TestWord(0x102000);
+    const Pair p = Placed();
+    Above(p.first, 500);
+    for (const s32 parity : {0, 1}) {
+        SCOPED_TRACE(parity);
+        D_8017C118 = 0;
+        D_8015C480 = 0;
+        func_8012921C(GameWord(&view), p.first, parity);
+        EXPECT_EQ(D_8015C480, 1);
+        const auto list = SubListOf(p.first);
+        ASSERT_EQ(list.back().w0, kSubEndList);
+        EXPECT_EQ(list[0], (zp2test::DlCommand{0xFB000000, 0x0040FFFF}));
+        std::vector<u32> calls, vertices;
+        for (const auto& c : list) {
+            if (c.w0 == kSubCallList && c.w1 != GameWord(D_8015BBB0)) calls.push_back(c.w1);
+            if (c.Opcode() == 0x01) vertices.push_back(c.w0), vertices.push_back(c.w1 - D_8016B678[parity]);
+        }
+        const u32 a = GameWord(D_80093A98), b = GameWord(D_8015C488), tri30 = GameWord(D_8015C4C8),
+                  tri20 = GameWord(D_8015C560), tri10 = GameWord(D_8015C5F8);
+        EXPECT_EQ(calls, (std::vector<u32>{a, b, tri30, tri20, tri30, tri20, tri10, a, GameWord(D_8015BC00)}));
+        EXPECT_EQ(vertices, (std::vector<u32>{0x0101E03C, 0, 0x01014028, 30 * 16, 0x0101E03C, 40 * 16, 0x01014028,
+                                              70 * 16, 0x0100A014, 90 * 16}));
+        bool image = false;
+        for (const auto& c : list) image |= c.w0 == kSubSetImage && c.w1 == D_8016B670;
+        EXPECT_TRUE(image);
+        // The surface's two tiles scroll with the frame counter, in quarter texels.
+        std::vector<zp2test::DlCommand> tiles;
+        for (const auto& c : list)
+            if (c.Opcode() == 0xF2) tiles.push_back(c);
+        ASSERT_EQ(tiles.size(), 2u);
+        EXPECT_EQ(tiles[0].w0, 0xF2000000u | 100u << 12 | 25u);
+        EXPECT_EQ(tiles[1].w0, 0xF2000000u | (u32(-100) & 0xFFF) << 12 | 89u);
+        EXPECT_EQ(tiles[1].w1 >> 24, 1u);
+        EXPECT_EQ(Rims(list), ExpectedRim(0xFF00FF, 100));
+    }
+    // The second portal's sparks are yellow; one still waiting for its place draws nothing.
+    D_8017C118 = 0;
+    func_8012921C(GameWord(&view), p.second, 0);
+    EXPECT_EQ(Rims(SubListOf(p.second)), ExpectedRim(0xFFFF00, 100));
+    SetUp();
+    Put(0, 4, 0.5f);
+    const Pair waiting = Open();
+    D_8015C480 = 0;
+    func_8012921C(GameWord(&view), waiting.second, 0);
+    EXPECT_EQ(SubListOf(waiting.second).size(), 1u);
+    EXPECT_EQ(D_8015C480, 0);
+}
+
+TEST_F(PortalDraw, ThePortalIsScaledByItsOpeningAndPlacedFromTheView) {
+    const Pair p = Placed();
+    Above(p.first, 300);
+    Work(p.first).opening = 2048;
+    func_8012921C(GameWord(&view), p.first, 0);
+    alignas(8) static f32 m[16];
+    func_80057A94(pool, GameWord(m));
+    std::vector<f32> rows;
+    for (int r = 0; r < 3; ++r) rows.push_back(std::sqrt(m[4 * r] * m[4 * r] + m[4 * r + 1] * m[4 * r + 1] + m[4 * r + 2] * m[4 * r + 2]));
+    const f32 size = Work(p.first).size;
+    EXPECT_NEAR(rows[0] * rows[1] * rows[2], size * 0.5f * 0.5f * 2.0f, 1e-3);
+    EXPECT_NEAR(std::max({rows[0], rows[1], rows[2]}), 2.0f, 1e-3);
+    EXPECT_NEAR(std::min({rows[0], rows[1], rows[2]}), 0.5f, 1e-3);
+    EXPECT_NEAR(m[13], -300.0f, 1e-2);
+    EXPECT_NEAR(m[12], 0.0f, 1e-2);
+}
+
+// Fog rises from half the view's fog value to the far distance; a view with
+// no far distance, or a fog value of 2,000 or more, has none.
+TEST_F(PortalDraw, TheFogAlphaByDistanceAndForViewsThatWouldDivideByZero) {
+    struct Case {
+        s32 far, fog;
+        f32 distance;
+        u32 alpha;
+    };
+    const Case kCases[] = {
+        {10000, 400, 1000, 0},   {10000, 400, 2000, 0},   {10000, 400, 5000, 95},  {10000, 400, 10000, 255},
+        {10000, 400, 20000, 255}, {0, 400, 5000, 0},      {10000, 2000, 5000, 0},  {10000, 2400, 20000, 0},
+        {10000, 1998, 10000, 255}, {10000, 1998, 9000, 0},
+    };
+    const Pair p = Placed();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.far << " " << c.fog << " " << c.distance);
+        view.farDistance = c.far;
+        view.w180 = c.fog;
+        Above(p.first, c.distance);
+        D_8017C118 = 0;
+        func_8012921C(GameWord(&view), p.first, 0);
+        std::vector<u32> fog;
+        for (const auto& k : SubListOf(p.first))
+            if (k.Opcode() == 0xF8) fog.push_back(k.w1);
+        EXPECT_EQ(fog, (std::vector<u32>{0x0A141E00u | c.alpha, 0x0A141EFFu}));
+    }
+}
+
+TEST_F(PortalDraw, WithoutTheSurfaceOnlyTheRimIsDrawn) {
+    const Pair p = Placed();  // no grid buffers were made
+    Above(p.first, 500);
+    func_8012921C(GameWord(&view), p.first, 0);
+    const auto list = SubListOf(p.first);
+    for (const auto& c : list) {
+        EXPECT_NE(c.Opcode(), 0x01);
+        EXPECT_NE(c.w1, GameWord(D_8015C4C8));
+    }
+    EXPECT_EQ(Rims(list), ExpectedRim(0xFF00FF, 100));
+}
+
+// ---------------------------------------------------------------------------
+// The shared surface.
+
+class PortalSurfaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zp2test::NewObjectList();
+        for (int r = 0; r < 10; ++r) D_8015C648[r] = 0.1f * f32(r + 1);
+        D_8015C648[0] = 0.5f;
+        D_8017C8A4 = 1;
+        D_80091E74 = 0;
+        D_8015C480 = 0;
+        zp2test::ClearWatchedCalls();
+        zp2test::SetAnswers("func_800ABD7C", {TestWord(0x120000)});
+    }
+    static DrawVertex* Grid(s32 parity) { return GamePtr<DrawVertex>(D_8016B678[parity]); }
+    static u32 Surface() { return GamePtr<GameObject>(D_8018D328)->next; }
+};
+
+TEST_F(PortalSurfaceTest, IsMadeAtTrackLoadWithBothGridsBuilt) {
+    ASSERT_EQ(func_80129DF8(), 0);
+    ASSERT_NE(Surface(), 0u);
+    const GameObject& o = *GamePtr<GameObject>(Surface());
+    EXPECT_EQ(o.flags, 8);
+    EXPECT_EQ(o.update, GameWord(reinterpret_cast<const void*>(&func_80129EF0)));
+    EXPECT_EQ(o.draw, GameWord(reinterpret_cast<const void*>(&func_80129EF8)));
+    ASSERT_EQ(WatchedCalls("func_800ABD7C").size(), 1u);
+    EXPECT_EQ(WatchedCalls("func_800ABD7C")[0].args[0], 0x10072u);
+    EXPECT_EQ(D_8016B670, TestWord(0x120000));
+    ASSERT_NE(D_8016B678[0], 0u);
+    ASSERT_NE(D_8016B678[1], 0u);
+    EXPECT_GE(D_8016B678[1] - D_8016B678[0], 1600u);
+    struct Case {
+        int r, c;
+        s16 x, y;
+        u8 alpha;
+    };
+    // x = width of row r x (-90 + 20 c), y = 180 x width of row 9 - r.
+    const Case kCases[] = {{0, 0, -45, 180, 0}, {0, 9, 45, 180, 0},  {1, 1, -14, 162, 128}, {1, 5, 2, 162, 128},
+                           {2, 2, -15, 144, 255}, {5, 4, -6, 90, 255}, {8, 8, 63, 36, 128},  {9, 4, -10, 90, 0},
+                           {4, 9, 45, 108, 0}};
+    for (const s32 parity : {0, 1})
+        for (const Case& k : kCases) {
+            SCOPED_TRACE(testing::Message() << parity << ": " << k.r << ", " << k.c);
+            const DrawVertex& v = Grid(parity)[10 * k.r + k.c];
+            EXPECT_EQ(v.x, k.x);
+            EXPECT_EQ(v.y, k.y);
+            EXPECT_EQ(v.z, 0);
+            EXPECT_EQ(v.s, 0);
+            EXPECT_EQ(v.colour[3], k.alpha);
+        }
+}
+
+// No room for the object or for its buffers: -1, and portals draw no grid.
+TEST_F(PortalSurfaceTest, WithoutRoomItAnswersMinusOneAndLeavesNoGrid) {
+    for (const u32 room : {16u, 64u}) {
+        SCOPED_TRACE(room);
+        SetUp();
+        D_8016B678[0] = D_8016B678[1] = TestWord(0x100000);  // last race's
+        D_80090CF8 = GameWord(D_803DA400) - room;
+        EXPECT_EQ(func_80129DF8(), -1);
+        EXPECT_EQ(D_8016B678[0], 0u);
+        EXPECT_EQ(D_8016B678[1], 0u);
+    }
+}
+
+TEST_F(PortalSurfaceTest, AnimatesTheFramesBufferOnceAFrameOnlyAfterAPortalWasDrawn) {
+    zp2test::InstallSineTable();
+    ASSERT_EQ(func_80129DF8(), 0);
+    const u32 object = Surface();
+    const DrawVertex built = Grid(1)[0];
+    // No portal drawn: nothing changes.
+    func_80129EF8(0, object, 1);
+    EXPECT_EQ(std::memcmp(&Grid(1)[0], &built, sizeof built), 0);
+    // A portal drawn: this frame's buffer is rewritten, the other kept.
+    D_8015C480 = 1;
+    func_80129EF8(0, object, 1);
+    EXPECT_EQ(D_8015C480, 0);
+    // Frame 0, corner (0, 0): no waves there, the pulse far off.
+    EXPECT_EQ(Grid(1)[0].s, 512);  // width 0.5: 0.5 x 2048 x -4.5 / 9 + 1024
+    EXPECT_EQ(Grid(1)[0].t, 0);  // width of row 9 is 1
+    EXPECT_EQ(Grid(1)[0].colour[0], 160);  // -96 kept to 8 bits
+    EXPECT_EQ(Grid(1)[0].colour[3], 0);  // the alpha is the grid's
+    EXPECT_EQ(Grid(0)[0].s, 0);
+    // A second view in the same frame, with another portal drawn: once a frame.
+    D_80091E74 = 50;
+    D_8015C480 = 1;
+    func_80129EF8(0, object, 1);
+    EXPECT_EQ(Grid(1)[0].s, 512);
+    // The next frame animates again.
+    D_8017C8A4 += 1;
+    D_8015C480 = 1;
+    func_80129EF8(0, object, 1);
+    EXPECT_NE(Grid(1)[0].s, 512);
 }
 
 }  // namespace
