@@ -15,7 +15,7 @@
 #include "game/track/track.h"
 #include "game/weapons/shot_vec.h"
 #include "game/weapons/sub_list.h"
-#include "game/weapons/view_spark.h"
+#include "game/weapons/portal_draw.h"
 #include "game/weapons/weapons.h"
 #include "port/ultra/trig.h"
 #include "zp2_data.h"
@@ -263,12 +263,8 @@ void func_80129268(u32 viewRecord, u32 record, s32 parity) {
     EffectSlot& e = Slot(record);
     const PortalWork& w = Work(record);
     const ViewRecord& v = *GamePtr<ViewRecord>(viewRecord);
-    e.displayList = SubListEnd();
-    const u32 at = EmitData(8u * kCommands);
-    if (at == 0) return;
-    const u32 matrix = EmitMatrixSlots(1);
-    if (matrix == 0) return;
-    e.displayList = at;
+    u32 at = 0, matrix = 0;
+    if (!PortalList(e, kCommands, at, matrix)) return;
     SubList list(at, kCommands);
     list.Put(kEnvColour, 0x0040FFFF);
     D_8015C480 = 1;

@@ -442,7 +442,7 @@ std::vector<zp2test::DlCommand> SubListOf(u32 record) {
     return out;
 }
 
-class PortalDraw : public QuillPortals {
+class QuillPortalDraw : public QuillPortals {
 protected:
     ViewRecord& view = D_80090EA0[0];
     u32 pool = TestWord(0x280000);
@@ -486,7 +486,7 @@ std::vector<u32> ExpectedRim(u32 rgb, u32 frame) {
     return out;
 }
 
-TEST_F(PortalDraw, TheRingIsDrawnFromTheGridOfTheFrameWithTheSparksOfItsPortal) {
+TEST_F(QuillPortalDraw, TheRingIsDrawnFromTheGridOfTheFrameWithTheSparksOfItsPortal) {
     D_8016B678[0] = TestWord(0x100000);
     D_8016B678[1] = TestWord(0x101000);
     D_8016B670 = TestWord(0x102000);
@@ -537,7 +537,7 @@ TEST_F(PortalDraw, TheRingIsDrawnFromTheGridOfTheFrameWithTheSparksOfItsPortal) 
     EXPECT_EQ(D_8015C480, 0);
 }
 
-TEST_F(PortalDraw, ThePortalIsScaledByItsOpeningAndPlacedFromTheView) {
+TEST_F(QuillPortalDraw, ThePortalIsScaledByItsOpeningAndPlacedFromTheView) {
     const Pair p = Placed();
     Above(p.first, 300);
     Work(p.first).opening = 2048;
@@ -556,7 +556,7 @@ TEST_F(PortalDraw, ThePortalIsScaledByItsOpeningAndPlacedFromTheView) {
 
 // Fog rises from half the view's fog value to the far distance; a view with
 // no far distance, or a fog value of 2,000 or more, has none.
-TEST_F(PortalDraw, TheFogAlphaByDistanceAndForViewsThatWouldDivideByZero) {
+TEST_F(QuillPortalDraw, TheFogAlphaByDistanceAndForViewsThatWouldDivideByZero) {
     struct Case {
         s32 far, fog;
         f32 distance;
@@ -582,7 +582,7 @@ TEST_F(PortalDraw, TheFogAlphaByDistanceAndForViewsThatWouldDivideByZero) {
     }
 }
 
-TEST_F(PortalDraw, WithoutTheSurfaceOnlyTheRimIsDrawn) {
+TEST_F(QuillPortalDraw, WithoutTheSurfaceOnlyTheRimIsDrawn) {
     const Pair p = Placed();  // no grid buffers were made
     Above(p.first, 500);
     func_8012921C(GameWord(&view), p.first, 0);
@@ -597,7 +597,7 @@ TEST_F(PortalDraw, WithoutTheSurfaceOnlyTheRimIsDrawn) {
 // ---------------------------------------------------------------------------
 // The shared surface.
 
-class PortalSurfaceTest : public ::testing::Test {
+class QuillPortalSurface : public ::testing::Test {
 protected:
     void SetUp() override {
         zp2test::NewObjectList();
@@ -613,7 +613,7 @@ protected:
     static u32 Surface() { return GamePtr<GameObject>(D_8018D328)->next; }
 };
 
-TEST_F(PortalSurfaceTest, IsMadeAtTrackLoadWithBothGridsBuilt) {
+TEST_F(QuillPortalSurface, IsMadeAtTrackLoadWithBothGridsBuilt) {
     ASSERT_EQ(func_80129DF8(), 0);
     ASSERT_NE(Surface(), 0u);
     const GameObject& o = *GamePtr<GameObject>(Surface());
@@ -648,7 +648,7 @@ TEST_F(PortalSurfaceTest, IsMadeAtTrackLoadWithBothGridsBuilt) {
 }
 
 // No room for the object or for its buffers: -1, and portals draw no grid.
-TEST_F(PortalSurfaceTest, WithoutRoomItAnswersMinusOneAndLeavesNoGrid) {
+TEST_F(QuillPortalSurface, WithoutRoomItAnswersMinusOneAndLeavesNoGrid) {
     for (const u32 room : {16u, 64u}) {
         SCOPED_TRACE(room);
         SetUp();
@@ -660,7 +660,7 @@ TEST_F(PortalSurfaceTest, WithoutRoomItAnswersMinusOneAndLeavesNoGrid) {
     }
 }
 
-TEST_F(PortalSurfaceTest, AnimatesTheFramesBufferOnceAFrameOnlyAfterAPortalWasDrawn) {
+TEST_F(QuillPortalSurface, AnimatesTheFramesBufferOnceAFrameOnlyAfterAPortalWasDrawn) {
     zp2test::InstallSineTable();
     ASSERT_EQ(func_80129DF8(), 0);
     const u32 object = Surface();
