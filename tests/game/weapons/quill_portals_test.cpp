@@ -171,6 +171,11 @@ TEST_F(QuillPortals, OpensAPairAtTheUserThatWaitsForTheSecondPress) {
     const f32* at = Racer(0).tracker.point[0];
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Slot(p.first).pos[i], at[i]);
     EXPECT_NEAR(Work(p.first).size, 512 * 0.0025f, 1e-5);  // the kit's road is 512 wide
+    for (const u32 record : {p.first, p.second}) {
+        EXPECT_EQ(Slot(record).update, GameWord(reinterpret_cast<const void*>(&func_80128664)));
+        EXPECT_EQ(Slot(record).draw, GameWord(reinterpret_cast<const void*>(&func_8012921C)));
+        EXPECT_EQ(Slot(record).drawFlags & 1, 1);
+    }
     // 32 ticks to open, then it waits.
     EXPECT_EQ(FramesIn(p.first), 32);
     EXPECT_EQ(Work(p.first).state, 2);
@@ -179,6 +184,12 @@ TEST_F(QuillPortals, OpensAPairAtTheUserThatWaitsForTheSecondPress) {
     Put(0, 6, 0.25f);
     Frame();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Slot(p.second).pos[i], Racer(0).tracker.point[0][i]);
+    // At three ticks a frame the opening stops at 4096.
+    SetUp();
+    Put(0, 4, 0.5f);
+    const Pair three = Open();
+    EXPECT_EQ(FramesIn(three.first, 3), 11);
+    EXPECT_EQ(Work(three.first).opening, 4096.0f);
 }
 
 // With no second press the second portal opens 300 ticks after the first
@@ -276,6 +287,7 @@ TEST_F(QuillPortals, OnlyTheSecondPortalCatchesAndOnlyInsideItsWindow) {
 }
 
 TEST_F(QuillPortals, AWarpedRacerLeavesTheFirstPortalAtItsSpeedAndPlaceAcross) {
+    Racer(0).gravity[0] = 0.25f, Racer(0).gravity[1] = -3.0f;  // what the first portal keeps
     const Pair p = Placed();
     Square(p.second);
     ViewRecord& view = D_80090EA0[0];
@@ -291,6 +303,7 @@ TEST_F(QuillPortals, AWarpedRacerLeavesTheFirstPortalAtItsSpeedAndPlaceAcross) {
     Frame();
     ASSERT_EQ(Sounds(1), (std::vector<s32>{80}));
     const PortalWork& first = Work(p.first);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(r.gravity[i], first.gravity[i]);
     const PortalWork& second = Work(p.second);
     EXPECT_EQ(r.tracker.section[0], first.tracker.section[0]);
     EXPECT_EQ(r.tracker.lapProgress, before - second.tracker.lapProgress + first.tracker.lapProgress);
@@ -318,6 +331,26 @@ TEST_F(QuillPortals, AWarpedRacerLeavesTheFirstPortalAtItsSpeedAndPlaceAcross) {
     const auto tint = WatchedCalls("func_8012A290");
     ASSERT_EQ(tint.size(), 1u);
     EXPECT_EQ(tint[0].args, (std::vector<u64>{Word(1), 1, zp2test::FloatArg(1.0f), zp2test::FloatArg(1.0f)}));
+}
+
+// The racer comes out 40 above the first portal's point whatever the length
+// of its down vector; with none, along (0, 1, 0).
+TEST_F(QuillPortals, AWarpedRacerComesOut40AboveTheFirstPortal) {
+    struct Case {
+        f32 down, lift;
+    };
+    for (const Case c : {Case{-1.0f, 40.0f}, Case{-2.5f, 40.0f}, Case{0.0f, -40.0f}}) {
+        SCOPED_TRACE(c.down);
+        SetUp();
+        const Pair p = Placed();
+        Square(p.second);
+        Square(p.first);
+        Work(p.first).tracker.down[0][1] = c.down;
+        InWindow(1, p.second, 0, 0, 100);
+        Frame();
+        ASSERT_EQ(Sounds(1), (std::vector<s32>{80}));
+        EXPECT_NEAR(Racer(1).rearPoint[1], Work(p.first).tracker.point[0][1] + c.lift, 1e-3);
+    }
 }
 
 // After a catch both close from fully open in 32 ticks; a racer right
@@ -501,6 +534,11 @@ TEST_F(QuillPortalDraw, TheRingIsDrawnFromTheGridOfTheFrameWithTheSparksOfItsPor
         const auto list = SubListOf(p.first);
         ASSERT_EQ(list.back().w0, kSubEndList);
         EXPECT_EQ(list[0], (zp2test::DlCommand{0xFB000000, 0x0040FFFF}));
+        std::vector<u32> prims;
+        for (const auto& c : list)
+            if (c.Opcode() == 0xFA) prims.push_back(c.w1);
+        ASSERT_FALSE(prims.empty());
+        EXPECT_EQ(prims[0], 0xFFFFFF80u);  // the surface, half see-through
         std::vector<u32> calls, vertices;
         for (const auto& c : list) {
             if (c.w0 == kSubCallList && c.w1 != GameWord(D_8015BBB0)) calls.push_back(c.w1);
@@ -544,12 +582,21 @@ TEST_F(QuillPortalDraw, ThePortalIsScaledByItsOpeningAndPlacedFromTheView) {
     func_8012921C(GameWord(&view), p.first, 0);
     alignas(8) static f32 m[16];
     func_80057A94(pool, GameWord(m));
-    std::vector<f32> rows;
-    for (int r = 0; r < 3; ++r) rows.push_back(std::sqrt(m[4 * r] * m[4 * r] + m[4 * r + 1] * m[4 * r + 1] + m[4 * r + 2] * m[4 * r + 2]));
+    // Across by the size, up by the opening, along the way 2.0 deep.
+    const PositionTracker& t = Work(p.first).tracker;
     const f32 size = Work(p.first).size;
-    EXPECT_NEAR(rows[0] * rows[1] * rows[2], size * 0.5f * 0.5f * 2.0f, 1e-3);
-    EXPECT_NEAR(std::max({rows[0], rows[1], rows[2]}), 2.0f, 1e-3);
-    EXPECT_NEAR(std::min({rows[0], rows[1], rows[2]}), 0.5f, 1e-3);
+    const f32* axes[3] = {t.sideAxis[0], t.down[0], t.forward[0]};
+    const f32 lengths[3] = {size * 0.5f, 0.5f, 2.0f};
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        const f32* row = &m[4 * r];
+        const f32 len = std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
+        EXPECT_NEAR(len, lengths[r], 1e-3);
+        const f32* a = axes[r];
+        const f32 along = (row[0] * a[0] + row[1] * a[1] + row[2] * a[2]) /
+                          (len * std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]));
+        EXPECT_NEAR(std::fabs(along), 1.0f, 1e-3);
+    }
     EXPECT_NEAR(m[13], -300.0f, 1e-2);
     EXPECT_NEAR(m[12], 0.0f, 1e-2);
 }
