@@ -641,6 +641,34 @@ TEST_F(QuillPortalDraw, WithoutTheSurfaceOnlyTheRimIsDrawn) {
     EXPECT_EQ(Rims(list), ExpectedRim(0xFF00FF, 100));
 }
 
+// Without room in the frame's data or matrices the record is left an end
+// list, not last frame's.
+TEST_F(QuillPortalDraw, WithoutRoomInTheFrameAnEndListIsLeft) {
+    const Pair p = Placed();
+    Above(p.first, 500);
+    for (const bool data : {false, true}) {
+        SCOPED_TRACE(data);
+        D_80178690 = data ? TestWord(0x200000) : 0;
+        D_8017C7F0 = data ? 0 : pool;
+        Slot(p.first).displayList = TestWord(0x150000);  // last frame's
+        func_8012921C(GameWord(&view), p.first, 0);
+        EXPECT_EQ(SubListOf(p.first).size(), 1u);
+        EXPECT_NE(Slot(p.first).displayList, TestWord(0x150000));
+    }
+}
+
+TEST_F(QuillPortalDraw, TwoPortalsDrawnInOneFrameKeepTheirOwnLists) {
+    D_8016B678[0] = TestWord(0x100000);
+    D_8016B678[1] = TestWord(0x101000);
+    const Pair p = Placed();
+    Above(p.first, 500);
+    func_8012921C(GameWord(&view), p.first, 0);
+    const auto first = SubListOf(p.first);
+    func_8012921C(GameWord(&view), p.second, 0);
+    EXPECT_EQ(SubListOf(p.first), first);
+    EXPECT_EQ(Rims(SubListOf(p.second)), ExpectedRim(0xFFFF00, 100));
+}
+
 // ---------------------------------------------------------------------------
 // The shared surface.
 

@@ -4,6 +4,7 @@
 // with a view, and the walks and the pool that could have stranded a racer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -278,6 +279,16 @@ TEST_F(WarpReset, DrawsTheMeshWithItsScrollingTexturesAndFourSparks) {
     EXPECT_EQ(calls, (std::vector<u32>{GameWord(D_80093A98), GameWord(D_8015CEB0), GameWord(D_8015CB10),
                                        GameWord(D_8015BC00), glow, glow, glow, glow}));
     EXPECT_EQ(images, (std::vector<u32>{D_801747D0[66], GameWord(D_8015CCB0)}));
+    // The second texture is 256 texels: loaded as such, not read past its end.
+    const zp2test::DlCommand second[] = {{kSubSetImage, GameWord(D_8015CCB0)},
+                                         {kSubSetTile | 256, 0x07000000},
+                                         {kSubLoadSync, 0},
+                                         {kSubLoadBlock, 0x070FF200}};
+    const auto at = std::search(list.begin(), list.end(), std::begin(second), std::end(second));
+    EXPECT_NE(at, list.end());
+    size_t matrices = 0;
+    for (const auto& c : list) matrices += c.w0 == kSubMatrixLoad;
+    EXPECT_EQ(matrices, 5u);
     EXPECT_EQ(colours, (std::vector<u32>{0x00FFFFFF, 0x00FFFFFF, 0xFF00FFFF, 0xFF00FFFF}));
     // Tile 0 at (s, t / 2), tile 1 at (0, t), 12 bits each.
     ASSERT_EQ(tiles.size(), 2u);
@@ -293,6 +304,8 @@ TEST_F(WarpReset, DrawsTheMeshWithItsScrollingTexturesAndFourSparks) {
         SCOPED_TRACE(k);
         func_80057A94(pool + 128u * (k + 1), GameWord(mat));
         EXPECT_NEAR(std::sqrt(mat[0] * mat[0] + mat[1] * mat[1] + mat[2] * mat[2]), w.scale - 0.9f, 1e-3);
+        // Turned to the view, which looks along +z.
+        EXPECT_NEAR(std::fabs(mat[10]), w.scale - 0.9f, 1e-3);
         EXPECT_NEAR(mat[12], f32(10 * k), 1e-2);
         EXPECT_NEAR(mat[13], f32(10 * k + 1), 1e-2);
         EXPECT_NEAR(mat[14], f32(10 * k + 2) + 600.0f, 1e-2);
