@@ -13,9 +13,9 @@
 #include "game/race/race.h"
 #include "game/sound/sound.h"
 #include "game/track/track.h"
+#include "game/weapons/portal_draw.h"
 #include "game/weapons/shot_vec.h"
 #include "game/weapons/sub_list.h"
-#include "game/weapons/portal_draw.h"
 #include "game/weapons/weapons.h"
 #include "port/ultra/trig.h"
 #include "zp2_data.h"
@@ -137,7 +137,8 @@ void Warp(RacerState& r, f32 a, const PortalWork& q, const PortalWork& p) {
 // The second portal's window: the first racer through it goes back to the
 // first portal, and both close.
 void Catch(u32 record, PortalWork& q) {
-    // Once the first portal has been given back its record may hold anything.
+    // The console went on catching into a first portal already given back to
+    // the pool, whose record may by then be another effect's.
     const EffectSlot& partner = Slot(q.partner);
     if (partner.type != kFirstType || Work(q.partner).partner != record) return;
     PortalWork& p = Work(q.partner);
