@@ -288,7 +288,9 @@ TEST_F(QuillPortals, OnlyTheSecondPortalCatchesAndOnlyInsideItsWindow) {
 
 TEST_F(QuillPortals, AWarpedRacerLeavesTheFirstPortalAtItsSpeedAndPlaceAcross) {
     Racer(0).gravity[0] = 0.25f, Racer(0).gravity[1] = -3.0f;  // what the first portal keeps
+    std::memset(&Racer(0).lights, 0x5A, sizeof Racer(0).lights);
     const Pair p = Placed();
+    std::memset(&Racer(0).lights, 0, sizeof Racer(0).lights);  // the owner's lights move on
     Square(p.second);
     ViewRecord& view = D_80090EA0[0];
     RacerState& r = Racer(1);
@@ -324,7 +326,8 @@ TEST_F(QuillPortals, AWarpedRacerLeavesTheFirstPortalAtItsSpeedAndPlaceAcross) {
         EXPECT_EQ(r.forward[i], along[i]);
     }
     EXPECT_EQ(r.bumpLock, 1);
-    EXPECT_EQ(std::memcmp(&r.lights, &first.lights, sizeof r.lights), 0);
+    std::vector<u8> kept(sizeof r.lights, 0x5A);
+    EXPECT_EQ(std::memcmp(&r.lights, kept.data(), kept.size()), 0);
     ASSERT_EQ(WatchedCalls("func_80097F10").size(), 1u);
     EXPECT_EQ(WatchedCalls("func_80097F10")[0].args[0], GameWord(&view));
     EXPECT_EQ(WatchedCalls("func_8014B404").size(), 1u);
@@ -410,6 +413,11 @@ TEST_F(QuillPortals, UncaughtPortalsCloseWhenTheirTimeIsUp) {
     EXPECT_EQ(FramesIn(p.first), 32);
     EXPECT_TRUE(Finishing(p.first));
     EXPECT_EQ(Work(p.second).state, 4);
+    // Closing by three ticks a frame passes 0; it is drawn once more, closed.
+    EXPECT_EQ(FramesIn(p.second, 3), 11);
+    EXPECT_TRUE(Finishing(p.second));
+    EXPECT_EQ(Work(p.second).opening, 0.0f);
+    EXPECT_EQ(Work(p.second).countdown, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -534,6 +542,7 @@ TEST_F(QuillPortalDraw, TheRingIsDrawnFromTheGridOfTheFrameWithTheSparksOfItsPor
         const auto list = SubListOf(p.first);
         ASSERT_EQ(list.back().w0, kSubEndList);
         EXPECT_EQ(list[0], (zp2test::DlCommand{0xFB000000, 0x0040FFFF}));
+        EXPECT_EQ(list[1], (zp2test::DlCommand{kSubMatrixLoad, pool}));
         std::vector<u32> prims;
         for (const auto& c : list)
             if (c.Opcode() == 0xFA) prims.push_back(c.w1);
@@ -599,6 +608,31 @@ TEST_F(QuillPortalDraw, ThePortalIsScaledByItsOpeningAndPlacedFromTheView) {
     }
     EXPECT_NEAR(m[13], -300.0f, 1e-2);
     EXPECT_NEAR(m[12], 0.0f, 1e-2);
+}
+
+// The rim: sparks 180 x the down vector (as it is) from the centre and 90 x
+// the size across it (unit), on its lower half.
+TEST_F(QuillPortalDraw, TheRimSparksLieOnAnEllipseAcrossTheWay) {
+    const Pair p = Placed();
+    Square(p.first);
+    Work(p.first).tracker.down[0][1] = -2.0f;
+    Above(p.first, 500);
+    func_8012921C(GameWord(&view), p.first, 0);
+    const f32 size = Work(p.first).size;
+    alignas(8) static f32 m[16];
+    s32 slot = 1;  // after the ring's own
+    for (int j = 0; j < 12; ++j) {
+        const f32 angle = f32(j) * 3.14159265f / 6.0f + 100.0f / 32.0f;
+        const f32 sn = std::sin(angle), cs = std::cos(angle);
+        if (!(sn < 0)) continue;
+        SCOPED_TRACE(j);
+        func_80057A94(pool + 128u * u32(slot++), GameWord(m));
+        // down x along = (0, -2, 0) x (0, 0, 1), made unit: -x.
+        EXPECT_NEAR(m[12], -cs * 90.0f * size, 1e-2);
+        EXPECT_NEAR(m[13], -500.0f - 2.0f * sn * 180.0f, 1e-2);
+        EXPECT_NEAR(m[14], 0.0f, 1e-2);
+    }
+    EXPECT_EQ(slot, 1 + s32(ExpectedRim(0xFF00FF, 100).size()));
 }
 
 // Fog rises from half the view's fog value to the far distance; a view with
@@ -753,6 +787,9 @@ TEST_F(QuillPortalSurface, AnimatesTheFramesBufferOnceAFrameOnlyAfterAPortalWasD
     EXPECT_EQ(Grid(1)[0].colour[0], 160);  // -96 kept to 8 bits
     EXPECT_EQ(Grid(1)[0].colour[3], 0);  // the alpha is the grid's
     EXPECT_EQ(Grid(0)[0].s, 0);
+    // Row 1, column 0: the row wave sin(20,000) / 256 = 120 on t and the shade.
+    EXPECT_EQ(Grid(1)[10].t, 324);  // (1 - 0.9) x 2048 + 120
+    EXPECT_EQ(Grid(1)[10].colour[0], 175);  // 120 / 8 - 96
     // A second view in the same frame, with another portal drawn: once a frame.
     D_80091E74 = 50;
     D_8015C480 = 1;
@@ -763,6 +800,13 @@ TEST_F(QuillPortalSurface, AnimatesTheFramesBufferOnceAFrameOnlyAfterAPortalWasD
     D_8015C480 = 1;
     func_80129EF8(0, object, 1);
     EXPECT_NE(Grid(1)[0].s, 512);
+    // At frame 46 the pulse (8 x 0.75 = 6 out) lies on the ring next to the middle: 80 darker.
+    D_8017C8A4 += 1;
+    D_80091E74 = 46;
+    D_8015C480 = 1;
+    func_80129EF8(0, object, 1);
+    const s32 u = func_8007B768(u16(46 * 0x2BF + 25000 * 4)) / 256, w = func_8007B768(u16(46 * 0x280 + 20000 * 4)) / 256;
+    EXPECT_EQ(Grid(1)[44].colour[0], u8((u + w) / 8 - 80 - 96));
 }
 
 }  // namespace
