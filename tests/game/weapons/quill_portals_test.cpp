@@ -378,30 +378,31 @@ TEST_F(QuillPortals, AfterACatchBothCloseIn32TicksAndTheNextRacerPasses) {
     EXPECT_EQ(Slot(p.second).type, -1);
 }
 
-TEST_F(QuillPortals, ARacerWhoseRaceIsOverIsNeverCaught) {
-    const Pair p = Placed();
-    Racer(1).finished = 1;
-    for (int f = 0; f < 20; ++f) {
-        Square(p.second);
-        InWindow(1, p.second, 0, 0, 100);
-        Frame();
+// A racer whose race is over is never caught; nor is anyone once the first
+// portal has closed on its own countdown and been given back (its record may
+// then be taken by anything).
+TEST_F(QuillPortals, NoCatchOfAFinishedRacerNorOnceTheFirstIsGivenBack) {
+    struct Case {
+        bool finished, givenBack;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(c.finished);
+        SetUp();
+        const Pair p = Placed();
+        Racer(1).finished = c.finished ? 1 : 0;
+        if (c.givenBack) {
+            Slot(p.first).update = GameWord(reinterpret_cast<const void*>(&func_800FFC78));
+            Frame();
+            ASSERT_EQ(Slot(p.first).type, -1);
+        }
+        for (int f = 0; f < 20; ++f) {
+            Square(p.second);
+            InWindow(1, p.second, 0, 0, 100);
+            Frame();
+        }
+        EXPECT_TRUE(Sounds(1).empty());
+        EXPECT_EQ(Work(p.second).state, 3);
     }
-    EXPECT_TRUE(Sounds(1).empty());
-    EXPECT_EQ(Work(p.second).state, 3);
-}
-
-// The first portal closes on its own countdown and is given back; its record
-// may then be taken by anything, so the second no longer catches.
-TEST_F(QuillPortals, TheSecondDoesNotCatchOnceTheFirstIsGivenBack) {
-    const Pair p = Placed();
-    Slot(p.first).update = GameWord(reinterpret_cast<const void*>(&func_800FFC78));
-    Frame();
-    ASSERT_EQ(Slot(p.first).type, -1);
-    Square(p.second);
-    InWindow(1, p.second, 0, 0, 100);
-    Frame();
-    EXPECT_TRUE(Sounds(1).empty());
-    EXPECT_EQ(Work(p.second).state, 3);
 }
 
 TEST_F(QuillPortals, UncaughtPortalsCloseWhenTheirTimeIsUp) {
