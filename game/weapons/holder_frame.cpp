@@ -10,6 +10,7 @@
 #include "game/race/race.h"
 #include "game/sound/sound.h"
 #include "game/track/track.h"
+#include "game/weapons/glow_sprite.h"
 #include "zp2_data.h"
 
 namespace {
@@ -158,13 +159,8 @@ void HolderGlowBegin() {
 
 void HolderGlow(const HolderDraw& d, const f32 at[3], f32 size, u32 rgb, u32 shape) {
     const ViewRecord& view = *GamePtr<ViewRecord>(d.view);
-    const u32 matrix = EmitMatrixSlots(1);
+    const u32 matrix = ViewFacingMatrix(view, at, size);
     if (matrix == 0) return;
-    alignas(8) static f32 sFacing[16];  // in game memory, for the maths helpers
-    func_80058294(GameWord(sFacing), view.pos[0] - view.lookAt[0], view.pos[1] - view.lookAt[1],
-                  view.pos[2] - view.lookAt[2], view.up[0], view.up[1], view.up[2]);
-    for (s32 i = 0; i < 12; ++i) sFacing[i] *= size;
-    func_80056C2C(GameWord(sFacing), matrix, at[0] - view.pos[0], at[1] - view.pos[1], at[2] - view.pos[2]);
     HolderDeferred(kLoadModelView, matrix);
     const u32 alpha = u32(s32(d.scale * f32(d.alpha))) & 0xFF;
     HolderDeferred(kPrimColour, (rgb << 8) | alpha);

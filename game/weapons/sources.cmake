@@ -36,6 +36,7 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/mine_layers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/warp_reset.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quill_holder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/quill_portals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/magnetic_mine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/effect_launchers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/beam_weapons.cpp

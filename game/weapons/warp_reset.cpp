@@ -8,6 +8,7 @@
 #include "game/race/race.h"
 #include "game/sound/sound.h"
 #include "game/track/track.h"
+#include "game/weapons/portal_draw.h"
 #include "game/weapons/shot_vec.h"
 #include "game/weapons/sub_list.h"
 #include "game/weapons/weapons.h"
@@ -29,6 +30,10 @@ constexpr f32 kFull = 4096.0f;
 constexpr f32 kAbove = 100.0f, kCameraBack = 700.0f;
 constexpr f32 kParked = 1048576.0f;  // how far up a racer out of the race is moved
 constexpr s32 kSparkTurn = 0x71C;
+constexpr s32 kPortalSlot = 66;  // resource slot of the portal's first texture
+constexpr u32 kSecondTmem = 256;
+constexpr u32 kLoadBlock256 = 0x070FF200;  // load tile 7: 256 16-bit texels, 16 to a line
+constexpr s32 kCommands = 32;
 
 EffectSlot& Slot(u32 word) { return *GamePtr<EffectSlot>(word); }
 WarpResetWork& Work(u32 word) { return *reinterpret_cast<WarpResetWork*>(Slot(word).work); }
@@ -224,8 +229,34 @@ void func_80127918(u32 record, u32 /*previous*/) {
     }
 }
 
-// The portal's mesh, textures and sparks are not drawn yet: an empty
-// deferred list.
-void func_80128128(u32 /*viewRecord*/, u32 record, s32 /*parity*/) { Slot(record).displayList = SubListEnd(); }
+// The portal's mesh with its two scrolling textures, then the four sparks.
+void func_80128128(u32 viewRecord, u32 record, s32 /*parity*/) {
+    EffectSlot& e = Slot(record);
+    WarpResetWork& w = Work(record);
+    const ViewRecord& v = *GamePtr<ViewRecord>(viewRecord);
+    u32 at = 0, matrix = 0;
+    if (!PortalList(e, kCommands, at, matrix)) return;
+    SubList list(at, kCommands);
+    const V3 rel = Load(e.pos) - Load(v.pos);
+    func_80056C2C(GameWord(w.matrix), matrix, rel.x, rel.y, rel.z);
+    list.Put(kSubMatrixLoad, matrix);
+    list.Put(kSubLookAtX, GameWord(w.lookAt));
+    list.Put(kSubLookAtY, GameWord(w.lookAt) + 16);
+    list.Put(kSubCallList, GameWord(D_80093A98));
+    list.Put(kSubCallList, GameWord(D_8015CEB0));
+    list.Texture(D_801747D0[kPortalSlot], 0);
+    // The second texture is 256 texels.
+    list.Put(kSubSetImage, GameWord(D_8015CCB0));
+    list.Put(kSubSetTile | kSecondTmem, 0x07000000);
+    list.Put(kSubLoadSync, 0);
+    list.Put(kSubLoadBlock, kLoadBlock256);
+    list.TileOrigin(0, u32(w.scrollS), u32(w.scrollT / 2));
+    list.TileOrigin(1, 0, u32(w.scrollT));
+    list.Put(kSubCallList, GameWord(D_8015CB10));
+    list.Put(kSubCallList, GameWord(D_8015BC00));
+    for (s32 k = 0; k < 4; ++k)
+        ViewSpark(list, v, w.sparks[k], w.scale - 0.9f, (k < 2 ? 0x00FFFF00u : 0xFF00FF00u) | 0xFF);
+    list.Put(kSubEndList, 0);
+}
 
 }  // extern "C"

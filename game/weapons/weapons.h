@@ -363,6 +363,46 @@ static_assert(offsetof(WarpResetWork, spark) == 584);
 static_assert(offsetof(WarpResetWork, scrollS) == 604);
 static_assert(offsetof(WarpResetWork, scrollT) == 608);
 
+// A Quill Warp portal's working area (over EffectSlot::work); the first
+// portal of a pair is type 15, the second type 16.
+struct PortalWork {
+    PositionTracker tracker;  // its progress is the portal's
+    LightBlock lights;  // the owner's when the pair opened, given to a warped racer
+    f32 gravity[3];  // likewise
+    u8 pad412[12];
+    u32 grid[2];  // the shared surface's vertex buffers, by frame parity
+    u32 owner;  // RacerState
+    u32 partner;  // the other portal's record
+    f32 size;  // the road's width there x 0.0025
+    f32 opening;  // 0 closed to 4096 open
+    u32 hum;  // handle
+    s16 state;  // 0 opening, 1 waiting to be placed, 2 waiting for the press, 3 open, 4 closing
+    s16 kind;  // 0 first portal, 1 second
+    s16 countdown;  // ticks
+    u8 pad458[206];
+};
+static_assert(sizeof(PortalWork) == sizeof(EffectSlot::work));
+static_assert(offsetof(PortalWork, lights) == 136);
+static_assert(offsetof(PortalWork, gravity) == 400);
+static_assert(offsetof(PortalWork, grid) == 424);
+static_assert(offsetof(PortalWork, owner) == 432);
+static_assert(offsetof(PortalWork, partner) == 436);
+static_assert(offsetof(PortalWork, size) == 440);
+static_assert(offsetof(PortalWork, opening) == 444);
+static_assert(offsetof(PortalWork, hum) == 448);
+static_assert(offsetof(PortalWork, state) == 452);
+static_assert(offsetof(PortalWork, kind) == 454);
+static_assert(offsetof(PortalWork, countdown) == 456);
+
+// The object that animates the portals' shared ring surface once a drawn frame.
+struct PortalSurface {
+    GameObject h;
+    u8 pad36[12];
+    s32 stamp;  // D_8017C8A4 of the last animation
+};
+static_assert(sizeof(PortalSurface) == 52);
+static_assert(offsetof(PortalSurface, stamp) == 48);
+
 // The object every racer carries that turns its contacts into damage, rumble,
 // sounds and a glow or shell drawn around the vehicle.
 struct ImpactObject {
@@ -823,6 +863,15 @@ void func_80100A04(u32 inputRecord, u32 racer, u32 previousButtons, u32 controlR
 // A press's own effects: the Quill Warp portals open, the Static Pulse.
 void func_80126E14(u32 racer);
 void func_8012BFA8(u32 racer);
+// The Quill Warp portals: update (and its state machine), draw (and the
+// portal itself); the shared surface's grid, its object's update and draw.
+void func_80128664(u32 record, u32 previous);
+void func_80128704(u32 record, u32 partner, u32 position);
+void func_8012921C(u32 viewRecord, u32 record, s32 parity);
+void func_80129268(u32 viewRecord, u32 record, s32 parity);
+void func_80126C40(u32 object, s32 unused);
+void func_80129EF0(u32 object, u32 previous);
+void func_80129EF8(u32 viewRecord, u32 object, s32 parity);
 // Explosions, small, medium and large (also a wrecked racer's last): owner
 // (0 hits everybody), position, vector A, vector B; their updates and draws;
 // a blast's slow-down of a racer.

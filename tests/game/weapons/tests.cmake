@@ -160,6 +160,18 @@ zp2_game_test(game_weapons_quill_holder_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/q
   ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/core/heap.cpp
   ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
   ${CMAKE_SOURCE_DIR}/game/core/maths.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp)
+# The Quill Warp portals on the kit's ring: placing, the window, the warp,
+# closing, the hum, a short pool, the draw and the surface grid.
+zp2_game_test(game_weapons_quill_portals_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/quill_portals_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/weapons/quill_portals.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/item_use.cpp ${CMAKE_SOURCE_DIR}/game/weapons/holder.cpp
+  ${CMAKE_SOURCE_DIR}/game/weapons/holder_frame.cpp ${CMAKE_SOURCE_DIR}/game/weapons/weapon_fade.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/buckets.cpp ${CMAKE_SOURCE_DIR}/game/race/objects.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  LIBS zp2_race_kit)
 # The Phosphor Flare: lifetime, the area wash through the real tints, the draw.
 zp2_game_test(game_weapons_phosphor_flare_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/phosphor_flare_test.cpp
   GAME ${CMAKE_SOURCE_DIR}/game/weapons/phosphor_flare.cpp ${CMAKE_SOURCE_DIR}/game/weapons/effect_pool.cpp

@@ -4,13 +4,16 @@
 // with a view, and the walks and the pool that could have stranded a racer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/core/address.h"
+#include "game/weapons/sub_list.h"
 #include "game/weapons/weapons.h"
+#include "tests/support/dl_reader.h"
 #include "tests/support/race_kit.h"
 #include "zp2_data.h"
 
@@ -230,6 +233,83 @@ TEST_F(WarpReset, AFullPoolLetsTheRacerGoAndALaterTrySucceeds) {
     func_80127154(GameWord(&Racer()));
     EXPECT_EQ(Slot(D_80164918).type, 15);
     EXPECT_EQ(Racer().warpState, 1);
+}
+
+// The portal's mesh under its matrix and look-at, its two scrolling textures,
+// then four sparks in two colours, sized by the portal's scale.
+TEST_F(WarpReset, DrawsTheMeshWithItsScrollingTexturesAndFourSparks) {
+    const u32 pool = zp2test::TestWord(0x280000);
+    D_80178690 = zp2test::TestWord(0x200000);
+    D_8017C7F0 = pool;
+    D_8017C118 = 0;
+    D_801747D0[66] = zp2test::TestWord(0x120000);
+    ViewRecord& v = D_80090EA0[0];
+    std::memset(&v, 0, sizeof v);
+    const u32 m = Reset();
+    const s32 s0 = Work(m).scrollS, t0 = Work(m).scrollT;
+    for (s32 f = 0; f < 10; ++f) Frame();
+    const WarpResetWork& w = Work(m);
+    EXPECT_EQ(w.scrollS, s0 + 20);
+    EXPECT_EQ(w.scrollT, t0 + 40);
+    for (int i = 0; i < 3; ++i) v.pos[i] = v.lookAt[i] = Slot(m).pos[i];
+    v.pos[2] -= 600.0f;
+    v.up[1] = 1.0f;
+    // Sparks only exist once the update saw the portal in view.
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 3; ++i) Work(m).sparks[k][i] = Slot(m).pos[i] + f32(10 * k + i);
+    func_80128128(GameWord(&v), m, 0);
+    std::vector<zp2test::DlCommand> list;
+    for (const u32* c = GamePtr<u32>(Slot(m).displayList);; c += 2) {
+        list.push_back({c[0], c[1]});
+        if (c[0] == kSubEndList || list.size() > 60) break;
+    }
+    ASSERT_EQ(list.back().w0, kSubEndList);
+    EXPECT_EQ(list[0], (zp2test::DlCommand{kSubMatrixLoad, pool}));
+    EXPECT_EQ(list[1], (zp2test::DlCommand{kSubLookAtX, GameWord(w.lookAt)}));
+    EXPECT_EQ(list[2], (zp2test::DlCommand{kSubLookAtY, GameWord(w.lookAt) + 16}));
+    std::vector<u32> calls, images, colours;
+    std::vector<zp2test::DlCommand> tiles;
+    for (const auto& c : list) {
+        if (c.w0 == kSubCallList) calls.push_back(c.w1);
+        if (c.w0 == kSubSetImage) images.push_back(c.w1);
+        if (c.Opcode() == 0xFA) colours.push_back(c.w1);
+        if (c.Opcode() == 0xF2) tiles.push_back(c);
+    }
+    const u32 glow = GameWord(D_8015BBB0);
+    EXPECT_EQ(calls, (std::vector<u32>{GameWord(D_80093A98), GameWord(D_8015CEB0), GameWord(D_8015CB10),
+                                       GameWord(D_8015BC00), glow, glow, glow, glow}));
+    EXPECT_EQ(images, (std::vector<u32>{D_801747D0[66], GameWord(D_8015CCB0)}));
+    // The second texture is 256 texels: loaded as such, not read past its end.
+    const zp2test::DlCommand second[] = {{kSubSetImage, GameWord(D_8015CCB0)},
+                                         {kSubSetTile | 256, 0x07000000},
+                                         {kSubLoadSync, 0},
+                                         {kSubLoadBlock, 0x070FF200}};
+    const auto at = std::search(list.begin(), list.end(), std::begin(second), std::end(second));
+    EXPECT_NE(at, list.end());
+    size_t matrices = 0;
+    for (const auto& c : list) matrices += c.w0 == kSubMatrixLoad;
+    EXPECT_EQ(matrices, 5u);
+    EXPECT_EQ(colours, (std::vector<u32>{0x00FFFFFF, 0x00FFFFFF, 0xFF00FFFF, 0xFF00FFFF}));
+    // Tile 0 at (s, t / 2), tile 1 at (0, t), 12 bits each.
+    ASSERT_EQ(tiles.size(), 2u);
+    EXPECT_EQ(tiles[0].w0 & 0xFFFFFF, (u32(w.scrollS) & 0xFFF) << 12 | (u32(w.scrollT / 2) & 0xFFF));
+    EXPECT_EQ(tiles[0].w1 >> 24, 0u);
+    EXPECT_EQ(tiles[1].w0 & 0xFFFFFF, u32(w.scrollT) & 0xFFF);
+    EXPECT_EQ(tiles[1].w1 >> 24, 1u);
+    // The portal from the view; each spark at its place, scaled by the portal's scale less 0.9.
+    alignas(8) static f32 mat[16];
+    func_80057A94(pool, GameWord(mat));
+    EXPECT_NEAR(mat[14], 600.0f, 1e-2);
+    for (u32 k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        func_80057A94(pool + 128u * (k + 1), GameWord(mat));
+        EXPECT_NEAR(std::sqrt(mat[0] * mat[0] + mat[1] * mat[1] + mat[2] * mat[2]), w.scale - 0.9f, 1e-3);
+        // Turned to the view, which looks along +z.
+        EXPECT_NEAR(std::fabs(mat[10]), w.scale - 0.9f, 1e-3);
+        EXPECT_NEAR(mat[12], f32(10 * k), 1e-2);
+        EXPECT_NEAR(mat[13], f32(10 * k + 1), 1e-2);
+        EXPECT_NEAR(mat[14], f32(10 * k + 2) + 600.0f, 1e-2);
+    }
 }
 
 }  // namespace
