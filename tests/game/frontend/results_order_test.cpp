@@ -7,6 +7,10 @@
 #include "game/core/address.h"
 #include "game/core/core.h"
 #include "game/frontend/frontend.h"
+#include "tests/support/call_watch.h"
+
+// The records beside the orders open the name entry; not reached here.
+ZP2_FAKE(void, func_800DFEFC, (u32 profile, u32 target, u32 argument, s32 flag), (profile, target, argument, flag))
 
 namespace {
 
