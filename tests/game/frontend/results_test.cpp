@@ -178,6 +178,14 @@ const std::vector<Finisher> kEight = {{0, 3000}, {1, 3100}, {2, 3200}, {3, 3300}
 TEST_F(Results, RowsFromTheFinishTable) {
     for (s32 i = 0; i < 8; ++i) D_80170880[i].score = 10 * i;
     D_80170880[6].state = kOut;
+    // The state words as a previous contest race left them.
+    D_800E64C8 = 7;
+    D_800E64C4 = 1;
+    D_800E64D0 = D_800E64D4 = D_800E64D8 = D_800E64DC = D_800E64E0 = 2;
+    D_800E64F0 = D_800E64F4 = D_800E64F8 = 2;
+    D_800E64C0 = 0;
+    D_800E6508 = D_800E6540 = 1;
+    D_800E6510 = 6;
     Run(0, kEight);
     ASSERT_EQ(D_800E64B0, 8);
     EXPECT_EQ(WatchedCalls("func_80063730")[0].args[0], 8u * 40u);
@@ -198,6 +206,12 @@ TEST_F(Results, RowsFromTheFinishTable) {
     }
     EXPECT_EQ(D_800E64CC, 1);
     EXPECT_EQ(D_800E6510, 3);
+    EXPECT_EQ(D_800E64C8, -1);
+    EXPECT_EQ(D_800E64C4, 0);
+    EXPECT_EQ(D_800E64C0, 1);
+    EXPECT_EQ(D_800E6508 + D_800E6540, 0);
+    for (s32 w : {D_800E64D0, D_800E64D4, D_800E64D8, D_800E64DC, D_800E64E0}) EXPECT_EQ(w, 0);
+    for (s32 w : {D_800E64F0, D_800E64F4, D_800E64F8}) EXPECT_EQ(w, -1);
     EXPECT_EQ(D_80092B64, 1);
     EXPECT_EQ(WatchedCalls("func_80056424").size(), 1u);
 }
@@ -436,7 +450,8 @@ TEST_F(Results, DuelSeries) {
     } cases[] = {
         {"won a race, more follow", 5, true, false, 0, 0, 3, 1, 0, 0, "", 0},
         {"out of the race loses", 5, true, true, 0, 0, 5, 0, 0, 0, "", 0},
-        {"a computer first loses", 5, false, false, 0, 0, 5, 0, 0, 0, "", 0},
+        {"a computer first loses", 5, false, false, 4, 0, 5, 0, 0, 0, "", 4},
+        {"the eleventh goes on", 10, true, false, 0, 0, 3, 1, 0, 0, "", 0},
         {"the twelfth win wins", 11, true, false, 4, 0, 6, 1, 1, 2, "310/306:Ace/311:169", 4},
         {"the twelfth with cheats", 11, true, false, 4, 1, 6, 1, 1, 0, "310//308", 4},
         {"the twelfth, bike above 9", 11, true, false, 11, 0, 6, 1, 1, 0, "310/306:Ace/307", 11},
@@ -485,6 +500,7 @@ TEST_F(Results, TournamentMargins) {
         Run(11, arena ? std::vector<Finisher>{{0, c.loserTime}, {1, -1}}
                       : std::vector<Finisher>{{1, 1000}, {0, c.loserTime}});
         EXPECT_EQ(Row(0).racer, 1);
+        EXPECT_EQ(Racers(true), (std::vector<s32>{1, 0}));
         EXPECT_EQ(Profile(0).b20, c.margin);
         EXPECT_EQ(Profile(0).w0, 6u);
         EXPECT_EQ(Profile(1).b20, 0);
@@ -670,6 +686,7 @@ TEST_F(Results, SaveFlagsByModeAndRace) {
         const auto pages = WatchedCalls("func_800C9138");
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_EQ(pages[0].args[0], c.ask != 0 ? Word(&D_800E3F5C) : Word(&D_800E3F10));
+        EXPECT_EQ(pages[0].args[1], 0u);
         EXPECT_EQ(D_800E6984, c.ask != 0 ? 5 : 2);
     }
 }
@@ -815,6 +832,9 @@ TEST_F(Results, ModelsAlreadyCachedAreNotLoadedAgain) {
 TEST_F(Results, NoRoomForTheRowsShowsNone) {
     zp2test::LogCapture log;
     SetAnswers("func_80063730", {0});
+    // The rows of the race before.
+    D_800E6484 = Word(sBlocks[5]);
+    D_800E64B0 = 3;
     sList[1].track = 4;
     Run(6, {{0, 3000}, {2, 3100}, {1, 3200}});
     EXPECT_EQ(log.Text(), "[zp2] results: no room for 3 rows\n");
