@@ -345,8 +345,8 @@ void ModeStep() {
         break;
     case kKnockOut:
     case kArena:
+        // The order holds row addresses, so it follows the rows sorted in place.
         SortRows(&func_800CD188);
-        OrderAsRows();
         if (rows[0].time < 0 && count > 1 && rows[1].time >= 0) AddPoints(rows[0], 1);
         SortOrder(&func_800CD1BC);
         break;
@@ -356,7 +356,6 @@ void ModeStep() {
         break;
     case kTournament:
         Tournament();
-        OrderAsRows();
         break;
     default:
         if (mode >= kLeague1 && mode <= kLeague4) {

@@ -103,6 +103,7 @@ TEST(ResultOrders, PairsOfRows) {
         {"standings: all equal, a ahead", &func_800CD0FC, {7, {1, 1}, 20, 2}, {7, {1, 1}, 10, 3}, -1},
         {"no profile ranks as nothing", &func_800CD0FC, {0, {}, 10, 0, true}, {1, {}, 20, 1}, 1},
         {"no profile: points", &func_800CD1BC, {3, {}, 10, 0}, {0, {}, 20, 1, true}, -1},
+        {"no profile, no places: by the finish place", &func_800CD0FC, {0, {}, 20, 1, true}, {0, {}, 10, 0}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -248,11 +248,13 @@ TEST_F(Results, SameRetraceTimesCapsAndGaps) {
 
 TEST_F(Results, LapTimesCappedToTheFirstThree) {
     RacerState& r = D_80170880[0];
+    r.lapTimes[0] = 90000;
     r.lapTimes[1] = 36000;
     r.lapTimes[2] = 35999;
     r.lapTimes[3] = 90000;
     r.lapTimes[4] = 90000;
     Run(0, {{0, 3000}});
+    EXPECT_EQ(r.lapTimes[0], 90000);
     EXPECT_EQ(r.lapTimes[1], 35999);
     EXPECT_EQ(r.lapTimes[2], 35999);
     EXPECT_EQ(r.lapTimes[3], 35999);
@@ -538,8 +540,11 @@ TEST_F(Results, TimeTrialBestLap) {
         s32 bike;
         s32 record;
         bool stored;
+        s32 lap = 3725;
+        const char* text = "1:02.08";
     } cases[] = {
         {"a new record", 0, 4, 4000, true},
+        {"hundredths round down", 0, 4, 4000, true, 3719, "1:01.98"},
         {"cheats: marked, not kept", 1, 4, 4000, false},
         {"not below the record", 0, 4, 3725, false},
         {"bike 12 still counts", 0, 12, 4000, true},
@@ -549,13 +554,13 @@ TEST_F(Results, TimeTrialBestLap) {
         SCOPED_TRACE(c.what);
         SetUp();
         BestTimeEntry& entry = Live().bestTimes[2].entries[1];
-        entry = {c.record, 7, "OLD"};
+        entry = {c.record, 7, "OLDHOLDER9"};
         D_80093350 = Word(&entry);
         D_80092B8C = c.cheats;
         Profile(0).model = c.bike;
         RacerState& r = D_80170880[0];
         r.lapTimes[1] = 3800;
-        r.lapTimes[2] = 3725;
+        r.lapTimes[2] = c.lap;
         r.lapTimes[3] = 3900;
         Run(1, {{0, 11425}});
         EXPECT_EQ(Row(0).fastestLap, 1);
@@ -563,10 +568,10 @@ TEST_F(Results, TimeTrialBestLap) {
         EXPECT_EQ(D_800E6540, c.stored ? 1 : 0);
         const auto names = WatchedCalls("func_800DFEFC");
         if (c.stored) {
-            EXPECT_EQ(entry.time, 3725);
+            EXPECT_EQ(entry.time, c.lap);
             EXPECT_EQ(entry.bike, c.bike);
             EXPECT_STREQ(entry.name, "RIDER0");
-            EXPECT_EQ(Read(D_800E6560), "1:02.08");
+            EXPECT_EQ(Read(D_800E6560), c.text);
             ASSERT_EQ(names.size(), 1u);
             EXPECT_EQ(names[0].args[0], Live().setup.players[0]);
             EXPECT_EQ(names[0].args[1], Word(entry.name));
@@ -577,11 +582,50 @@ TEST_F(Results, TimeTrialBestLap) {
             EXPECT_EQ(Row(0).points, 9);
         } else {
             EXPECT_EQ(entry.time, c.record);
-            EXPECT_STREQ(entry.name, "OLD");
+            EXPECT_STREQ(entry.name, "OLDHOLDER9");
             EXPECT_TRUE(names.empty());
             EXPECT_EQ(D_800E6984, 2);
             EXPECT_EQ(Row(0).points, 8);
         }
+    }
+}
+
+TEST_F(Results, OnlyTimeTrialKeepsTheBestLap) {
+    for (s32 mode : {0, 3, 6, 10, 11}) {
+        SCOPED_TRACE(mode);
+        SetUp();
+        BestTimeEntry& entry = Live().bestTimes[1].entries[0];
+        entry = {4000, 7, "OLD"};
+        D_80093350 = Word(&entry);
+        D_80170880[0].lapTimes[1] = 3000;
+        Run(mode, {{0, 9000}, {1, 9100}});
+        EXPECT_EQ(Row(0).fastestLap, 0);
+        EXPECT_EQ(entry.time, 4000);
+        EXPECT_EQ(D_800E6540, 0);
+        EXPECT_TRUE(WatchedCalls("func_800DFEFC").empty());
+    }
+}
+
+TEST_F(Results, TournamentOutcome) {
+    struct Case {
+        const char* what;
+        s32 variant;
+        std::vector<Finisher> order;
+        bool firstOut;  // racer 0's state
+        s32 outcome;
+    } cases[] = {
+        {"race won", 0, {{0, 1000}, {1, 1100}}, false, 1},
+        {"race, the first out", 1, {{0, 1000}, {1, 1100}}, true, -1},
+        {"arena, a survivor", 3, {{0, 1000}, {1, -1}}, false, 1},
+        {"arena, no survivor", 3, {{0, 1000}, {1, 1100}}, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Live().tournamentVariant = c.variant;
+        if (c.firstOut) D_80170880[0].state = kOut;
+        Run(11, c.order);
+        EXPECT_EQ(D_800E6548, c.outcome);
     }
 }
 
@@ -748,12 +792,17 @@ TEST_F(Results, FirstPageItemsAndHints) {
         {"time trial", 1, false, Word(D_800E3E5C), 4, "151", "147|151"},
         {"league going on", 6, false, Word(D_800E3E4C), 2, "151|152", "147|151|152"},
         {"league over", 6, true, Word(D_800E3E44), 1, "152", "145|152"},
+        {"time trial ghost offered", 1, false, Word(D_800E3E5C), 4, "151", "146|151"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         sList[1].track = c.lastRace ? -1 : 4;
         D_800E3F10.cursor[0] = 3;
+        if (std::string(c.what).find("ghost") != std::string::npos) {
+            D_800B3A20 = 5;
+            D_800E1F30.currentPage = Word(&D_800E1EF0);
+        }
         Run(c.mode, c.mode == 1 ? std::vector<Finisher>{{0, 3000}} : std::vector<Finisher>{{0, 3000}, {2, 3100}});
         EXPECT_EQ(D_800E3F10.items, c.items);
         EXPECT_EQ(D_800E3F10.count, c.count);
@@ -811,6 +860,9 @@ TEST_F(Results, PortraitBanksAndModels) {
         EXPECT_EQ(D_80182280[c.model % 13], 1);
         EXPECT_EQ(D_80181F00[c.model % 13], 1);
         EXPECT_EQ(D_80182280[0], 1);  // the rider posed
+        std::vector<u64> riders;
+        for (const auto& call : WatchedCalls("func_800AE368")) riders.push_back(call.args[0]);
+        EXPECT_EQ(riders, c.model % 13 == 0 ? std::vector<u64>{0} : (std::vector<u64>{0, u64(c.model % 13)}));
     }
 }
 
