@@ -270,15 +270,16 @@ TEST_F(Results, ModesRankAndScore) {
         std::vector<s32> rows, standings;  // racers in row order and in the order array
         std::vector<s32> pointsAfter;  // profile points of racers 0..2
         s32 pages;
+        s32 outcome;
     } cases[] = {
-        {"mode 4: lone survivor first, a point", 4, {{0, 500}, {1, -1}, {2, 900}}, {}, {1, 2, 0}, {1, 2, 0}, {0, 1, 0}, 1},
-        {"mode 4: two survivors, no point", 4, {{0, -1}, {1, -1}, {2, 900}}, {}, {0, 1, 2}, {0, 1, 2}, {0, 0, 0}, 1},
-        {"mode 5: lone survivor", 5, {{2, 300}, {0, -1}, {1, 700}}, {}, {0, 1, 2}, {0, 1, 2}, {1, 0, 0}, 1},
+        {"mode 4: lone survivor first, a point", 4, {{0, 500}, {1, -1}, {2, 900}}, {}, {1, 2, 0}, {1, 2, 0}, {0, 1, 0}, 1, 1},
+        {"mode 4: two survivors, no point", 4, {{0, -1}, {1, -1}, {2, 900}}, {}, {0, 1, 2}, {0, 1, 2}, {0, 0, 0}, 1, 1},
+        {"mode 5: lone survivor", 5, {{2, 300}, {0, -1}, {1, 700}}, {}, {0, 1, 2}, {0, 1, 2}, {1, 0, 0}, 1, 1},
         // Equal points fall back to the knock-out order: the later time first.
-        {"mode 3: the winner's point", 3, {{2, 300}, {0, 400}, {1, 500}}, {}, {2, 0, 1}, {2, 1, 0}, {0, 0, 1}, 2},
-        {"mode 3: out, no point", 3, {{2, 300}, {0, 400}, {1, 500}}, {2}, {2, 0, 1}, {1, 0, 2}, {0, 0, 0}, 2},
-        {"mode 0: as built", 0, {{2, 300}, {0, 400}}, {}, {2, 0}, {2, 0}, {0, 0, 0}, 1},
-        {"mode 1: no standings", 1, {{0, 300}}, {}, {0}, {0}, {0, 0, 0}, 0},
+        {"mode 3: the winner's point", 3, {{2, 300}, {0, 400}, {1, 500}}, {}, {2, 0, 1}, {2, 1, 0}, {0, 0, 1}, 2, 1},
+        {"mode 3: out, no point", 3, {{2, 300}, {0, 400}, {1, 500}}, {2}, {2, 0, 1}, {1, 0, 2}, {0, 0, 0}, 2, 0},
+        {"mode 0: as built", 0, {{2, 300}, {0, 400}}, {}, {2, 0}, {2, 0}, {0, 0, 0}, 1, 0},
+        {"mode 1: no standings", 1, {{0, 300}}, {}, {0}, {0}, {0, 0, 0}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -290,6 +291,7 @@ TEST_F(Results, ModesRankAndScore) {
         EXPECT_EQ(Racers(true), c.standings);
         for (s32 r = 0; r < 3; ++r) EXPECT_EQ(s32(Profile(r).w0), c.pointsAfter[size_t(r)]) << r;
         EXPECT_EQ(D_800E64CC, c.pages);
+        EXPECT_EQ(D_800E6548, c.outcome);
     }
 }
 
@@ -419,6 +421,8 @@ TEST_F(Results, ContestGoesOnOrIsLost) {
         {"second human qualifies", false, 6, {{2, 3000}, {1, 3100}, {0, 3200}}, 3, 1, 6, 1, 21},
         {"nobody qualifies", false, 9, {{2, 3000}, {1, 3100}, {0, 3200}}, 5, 0, 9, 0, 16},
         {"a computer leads the last race", true, 0, {{2, 3000}, {1, 3100}, {0, 3200}}, 5, 0, -1, 1, 16},
+        // The walk ends on the last human; the first human is shown.
+        {"a computer leads, nobody qualified", true, 9, {{2, 3000}, {1, 3100}, {0, 3200}}, 5, 0, -1, 1, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
