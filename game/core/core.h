@@ -896,6 +896,8 @@ u32 func_80061EA4(u32 destination, u32 format, u32 text1);
 u32 func_80061EC8(u32 destination, u32 format, u32 text1, u32 text2);
 u32 func_80061EE8(u32 destination, u32 format, u32 text1, u32 text2, u32 text3);
 u32 func_80061F0C(u32 destination, u32 format, u32 text1);
+// As func_80061EA4 into room characters and the 0, cut there; answers the 0's address.
+u32 FormatTextWithin(u32 destination, u32 room, u32 format, u32 text1);
 
 // Blocking ROM reads into game memory; the second takes any ROM alignment.
 void func_8004D138(u32 romAddress, u32 destination, u32 length);

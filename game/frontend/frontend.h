@@ -371,6 +371,10 @@ void func_800CC3FC(u32 screen);
 s32 func_800CCB0C();
 void func_800CCB8C();
 void func_800CC3E8(u32 inputs, s32 outcome);
+// The results' records: the race's fastest lap marked on its row, and (store
+// 1) the best lap kept; the drone run's best score kept.
+void func_800CCBE8(s32 store);
+void func_800CCF40();
 // The results' row orders for their bubble sorts (rows by address; a positive
 // answer swaps a and b): contest standings, knock-out times, points.
 s32 func_800CD0FC(u32 a, u32 b);

@@ -7,6 +7,10 @@
 #include "game/core/address.h"
 #include "game/core/core.h"
 #include "game/frontend/frontend.h"
+#include "tests/support/call_watch.h"
+
+// The records beside the orders open the name entry; not reached here.
+ZP2_FAKE(void, func_800DFEFC, (u32 profile, u32 target, u32 argument, s32 flag), (profile, target, argument, flag))
 
 namespace {
 
@@ -99,6 +103,7 @@ TEST(ResultOrders, PairsOfRows) {
         {"standings: all equal, a ahead", &func_800CD0FC, {7, {1, 1}, 20, 2}, {7, {1, 1}, 10, 3}, -1},
         {"no profile ranks as nothing", &func_800CD0FC, {0, {}, 10, 0, true}, {1, {}, 20, 1}, 1},
         {"no profile: points", &func_800CD1BC, {3, {}, 10, 0}, {0, {}, 20, 1, true}, -1},
+        {"no profile, no places: by the finish place", &func_800CD0FC, {0, {}, 20, 1, true}, {0, {}, 10, 0}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -129,4 +129,10 @@ zp2_game_test(game_save_after_race_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/save_a
 
 # The results' row orders on rows and profiles the test lays out.
 zp2_game_test(game_results_order_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/results_order_test.cpp
-  GAME ${_fe}/results_records.cpp)
+  GAME ${_fe}/results_records.cpp ${CMAKE_SOURCE_DIR}/game/draw/strings.cpp)
+
+# The results by game mode from a finish table the test writes; resources,
+# texts, pages, the name entry and the music recorded fakes.
+zp2_game_test(game_results_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/results_test.cpp
+  GAME ${_fe}/results.cpp ${_fe}/results_records.cpp ${CMAKE_SOURCE_DIR}/game/core/text_format.cpp
+       ${CMAKE_SOURCE_DIR}/game/draw/strings.cpp)
