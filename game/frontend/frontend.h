@@ -189,6 +189,26 @@ static_assert(offsetof(ResultRow, time) == 12 && offsetof(ResultRow, points) == 
 static_assert(offsetof(ResultRow, place) == 28 && offsetof(ResultRow, fastestLap) == 32);
 static_assert(offsetof(ResultRow, bike) == 36);
 
+// The bracket view's and entrant results' state: the laid-out matches by
+// round (negated positions, the camera's targets), the selection, the camera,
+// and the entrant results' entrants and rows.
+struct BracketView {
+    f32 x[4][16];
+    f32 y[4][16];
+    s32 laid[4];  // matches laid out in each round
+    s32 round, index;  // the selection
+    f32 cameraX, cameraY;
+    s32 selected, shown;  // entrants
+    s32 entrants;
+    s32 direction;  // of the last move, +1 or -1
+    s32 rows;
+};
+static_assert(sizeof(BracketView) == 141 * 4);
+static_assert(offsetof(BracketView, y) == 64 * 4 && offsetof(BracketView, laid) == 128 * 4);
+static_assert(offsetof(BracketView, round) == 132 * 4 && offsetof(BracketView, cameraX) == 134 * 4);
+static_assert(offsetof(BracketView, selected) == 136 * 4 && offsetof(BracketView, entrants) == 138 * 4);
+static_assert(offsetof(BracketView, direction) == 139 * 4 && offsetof(BracketView, rows) == 140 * 4);
+
 // One box of an item list; a list ends with a handler word of 0.
 enum : u16 {
     kItemFocused = 0x1,
@@ -277,6 +297,15 @@ s32 func_800DF2B0();
 void func_800D44E0(s32 n, s32 m, u32 leftMatch, u32 leftCount, u32 left, u32 rightMatch, u32 rightCount,
                    u32 right, u32 round);
 void func_800D45C4(u32 count, u32 list, s32 r);
+// Every entrant under a bracket node appended to a list (count grows), and
+// the node's match (-1 for an entrant).
+void func_800D4418(s32 n, s32 node, u32 count, u32 list, u32 match);
+// The tournament's pages: entrants, the bracket view, an entrant's results;
+// the name entry's end for a new entrant.
+s32 func_800D479C(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+s32 func_800D57E8(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+s32 func_800D64CC(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+void func_800D4674(s32 accepted);
 // The mode, class, track, arena and layout pages' handlers.
 s32 func_800C974C(u32 inputs, u32 page, s32 message, s32 x, s32 index);
 s32 func_800C99F4(u32 inputs, u32 page, s32 message, s32 x, s32 index);

@@ -6,6 +6,7 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/bike_models.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bike_preview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bike_select.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bracket.cpp
   ${CMAKE_CURRENT_LIST_DIR}/carousel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/controls_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/front_draw.cpp
@@ -32,6 +33,7 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ring_draw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/title.cpp
   ${CMAKE_CURRENT_LIST_DIR}/title_sounds.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tournament_pages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_stream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/track_pages.cpp)
