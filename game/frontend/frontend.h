@@ -356,6 +356,34 @@ void func_800C5860(f32 strength);
 void func_800C5924(u32 inputs, s32 player, s32 item);
 // The post-race results by game mode.
 void func_800CD200(s32 flag);
+// The results pages: the results, the save question and the leave
+// confirmation; leaving the results; the results' resources freed; the line
+// layout for a number of lines (scale and spacing out; 5 to 7 lines as 8); a
+// line colour shaded by its height; two colours blinking.
+s32 func_800D2F2C(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+s32 func_800D39E0(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+s32 func_800D3E24(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+void func_800D2E34();
+void func_800CF594();
+void func_800CF920(s32 lines, u32 scaleOut, u32 spacingOut);
+u32 func_800CF628(u32 colour, s32 y, s32 lineY);
+u32 func_800CF778(u32 a, u32 b);
+// The result-line panels (record, mode 4, arena, points, race order, laps,
+// standings), all of them by mode and view, the portraits, the line
+// backgrounds, the column headings, the posed winner and the button prompt.
+void func_800CF9AC();
+void func_800CFF14();
+void func_800D0180();
+void func_800D0428();
+void func_800D05A0();
+void func_800D0A4C();
+void func_800D0D34();
+void func_800D0FC8();
+void func_800D1454();
+void func_800D1A60();
+void func_800D1FC8();
+void func_800D2638();
+void func_800D2518();
 // Saving after a race: one step (1 once finished), the save itself, the save
 // status text (an id, or the address of the empty text), the end of a new
 // record's name entry, and the pak requests' completion.

@@ -27,6 +27,7 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/progress_password.cpp
   ${CMAKE_CURRENT_LIST_DIR}/not_yet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/race_setup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/results_pages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/results_records.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_after_race.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ring_build.cpp

@@ -108,3 +108,10 @@ zp2_game_test(game_frontend_tournament_test
        func_80066574 func_80060960 func_8006114C func_80073368 func_800733A8 func_80074E6C
        func_800639FC func_8009DC54 func_8009E098 func_8009E318 func_8009E3E4 func_8009EDA8 func_8009EEFC
        func_800C9138 func_800C92DC func_800C9388 func_800C5860 func_800D8100 func_800D835C)
+
+# The results pages over rows the test lays out, the save machine real: its
+# pak requests, the race flow, music and the drawing calls recorded.
+zp2_game_test(game_frontend_results_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/results_pages_test.cpp
+  GAME ${_fe}/results_pages.cpp ${_fe}/save_after_race.cpp ${_fe}/menu_pages.cpp ${_fe}/page_requests.cpp
+       ${_fe}/carousel.cpp ${_fe_core}
+  WRAP zp2_convert_dma zp2_convert_asset func_800C9138 func_800C92DC func_800C9388)
