@@ -51,9 +51,12 @@ constexpr u32 kNext = 0x50500, kPrevious = 0xA0A00;
 constexpr s32 kMoveSound = 16;
 
 constexpr u32 kNameBufferBytes = 16 * 1024;
-// A box's names take far less; below this the rest of the bracket goes
-// without names rather than past the buffer's end.
-constexpr u32 kNameRoom = 1024;
+// What a glyph can add to a list at most (its texture load, colour, shadow
+// and rectangle), what a template call adds besides, and the block's end.
+// Queued glyphs are written when the batch flushes, so a box is laid only
+// when what is queued could still be written; else the batch is flushed first,
+// and with no room left the rest of the bracket goes without names.
+constexpr u32 kGlyphBytes = 128, kCallBytes = 64, kEndBytes = 32;
 constexpr s32 kBoxW = 52, kBoxH = 28, kColumn = 96, kBar = 4;
 constexpr u32 kLoadModelView = 0xDA380003, kSegment9 = 0xDB060024, kCallList = 0xDE000000, kEndList = 0xDF000000;
 constexpr u32 kRowStripes[2] = {0x60000000, 0x20FFFFFF};
@@ -272,6 +275,7 @@ void Lay(s32 n, s32 m, f32 x, f32 y, s32 counter, s32 depth) {
 struct NameList {
     u32 base = 0;
     u32 at = 0;
+    u32 queued = 0;  // the most the glyphs queued since the last flush can write
     u32 Room() const { return base + kNameBufferBytes - at; }
 };
 NameList sNames;
@@ -296,14 +300,22 @@ NameColour SideColour(const bracket::Side& side, s32 m, s32 counter) {
 }
 
 void BoxNames(s32 m, s32 x, s32 y, s32 counter, const bracket::Side (&sides)[2]) {
-    if (sNames.base == 0 || sNames.Room() < kNameRoom) return;
+    if (sNames.base == 0) return;
     u32 name[2];
     NameColour colour[2];
+    u32 worst = kCallBytes + kEndBytes;
     for (s32 k = 0; k < 2; ++k) {
         const bracket::Side in = InAt(sides[k], m);
         name[k] = in.count == 1 ? NameOf(in.list[0]) : GameWord(D_800B6DB4);
         colour[k] = SideColour(in, m, counter);
+        worst += u32(strnlen(GamePtr<const char>(name[k]), kNameChars)) * kGlyphBytes;
     }
+    if (sNames.queued + worst > sNames.Room()) {
+        func_8006541C(GameWord(&sNames.at));
+        sNames.queued = 0;
+    }
+    if (worst > sNames.Room()) return;
+    sNames.queued += worst - kEndBytes;
     func_80066574(GameWord(&sNames.at), GameWord(D_800B6DA4), x, y + 10, kBoxW, kBoxH, colour[0].colour,
                   colour[0].alpha, name[0], colour[1].colour, colour[1].alpha, name[1]);
 }
@@ -366,9 +378,11 @@ void DrawBracket(f32 zoom) {
 
     DrawMatch(n, n - 2, 0, 0, Race(n), false, 0);
     func_8006114C(List());
-    if (sNames.base == 0 || sNames.Room() < kNameRoom) return;
+    constexpr u32 kBeginBytes = 8;
+    if (sNames.base == 0 || sNames.Room() < kBeginBytes + kCallBytes + kEndBytes) return;
     const u32 start = sNames.at;
     func_80065224(GameWord(&sNames.at));
+    sNames.queued = 0;
     DrawMatch(n, n - 2, 0, 0, Race(n), true, 0);
     func_80065274(GameWord(&sNames.at));
     // The buffer is our own list: its end is written straight in.
@@ -383,6 +397,7 @@ void DrawBracket(f32 zoom) {
 void StartNames() {
     const u32 handle = D_800E6BA0[D_80091E70 & 1];
     sNames.base = sNames.at = handle != 0 ? func_800639B0(handle) : 0;
+    sNames.queued = 0;
     if (sNames.base != 0 && func_800639D0(handle) < kNameBufferBytes) sNames.base = sNames.at = 0;
 }
 

@@ -4,6 +4,7 @@
 // The results are laid out by the test as the results step leaves them; the
 // pak thread answers each request at once. Two runs record the same.
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,6 +125,9 @@ std::string RunFlow(s32 frames) {
             if (page == W(&D_800E3FA8)) return "leave";
             return page == 0 ? "none" : "other";
         };
+        // Per frame, the display-list commands by kind (their first byte).
+        std::ostringstream commands;
+        size_t seen = 0;
         for (s32 f = 0; f < frames; ++f) {
             // A is pressed on frame 5 (blocked while the save runs) and again
             // on frame 40, after it has finished.
@@ -135,6 +139,12 @@ std::string RunFlow(s32 frames) {
                 GamePtr<void(u32, s32)>(done)(0, 1);
             }
             pages.push_back(name(frontend::Menu().currentPage) + "/" + std::to_string(D_800E6984));
+            const auto emitted = zp2test::WatchedCalls("EmitCommand");
+            std::map<u32, s32> kinds;
+            for (size_t i = seen; i < emitted.size(); ++i) kinds[u32(emitted[i].args[0]) >> 24] += 1;
+            seen = emitted.size();
+            for (const auto& [kind, n] : kinds) commands << std::hex << kind << std::dec << ":" << n << ",";
+            commands << ";";
         }
         std::string last;
         for (const std::string& s : pages) {
@@ -151,6 +161,8 @@ std::string RunFlow(s32 frames) {
             record << ")";
         }
         record << "|cursor " << D_800E3848.cursor[0] << " freed " << (D_800E6480 == 0 ? 1 : 0);
+        // The commands go last: long, and only compared between runs.
+        record << "|" << commands.str();
         std::printf("RECORD %s\n", record.str().c_str());
         return check.Failures();
     });
@@ -163,7 +175,7 @@ TEST(ResultsFlow, FromTheResultsThroughTheSaveToTheMainMenuTheSameTwice) {
     const std::string first = RunFlow(140);
     const std::string second = RunFlow(140);
     EXPECT_EQ(first, second);
-    std::printf("%s\n", first.c_str());
+    std::printf("%s\n", first.substr(0, first.rfind('|')).c_str());
     // The write first, with the stream's length and writer; A on frame 5 is
     // blocked, A on frame 40 leaves; the song goes back and the main menu
     // opens on its second item with the results freed.
@@ -178,7 +190,11 @@ TEST(ResultsFlow, FromTheResultsThroughTheSaveToTheMainMenuTheSameTwice) {
         ++selects;
     EXPECT_EQ(selects, 1u) << calls;
     EXPECT_NE(calls.find("func_8005C88C(21,)"), std::string::npos) << calls;
-    EXPECT_NE(first.find("|cursor 1 freed 1"), std::string::npos) << first;
+    EXPECT_NE(first.find("|cursor 1 freed 1|"), std::string::npos) << first.substr(0, first.rfind('|'));
+    // Every frame drew something.
+    const std::string drawn = first.substr(first.rfind('|') + 1);
+    EXPECT_EQ(drawn.find(";;"), std::string::npos);
+    EXPECT_NE(drawn.find(";"), 0u);
 }
 
 }  // namespace

@@ -21,6 +21,17 @@ ZP2_WATCH(void, func_800D8100, (s32 text, s32 owner), (text, owner))
 ZP2_WATCH(void, func_800D835C, (s32 text, s32 owner, s32 immediate), (text, owner, immediate))
 
 namespace {
+// A flush of the glyph batch writes nothing, or (with an end set) half the
+// room left before that end: glyphs that fill the list.
+u32 sFillTo = 0;
+}  // namespace
+extern "C" void func_8006541C(u32 list) {
+    u32& at = *GamePtr<u32>(list);
+    if (sFillTo > at) at += (sFillTo - at) / 2 & ~7u;  // whole commands
+    zp2test::RecordCall("func_8006541C", zp2test::CallArgs(at));
+}
+
+namespace {
 
 using fetest::ChildChecks;
 using zp2test::WatchedCall;
@@ -555,6 +566,40 @@ TEST(BracketView, NamesShowWhoIsInEachMatch) {
             CHILD_CHECK(check, called);
             Send(View(), 1);
         }
+        return check.Failures();
+    });
+}
+
+TEST(BracketView, NamesStayInsideTheirBuffer) {
+    OnTournament([&](fekit::FrontEnd&) {
+        ChildChecks check;
+        Field(16);
+        for (ProfileRecord& p : R().saved) std::strcpy(p.name, "Player16");
+        std::strcpy(GamePtr<char>(W(D_800B6DB4)), "????????");
+        R().tournamentRace = -1;
+        D_800E1F78 = 1.0f;
+        Send(View(), 0);
+        const u32 buffer = func_800639B0(D_800E6BA0[D_80091E70 & 1]);
+        check.Case("room for every box of both draws");
+        sFillTo = 0;
+        zp2test::ClearWatchedCalls();
+        Send(View(), 4);
+        Send(View(), 5);
+        CHILD_CHECK_EQ(check, Boxes().size(), 30u);
+        CHILD_CHECK(check, !WatchedCalls("func_8006541C").empty());
+        check.Case("glyphs that fill the buffer: the last boxes go without names");
+        sFillTo = buffer + 16 * 1024;
+        zp2test::ClearWatchedCalls();
+        Send(View(), 4);
+        Send(View(), 5);
+        const size_t laid = Boxes().size();
+        CHILD_CHECK(check, laid > 0 && laid < 30);
+        // What each box could still add was there when it was laid.
+        CHILD_CHECK(check, WatchedCalls("func_8006541C").size() >= 2);
+        for (const WatchedCall& c : WatchedCalls("func_8006541C"))
+            CHILD_CHECK(check, u32(c.args[0]) <= buffer + 16 * 1024);
+        sFillTo = 0;
+        Send(View(), 1);
         return check.Failures();
     });
 }
