@@ -641,12 +641,13 @@ s32 func_800D2F2C(u32 inputs, u32 page, s32 message, s32 x, s32 index) {
 
 namespace {
 
-// The question page is answered once.
-s32 sAnswered = 0;
+// The question page is answered once, and left once.
+enum : s32 { kUnanswered = 0, kAnswered = 1, kLeft = 2 };
+s32 sAnswered = kUnanswered;
 
 void Answer(bool keep) {
     if (!keep) D_800E64FC = D_800E6500 = D_800E6504 = 0;
-    sAnswered = 1;
+    sAnswered = kAnswered;
     D_800E650C = 0;
     SaveState() += 1;
 }
@@ -658,7 +659,7 @@ extern "C" {
 s32 func_800D39E0(u32, u32 page, s32 message, s32, s32 index) {
     switch (message) {
     case kOpen:
-        sAnswered = 0;
+        sAnswered = kUnanswered;
         frontend::Cursor(page, 0) = 0;
         break;
     case kUpdate: {
@@ -666,7 +667,9 @@ s32 func_800D39E0(u32, u32 page, s32 message, s32, s32 index) {
         Fade(s == kNaming || s == kNoPak || s == kQuestion || Finished(s));
         const bool asking = s == kNaming || s == kNoPak || s == kQuestion || s == 6 || Finished(s);
         func_800D8100(asking ? 136 : func_800CCB0C(), s32(page));
-        if (sAnswered != 0 && func_800CC98C(GameWord(&D_800E1F30)) != 0) {
+        // Left once: the page change takes several updates.
+        if (sAnswered == kAnswered && func_800CC98C(GameWord(&D_800E1F30)) != 0) {
+            sAnswered = kLeft;
             if (D_800E64BC == kLeave)
                 func_800D2E34();
             else
@@ -684,12 +687,12 @@ s32 func_800D39E0(u32, u32 page, s32 message, s32, s32 index) {
         func_800D2518();
         break;
     case kSelect:
-        if (sAnswered != 0) break;
+        if (sAnswered != kUnanswered) break;
         frontend::SelectSound();
         Answer(frontend::Cursor(page, index) == 0);
         break;
     case kBack:
-        if (sAnswered != 0) break;
+        if (sAnswered != kUnanswered) break;
         Answer(false);
         break;
     case kNoInput: {

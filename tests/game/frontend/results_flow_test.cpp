@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/frontend/framework.h"
+#include "game/frontend/text_entry.h"
 #include "tests/game/frontend/frontend_fixture.h"
 #include "tests/support/call_watch.h"
 
@@ -37,6 +38,12 @@ void func_80070DC4(u32 a, u32 callback, s32 port, s32 length, u32 writer) {
     sPending = callback;
 }
 s32 func_800DD9A0(u32) { return 0; }
+// The keyboard's glyphs: none, drawn nowhere.
+u32 func_80063F7C(u32, u32 scaleOut, u32) {
+    *GamePtr<u32>(scaleOut) = 0x10000;
+    return 0;
+}
+s32 func_8006421C(u32, u32, u32, s32, s32, u32) { return 0; }
 }
 
 namespace {
@@ -70,7 +77,11 @@ fekit::Pads Press(uint16_t buttons) {
 
 // One run: the record of the current page per frame, every sound, song and
 // request, as text.
-std::string RunFlow(s32 frames) {
+// The two scripts: a single race; a time trial with a new best lap, whose
+// name is typed before the question and the save.
+enum class Script { kSingleRace, kTimeTrial };
+
+std::string RunFlow(s32 frames, Script script = Script::kSingleRace) {
     std::ostringstream record;
     auto r = zp2test::RunGameThread([&] {
         zp2test::FieldFile backdrop;
@@ -89,6 +100,10 @@ std::string RunFlow(s32 frames) {
         Page(D_800E3848, &func_800C974C, 0x60100, 4);
         Page(D_800E3F5C, &func_800D39E0, 0x60200, 2);
         Page(D_800E3FA8, &func_800D3E24, 0x60300, 2);
+        D_800E1EF0 = {};
+        D_800E1EF0.handler = Fn(&func_800C0C24);
+        for (s32 i = 0; i < 36; ++i) D_800E1CE8[i] = {u32('A' + i % 26), 0, 0, {}};
+        D_80092CC4 = -1;
         // The results of a single race as the results step leaves them: one
         // human row, the records to save with a pak present, nothing to ask.
         D_80182EA8.setup = {};
@@ -113,16 +128,33 @@ std::string RunFlow(s32 frames) {
         D_800E6548 = 1;
         D_800E6984 = 2;
         zp2test::SetAnswers("func_800DD984", {9190, 9190, 9190});
+        const bool trial = script == Script::kTimeTrial;
+        if (trial) {
+            // A new best lap: the name entry first (save state 0), then the
+            // question, as the results step leaves a time trial.
+            D_80182EA8.setup.mode = 1;
+            D_800E64CC = 0;
+            D_800E6984 = 0;
+            D_800E650C = 1;
+            D_800E6504 = 1;
+            p.name[0] = 0;
+        }
         zp2test::ClearWatchedCalls();
 
-        frontend::Menu().currentPage = W(&D_800E3F10);
-        func_80061FB4(W(&D_800E1F30), -1, 1);
+        if (trial) {
+            // The keyboard's page request opens the front end through its fade.
+            func_800DFEFC(W(&p), 0, 0, 1);
+        } else {
+            frontend::Menu().currentPage = W(&D_800E3F10);
+            func_80061FB4(W(&D_800E1F30), -1, 1);
+        }
         std::vector<std::string> pages;
         auto name = [](u32 page) -> std::string {
             if (page == W(&D_800E3F10)) return "results";
             if (page == W(&D_800E3848)) return "main";
             if (page == W(&D_800E3F5C)) return "question";
             if (page == W(&D_800E3FA8)) return "leave";
+            if (page == W(&D_800E1EF0)) return "keyboard";
             return page == 0 ? "none" : "other";
         };
         // Per frame, the display-list commands by kind (their first byte).
@@ -131,9 +163,17 @@ std::string RunFlow(s32 frames) {
         for (s32 f = 0; f < frames; ++f) {
             // A is pressed on frame 5 (blocked while the save runs) and again
             // on frame 40, after it has finished.
-            fekit::Frame(f == 5 || f == 40 ? Press(kA) : fekit::Pads{});
+            // Single race: A on frame 5 (blocked while the save runs) and on
+            // frame 40. Time trial: A types the keyboard's symbol on frame 50,
+            // Start on 60 stores the name, A on 150 answers yes (once the
+            // question is in place), A on 260 leaves.
+            const std::map<s32, uint16_t> kPresses =
+                trial ? std::map<s32, uint16_t>{{50, kA}, {60, 0x1000}, {150, kA}, {260, kA}}
+                      : std::map<s32, uint16_t>{{5, kA}, {40, kA}};
+            const auto press = kPresses.find(f);
+            fekit::Frame(press != kPresses.end() ? Press(press->second) : fekit::Pads{});
             // The write takes twenty frames.
-            if (sPending != 0 && f == 20) {
+            if (sPending != 0 && (trial || f == 20)) {
                 const u32 done = sPending;
                 sPending = 0;
                 GamePtr<void(u32, s32)>(done)(0, 1);
@@ -147,9 +187,9 @@ std::string RunFlow(s32 frames) {
             commands << ";";
         }
         std::string last;
-        for (const std::string& s : pages) {
-            if (s != last) record << s << " ";
-            last = s;
+        for (size_t f = 0; f < pages.size(); ++f) {
+            if (pages[f] != last) record << pages[f] << "@" << f << " ";
+            last = pages[f];
         }
         record << "|";
         for (const WatchedCall& c : zp2test::WatchedCalls()) {
@@ -160,7 +200,8 @@ std::string RunFlow(s32 frames) {
             for (uint64_t v : c.args) record << s64(v) << ",";
             record << ")";
         }
-        record << "|cursor " << D_800E3848.cursor[0] << " freed " << (D_800E6480 == 0 ? 1 : 0);
+        record << "|cursor " << D_800E3848.cursor[0] << " freed " << (D_800E6480 == 0 ? 1 : 0) << " name " << p.name
+               << " ghost " << D_800E6504;
         // The commands go last: long, and only compared between runs.
         record << "|" << commands.str();
         std::printf("RECORD %s\n", record.str().c_str());
@@ -180,7 +221,9 @@ TEST(ResultsFlow, FromTheResultsThroughTheSaveToTheMainMenuTheSameTwice) {
     // blocked, A on frame 40 leaves; the song goes back and the main menu
     // opens on its second item with the results freed.
     const std::string pages = first.substr(0, first.find('|'));
-    EXPECT_EQ(pages, "results/7 results/8 results/10 main/10 ");
+    // Page/save state@frame at each change: the write done at frame 20, the
+    // leave on frame 40's A, the main menu in place 40 updates later.
+    EXPECT_EQ(pages, "results/7@0 results/8@20 results/10@21 main/10@80 ");
     const std::string calls = first.substr(first.find('|'));
     const std::string write = "func_80070DC4(0,0,9190," + std::to_string(s64(GameWord(reinterpret_cast<const void*>(&func_800DD9A0)))) + ",)";
     EXPECT_NE(calls.find(write), std::string::npos) << calls;
@@ -190,11 +233,33 @@ TEST(ResultsFlow, FromTheResultsThroughTheSaveToTheMainMenuTheSameTwice) {
         ++selects;
     EXPECT_EQ(selects, 1u) << calls;
     EXPECT_NE(calls.find("func_8005C88C(21,)"), std::string::npos) << calls;
-    EXPECT_NE(first.find("|cursor 1 freed 1|"), std::string::npos) << first.substr(0, first.rfind('|'));
+    EXPECT_NE(first.find("|cursor 1 freed 1 name ANNA ghost 0|"), std::string::npos) << first.substr(0, first.rfind('|'));
     // Every frame drew something.
     const std::string drawn = first.substr(first.rfind('|') + 1);
     EXPECT_EQ(drawn.find(";;"), std::string::npos);
     EXPECT_NE(drawn.find(";"), 0u);
+}
+
+TEST(ResultsFlow, ATimeTrialRecordIsNamedThenAskedThenSavedTheSameTwice) {
+    const std::string first = RunFlow(340, Script::kTimeTrial);
+    const std::string second = RunFlow(340, Script::kTimeTrial);
+    EXPECT_EQ(first, second);
+    std::printf("%s\n", first.substr(0, first.rfind('|')).c_str());
+    // The keyboard while the name is typed (state 0), then the question
+    // (state 5), yes and the write (8 once it is done), the results again and
+    // the menu.
+    const std::string pages = first.substr(0, first.find('|'));
+    EXPECT_EQ(pages.find("keyboard/0@0 "), 0u) << pages;
+    size_t at = 0;
+    for (const char* step : {"question/5@", "question/8@", "results/10@", "main/10@"}) {
+        const size_t next = pages.find(step, at);
+        EXPECT_NE(next, std::string::npos) << step << " after " << at << " in " << pages;
+        at = next == std::string::npos ? at : next;
+    }
+    const std::string calls = first.substr(first.find('|'));
+    EXPECT_NE(calls.find("func_80070DC4(0,0,9190,"), std::string::npos) << calls;
+    // The keyboard opens on its last symbol, 'J'; yes kept the ghost's flag.
+    EXPECT_NE(first.find("|cursor 1 freed 1 name J ghost 1|"), std::string::npos) << first.substr(0, first.rfind('|'));
 }
 
 }  // namespace

@@ -589,9 +589,17 @@ TEST(ResultsSaving, TheQuestionKeepsOrClearsTheFlagsAndAdvancesTheState) {
         zp2test::ClearWatchedCalls();
         Send(Question(), 2);
         CHILD_CHECK(check, Requests() == (std::vector<std::pair<u32, s32>>{{ResultsPage(), 1}}));
+        // Once: the page change takes several updates.
+        Send(Question(), 2);
+        CHILD_CHECK_EQ(check, Requests().size(), 1u);
+        Send(Question(), 0);
+        D_800E6984 = 5;
+        Send(Question(), 13);
+        D_800E6984 = 10;
         D_800E64BC = 1;
         R().setup.mode = 0;
         zp2test::ClearWatchedCalls();
+        Send(Question(), 2);
         Send(Question(), 2);
         CHILD_CHECK(check, Requests() == (std::vector<std::pair<u32, s32>>{{W(&D_800E3848), 0}}));
         check.Case("help by mode");

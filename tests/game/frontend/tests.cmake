@@ -120,7 +120,8 @@ zp2_game_test(game_frontend_results_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/resul
 # front-end screen with scripted pads; the pak thread and race flow are fakes.
 zp2_game_test(game_frontend_results_flow_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/results_flow_test.cpp ${CMAKE_CURRENT_LIST_DIR}/draw_watch.cpp
-  GAME ${_fe}/results_pages.cpp ${_fe}/save_after_race.cpp ${_fe}/menu_pages.cpp
+  GAME ${_fe}/results_pages.cpp ${_fe}/save_after_race.cpp ${_fe}/menu_pages.cpp ${_fe}/text_entry.cpp
+       ${_fe}/name_entry.cpp
        ${_fe}/help_bar.cpp ${_fe}/background_scene.cpp ${_fe}/message_box.cpp ${_fe}/mesh_loader.cpp
        ${_fe}/packed_mesh.cpp ${_fe}/page_requests.cpp ${_fe}/page_life.cpp ${_fe}/front_screen.cpp
        ${_fe}/carousel.cpp ${_fe}/heading.cpp ${_fe}/backdrop.cpp ${_fe}/ring_build.cpp ${_fe}/ring_draw.cpp
