@@ -266,6 +266,105 @@ TEST(ResultsLines, ColoursShadedAndBlinking) {
     });
 }
 
+TEST(ResultsLines, StandingsCountThisRacesPointsOntoTheTotal) {
+    struct Case {
+        s32 elapsed;
+        std::string first, second;
+    };
+    // The leader earned 8 (total 20), the second 3 (total 3): one point a
+    // step, the first after 40 frames, then every 30.
+    const Case kCases[] = {{0, "1. +8 12", "2. +3 0"},  {39, "1. +8 12", "2. +3 0"}, {40, "1. +7 13", "2. +2 1"},
+                           {70, "1. +6 14", "2. +1 2"},  {100, "1. +5 15", "2. 3"},   {250, "1. 20", "2. 3"}};
+    OnResults([&] {
+        ChildChecks check;
+        R().setup.mode = 0;
+        D_800E64DC = 2;
+        Rows({{0, true}, {1, false}});
+        sRows[0].points = 3;
+        sProfiles[0].w0 = 3;
+        sRows[1].points = 8;
+        sProfiles[1].w0 = 20;
+        // Standings order: the second row leads.
+        D_800E6490[0] = W(&sRows[1]);
+        D_800E6490[1] = W(&sRows[0]);
+        D_800E64F0 = -1;
+        D_80092B5C = 1000;
+        for (const Case& c : kCases) {
+            check.Case(std::to_string(c.elapsed).c_str());
+            D_80092B5C = (D_800E64F0 < 0 ? 1000 : D_800E64F0) + c.elapsed;
+            sLaid.clear();
+            Send(ResultsPage(), 8);
+            CHILD_CHECK(check, sLaid.size() == 2 && sLaid[0].left == "B" && sLaid[0].right == c.first &&
+                                   sLaid[1].left == "A" && sLaid[1].right == c.second);
+        }
+        return check.Failures();
+    });
+}
+
+TEST(ResultsLines, ColumnHeadingsByModeAndView) {
+    struct Case {
+        s32 mode, view;
+        f32 angle, progress;
+        std::vector<s32> texts;
+    };
+    const Case kCases[] = {
+        {0, 0, 0.0f, 1.0f, {220, 231}}, {0, 1, 0.0f, 1.0f, {219}},     {0, 2, 0.0f, 1.0f, {230, 225}},
+        {3, 2, 0.0f, 1.0f, {228}},      {4, 1, 0.0f, 1.0f, {228}},     {4, 0, 0.0f, 1.0f, {230}},
+        {5, 0, 0.0f, 1.0f, {209, 208}}, {1, 0, 0.0f, 1.0f, {}},        {2, 1, 0.0f, 1.0f, {}},
+        {0, 0, 89.0f, 1.0f, {220, 231}}, {0, 0, 91.0f, 1.0f, {}},      {0, 0, 271.0f, 1.0f, {220, 231}},
+        {0, 0, 0.0f, 0.02f, {}},
+    };
+    OnResults([&] {
+        ChildChecks check;
+        for (const Case& c : kCases) {
+            check.Case((std::to_string(c.mode) + " " + std::to_string(c.view) + " " + std::to_string(c.angle)).c_str());
+            R().setup.mode = c.mode;
+            D_800E64DC = c.view;
+            D_800E64E4 = c.angle;
+            D_800E1F78 = c.progress;
+            zp2test::ClearWatchedCalls();
+            func_800D1FC8();
+            CHILD_CHECK(check, Ints("func_80061894") == c.texts);
+        }
+        return check.Failures();
+    });
+}
+
+TEST(ResultsLines, ThePasswordInContestsAndThePointsNeededOnTheStandings) {
+    struct Case {
+        s32 mode, view, needed;
+        std::vector<s32> texts;
+    };
+    const Case kCases[] = {{6, 0, 12, {194}}, {6, 2, 12, {226}}, {9, 2, -1, {}},   {10, 2, 3, {194}},
+                           {0, 2, 5, {226}},  {0, 2, -1, {}},    {0, 0, 5, {}}};
+    OnResults([&] {
+        ChildChecks check;
+        for (const Case& c : kCases) {
+            check.Case((std::to_string(c.mode) + " " + std::to_string(c.view)).c_str());
+            R().setup.mode = c.mode;
+            D_800E64DC = c.view;
+            D_800E64C8 = c.needed;
+            zp2test::ClearWatchedCalls();
+            Send(ResultsPage(), 8);
+            std::vector<s32> texts;
+            for (s32 t : Ints("func_80061894"))
+                if (t == 194 || t == 226) texts.push_back(t);
+            CHILD_CHECK(check, texts == c.texts);
+        }
+        check.Case("the ring's place and scales by the transition");
+        RingDrawBlock b{};
+        D_800E1F78 = 1.0f;
+        Send(ResultsPage(), 19, s32(W(&b)));
+        CHILD_CHECK(check, b.faceOffset[0] == -36.0f && b.faceOffset[1] == 32.0f && b.faceOffset[2] == 0.0f);
+        CHILD_CHECK_NEAR(check, b.bandScale, 2.9f, 1e-5);
+        CHILD_CHECK_NEAR(check, b.faceScale, 2.15f, 1e-5);
+        D_800E1F78 = 0.0f;
+        Send(ResultsPage(), 19, s32(W(&b)));
+        CHILD_CHECK(check, b.faceOffset[0] == 0.0f && b.bandScale == 1.0f && b.faceScale == 1.0f);
+        return check.Failures();
+    });
+}
+
 // ---- views ----
 
 TEST(ResultsViews, CButtonsTurnAndWrapWithTheMoveSound) {

@@ -432,6 +432,7 @@ TEST(BracketView, LayoutFromTheFinalLeftwardsWithTheSelectionOnTheCurrentMatch) 
         for (const Case& c : {Case{-1, 0, 0}, Case{0, 0, 0}, Case{1, 1, 0}, Case{2, 1, 1}, Case{3, 2, 0}}) {
             check.Case(("counter " + std::to_string(c.counter)).c_str());
             R().tournamentRace = c.counter;
+            const u32 before = fetest::FreeBytes();
             Send(View(), 0);
             const BracketView& v = V();
             CHILD_CHECK(check, std::vector<s32>(v.laid, v.laid + 4) == (std::vector<s32>{1, 2, 1, 0}));
@@ -445,8 +446,10 @@ TEST(BracketView, LayoutFromTheFinalLeftwardsWithTheSelectionOnTheCurrentMatch) 
             CHILD_CHECK_EQ(check, v.index, c.index);
             CHILD_CHECK(check, v.cameraX == v.x[c.round][c.index] && v.cameraY == v.y[c.round][c.index]);
             CHILD_CHECK(check, D_800E6BA0[0] != 0 && D_800E6BA0[1] != 0 && D_800E6BA0[0] != D_800E6BA0[1]);
+            CHILD_CHECK(check, fetest::FreeBytes() + 2 * 16 * 1024 <= before);
             Send(View(), 1);
             CHILD_CHECK(check, D_800E6BA0[0] == 0 && D_800E6BA0[1] == 0);
+            CHILD_CHECK_EQ(check, fetest::FreeBytes(), before);
         }
         CHILD_CHECK(check, WatchedCalls("func_800D8100").size() == 5 &&
                                WatchedCalls("func_800D8100")[0].args == zp2test::CallArgs(143, s32(View())));
