@@ -218,6 +218,26 @@ static_assert(offsetof(ResultRow, time) == 12 && offsetof(ResultRow, points) == 
 static_assert(offsetof(ResultRow, place) == 28 && offsetof(ResultRow, fastestLap) == 32);
 static_assert(offsetof(ResultRow, bike) == 36);
 
+// The bracket view's and entrant results' state: the laid-out matches by
+// round (negated positions, the camera's targets), the selection, the camera,
+// and the entrant results' entrants and rows.
+struct BracketView {
+    f32 x[4][16];
+    f32 y[4][16];
+    s32 laid[4];  // matches laid out in each round
+    s32 round, index;  // the selection
+    f32 cameraX, cameraY;
+    s32 selected, shown;  // entrants
+    s32 entrants;
+    s32 direction;  // of the last move, +1 or -1
+    s32 rows;
+};
+static_assert(sizeof(BracketView) == 141 * 4);
+static_assert(offsetof(BracketView, y) == 64 * 4 && offsetof(BracketView, laid) == 128 * 4);
+static_assert(offsetof(BracketView, round) == 132 * 4 && offsetof(BracketView, cameraX) == 134 * 4);
+static_assert(offsetof(BracketView, selected) == 136 * 4 && offsetof(BracketView, entrants) == 138 * 4);
+static_assert(offsetof(BracketView, direction) == 139 * 4 && offsetof(BracketView, rows) == 140 * 4);
+
 // One box of an item list; a list ends with a handler word of 0.
 enum : u16 {
     kItemFocused = 0x1,
@@ -306,6 +326,15 @@ s32 func_800DF2B0();
 void func_800D44E0(s32 n, s32 m, u32 leftMatch, u32 leftCount, u32 left, u32 rightMatch, u32 rightCount,
                    u32 right, u32 round);
 void func_800D45C4(u32 count, u32 list, s32 r);
+// Every entrant under a bracket node appended to a list (count grows), and
+// the node's match (-1 for an entrant).
+void func_800D4418(s32 n, s32 node, u32 count, u32 list, u32 match);
+// The tournament's pages: entrants, the bracket view, an entrant's results;
+// the name entry's end for a new entrant.
+s32 func_800D479C(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+s32 func_800D57E8(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+s32 func_800D64CC(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+void func_800D4674(s32 accepted);
 // The mode, class, track, arena and layout pages' handlers.
 s32 func_800C974C(u32 inputs, u32 page, s32 message, s32 x, s32 index);
 s32 func_800C99F4(u32 inputs, u32 page, s32 message, s32 x, s32 index);
@@ -363,6 +392,34 @@ void func_800C5860(f32 strength);
 void func_800C5924(u32 inputs, s32 player, s32 item);
 // The post-race results by game mode.
 void func_800CD200(s32 flag);
+// The results pages: the results, the save question and the leave
+// confirmation; leaving the results; the results' resources freed; the line
+// layout for a number of lines (scale and spacing out; 5 to 7 lines as 8); a
+// line colour shaded by its height; two colours blinking.
+s32 func_800D2F2C(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+s32 func_800D39E0(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+s32 func_800D3E24(u32 inputs, u32 page, s32 message, s32 x, s32 index);
+void func_800D2E34();
+void func_800CF594();
+void func_800CF920(s32 lines, u32 scaleOut, u32 spacingOut);
+u32 func_800CF628(u32 colour, s32 y, s32 lineY);
+u32 func_800CF778(u32 a, u32 b);
+// The result-line panels (record, mode 4, arena, points, race order, laps,
+// standings), all of them by mode and view, the portraits, the line
+// backgrounds, the column headings, the posed winner and the button prompt.
+void func_800CF9AC();
+void func_800CFF14();
+void func_800D0180();
+void func_800D0428();
+void func_800D05A0();
+void func_800D0A4C();
+void func_800D0D34();
+void func_800D0FC8();
+void func_800D1454();
+void func_800D1A60();
+void func_800D1FC8();
+void func_800D2638();
+void func_800D2518();
 // Saving after a race: one step (1 once finished), the save itself, the save
 // status text (an id, or the address of the empty text), the end of a new
 // record's name entry, and the pak requests' completion.

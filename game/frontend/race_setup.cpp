@@ -421,7 +421,8 @@ s32 func_800DF2B0() {
         return next >= 0 && next < ContestLength(mode) ? 1 : 0;
     }
     if (mode == 10) return r.contestIndex + 1 < kDuelRaces ? 1 : 0;
-    if (mode == 11) return r.tournamentRace < r.tournamentEntrants - 2 ? 1 : 0;
+    // The pak's count may pass the 16 entrants the bracket holds.
+    if (mode == 11) return r.tournamentRace < std::clamp(r.tournamentEntrants, 0, kEntrants) - 2 ? 1 : 0;
     return 0;
 }
 

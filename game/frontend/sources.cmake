@@ -6,6 +6,7 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/bike_models.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bike_preview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bike_select.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bracket.cpp
   ${CMAKE_CURRENT_LIST_DIR}/carousel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/controls_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/front_draw.cpp
@@ -28,12 +29,14 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/not_yet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/race_setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/results.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/results_pages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/results_records.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_after_race.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ring_build.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ring_draw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/title.cpp
   ${CMAKE_CURRENT_LIST_DIR}/title_sounds.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tournament_pages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_stream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/track_pages.cpp

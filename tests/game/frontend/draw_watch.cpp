@@ -70,6 +70,9 @@ int32_t __wrap_func_80066574(uint32_t list, uint32_t format, ...) {
     if (format == GameWord(D_800B65FC)) n = 1;
     if (format == GameWord(D_800B5D88)) n = 1;
     if (format == GameWord(D_800B6568)) n = 2;
+    if (format == GameWord(D_800B6D18)) n = 11;
+    if (format == GameWord(D_800B6D24)) n = 1;
+    if (format == GameWord(D_800B6DA4)) n = 10;
     // A page's own one-character template.
     if (std::strcmp(GamePtr<const char>(format), "b") == 0) n = 1;
     std::vector<uint64_t> args{list, format};

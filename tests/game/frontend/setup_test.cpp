@@ -389,11 +389,13 @@ TEST(NextRace, FurtherRaceFollows) {
     };
     const Case kCases[] = {{0, 0, 0, 0, 1},   {5, 0, 0, 0, 1},   {10, 10, 0, 0, 1}, {10, 11, 0, 0, 0},
                            {11, 0, 6, 3, 1},  {11, 0, 6, 4, 0},  {12, 0, 0, 0, 0},  {14, 0, 0, 0, 0},
-                           {7, -1, 0, 0, 1}};
+                           {7, -1, 0, 0, 1},
+                           // A pak count past the bracket: its 16 entrants end at match 14.
+                           {11, 0, 40, 14, 0},  {11, 0, 40, 13, 1}};
     OnSetup([&](fekit::FrontEnd&) {
         ChildChecks check;
         for (const Case& c : kCases) {
-            check.Case(std::to_string(c.mode).c_str());
+            check.Case((std::to_string(c.mode) + " " + std::to_string(c.entrants)).c_str());
             S().mode = c.mode;
             R().contestIndex = c.index;
             R().tournamentEntrants = c.entrants;

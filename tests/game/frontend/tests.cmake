@@ -136,3 +136,41 @@ zp2_game_test(game_results_order_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/results_
 zp2_game_test(game_results_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/results_test.cpp
   GAME ${_fe}/results.cpp ${_fe}/results_records.cpp ${CMAKE_SOURCE_DIR}/game/core/text_format.cpp
        ${CMAKE_SOURCE_DIR}/game/draw/strings.cpp)
+
+# The knockout bracket over plain profile arrays, and the tournament's pages
+# with the real text entry: sounds, page requests and the race flow recorded.
+zp2_game_test(game_frontend_tournament_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bracket_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tournament_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/draw_watch.cpp
+  GAME ${_fe}/bracket.cpp ${_fe}/tournament_pages.cpp ${_fe}/text_entry.cpp ${_fe}/menu_pages.cpp
+       ${_fe}/help_bar.cpp ${_fe}/background_scene.cpp ${_fe}/message_box.cpp ${_fe}/mesh_loader.cpp
+       ${_fe}/packed_mesh.cpp ${_fe}/page_requests.cpp ${_fe}/page_life.cpp ${_fe}/front_screen.cpp
+       ${_fe}/carousel.cpp ${_fe}/heading.cpp ${_fe}/backdrop.cpp ${_fe}/ring_build.cpp ${_fe}/ring_draw.cpp
+       ${_fe}/front_draw.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${_fe_core}
+  WRAP zp2_convert_dma zp2_convert_asset EmitCommand EmitMatrixSlots
+       func_80061894 func_80063E4C func_80063ED0 func_80065224 func_80065274 func_80065370 func_80065560
+       func_80066574 func_80060960 func_8006114C func_80073368 func_800733A8 func_80074E6C
+       func_800639FC func_8009DC54 func_8009E098 func_8009E318 func_8009E3E4 func_8009EDA8 func_8009EEFC
+       func_800C9138 func_800C92DC func_800C9388 func_800C5860 func_800D8100 func_800D835C)
+
+# The results pages over rows the test lays out, the save machine real: its
+# pak requests, the race flow, music and the drawing calls recorded.
+zp2_game_test(game_frontend_results_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/results_pages_test.cpp
+  GAME ${_fe}/results_pages.cpp ${_fe}/save_after_race.cpp ${_fe}/menu_pages.cpp ${_fe}/page_requests.cpp
+       ${_fe}/carousel.cpp ${_fe_core}
+  WRAP zp2_convert_dma zp2_convert_asset func_800C9138 func_800C92DC func_800C9388)
+
+# From a single race's results through the save to the main menu on the real
+# front-end screen with scripted pads; the pak thread and race flow are fakes.
+zp2_game_test(game_frontend_results_flow_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/results_flow_test.cpp ${CMAKE_CURRENT_LIST_DIR}/draw_watch.cpp
+  GAME ${_fe}/results_pages.cpp ${_fe}/save_after_race.cpp ${_fe}/menu_pages.cpp ${_fe}/text_entry.cpp
+       ${_fe}/name_entry.cpp
+       ${_fe}/help_bar.cpp ${_fe}/background_scene.cpp ${_fe}/message_box.cpp ${_fe}/mesh_loader.cpp
+       ${_fe}/packed_mesh.cpp ${_fe}/page_requests.cpp ${_fe}/page_life.cpp ${_fe}/front_screen.cpp
+       ${_fe}/carousel.cpp ${_fe}/heading.cpp ${_fe}/backdrop.cpp ${_fe}/ring_build.cpp ${_fe}/ring_draw.cpp
+       ${_fe}/front_draw.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${_fe_core}
+  WRAP zp2_convert_dma zp2_convert_asset EmitCommand EmitMatrixSlots
+       func_80061894 func_80063E4C func_80063ED0 func_80065224 func_80065274 func_80065370 func_80065560
+       func_80066574 func_80060960 func_8006114C func_80073368 func_800733A8 func_80074E6C
+       func_800639FC func_8009DC54 func_8009E098 func_8009E318 func_8009E3E4 func_8009EDA8 func_8009EEFC)
