@@ -1,0 +1,286 @@
+// The builder-made track end to end: loaded from ROM form by the real load,
+// preparation and section pass, then raced on for 600 logic frames by the
+// route trackers, sweeps, segment queries, object lights, vertex pass,
+// block motion and standings, with points the test moves along the route.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/core/address.h"
+#include "game/core/core.h"
+#include "game/track/track.h"
+#include "game/track/track_limits.h"
+#include "tests/support/child_process.h"
+#include "tests/support/game_core.h"
+#include "tests/support/game_thread.h"
+#include "tests/support/track_files.h"
+#include "tests/support/track_world.h"
+#include "zp2_data.h"
+
+namespace {
+
+using zp2test::ChildChecks;
+using zp2test::TrackWorld;
+
+constexpr int kTrack = 3;
+
+const TrackWorld& World() {
+    static const TrackWorld w;
+    return w;
+}
+
+// Runs body on a game thread of a child once the world is loaded on the
+// layout (3: layout 0 mirrored); the test fails unless it answers 0.
+void OnWorld(int layout, const std::function<int()>& body) {
+    const zp2test::TrackFilesRom files(World().blocks);
+    auto r = zp2test::RunInChild([&] {
+        return zp2test::CallOnGameThread(
+            [&] {
+                zp2test::GameCore core(files.Rom());
+                D_8004B9C8[kTrack] = files.First();
+                D_80182EA8.setup.mode = 0;
+                D_80182EA8.setup.layout = layout;
+                D_80091FD0 = 1 << (layout % 3);
+                D_80091FCC = layout >= 3 ? 1 : 0;
+                D_8017C950 = 1;
+                func_800521BC(kTrack);
+                return body();
+            },
+            1);
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+u32 StaticData() { return GamePtr<TrackBlockHeader>(GamePtr<TrackBlock>(D_80174BF8)->header)->data; }
+u32 RockData() {
+    const TrackBlock& first = *GamePtr<TrackBlock>(D_80174BF8);
+    return first.next == 0 ? 0 : GamePtr<TrackBlockHeader>(GamePtr<TrackBlock>(first.next)->header)->data;
+}
+TrackSection& Section(int entry) { return GamePtr<TrackSection>(GamePtr<TrackBlockData>(StaticData())->sections)[entry]; }
+
+TEST(TrackWorld, LoadsAChainOfTwoBlocksWithTheirLimits) {
+    OnWorld(0, [] {
+        ChildChecks check;
+        const TrackBlock& first = *GamePtr<TrackBlock>(D_80174BF8);
+        CHILD_CHECK(check, first.next != 0);
+        CHILD_CHECK_EQ(check, GamePtr<TrackBlock>(first.next)->next, 0);
+        const TrackLimits* s = TrackLimitsFor(StaticData());
+        const TrackLimits* r = TrackLimitsFor(RockData());
+        CHILD_CHECK(check, s != nullptr && r != nullptr);
+        if (s == nullptr || r == nullptr) return check.Failures();
+        CHILD_CHECK_EQ(check, s->sections, TrackWorld::kEntries);
+        CHILD_CHECK_EQ(check, TrackSectionCount(), TrackWorld::kEntries);
+        CHILD_CHECK_EQ(check, s->polygons, World().polygonEntry[0].size());
+        CHILD_CHECK_EQ(check, r->polygons, World().polygonEntry[1].size());
+        CHILD_CHECK_EQ(check, s->staticLights, 3);
+        CHILD_CHECK_EQ(check, s->lightIndices, 3);
+        CHILD_CHECK_EQ(check, s->lightTreeWords, 5);
+        CHILD_CHECK_EQ(check, s->vertexLights, 4 * (TrackWorld::kRing - 1));
+        CHILD_CHECK_EQ(check, GamePtr<TrackBlockMotion>(GamePtr<TrackBlockData>(RockData())->motion)->kind, 2);
+        return check.Failures();
+    });
+}
+
+TEST(TrackWorld, SectionPassGivesLapDistancesFreeHeightsAndTheRockingBlock) {
+    OnWorld(0, [] {
+        ChildChecks check;
+        for (int e = 1; e <= TrackWorld::kRing; ++e) {
+            check.Case("entry " + std::to_string(e));
+            const TrackSection& t = Section(e);
+            CHILD_CHECK_EQ(check, t.lapDistance, 65536 * (e - 1) / TrackWorld::kRing);
+            const bool rock = e == TrackWorld::kRockFirst || e == TrackWorld::kRockLast;
+            CHILD_CHECK_EQ(check, t.block, rock ? RockData() : 0u);
+            // Nothing overhead: the climb's full 500 plus 18, to rounding.
+            CHILD_CHECK(check, t.clearance >= 517 && t.clearance <= 518);
+        }
+        return check.Failures();
+    });
+}
+
+// The race the test drives: four racers whose wheel points it moves round
+// the ring at their own speeds (laps a frame), each frame running the
+// world's part of a logic frame over them.
+constexpr int kRacers = 4, kFrames = 600;
+constexpr float kRadius = 30.0f, kWheelHeight = 30.0f, kWheelBase = 0.002f, kFall = 4.0f;
+constexpr double kSpeed[kRacers] = {1.0 / 200, 1.0 / 220, 1.0 / 240, 1.0 / 260};
+// Racer 3 turns round over these frames, back across the line, and on again.
+constexpr int kReverseFrom = 20, kReverseTo = 70;
+// Racer 2 leaves the course at this frame, well past the respawn search start.
+constexpr int kDropFrame = 380;
+
+struct Probe {
+    f32 from[3], to[3];
+    CollisionHit hit;
+};
+
+struct RaceRun {
+    double t[kRacers] = {};
+    u64 hash = 1469598103934665603ull;
+    int failures = 0;
+    f32 rockHeights[2] = {1e9f, -1e9f};  // the lowest and highest floor under entry 10
+    f32 staticHeights[2] = {1e9f, -1e9f};
+    u32 rockHits = 0, rearRockHits = 0;
+
+    void Mix(const void* p, size_t n) {
+        const auto* b = static_cast<const u8*>(p);
+        for (size_t i = 0; i < n; ++i) hash = (hash ^ b[i]) * 1099511628211ull;
+    }
+};
+
+// The wheels at their heights from the last frame.
+void Place(RacerState& r, const TrackWorld& w, double t) {
+    const auto front = w.PointAt(t + kWheelBase, 0.0f, r.frontPoint[1]);
+    const auto rear = w.PointAt(t - kWheelBase, 0.0f, r.rearPoint[1]);
+    const f32 f[3] = {front.x, front.y, front.z}, b[3] = {rear.x, rear.y, rear.z};
+    for (int c = 0; c < 3; ++c) {
+        r.frontPoint[c] = f[c];
+        r.rearPoint[c] = b[c];
+        r.position[c] = (f[c] + b[c]) * 0.5f;
+    }
+}
+
+// The floor's height straight down from 200 above a point (x, z).
+f32 FloorUnder(const TrackWorld::Point& at) {
+    static Probe p;
+    p = {};
+    func_8004F2F0(GameWord(&p.hit));
+    p.from[0] = p.to[0] = at.x;
+    p.from[2] = p.to[2] = at.z;
+    p.from[1] = 200.0f;
+    p.to[1] = -200.0f;
+    func_800FDD50(GameWord(p.from), GameWord(p.to), 0, GameWord(&p.hit));
+    return p.to[1];
+}
+
+// Progress counts back below the line as a negative lap, as the standings read it.
+s32 Progress(int n) { return s32(D_80170880[n].tracker.lapProgress); }
+
+int Race(ChildChecks& check, RaceRun& run) {
+    const TrackWorld& w = World();
+    D_80091968 = kRacers;
+    for (int n = 0; n < kRacers; ++n) {
+        RacerState& r = D_80170880[n];
+        std::memset(&r, 0, sizeof r);
+        run.t[n] = 0.01 * n;
+        r.frontPoint[1] = r.rearPoint[1] = kWheelHeight;
+        Place(r, w, run.t[n]);
+        func_8004F2F0(GameWord(&r.rearHit));
+        func_8004F2F0(GameWord(&r.frontHit));
+        func_8004F2F0(GameWord(&r.frontHitMemo));
+        func_8004EF78(GameWord(r.position), GameWord(&r.tracker), 1);
+        r.racePlace = n + 1;
+    }
+    const s32 lapsAtStart = Progress(0) >> 16;
+    // Off the centre line, where the block's roll lifts and lowers the floor.
+    const TrackWorld::Point rockAt = w.PointAt(double(TrackWorld::kRockFirst - 1) / TrackWorld::kRing, 200.0f);
+    const TrackWorld::Point staticAt = w.PointAt(4.0 / TrackWorld::kRing, 200.0f);
+    bool dropped = false;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        check.Case("frame " + std::to_string(frame));
+        D_80170874 = 2 * frame;
+        D_80091E74 = u32(frame);
+        func_8013BD04(2 * frame, 2 * frame - 2);
+        for (int n = 0; n < kRacers; ++n) {
+            RacerState& r = D_80170880[n];
+            const bool back = n == 3 && frame >= kReverseFrom && frame < kReverseTo;
+            run.t[n] += back ? -kSpeed[n] : kSpeed[n];
+            const f32 lastFront[3] = {r.frontPoint[0], r.frontPoint[1], r.frontPoint[2]};
+            const f32 lastRear[3] = {r.rearPoint[0], r.rearPoint[1], r.rearPoint[2]};
+            Place(r, w, run.t[n]);
+            if (n == 2 && frame == kDropFrame) {
+                // Off the course, far below it: the tracker loses the racer.
+                const f32 off[3] = {30000.0f, -4000.0f, 30000.0f};
+                std::memcpy(r.position, off, sizeof off);
+            }
+            static f32 down[3];
+            func_800F1604(GameWord(&r.tracker), GameWord(r.position), GameWord(down));
+            if (n == 2 && frame == kDropFrame) {
+                func_800F24FC(GameWord(&r));
+                CHILD_CHECK_EQ(check, r.tracker.section[0], TrackWorld::kRespawnEntry);
+                const TrackWorld::Point at = w.Centre(TrackWorld::kRespawnEntry);
+                CHILD_CHECK_NEAR(check, r.position[0], at.x, 60.0f);
+                CHILD_CHECK_NEAR(check, r.position[2], at.z, 60.0f);
+                run.t[n] = std::floor(run.t[n]) + double(TrackWorld::kRespawnEntry - 1) / TrackWorld::kRing;
+                r.frontPoint[1] = r.rearPoint[1] = kWheelHeight;
+                Place(r, w, run.t[n]);
+                dropped = true;
+                continue;
+            }
+            // Each wheel swept from where it was to its new place a fall's
+            // step lower: pushed back up out of the floor it sinks into.
+            static f32 p1[3], p2[3];
+            for (int wheel = 0; wheel < 2; ++wheel) {
+                f32* to = wheel == 0 ? r.frontPoint : r.rearPoint;
+                std::memcpy(p1, wheel == 0 ? lastFront : lastRear, sizeof p1);
+                std::memcpy(p2, to, sizeof p2);
+                p2[1] -= kFall;
+                CollisionHit& hit = wheel == 0 ? r.frontHit : r.rearHit;
+                const f32 sunk = p2[1];
+                const f32 floor = FloorUnder({p2[0], 0.0f, p2[2]});
+                func_800FDA98(GameWord(p1), GameWord(p2), s32(kRadius), GameWord(&hit));
+                // The rocking floor can fall away from a wheel faster than
+                // it falls: then it touches nothing and stays where it was put.
+                if (floor + kRadius > sunk + 0.5f) {
+                    CHILD_CHECK(check, hit.kind >= 0);
+                    CHILD_CHECK_NEAR(check, p2[1], floor + kRadius, 2.0f);
+                } else if (floor + kRadius < sunk - 0.5f) {
+                    CHILD_CHECK_EQ(check, hit.kind, -1);
+                    CHILD_CHECK_NEAR(check, p2[1], sunk, 0.001f);
+                }
+                if (hit.block != 0 && hit.block != StaticData()) ++(wheel == 0 ? run.rockHits : run.rearRockHits);
+                run.Mix(&hit, sizeof hit);
+            }
+            static f32 q1[3], q2[3];
+            std::memcpy(q1, r.position, sizeof q1);
+            std::memcpy(q2, r.position, sizeof q2);
+            q2[1] -= kFall;
+            func_800FDBFC(GameWord(q1), GameWord(q2), s32(kRadius), GameWord(&r.frontHitMemo));
+            func_800EE224(GameWord(&r.lights), r.position[0], r.position[1] + 40.0f, r.position[2]);
+            run.Mix(&r.tracker, sizeof r.tracker);
+            run.Mix(&r.lights, sizeof r.lights);
+        }
+        func_800EFF00();
+        // Places follow progress.
+        for (int a = 0; a < kRacers; ++a)
+            for (int b = 0; b < kRacers; ++b)
+                if (Progress(a) > Progress(b))
+                    CHILD_CHECK(check, D_80170880[a].racePlace < D_80170880[b].racePlace);
+        // Laps: whole laps of the points' own way round, never one more.
+        for (int n = 0; n < kRacers; ++n) {
+            const RacerState& r = D_80170880[n];
+            const double within = run.t[n] - std::floor(run.t[n]);
+            if (within < 0.01 || within > 0.99) continue;  // at the line itself either count is right
+            CHILD_CHECK_EQ(check, (Progress(n) >> 16) - lapsAtStart, s32(std::floor(run.t[n])));
+        }
+        const f32 rock = FloorUnder(rockAt), flat = FloorUnder(staticAt);
+        run.rockHeights[0] = std::min(run.rockHeights[0], rock);
+        run.rockHeights[1] = std::max(run.rockHeights[1], rock);
+        run.staticHeights[0] = std::min(run.staticHeights[0], flat);
+        run.staticHeights[1] = std::max(run.staticHeights[1], flat);
+        for (int n = 0; n < kRacers; ++n) run.Mix(&D_80170880[n].racePlace, 4);
+    }
+    CHILD_CHECK(check, dropped);
+    CHILD_CHECK(check, Progress(0) - lapsAtStart * 0x10000 > 0x20000);
+    return check.Failures();
+}
+
+TEST(TrackWorld, FourRacersRoundTheCourse) {
+    OnWorld(0, [] {
+        ChildChecks check;
+        RaceRun run;
+        Race(check, run);
+        check.Case("after the race");
+        // The rocking block tilts its floor under entry 10; the static floor stays put.
+        CHILD_CHECK(check, run.rockHeights[1] - run.rockHeights[0] > 2.0f);
+        CHILD_CHECK_NEAR(check, run.staticHeights[0], 0.0f, 0.01f);
+        CHILD_CHECK_NEAR(check, run.staticHeights[1], 0.0f, 0.01f);
+        CHILD_CHECK(check, run.rockHits > 0 && run.rearRockHits > 0);
+        return check.Failures();
+    });
+}
+
+}  // namespace
