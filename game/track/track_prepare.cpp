@@ -168,7 +168,16 @@ void func_8004F4AC(u32 data, u32 chunk) {
     TrackRegisterLimits(limits);
     func_8004F440(data);
     Planes(d, limits, mirrored);
-    if (mirrored) MirrorGrid(d, limits);
+    if (mirrored) {
+        MirrorGrid(d, limits);
+        // The static lights are track data too: left as the file has them
+        // they would light the mirrored course from the other side.
+        if (d->staticLights != 0)
+            for (u32 i = 0; i < limits.staticLights; ++i) {
+                s32& x = GamePtr<StaticLight>(d->staticLights)[i].pos[0];
+                x = s32(0u - u32(x));
+            }
+    }
 
     for (f32* m : {d->worldToLocal, d->localToWorld, d->rotation, d->previousWorldToLocal})
         func_80056A90(GameWord(m), 0.0f, 0.0f, 0.0f);

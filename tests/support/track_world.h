@@ -385,7 +385,8 @@ private:
                     uint8_t* e = &bytes[chunk.at.vertexLights + 8 * uint32_t(4 * f + size_t(v))];
                     e[0] = uint8_t(100 + 5 * f), e[1] = 90, e[2] = uint8_t(60 + 20 * v), e[3] = 255;
                     PutBe16(e + 4, uint16_t(groups.size() + f));
-                    PutBe16(e + 6, uint16_t(v));
+                    // In the block's render vertices, after the piece's eight box corners.
+                    PutBe16(e + 6, uint16_t(8 + 4 * f + size_t(v)));
                 }
         }
 

@@ -151,6 +151,28 @@ TEST(TrackPrepare, MirroredLayout) {
     EXPECT_EQ(std::vector<int32_t>(motion, motion + 8), (std::vector<int32_t>{2, -10, 20, 30, -40, 50, 60, -70}));
 }
 
+TEST(TrackPrepare, MirroredLayoutNegatesTheStaticLightsX) {
+    auto lights = [](bool mirrored) {
+        PrepareRig rig;
+        rig.groups = {{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}};
+        rig.chunk.polygons = {{kAbc, 1, 0, 0, 0}};
+        rig.chunk.staticLights = 3;
+        rig.chunk.vertexLights = 1;  // ends the lights' table
+        rig.Load(1, mirrored);
+        const StaticLight* l = GamePtr<StaticLight>(rig.Record().staticLights);
+        return std::vector<StaticLight>(l, l + 3);
+    };
+    const std::vector<StaticLight> plain = lights(false), mirrored = lights(true);
+    for (size_t i = 0; i < plain.size(); ++i) {
+        EXPECT_NE(plain[i].pos[0], 0) << i;
+        EXPECT_EQ(mirrored[i].pos[0], -plain[i].pos[0]) << i;
+        EXPECT_EQ(mirrored[i].pos[1], plain[i].pos[1]) << i;
+        EXPECT_EQ(mirrored[i].pos[2], plain[i].pos[2]) << i;
+        EXPECT_EQ(mirrored[i].outer, plain[i].outer) << i;
+        EXPECT_EQ(mirrored[i].red, plain[i].red) << i;
+    }
+}
+
 TEST(TrackPrepare, NotMirroredLeavesWindingGridAndMotion) {
     PrepareRig rig;
     rig.groups = {{{0, 0, 0}, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}}};

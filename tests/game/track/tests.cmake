@@ -177,7 +177,7 @@ zp2_game_test(game_track_world_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/world_test
        ${CMAKE_SOURCE_DIR}/game/track/collision.cpp ${CMAKE_SOURCE_DIR}/game/track/collision_rays.cpp
        ${CMAKE_SOURCE_DIR}/game/track/route.cpp ${CMAKE_SOURCE_DIR}/game/track/lights.cpp
        ${CMAKE_SOURCE_DIR}/game/track/vertex_lights.cpp ${CMAKE_SOURCE_DIR}/game/track/standings.cpp
-       ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
+       ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/track/views.cpp
        ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
        ${CMAKE_SOURCE_DIR}/game/core/rom_stream.cpp ${CMAKE_SOURCE_DIR}/game/core/lz_huffman.cpp
        ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)

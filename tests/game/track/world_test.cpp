@@ -14,12 +14,16 @@
 #include "game/core/core.h"
 #include "game/track/track.h"
 #include "game/track/track_limits.h"
+#include "game/track/track_stream.h"
 #include "tests/support/child_process.h"
 #include "tests/support/game_core.h"
 #include "tests/support/game_thread.h"
 #include "tests/support/track_files.h"
 #include "tests/support/track_world.h"
 #include "zp2_data.h"
+
+// The model loads the view code holds beside the fog are not this race's.
+extern "C" u32 func_8004D7A0(u32) { return 0; }
 
 namespace {
 
@@ -131,10 +135,14 @@ struct RaceRun {
     }
 };
 
+// The course as loaded: x negated on a mirrored layout.
+bool Mirrored() { return D_80091FCC != 0; }
+TrackWorld::Point Loaded(TrackWorld::Point p) { return Mirrored() ? TrackWorld::Point{-p.x, p.y, p.z} : p; }
+
 // The wheels at their heights from the last frame.
 void Place(RacerState& r, const TrackWorld& w, double t) {
-    const auto front = w.PointAt(t + kWheelBase, 0.0f, r.frontPoint[1]);
-    const auto rear = w.PointAt(t - kWheelBase, 0.0f, r.rearPoint[1]);
+    const auto front = Loaded(w.PointAt(t + kWheelBase, 0.0f, r.frontPoint[1]));
+    const auto rear = Loaded(w.PointAt(t - kWheelBase, 0.0f, r.rearPoint[1]));
     const f32 f[3] = {front.x, front.y, front.z}, b[3] = {rear.x, rear.y, rear.z};
     for (int c = 0; c < 3; ++c) {
         r.frontPoint[c] = f[c];
@@ -154,6 +162,13 @@ f32 FloorUnder(const TrackWorld::Point& at) {
     p.to[1] = -200.0f;
     func_800FDD50(GameWord(p.from), GameWord(p.to), 0, GameWord(&p.hit));
     return p.to[1];
+}
+
+void Look(ViewRecord& view, const TrackWorld& w, double t) {
+    const auto from = Loaded(w.PointAt(t - 0.004, 0.0f, 120.0f)), to = Loaded(w.PointAt(t + 0.004, 0.0f, 40.0f));
+    const f32 p[3] = {from.x, from.y, from.z}, l[3] = {to.x, to.y, to.z};
+    std::memcpy(view.pos, p, sizeof p);
+    std::memcpy(view.lookAt, l, sizeof l);
 }
 
 // Progress counts back below the line as a negative lap, as the standings read it.
@@ -176,13 +191,25 @@ int Race(ChildChecks& check, RaceRun& run) {
     }
     const s32 lapsAtStart = Progress(0) >> 16;
     // Off the centre line, where the block's roll lifts and lowers the floor.
-    const TrackWorld::Point rockAt = w.PointAt(double(TrackWorld::kRockFirst - 1) / TrackWorld::kRing, 200.0f);
-    const TrackWorld::Point staticAt = w.PointAt(4.0 / TrackWorld::kRing, 200.0f);
+    const TrackWorld::Point rockAt = Loaded(w.PointAt(double(TrackWorld::kRockFirst - 1) / TrackWorld::kRing, 200.0f));
+    const TrackWorld::Point staticAt = Loaded(w.PointAt(4.0 / TrackWorld::kRing, 200.0f));
+    // A view behind each racer, looking along the road.
+    D_80174C14 = kRacers;
+    D_80174728 = 1.0f;
+    D_8017C110 = 1;
+    for (int v = 0; v < kRacers; ++v) {
+        ViewRecord& view = D_80090EA0[v];
+        std::memset(&view, 0, sizeof view);
+        view.racer = GameWord(&D_80170880[v]);
+        Look(view, w, run.t[v]);
+        func_8004EF78(GameWord(view.pos), GameWord(&view.tracker), 1);
+    }
     bool dropped = false;
     for (int frame = 0; frame < kFrames; ++frame) {
         check.Case("frame " + std::to_string(frame));
         D_80170874 = 2 * frame;
-        D_80091E74 = u32(frame);
+        D_80091E74 = u32(frame + 1);  // the light sets' stamp: 0 is never a frame
+        D_80091E70 = frame;
         func_8013BD04(2 * frame, 2 * frame - 2);
         for (int n = 0; n < kRacers; ++n) {
             RacerState& r = D_80170880[n];
@@ -201,7 +228,7 @@ int Race(ChildChecks& check, RaceRun& run) {
             if (n == 2 && frame == kDropFrame) {
                 func_800F24FC(GameWord(&r));
                 CHILD_CHECK_EQ(check, r.tracker.section[0], TrackWorld::kRespawnEntry);
-                const TrackWorld::Point at = w.Centre(TrackWorld::kRespawnEntry);
+                const TrackWorld::Point at = Loaded(w.Centre(TrackWorld::kRespawnEntry));
                 CHILD_CHECK_NEAR(check, r.position[0], at.x, 60.0f);
                 CHILD_CHECK_NEAR(check, r.position[2], at.z, 60.0f);
                 run.t[n] = std::floor(run.t[n]) + double(TrackWorld::kRespawnEntry - 1) / TrackWorld::kRing;
@@ -240,9 +267,28 @@ int Race(ChildChecks& check, RaceRun& run) {
             q2[1] -= kFall;
             func_800FDBFC(GameWord(q1), GameWord(q2), s32(kRadius), GameWord(&r.frontHitMemo));
             func_800EE224(GameWord(&r.lights), r.position[0], r.position[1] + 40.0f, r.position[2]);
+            // Within reach of the red light over the start line at first.
+            if (frame == 0 && n == 0) {
+                const LightSet& set = r.lights.set[0];
+                CHILD_CHECK(check, r.lights.count[0] + r.lights.count[1] >= 1);
+                CHILD_CHECK(check, set.light[0].colour[0] > set.light[0].colour[1]);
+            }
             run.Mix(&r.tracker, sizeof r.tracker);
             run.Mix(&r.lights, sizeof r.lights);
         }
+        for (int v = 0; v < kRacers; ++v) {
+            ViewRecord& view = D_80090EA0[v];
+            Look(view, w, run.t[v]);
+            static f32 down[3];
+            func_800F1604(GameWord(&view.tracker), GameWord(view.pos), GameWord(down));
+            func_800F1D3C(GameWord(&view), GameWord(&view.tracker));
+            CHILD_CHECK_EQ(check, view.farDistance, 12000);
+            CHILD_CHECK(check, view.colour[0] == 40 && view.colour[1] == 60 && view.colour[2] == 90);
+            CHILD_CHECK_EQ(check, view.band, 0);
+            CHILD_CHECK_EQ(check, view.layer, 1);
+            run.Mix(&view.tracker, sizeof view.tracker);
+        }
+        func_800EFAB4();
         func_800EFF00();
         // Places follow progress.
         for (int a = 0; a < kRacers; ++a)
@@ -251,7 +297,6 @@ int Race(ChildChecks& check, RaceRun& run) {
                     CHILD_CHECK(check, D_80170880[a].racePlace < D_80170880[b].racePlace);
         // Laps: whole laps of the points' own way round, never one more.
         for (int n = 0; n < kRacers; ++n) {
-            const RacerState& r = D_80170880[n];
             const double within = run.t[n] - std::floor(run.t[n]);
             if (within < 0.01 || within > 0.99) continue;  // at the line itself either count is right
             CHILD_CHECK_EQ(check, (Progress(n) >> 16) - lapsAtStart, s32(std::floor(run.t[n])));
@@ -264,12 +309,38 @@ int Race(ChildChecks& check, RaceRun& run) {
         for (int n = 0; n < kRacers; ++n) run.Mix(&D_80170880[n].racePlace, 4);
     }
     CHILD_CHECK(check, dropped);
+    // The vertex pass coloured the floors near the views from their entries.
+    const TrackBlockData& d = *GamePtr<TrackBlockData>(StaticData());
+    const TrackLimits& limits = *TrackLimitsFor(StaticData());
+    const u32 collisionGroups = u32(limits.groupVertices.size()) - (TrackWorld::kRing - 1);
+    for (int f : {0, 1, 20}) {
+        const TrackVertexGroup& g = GamePtr<TrackVertexGroup>(d.vertexGroups)[collisionGroups + u32(f)];
+        const TrackVertex* v = GamePtr<TrackVertex>(g.vertices | 0x80000000u);
+        for (int k = 0; k < 4; ++k) {
+            check.Case("floor " + std::to_string(f) + " vertex " + std::to_string(k));
+            CHILD_CHECK_EQ(check, v[k].red, 100 + 5 * f);
+            CHILD_CHECK_EQ(check, v[k].green, 90);
+            CHILD_CHECK_EQ(check, v[k].blue, 60 + 20 * k);
+            run.Mix(&v[k], sizeof v[k]);
+        }
+    }
     CHILD_CHECK(check, Progress(0) - lapsAtStart * 0x10000 > 0x20000);
     return check.Failures();
 }
 
-TEST(TrackWorld, FourRacersRoundTheCourse) {
-    OnWorld(0, [] {
+struct LayoutCase {
+    const char* name;
+    int layout;
+};
+const LayoutCase kLayouts[] = {{"layout 0", 0}, {"layout 0 mirrored", 3}};
+
+class TrackWorldRace : public ::testing::TestWithParam<LayoutCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TrackWorldRace, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return info.param.layout == 0 ? "Plain" : "Mirrored"; });
+
+TEST_P(TrackWorldRace, FourRacersRoundTheCourse) {
+    OnWorld(GetParam().layout, [] {
         ChildChecks check;
         RaceRun run;
         Race(check, run);
@@ -281,6 +352,39 @@ TEST(TrackWorld, FourRacersRoundTheCourse) {
         CHILD_CHECK(check, run.rockHits > 0 && run.rearRockHits > 0);
         return check.Failures();
     });
+}
+
+// The digest of racer and view trackers, hit records, light sets, places
+// and vertex colours over the race, in a child of its own.
+std::string RaceDigest(int layout) {
+    const zp2test::TrackFilesRom files(World().blocks);
+    auto r = zp2test::RunInChild([&] {
+        return zp2test::CallOnGameThread(
+            [&] {
+                zp2test::GameCore core(files.Rom());
+                D_8004B9C8[kTrack] = files.First();
+                D_80182EA8.setup.mode = 0;
+                D_80182EA8.setup.layout = layout;
+                D_80091FD0 = 1 << (layout % 3);
+                D_80091FCC = layout >= 3 ? 1 : 0;
+                func_800521BC(kTrack);
+                ChildChecks check;
+                RaceRun run;
+                Race(check, run);
+                std::printf("%016llx\n", static_cast<unsigned long long>(run.hash));
+                return 0;
+            },
+            1);
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+}
+
+TEST(TrackWorld, TwoRunsGiveTheSameRecords) {
+    const std::string first = RaceDigest(0), second = RaceDigest(0);
+    EXPECT_EQ(first.size(), 17u);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, RaceDigest(3));
 }
 
 }  // namespace
