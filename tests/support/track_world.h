@@ -64,6 +64,8 @@ public:
     // belongs to (-1 for none).
     std::vector<int> polygonEntry[2];
     uint32_t floorPolygons[2] = {};
+    // Where each block's tables lie in its data chunk (the record at 0).
+    TrackDataChunk::Offsets tables[2] = {};
 
     TrackWorld() {
         BuildEntries();
@@ -358,6 +360,7 @@ private:
         if ((chunk.collisionTree.size() + chunk.leaves.size() + chunk.lightTree.size() + chunk.lightIndices.size()) % 2)
             chunk.leaves.push_back(0);
         std::vector<uint8_t> bytes = chunk.Bytes();
+        tables[which] = chunk.at;
         if (which == 0) {
             // Vertex lights: the four render vertices of the part of its
             // stretch the static course holds.

@@ -4,6 +4,7 @@
 // block motion and standings, with points the test moves along the route.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/game_core.h"
 #include "tests/support/game_thread.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/track_files.h"
 #include "tests/support/track_world.h"
 #include "zp2_data.h"
@@ -378,6 +380,147 @@ std::string RaceDigest(int layout) {
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.out;
+}
+
+// ---- damaged track data
+
+// A seeded damage to one word of a block's data chunk: the record's table
+// offsets and counts, the collision and light trees, leaf and light
+// entries, polygon vertex, group and plane numbers and links, and the
+// sections' links.
+struct Damage {
+    uint64_t state;
+    explicit Damage(uint64_t seed) : state(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    uint32_t Next() {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return uint32_t(state >> 33);
+    }
+    // A value that tends to the edges a format meets.
+    uint16_t Half() {
+        const uint16_t edge[] = {0, 1, 0x7FFF, 0x8000, 0xFFFF, 0xFE00, 0xFE01, 0xFFFE, 0x1FF, 200};
+        return Next() % 2 ? edge[Next() % 10] : uint16_t(Next());
+    }
+    void Apply(std::vector<uint8_t>& chunk, const zp2test::TrackDataChunk::Offsets& at, uint32_t polygons) {
+        auto half = [&](uint32_t offset) {
+            if (offset + 2 <= chunk.size()) zp2test::PutBe16(&chunk[offset], Half());
+        };
+        auto table = [&](uint32_t start, uint32_t end) { return end > start + 1 ? start + 2 * (Next() % ((end - start) / 2)) : start; };
+        const uint32_t end = uint32_t(chunk.size());
+        switch (Next() % 7) {
+        case 0: {
+            const uint32_t fields[] = {0x04, 0x08, 0x0C, 0x1C, 0x30, 0x38, 0x50, 0x58, 0x5C, 0x160, 0x164, 0x168, 0x16C, 0x170, 0x174};
+            const uint32_t f = fields[Next() % 15];
+            const uint32_t v = Next() % 3 == 0 ? Next() : Next() % 3 == 0 ? 0 : Next() % (end + 64);
+            zp2test::PutBe32(&chunk[f], v);
+            break;
+        }
+        case 1: half(table(at.collisionTree, at.leaves)); break;
+        case 2: half(table(at.leaves, at.lightTree ? at.lightTree : at.staticLights)); break;
+        case 3: half(table(at.lightTree, at.lightIndices)); break;
+        case 4:
+        case 5: {
+            const uint32_t p = at.polygons + 12 * (Next() % std::max(1u, polygons));
+            const uint32_t k = Next() % 6;
+            if (k < 4) half(p + 2 * (k == 1 ? 2 : k == 2 ? 3 : k));  // vertices, group, plane; k 3 edge 1
+            else chunk[p + 8 + Next() % 4] = uint8_t(Next());          // a link byte
+            break;
+        }
+        default:
+            if (at.sections) half(at.sections + 56 * (Next() % TrackWorld::kEntries) + (Next() % 2 ? 24 : 20));
+            break;
+        }
+    }
+};
+
+// The world's part of a frame with nothing checked, for damaged data.
+void Churn(int frames) {
+    const TrackWorld& w = World();
+    D_80091968 = kRacers;
+    D_80174C14 = kRacers;
+    for (int n = 0; n < kRacers; ++n) {
+        RacerState& r = D_80170880[n];
+        std::memset(&r, 0, sizeof r);
+        r.frontPoint[1] = r.rearPoint[1] = kWheelHeight;
+        Place(r, w, 0.3 * n);
+        func_8004F2F0(GameWord(&r.frontHit));
+        func_8004F2F0(GameWord(&r.frontHitMemo));
+        func_8004EF78(GameWord(r.position), GameWord(&r.tracker), 1);
+        ViewRecord& view = D_80090EA0[n];
+        std::memset(&view, 0, sizeof view);
+        Look(view, w, 0.3 * n);
+        func_8004EF78(GameWord(view.pos), GameWord(&view.tracker), 1);
+    }
+    static f32 p1[3], p2[3], down[3];
+    for (int frame = 0; frame < frames; ++frame) {
+        D_80091E74 = u32(frame + 1);
+        func_8013BD04(2 * frame, 2 * frame - 2);
+        for (int n = 0; n < kRacers; ++n) {
+            RacerState& r = D_80170880[n];
+            std::memcpy(p1, r.frontPoint, sizeof p1);
+            Place(r, w, 0.3 * n + 0.02 * frame);
+            std::memcpy(p2, r.frontPoint, sizeof p2);
+            func_800F1604(GameWord(&r.tracker), GameWord(r.position), GameWord(down));
+            func_800FDA98(GameWord(p1), GameWord(p2), s32(kRadius), GameWord(&r.frontHit));
+            func_800FDBFC(GameWord(p1), GameWord(p2), s32(kRadius), GameWord(&r.frontHitMemo));
+            std::memcpy(p2, r.position, sizeof p2);
+            p2[1] -= 300.0f;
+            func_800FDD50(GameWord(r.position), GameWord(p2), 20, GameWord(&r.rearHit));
+            func_800EE224(GameWord(&r.lights), r.position[0], r.position[1], r.position[2]);
+            if (frame == frames / 2) func_800F24FC(GameWord(&r));
+            ViewRecord& view = D_80090EA0[n];
+            Look(view, w, 0.3 * n + 0.02 * frame);
+            func_800F1604(GameWord(&view.tracker), GameWord(view.pos), GameWord(down));
+            func_800F1D3C(GameWord(&view), GameWord(&view.tracker));
+        }
+        func_800EFAB4();
+        func_800EFF00();
+    }
+}
+
+TEST(TrackWorld, DamagedDataLoadsAndRacesQuietly) {
+    constexpr int kMutations = 2000;
+    auto r = zp2test::RunInChild(
+        [&] {
+            return zp2test::CallOnGameThread(
+                [&] {
+                    int repeated = 0;
+                    for (int m = 0; m < kMutations; ++m) {
+                        TrackWorld world = World();
+                        Damage damage{uint64_t(m)};
+                        const int block = m % 5 == 4 ? 1 : 0;
+                        for (int k = 0, n = 1 + int(damage.Next() % 3); k < n; ++k)
+                            damage.Apply(world.blocks[size_t(block)].chunk, world.tables[block],
+                                         uint32_t(world.polygonEntry[block].size()));
+                        const zp2test::TrackFilesRom files(world.blocks);
+                        zp2test::GameCore core(files.Rom());
+                        D_8004B9C8[kTrack] = files.First();
+                        D_80182EA8.setup.mode = 0;
+                        D_80182EA8.setup.layout = m % 2 ? 3 : 0;
+                        D_80091FD0 = 1;
+                        D_80091FCC = m % 2;
+                        D_8017C110 = 1;
+                        std::fprintf(stderr, "mutation %d\n", m);
+                        zp2test::LogCapture log;
+                        func_800521BC(kTrack);
+                        Churn(10);
+                        // Each bad item is said once, not every frame.
+                        std::vector<std::string> lines;
+                        size_t from = 0;
+                        const std::string& text = log.Text();
+                        for (size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
+                            lines.push_back(text.substr(from, at - from));
+                        std::sort(lines.begin(), lines.end());
+                        if (std::adjacent_find(lines.begin(), lines.end()) != lines.end()) {
+                            std::fprintf(stderr, "mutation %d repeats a line:\n%s", m, text.c_str());
+                            ++repeated;
+                        }
+                    }
+                    return repeated;
+                },
+                1);
+        },
+        {.timeoutSeconds = 300});
+    EXPECT_EQ(r.exitCode, 0) << r.err.substr(r.err.size() > 4000 ? r.err.size() - 4000 : 0);
 }
 
 TEST(TrackWorld, TwoRunsGiveTheSameRecords) {
