@@ -41,9 +41,9 @@ const TrackWorld& World() {
 
 // Runs body on a game thread of a child once the world is loaded on the
 // layout (3: layout 0 mirrored); the test fails unless it answers 0.
-void OnWorld(int layout, const std::function<int()>& body) {
+zp2test::ChildResult OnWorldResult(int layout, const std::function<int()>& body) {
     const zp2test::TrackFilesRom files(World().blocks);
-    auto r = zp2test::RunInChild([&] {
+    return zp2test::RunInChild([&] {
         return zp2test::CallOnGameThread(
             [&] {
                 zp2test::GameCore core(files.Rom());
@@ -58,6 +58,10 @@ void OnWorld(int layout, const std::function<int()>& body) {
             },
             1);
     });
+}
+
+void OnWorld(int layout, const std::function<int()>& body) {
+    const auto r = OnWorldResult(layout, body);
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
@@ -359,24 +363,12 @@ TEST_P(TrackWorldRace, FourRacersRoundTheCourse) {
 // The digest of racer and view trackers, hit records, light sets, places
 // and vertex colours over the race, in a child of its own.
 std::string RaceDigest(int layout) {
-    const zp2test::TrackFilesRom files(World().blocks);
-    auto r = zp2test::RunInChild([&] {
-        return zp2test::CallOnGameThread(
-            [&] {
-                zp2test::GameCore core(files.Rom());
-                D_8004B9C8[kTrack] = files.First();
-                D_80182EA8.setup.mode = 0;
-                D_80182EA8.setup.layout = layout;
-                D_80091FD0 = 1 << (layout % 3);
-                D_80091FCC = layout >= 3 ? 1 : 0;
-                func_800521BC(kTrack);
-                ChildChecks check;
-                RaceRun run;
-                Race(check, run);
-                std::printf("%016llx\n", static_cast<unsigned long long>(run.hash));
-                return 0;
-            },
-            1);
+    const auto r = OnWorldResult(layout, [] {
+        ChildChecks check;
+        RaceRun run;
+        Race(check, run);
+        std::printf("%016llx\n", static_cast<unsigned long long>(run.hash));
+        return 0;
     });
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.out;
