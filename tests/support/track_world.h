@@ -416,7 +416,8 @@ private:
                 const TrackWorldPoint& p = groups[size_t(floors[f])][size_t(k)];
                 v.push_back({Round(p.x), Round(p.y), Round(p.z), 0, 128, 128, 128});
             }
-            ops.Vertices(v).Tri2(0, TrackTriangle(0, 1, 2), TrackTriangle(3, 2, 1));
+            // Both triangles on every layout, also in split views.
+            ops.Vertices(v).Tri2(0xFF, TrackTriangle(0, 1, 2), TrackTriangle(3, 2, 1));
         }
         ops.End();
         b.stream = ops.bytes();

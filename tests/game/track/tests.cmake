@@ -168,16 +168,5 @@ zp2_game_test(game_track_box_sprites_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/box_
        ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   WRAP func_80058940)
 # The builder-made track end to end: its ROM form through the real load,
-# preparation and section pass, raced on by the route, collision, lighting,
-# motion and standings code.
-zp2_game_test(game_track_world_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/world_test.cpp
-  GAME ${CMAKE_SOURCE_DIR}/game/track/track_load.cpp ${CMAKE_SOURCE_DIR}/game/track/track_stream.cpp
-       ${CMAKE_SOURCE_DIR}/game/track/track_prepare.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
-       ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_motion.cpp
-       ${CMAKE_SOURCE_DIR}/game/track/collision.cpp ${CMAKE_SOURCE_DIR}/game/track/collision_rays.cpp
-       ${CMAKE_SOURCE_DIR}/game/track/route.cpp ${CMAKE_SOURCE_DIR}/game/track/lights.cpp
-       ${CMAKE_SOURCE_DIR}/game/track/vertex_lights.cpp ${CMAKE_SOURCE_DIR}/game/track/standings.cpp
-       ${CMAKE_SOURCE_DIR}/game/race/objects.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp ${CMAKE_SOURCE_DIR}/game/track/views.cpp
-       ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp
-       ${CMAKE_SOURCE_DIR}/game/core/rom_stream.cpp ${CMAKE_SOURCE_DIR}/game/core/lz_huffman.cpp
-       ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp)
+# preparation and section pass, raced on and drawn by the whole game code.
+zp2_fixed_test(game_track_world_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/world_test.cpp)

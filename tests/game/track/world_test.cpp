@@ -16,16 +16,15 @@
 #include "game/track/track.h"
 #include "game/track/track_limits.h"
 #include "game/track/track_stream.h"
+#include "game/draw/draw.h"
 #include "tests/support/child_process.h"
+#include "tests/support/dl_trace.h"
 #include "tests/support/game_core.h"
 #include "tests/support/game_thread.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/track_files.h"
 #include "tests/support/track_world.h"
 #include "zp2_data.h"
-
-// The model loads the view code holds beside the fog are not this race's.
-extern "C" u32 func_8004D7A0(u32) { return 0; }
 
 namespace {
 
@@ -356,6 +355,64 @@ TEST_P(TrackWorldRace, FourRacersRoundTheCourse) {
         CHILD_CHECK_NEAR(check, run.staticHeights[0], 0.0f, 0.01f);
         CHILD_CHECK_NEAR(check, run.staticHeights[1], 0.0f, 0.01f);
         CHILD_CHECK(check, run.rockHits > 0 && run.rearRockHits > 0);
+        return check.Failures();
+    });
+}
+
+// The course in every view's set-up: four views round the ring, each drawing
+// the static course's piece and the rocking block's; the mirrored layout
+// draws as many triangles.
+alignas(16) u8 sTaskBuffer[sizeof(GfxTaskBuffer)];
+
+// Whether a list is one of the track blocks' pieces.
+bool PieceList(u32 list) {
+    for (u32 node = D_80174BF8; node != 0; node = GamePtr<TrackBlock>(node)->next) {
+        const TrackBlockHeader& h = *GamePtr<TrackBlockHeader>(GamePtr<TrackBlock>(node)->header);
+        for (s32 i = 0; i < h.pieceCount; ++i)
+            if (GamePtr<TrackPiece>(h.pieces)[i].list == list) return true;
+    }
+    return false;
+}
+
+TEST_P(TrackWorldRace, EveryViewDrawsTheCourse) {
+    OnWorld(GetParam().layout, [] {
+        ChildChecks check;
+        const TrackWorld& w = World();
+        D_8017C950 = 4;
+        D_80174C14 = 4;
+        func_8004E830();
+        func_8004EC54();  // the matrix pool the pieces' matrices come from
+        for (int v = 0; v < 4; ++v) {
+            ViewRecord& view = D_80090EA0[v];
+            std::memset(&view, 0, sizeof view);
+            Look(view, w, 0.25 * v + 0.1);
+            view.fov = 60.0f;
+            func_8004EF78(GameWord(view.pos), GameWord(&view.tracker), 1);
+            func_800F1D3C(GameWord(&view), GameWord(&view.tracker));
+        }
+        D_8017CA44 = 320;
+        D_80173C18 = 240;
+        func_8006CF98(GameWord(sTaskBuffer), 0);
+        // A floor's two triangles a stretch part: the static course's 23
+        // parts, and the rocking block's 3 when it is in front of the camera.
+        for (int v = 0; v < 4; ++v) {
+            check.Case("view " + std::to_string(v));
+            const u32 from = D_80173CC0;
+            func_80067DB4(v, 1.0f, 60.0f);
+            CHILD_CHECK(check, D_80173CC0 > from);
+            // The view's own commands; the static lists it calls hold nothing here.
+            std::vector<size_t> pairs;
+            for (u32 at = from; at < D_80173CC0; at += 8) {
+                const u32* cmd = GamePtr<u32>(at);
+                if (cmd[0] >> 24 != 0xDE || !PieceList(cmd[1])) continue;
+                pairs.push_back(0);
+                for (const zp2test::TracedCommand& c : zp2test::TraceList(cmd[1]).commands)
+                    pairs.back() += c.depth == 0 && c.Opcode() == 0x06;
+            }
+            const bool rockSeen = v < 2;  // views 2 and 3 look away from it
+            CHILD_CHECK(check, pairs == (rockSeen ? std::vector<size_t>{TrackWorld::kRing - 1, 3}
+                                                  : std::vector<size_t>{TrackWorld::kRing - 1}));
+        }
         return check.Failures();
     });
 }
