@@ -83,6 +83,7 @@ void Load() {
     D_80174728 = 1.0f;
     D_8017C110 = 1;
     func_8004E830();
+    func_8004EC54();  // the matrix pool the pieces' matrices come from
     for (int n = 0; n < kRacers; ++n) {
         RacerState& r = D_80170880[n];
         std::memset(&r, 0, sizeof r);
@@ -154,6 +155,14 @@ void Picture() {
     for (int v = 0; v < kRacers; ++v) func_80067DB4(v, 1.0f, 60.0f);
 }
 
+// Alone, the set-ups run in a frame of their own, so that the list and the
+// matrix pool start afresh each time.
+void PictureFrame() {
+    FrameStart();
+    Picture();
+    func_800701C8();
+}
+
 template <void (*Part)()>
 void BM_Part(benchmark::State& state) {
     OnGameThread([&] {
@@ -198,7 +207,7 @@ BENCHMARK_TEMPLATE(BM_Part, Sweeps)->Name("BM_Sweeps")->Unit(benchmark::kMicrose
 BENCHMARK_TEMPLATE(BM_Part, Segments)->Name("BM_SegmentQueries")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_Part, Lights)->Name("BM_ObjectLights")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_Part, func_800EFAB4)->Name("BM_VertexPass")->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Part, Picture)->Name("BM_ViewSetUps")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Part, PictureFrame)->Name("BM_ViewSetUpsInAFrame")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
