@@ -7,7 +7,8 @@
 // distance 0); a fork way of three sections 800 inward beside entries 5 to 7,
 // leaving from entry 4 and rejoining at entry 8 through its jump entries;
 // entry kRespawnEntry the one respawn point, its search starting at
-// kRespawnSearch. Each stretch from one ring
+// kRespawnSearch; branch-choice records for both ways of the fork (track
+// data +84). Each stretch from one ring
 // section to the next has a floor 512 wide and walls 300 high on both sides,
 // one collision vertex group each, with a splitting tree and neighbour links
 // over them; the fork's stretches have floors only. A light tree of one node
@@ -57,6 +58,7 @@ public:
     static constexpr float kRadius = 2048.0f, kStraight = 4096.0f, kForkOffset = 800.0f;
     static constexpr float kHalfWidth = 256.0f, kWallHeight = 300.0f;
     static constexpr int kStaticLights = 3;
+    static constexpr int32_t kChoices[2][4] = {{1, 1, 0, 50}, {2, 1, 0, 30}};  // track data +84
 
     std::vector<TrackSection> entries;  // host order, as the file holds them
     std::vector<TrackBlockFile> blocks;
@@ -359,6 +361,7 @@ private:
         // The word tables after the halves' ones stay on a multiple of 4.
         if ((chunk.collisionTree.size() + chunk.leaves.size() + chunk.lightTree.size() + chunk.lightIndices.size()) % 2)
             chunk.leaves.push_back(0);
+        if (which == 0) chunk.tail = 32;  // the two branch-choice records
         std::vector<uint8_t> bytes = chunk.Bytes();
         tables[which] = chunk.at;
         if (which == 0) {
@@ -368,6 +371,14 @@ private:
                 entries[size_t(floorEntry[f])].lightCount = 4;
                 entries[size_t(floorEntry[f])].firstLight = uint16_t(4 * f);
             }
+            // Branch choices {a, b, unused, c}: record 0 the ring's way (named
+            // by the section after the fork's start), record 1 the fork's.
+            const uint32_t choices = uint32_t(bytes.size()) - 32;
+            for (int r = 0; r < 2; ++r)
+                for (int k = 0; k < 4; ++k) PutBe32(&bytes[choices + 16 * uint32_t(r) + 4 * uint32_t(k)], uint32_t(kChoices[r][k]));
+            PutBe32(&bytes[0x54], choices);
+            entries[size_t(kForkFrom + 1)].choice = 0;
+            entries[size_t(kForkFirst)].choice = 1;
             // The sections as the file holds them: the converter's turn undone.
             std::memcpy(&bytes[chunk.at.sections], entries.data(), sizeof(TrackSection) * entries.size());
             SectionsToHost(&bytes[chunk.at.sections], uint32_t(entries.size()));

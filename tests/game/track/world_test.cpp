@@ -90,6 +90,13 @@ TEST(TrackWorld, LoadsAChainOfTwoBlocksWithTheirLimits) {
         CHILD_CHECK_EQ(check, s->lightTreeWords, 5);
         CHILD_CHECK_EQ(check, s->vertexLights, 4 * (TrackWorld::kRing - 1));
         CHILD_CHECK_EQ(check, GamePtr<TrackBlockMotion>(GamePtr<TrackBlockData>(RockData())->motion)->kind, 2);
+        // The fork's branch-choice records, turned to host order.
+        const u32 choices = GamePtr<TrackBlockData>(StaticData())->branchChoices;
+        CHILD_CHECK(check, choices != 0);
+        if (choices != 0)
+            for (int r = 0; r < 2; ++r)
+                for (int k = 0; k < 4; ++k) CHILD_CHECK_EQ(check, GamePtr<s32>(choices)[4 * r + k], TrackWorld::kChoices[r][k]);
+        CHILD_CHECK_EQ(check, Section(TrackWorld::kForkFirst).choice, 1);
         return check.Failures();
     });
 }
