@@ -169,4 +169,5 @@ zp2_game_test(game_track_box_sprites_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/box_
   WRAP func_80058940)
 # The builder-made track end to end: its ROM form through the real load,
 # preparation and section pass, raced on and drawn by the whole game code.
-zp2_fixed_test(game_track_world_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/world_test.cpp)
+zp2_fixed_test(game_track_world_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/world_test.cpp
+  WRAP func_801114B0 func_800ABD7C func_800ABE68 func_8005E004)

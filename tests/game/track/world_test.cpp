@@ -17,6 +17,8 @@
 #include "game/track/track_limits.h"
 #include "game/track/track_stream.h"
 #include "game/draw/draw.h"
+#include "game/weapons/weapons.h"
+#include "tests/support/call_watch.h"
 #include "tests/support/child_process.h"
 #include "tests/support/dl_trace.h"
 #include "tests/support/game_core.h"
@@ -25,6 +27,13 @@
 #include "tests/support/track_files.h"
 #include "tests/support/track_world.h"
 #include "zp2_data.h"
+
+// The pod's hand-out watched in place of the weapon code; the pods' model
+// loads answer none (they are not drawn here) and their sound is left out.
+extern "C" void __wrap_func_801114B0(u32 racer, s32 code) { zp2test::RecordCall("func_801114B0", {racer, u64(code)}); }
+extern "C" u32 __wrap_func_800ABD7C(u32) { return 0; }
+extern "C" u32 __wrap_func_800ABE68(u32) { return 0; }
+extern "C" u32 __wrap_func_8005E004(u32, s32) { return 0; }
 
 namespace {
 
@@ -420,6 +429,88 @@ TEST_P(TrackWorldRace, EveryViewDrawsTheCourse) {
             CHILD_CHECK(check, pairs == (rockSeen ? std::vector<size_t>{TrackWorld::kRing - 1, 3}
                                                   : std::vector<size_t>{TrackWorld::kRing - 1}));
         }
+        return check.Failures();
+    });
+}
+
+// A weapon pod on the course: settled on the road by the real trackers and
+// sweep, it hands its code to the first racer through it, and offers it
+// again ten ticks after.
+TEST(TrackWorld, APodHandsItsCodeToTheFirstRacerThrough) {
+    OnWorld(0, [] {
+        ChildChecks check;
+        const TrackWorld& w = World();
+        // The object list on the heap as it stands, the pod's lists and slots.
+        D_800B2A20 = 0;
+        D_8018D328 = func_8004D4A8(sizeof(GameObject));
+        std::memset(GamePtr<GameObject>(D_8018D328), 0, sizeof(GameObject));
+        GamePtr<GameObject>(D_8018D328)->flags = OBJ_LIST_HEAD;
+        const s16 codes[] = {3, -1};
+        std::memcpy(&D_8014D1B8[0], codes, sizeof codes);
+        D_8014D138[0] = GameWord(&D_8014D1B8[0]);
+        for (int c = 0; c < 31; ++c) D_8014D5B8[2 * c] = s16(100 + c);
+        for (int k = 0; k < 256; ++k) D_801747D0[k] = zp2test::TestWord(0x30000) + 0x100u * u32(k);
+        D_8017CC58 = 1;
+        D_8017CA40 = -1;
+        D_80182EA8.optionWord = 1;
+        D_80091968 = kRacers;
+        auto* holders = GamePtr<WeaponHolder>(zp2test::TestWord(0x2000));
+        for (int n = 0; n < kRacers; ++n) {
+            RacerState& r = D_80170880[n];
+            std::memset(&r, 0, sizeof r);
+            holders[n] = WeaponHolder{};
+            r.holder = GameWord(&holders[n]);
+            r.player = n;
+        }
+        func_800EC7E8();
+        // The pod on entry 3's centre.
+        const TrackWorld::Point at = w.Centre(3);
+        u8* row = GamePtr<u8>(zp2test::TestWord(0x1000));
+        std::memset(row, 0, 40);
+        row[1] = 1;
+        const s32 place[3] = {s32(at.x), 40, s32(at.z)};
+        std::memcpy(row + 8, place, sizeof place);
+        D_800B2A28 = 0;
+        CHILD_CHECK_EQ(check, func_800EB0E8(zp2test::TestWord(0x1000), 0, -1), 40);
+        const u32 pod = D_800B2A28;
+        CHILD_CHECK(check, pod != 0);
+        if (pod == 0) return check.Failures();
+        PickupPod& p = *GamePtr<PickupPod>(pod);
+        func_800EB410(pod, 0);
+        for (int i = 0; i < 40; ++i) func_800EC8A4(D_801605BC);
+        CHILD_CHECK_EQ(check, p.state, 3);
+        zp2test::ClearWatchedCalls();
+        // Racers 0 to 3 from 0.00, 0.01, ... at their speeds: racer 3 is through first.
+        double t[kRacers];
+        for (int n = 0; n < kRacers; ++n) t[n] = 0.01 * n;
+        int takenAt = -1, backAt = -1;
+        for (int frame = 0; frame < 60; ++frame) {
+            for (int n = 0; n < kRacers; ++n) {
+                RacerState& r = D_80170880[n];
+                const auto before = w.PointAt(t[n], 0.0f, 40.0f);
+                t[n] += kSpeed[n];
+                const auto now = w.PointAt(t[n], 0.0f, 40.0f);
+                const f32 pos[3] = {now.x, now.y, now.z}, v[3] = {now.x - before.x, 0.0f, now.z - before.z};
+                const f32 l = std::sqrt(v[0] * v[0] + v[2] * v[2]);
+                std::memcpy(r.position, pos, sizeof pos);
+                std::memcpy(r.velocity, v, sizeof v);
+                r.forward[0] = v[0] / l;
+                r.forward[1] = 0.0f;
+                r.forward[2] = v[2] / l;
+                func_800ED21C(pod, GameWord(&r));
+            }
+            func_800EC8A4(D_801605BC);
+            if (takenAt < 0 && !zp2test::WatchedCalls("func_801114B0").empty()) takenAt = frame;
+            if (takenAt >= 0 && backAt < 0 && p.state == 3 && frame > takenAt) backAt = frame;
+        }
+        const auto given = zp2test::WatchedCalls("func_801114B0");
+        CHILD_CHECK(check, !given.empty());
+        if (!given.empty()) {
+            CHILD_CHECK_EQ(check, given[0].args[0], GameWord(&D_80170880[3]));
+            CHILD_CHECK_EQ(check, given[0].args[1], 3);
+        }
+        // Flash, ten ticks changing, then it appears and is active again.
+        CHILD_CHECK(check, takenAt >= 0 && backAt > takenAt + 10);
         return check.Failures();
     });
 }
