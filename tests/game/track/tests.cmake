@@ -170,4 +170,4 @@ zp2_game_test(game_track_box_sprites_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/box_
 # The builder-made track end to end: its ROM form through the real load,
 # preparation and section pass, raced on and drawn by the whole game code.
 zp2_fixed_test(game_track_world_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/world_test.cpp
-  WRAP func_801114B0 func_800ABD7C func_800ABE68 func_8005E004)
+  WRAP func_801114B0 func_800ABD7C func_800ABE68 func_8005E004 func_8005CCE0 func_8005CD90 func_8005CE14)

@@ -24,6 +24,7 @@
 #include "tests/support/game_core.h"
 #include "tests/support/game_thread.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/sound_watch.h"
 #include "tests/support/track_files.h"
 #include "tests/support/track_world.h"
 #include "zp2_data.h"
@@ -511,6 +512,67 @@ TEST(TrackWorld, APodHandsItsCodeToTheFirstRacerThrough) {
         }
         // Flash, ten ticks changing, then it appears and is active again.
         CHILD_CHECK(check, takenAt >= 0 && backAt > takenAt + 10);
+        return check.Failures();
+    });
+}
+
+// An ambient sound box over entries 5 and 6: a start when the human's racer
+// (view 0's) enters it, a stop when it leaves; the other racers are not heard.
+TEST(TrackWorld, TheSoundBoxStartsAndStopsWithTheHumansRacer) {
+    OnWorld(0, [] {
+        ChildChecks check;
+        const TrackWorld& w = World();
+        D_800B2A20 = 0;
+        D_8018D328 = func_8004D4A8(sizeof(GameObject));
+        std::memset(GamePtr<GameObject>(D_8018D328), 0, sizeof(GameObject));
+        GamePtr<GameObject>(D_8018D328)->flags = OBJ_LIST_HEAD;
+        D_80173C28 = 1;
+        D_8017C950 = 1;
+        D_80091968 = kRacers;
+        for (int v = 0; v < 4; ++v) std::memset(&D_80090EA0[v], 0, sizeof(ViewRecord));
+        for (int n = 0; n < kRacers; ++n) std::memset(&D_80170880[n], 0, sizeof(RacerState));
+        D_80090EA0[0].racer = GameWord(&D_80170880[0]);
+        const TrackWorld::Point a = w.Centre(5), b = w.Centre(7);
+        BoxRow& row = *GamePtr<BoxRow>(zp2test::TestWord(0x1000));
+        std::memset(&row, 0, sizeof row);
+        row.type = 26;
+        row.layoutMask = 1;
+        row.corner[0] = s32(std::min(a.x, b.x) - 300.0f);
+        row.corner[1] = -100;
+        row.corner[2] = s32(std::min(a.z, b.z) - 300.0f);
+        const s16 sx = s16(std::fabs(b.x - a.x) + 600.0f), sz = s16(std::fabs(b.z - a.z) + 600.0f);
+        // X along the world's x, Y along its z, Z (the box's up) along its y;
+        // the spawner takes the Y size from Z.
+        row.size[0] = sx;
+        row.size[2] = sz;
+        row.axis[0][0] = 1;
+        row.axis[1][2] = 1;
+        row.axis[2][1] = 1;
+        row.selector = 3;
+        row.volume = 255;
+        CHILD_CHECK_EQ(check, func_80146A4C(zp2test::TestWord(0x1000)), 64);
+        const u32 box = GamePtr<GameObject>(D_8018D328)->next;
+        CHILD_CHECK(check, box != 0);
+        if (box == 0) return check.Failures();
+        D_80092840 = 1;  // the handle counter as the game's data starts it: 0 is no sound
+        soundwatch::ClearPosts();
+        int enteredAt = -1, leftAt = -1;
+        for (int frame = 0; frame < 200; ++frame) {
+            for (int n = 0; n < kRacers; ++n) {
+                const auto p = w.PointAt(0.01 * n + kSpeed[n] * frame, 0.0f, 30.0f);
+                const f32 at[3] = {p.x, p.y, p.z};
+                std::memcpy(D_80170880[n].position, at, sizeof at);
+            }
+            const size_t startsBefore = soundwatch::Posts("start").size(), stopsBefore = soundwatch::Posts("stop").size();
+            func_80146E44(box);
+            if (soundwatch::Posts("start").size() > startsBefore && enteredAt < 0) enteredAt = frame;
+            if (soundwatch::Posts("stop").size() > stopsBefore && leftAt < 0) leftAt = frame;
+        }
+        CHILD_CHECK_EQ(check, soundwatch::Posts("start").size(), 1u);
+        CHILD_CHECK_EQ(check, soundwatch::Posts("stop").size(), 1u);
+        // Entries 5 to 7 are lap fractions 4/24 to 6/24: racer 0 is there from frame 33 to 50 or so.
+        CHILD_CHECK(check, enteredAt > 20 && enteredAt < 40);
+        CHILD_CHECK(check, leftAt > enteredAt + 5 && leftAt < 70);
         return check.Failures();
     });
 }
