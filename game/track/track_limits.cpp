@@ -42,10 +42,9 @@ TrackLimits TrackMeasureChunk(const u8* chunk, u32 length, u32 recordOffset) {
     std::sort(bounds.begin(), bounds.end());
 
     // Elements of `size` bytes from the table the field names to the next
-    // boundary.
-    // A table off its elements' alignment (the console's loads of it would
-    // fault) or starting inside the record (the load's writes to it would
-    // overwrite the record's own addresses) is left out.
+    // boundary. A table off its elements' alignment (the console's loads of
+    // it would fault) or starting inside the record (the load's writes to it
+    // would overwrite the record's own addresses) is left out.
     auto count = [&](u32 field, u32 size, u32 align) -> u32 {
         const u32 v = Offset(record, field);
         if (v == 0 || v >= length) return 0;

@@ -16,7 +16,6 @@
 #include "game/track/track_stream.h"
 #include "port/assets/track_records.h"
 #include "port/log/log.h"
-#include "port/log/log.h"
 #include "zp2_data.h"
 
 namespace {
@@ -183,7 +182,9 @@ void func_8004F4AC(u32 data, u32 chunk) {
         }
     }
     if (limits.strayTables != 0)
-        zp2_log("[zp2] track blocks: %u tables lie off their alignment, inside the record or past the data and are left out\n", limits.strayTables);
+        zp2_log("[zp2] track blocks: %u tables lie off their alignment, inside the record or past the data and are "
+                "left out\n",
+                limits.strayTables);
     TrackRegisterLimits(limits);
     func_8004F440(data);
     Planes(d, limits, mirrored);

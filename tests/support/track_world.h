@@ -298,11 +298,13 @@ private:
             if (part.block != which) continue;
             floors.push_back(int(groups.size()));
             floorEntry.push_back(part.entry);
-            groups.push_back(Stretch(RingCorners(part.entry, part.from, part.to), true, int(groups.size()), part.entry, tris));
+            groups.push_back(
+                Stretch(RingCorners(part.entry, part.from, part.to), true, int(groups.size()), part.entry, tris));
         }
         if (which == 0)
             for (int k = 0; k < 4; ++k)
-                groups.push_back(Stretch(ForkCorners(k), false, int(groups.size()), k == 0 ? kForkFrom : kForkFirst + k - 1, tris));
+                groups.push_back(Stretch(ForkCorners(k), false, int(groups.size()),
+                                         k == 0 ? kForkFrom : kForkFirst + k - 1, tris));
 
         TrackDataChunk chunk;
         polygonEntry[which].clear();
@@ -375,7 +377,8 @@ private:
             // by the section after the fork's start), record 1 the fork's.
             const uint32_t choices = uint32_t(bytes.size()) - 32;
             for (int r = 0; r < 2; ++r)
-                for (int k = 0; k < 4; ++k) PutBe32(&bytes[choices + 16 * uint32_t(r) + 4 * uint32_t(k)], uint32_t(kChoices[r][k]));
+                for (int k = 0; k < 4; ++k)
+                    PutBe32(&bytes[choices + 16 * uint32_t(r) + 4 * uint32_t(k)], uint32_t(kChoices[r][k]));
             PutBe32(&bytes[0x54], choices);
             entries[size_t(kForkFrom + 1)].choice = 0;
             entries[size_t(kForkFirst)].choice = 1;
@@ -390,7 +393,7 @@ private:
                 PutBe32(l + 8, uint32_t(int32_t(at.z)));
                 PutBe16(l + 12, 3000);
                 PutBe16(l + 14, 600);
-                l[16] = uint8_t(k == 0 ? 255 : 40), l[17] = uint8_t(k == 1 ? 255 : 40), l[18] = uint8_t(k == 2 ? 255 : 40);
+                for (int c = 0; c < 3; ++c) l[16 + c] = uint8_t(k == c ? 255 : 40);  // red, green, blue
                 l[19] = 0;
             }
             // Render groups follow the collision groups in the stream.

@@ -79,7 +79,9 @@ u32 RockData() {
     const TrackBlock& first = *GamePtr<TrackBlock>(D_80174BF8);
     return first.next == 0 ? 0 : GamePtr<TrackBlockHeader>(GamePtr<TrackBlock>(first.next)->header)->data;
 }
-TrackSection& Section(int entry) { return GamePtr<TrackSection>(GamePtr<TrackBlockData>(StaticData())->sections)[entry]; }
+TrackSection& Section(int entry) {
+    return GamePtr<TrackSection>(GamePtr<TrackBlockData>(StaticData())->sections)[entry];
+}
 
 TEST(TrackWorld, LoadsAChainOfTwoBlocksWithTheirLimits) {
     OnWorld(0, [] {
@@ -105,7 +107,8 @@ TEST(TrackWorld, LoadsAChainOfTwoBlocksWithTheirLimits) {
         CHILD_CHECK(check, choices != 0);
         if (choices != 0)
             for (int r = 0; r < 2; ++r)
-                for (int k = 0; k < 4; ++k) CHILD_CHECK_EQ(check, GamePtr<s32>(choices)[4 * r + k], TrackWorld::kChoices[r][k]);
+                for (int k = 0; k < 4; ++k)
+                    CHILD_CHECK_EQ(check, GamePtr<s32>(choices)[4 * r + k], TrackWorld::kChoices[r][k]);
         CHILD_CHECK_EQ(check, Section(TrackWorld::kForkFirst).choice, 1);
         return check.Failures();
     });
@@ -563,7 +566,8 @@ TEST(TrackWorld, TheSoundBoxStartsAndStopsWithTheHumansRacer) {
                 const f32 at[3] = {p.x, p.y, p.z};
                 std::memcpy(D_80170880[n].position, at, sizeof at);
             }
-            const size_t startsBefore = soundwatch::Posts("start").size(), stopsBefore = soundwatch::Posts("stop").size();
+            const size_t startsBefore = soundwatch::Posts("start").size();
+            const size_t stopsBefore = soundwatch::Posts("stop").size();
             func_80146E44(box);
             if (soundwatch::Posts("start").size() > startsBefore && enteredAt < 0) enteredAt = frame;
             if (soundwatch::Posts("stop").size() > stopsBefore && leftAt < 0) leftAt = frame;
@@ -613,11 +617,14 @@ struct Damage {
         auto half = [&](uint32_t offset) {
             if (offset + 2 <= chunk.size()) zp2test::PutBe16(&chunk[offset], Half());
         };
-        auto table = [&](uint32_t start, uint32_t end) { return end > start + 1 ? start + 2 * (Next() % ((end - start) / 2)) : start; };
+        auto table = [&](uint32_t start, uint32_t end) {
+            return end > start + 1 ? start + 2 * (Next() % ((end - start) / 2)) : start;
+        };
         const uint32_t end = uint32_t(chunk.size());
         switch (Next() % 7) {
         case 0: {
-            const uint32_t fields[] = {0x04, 0x08, 0x0C, 0x1C, 0x30, 0x38, 0x50, 0x58, 0x5C, 0x160, 0x164, 0x168, 0x16C, 0x170, 0x174};
+            const uint32_t fields[] = {0x04, 0x08, 0x0C, 0x1C,  0x30,  0x38,  0x50, 0x58,
+                                       0x5C, 0x160, 0x164, 0x168, 0x16C, 0x170, 0x174};
             const uint32_t f = fields[Next() % 15];
             const uint32_t v = Next() % 3 == 0 ? Next() : Next() % 3 == 0 ? 0 : Next() % (end + 64);
             zp2test::PutBe32(&chunk[f], v);
