@@ -4,6 +4,7 @@
 #include "game/core/address.h"
 #include "game/core/core.h"
 #include "game/track/track.h"
+#include "game/track/track_limits.h"
 #include "port/assets/assets.h"
 #include "port/log/log.h"
 #include "zp2_data.h"
@@ -42,10 +43,12 @@ void Store(f32* p, V3 v) {
 V3 Position(const TrackSection& s) { return {f32(s.position[0]), f32(s.position[1]), f32(s.position[2])}; }
 V3 Down(const TrackSection& s) { return V3{f32(s.down[0]), f32(s.down[1]), f32(s.down[2])} * (1.0f / 4096.0f); }
 
-// Where a section stands in the world: a section on a moving block moves with it.
+// Where a section stands in the world: a section on a moving block moves
+// with it. A section the load-time pass never reached keeps the file's word
+// there, no block's address: it stands where it is.
 V3 WorldPosition(const TrackSection& s) {
     const V3 p = Position(s);
-    if (s.block == 0) return p;
+    if (s.block == 0 || TrackLimitsFor(s.block) == nullptr) return p;
     // Game memory, as the maths takes addresses; the logic thread's alone.
     static f32 sIn[3], sOut[3];
     Store(sIn, p);
@@ -56,14 +59,19 @@ V3 WorldPosition(const TrackSection& s) {
 u32 StaticSections() { return TrackStaticSections(); }
 
 // Links past the validated table are terminators, said once a race (the
-// racers' trackers are started afresh for each).
+// racers' trackers are started afresh for each). Every racer's and view's
+// tracker starts, so the link said last is not said again for the next.
 bool sSaid = false;
+s32 sSaidLink = -1, sSaidCount = -1;
 
 bool InRange(s32 i) {
     const s32 count = TrackSectionCount();
     if (i >= 0 && i < count) return true;
     if (i >= count && !sSaid) {
         sSaid = true;
+        if (i == sSaidLink && count == sSaidCount) return false;
+        sSaidLink = i;
+        sSaidCount = count;
         zp2_log("[zp2] route: link %u past %u sections\n", u32(i), u32(count));
     }
     return false;

@@ -42,22 +42,30 @@ TrackLimits TrackMeasureChunk(const u8* chunk, u32 length, u32 recordOffset) {
     std::sort(bounds.begin(), bounds.end());
 
     // Elements of `size` bytes from the table the field names to the next
-    // boundary.
-    auto count = [&](u32 field, u32 size) -> u32 {
+    // boundary. A table off its elements' alignment (the console's loads of
+    // it would fault) or starting inside the record (the load's writes to it
+    // would overwrite the record's own addresses) is left out.
+    auto count = [&](u32 field, u32 size, u32 align) -> u32 {
         const u32 v = Offset(record, field);
         if (v == 0 || v >= length) return 0;
+        if (v % align != 0 || (v >= recordOffset && v - recordOffset < kRecordBytes)) {
+            ++m.strayTables;
+            return 0;
+        }
         return (*std::upper_bound(bounds.begin(), bounds.end(), v) - v) / size;
     };
-    m.sections = count(0x38, 56);
-    m.polygons = std::min(faceCount, count(kPolygonsAt, 12));
-    m.collisionTreeWords = count(0x160, 2);
-    m.leafEntries = count(0x164, 2);
-    m.lightTreeWords = count(0x168, 2);
-    m.lightIndices = count(0x16C, 2);
-    m.staticLights = count(0x170, 20);
-    m.neighbourLinks = count(0x174, 4);
-    m.vertexLights = count(0x30, 8);
-    m.gridWords = gridFits ? columns * rows : 0;
+    m.sections = count(0x38, 56, 4);
+    m.polygons = std::min(faceCount, count(kPolygonsAt, 12, 2));
+    m.collisionTreeWords = count(0x160, 2, 2);
+    m.leafEntries = count(0x164, 2, 2);
+    m.lightTreeWords = count(0x168, 2, 2);
+    m.lightIndices = count(0x16C, 2, 2);
+    m.staticLights = count(0x170, 20, 4);
+    m.neighbourLinks = count(0x174, 4, 2);
+    m.vertexLights = count(0x30, 8, 2);
+    const bool gridPlaced = grid % 4 == 0 && !(grid >= recordOffset && grid - recordOffset < kRecordBytes);
+    if (gridFits && !gridPlaced) ++m.strayTables;
+    m.gridWords = gridFits && gridPlaced ? columns * rows : 0;
     return m;
 }
 

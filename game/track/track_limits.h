@@ -24,6 +24,7 @@ struct TrackLimits {
     u32 vertexLights = 0;
     u32 renderVertices = 0;
     u32 gridWords = 0;  // the light grid, when the whole of it lies in the chunk
+    u32 strayTables = 0;  // tables left out: off their alignment, inside the record, past the data
     // The polygons' vertices, in the block's own frame; none when empty.
     bool hasBox = false;
     s32 boxMin[3] = {};

@@ -165,10 +165,39 @@ void func_8004F4AC(u32 data, u32 chunk) {
         if (v != 0) v = chunk + (v & 0xFFFFFF);
         std::memcpy(GamePtr<u8>(data) + field, &v, 4);
     }
+    // A motion record off its words' alignment or reaching past the chunk
+    // would be read wherever it points: the block stands still. A swing
+    // reads nine words, the rocking kinds all thirteen.
+    if (d->motion != 0) {
+        const u64 from = d->motion - chunk, length = ChunkLength(chunk, recordOffset);
+        bool fits = d->motion % 4 == 0 && from + 4 <= length;
+        if (fits) {
+            const s32 kind = GamePtr<TrackBlockMotion>(d->motion)->kind;
+            const u64 words = kind == 1 ? 9 : kind == 2 || kind == 3 || kind == 99 ? 13 : 1;
+            fits = from + 4 * words <= length;
+        }
+        if (!fits) {
+            d->motion = 0;
+            ++limits.strayTables;
+        }
+    }
+    if (limits.strayTables != 0)
+        zp2_log("[zp2] track blocks: %u tables lie off their alignment, inside the record or past the data and are "
+                "left out\n",
+                limits.strayTables);
     TrackRegisterLimits(limits);
     func_8004F440(data);
     Planes(d, limits, mirrored);
-    if (mirrored) MirrorGrid(d, limits);
+    if (mirrored) {
+        MirrorGrid(d, limits);
+        // The static lights are track data too: left as the file has them
+        // they would light the mirrored course from the other side.
+        if (d->staticLights != 0)
+            for (u32 i = 0; i < limits.staticLights; ++i) {
+                s32& x = GamePtr<StaticLight>(d->staticLights)[i].pos[0];
+                x = s32(0u - u32(x));
+            }
+    }
 
     for (f32* m : {d->worldToLocal, d->localToWorld, d->rotation, d->previousWorldToLocal})
         func_80056A90(GameWord(m), 0.0f, 0.0f, 0.0f);

@@ -197,8 +197,12 @@ void func_800F1D3C(u32 viewRecord, u32 tracker) {
         const s32 ai = t.section[t.side];
         // A tracker off the road keeps what the view had.
         if (ai < 0 || ai >= count) return;
-        // The last section has no next one to lean towards.
-        const s32 bi = ai + 1 < count ? ai + 1 : ai;
+        // The fraction runs toward the route's next section: where the
+        // route closes a loop through a terminator the next array entry is
+        // that terminator, whose zero fog and far distance would blacken
+        // the view over the last stretch. The last entry leans on itself.
+        const s32 next = func_800F02A4(sections, ai);
+        const s32 bi = next >= 0 ? next : ai + 1 < count ? ai + 1 : ai;
         const TrackSection& a = GamePtr<TrackSection>(sections)[ai];
         const TrackSection& b = GamePtr<TrackSection>(sections)[bi];
         const f32 f = t.fraction[t.side];

@@ -28,6 +28,7 @@ class SplittingTreeBuilder {
 public:
     static constexpr size_t kLeafPolygons = 8;
     static constexpr size_t kCandidates = 24;
+    static constexpr size_t kLargestLeaf = 0x1FF;
 
     explicit SplittingTreeBuilder(const std::vector<TreeTriangle>& triangles) : t_(triangles) {}
 
@@ -60,6 +61,9 @@ private:
     std::pair<uint16_t, uint16_t> Child(const std::vector<uint32_t>& set) {
         if (set.empty()) return {0xFE00, 0};
         if (set.size() <= kLeafPolygons) return Leaf(set);
+        // A set no plane of its own divides (coplanar floors inside their
+        // walls) would only shed its splitter at each level: one leaf.
+        if (Best(set).second + 1 >= set.size() && set.size() <= kLargestLeaf) return Leaf(set);
         return {uint16_t(Node(set)), 0};
     }
 
@@ -69,7 +73,8 @@ private:
         return {uint16_t(0xFE00 + set.size()), start};
     }
 
-    uint32_t Node(const std::vector<uint32_t>& set) {
+    // The splitter with the smallest larger side, and that side's size.
+    std::pair<size_t, size_t> Best(const std::vector<uint32_t>& set) const {
         size_t best = 0, bestLarger = SIZE_MAX, bestBoth = SIZE_MAX;
         const size_t step = set.size() > kCandidates ? set.size() / kCandidates : 1;
         for (size_t c = 0; c < set.size(); c += step) {
@@ -89,7 +94,11 @@ private:
                 bestBoth = both;
             }
         }
-        const uint32_t splitter = set[best];
+        return {best, bestLarger};
+    }
+
+    uint32_t Node(const std::vector<uint32_t>& set) {
+        const uint32_t splitter = set[Best(set).first];
         std::vector<uint32_t> front, back;
         for (uint32_t i : set) {
             if (i == splitter) continue;

@@ -7,6 +7,7 @@
 
 #include "game/core/address.h"
 #include "tests/support/game_core.h"
+#include "tests/support/rounded_rectangle.h"
 #include "tests/support/track_course.h"
 #include "zp2_data.h"
 
@@ -20,35 +21,10 @@ constexpr float kPi = 3.14159265358979f;
 
 bool Has(const std::vector<int>& list, int i) { return std::find(list.begin(), list.end(), i) != list.end(); }
 
-// Point and unit tangent at arc length s of the rounded rectangle that runs
-// counter-clockwise (from +x toward +z) from the start of its right straight.
 void Walk(float radius, float straight, float s, Vec3& point, Vec3& forward) {
-    const float h = straight * 0.5f;
-    const float quarter = straight + radius * kPi * 0.5f;
-    const float perimeter = 4.0f * quarter;
-    s = std::fmod(s, perimeter);
-    if (s < 0) s += perimeter;
-    const int side = std::min(3, int(s / quarter));
-    const float into = s - float(side) * quarter;
-    // Each quarter: a straight, then the corner round its centre c.
-    const float base = float(side) * kPi * 0.5f;
-    const float ca = std::cos(base), sa = std::sin(base);
-    float lx, lz, fx, fz;
-    if (into < straight) {
-        lx = h + radius;
-        lz = -h + into;
-        fx = 0.0f;
-        fz = 1.0f;
-    } else {
-        const float a = (into - straight) / radius;
-        lx = h + radius * std::cos(a);
-        lz = h + radius * std::sin(a);
-        fx = -std::sin(a);
-        fz = std::cos(a);
-    }
-    // Rotate the first quarter's shape by side quarter turns.
-    point = {lx * ca - lz * sa, 0.0f, lx * sa + lz * ca};
-    forward = {fx * ca - fz * sa, 0.0f, fx * sa + fz * ca};
+    const zp2test::RoundedRectanglePoint r = zp2test::RoundedRectangleAt(radius, straight, s);
+    point = {r.x, 0.0f, r.z};
+    forward = {r.fx, 0.0f, r.fz};
 }
 
 Vec3 Unit(Vec3 v) {

@@ -151,6 +151,28 @@ TEST(TrackPrepare, MirroredLayout) {
     EXPECT_EQ(std::vector<int32_t>(motion, motion + 8), (std::vector<int32_t>{2, -10, 20, 30, -40, 50, 60, -70}));
 }
 
+TEST(TrackPrepare, MirroredLayoutNegatesTheStaticLightsX) {
+    auto lights = [](bool mirrored) {
+        PrepareRig rig;
+        rig.groups = {{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}};
+        rig.chunk.polygons = {{kAbc, 1, 0, 0, 0}};
+        rig.chunk.staticLights = 3;
+        rig.chunk.vertexLights = 1;  // ends the lights' table
+        rig.Load(1, mirrored);
+        const StaticLight* l = GamePtr<StaticLight>(rig.Record().staticLights);
+        return std::vector<StaticLight>(l, l + 3);
+    };
+    const std::vector<StaticLight> plain = lights(false), mirrored = lights(true);
+    for (size_t i = 0; i < plain.size(); ++i) {
+        EXPECT_NE(plain[i].pos[0], 0) << i;
+        EXPECT_EQ(mirrored[i].pos[0], -plain[i].pos[0]) << i;
+        EXPECT_EQ(mirrored[i].pos[1], plain[i].pos[1]) << i;
+        EXPECT_EQ(mirrored[i].pos[2], plain[i].pos[2]) << i;
+        EXPECT_EQ(mirrored[i].outer, plain[i].outer) << i;
+        EXPECT_EQ(mirrored[i].red, plain[i].red) << i;
+    }
+}
+
 TEST(TrackPrepare, NotMirroredLeavesWindingGridAndMotion) {
     PrepareRig rig;
     rig.groups = {{{0, 0, 0}, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}}};
@@ -160,7 +182,7 @@ TEST(TrackPrepare, NotMirroredLeavesWindingGridAndMotion) {
     rig.chunk.gridRows = 1;
     rig.chunk.gridOrigin[0] = -500;
     rig.chunk.grid = {1, 2};
-    rig.chunk.motion = {1, 10, 20, 30, 40};
+    rig.chunk.motion = {1, 10, 20, 30, 40, 50, 60, 70, 80};
     rig.Load(1, false);
     EXPECT_EQ(rig.Polygon(0).vertices, 0x0C41);
     EXPECT_EQ(rig.Record().gridOrigin[0], -500);
@@ -328,6 +350,72 @@ TEST(TrackLimits, EveryTableFieldEndsThePreviousTable) {
         ASSERT_NE(l, nullptr);
         EXPECT_EQ(l->lightIndices, field == 0x16C ? 150u : 3u);
     }
+}
+
+// Tables the loads would read off their elements' alignment, or whose
+// writes would land in the record's own addresses, are left out and said.
+TEST(TrackLimits, TablesOffAlignmentOrInsideTheRecordAreLeftOut) {
+    const struct {
+        const char* name;
+        uint32_t field, offset;
+        uint32_t TrackLimits::*count;
+    } kCases[] = {
+        {"sections off a word", 0x38, 376 + 2, &TrackLimits::sections},
+        {"sections in the record", 0x38, 0x100, &TrackLimits::sections},
+        {"polygons off a half", 0x50, 376 + 1, &TrackLimits::polygons},
+        {"tree off a half", 0x160, 376 + 3, &TrackLimits::collisionTreeWords},
+        {"leaves in the record", 0x164, 0x20, &TrackLimits::leafEntries},
+        {"light indices off a half", 0x16C, 376 + 5, &TrackLimits::lightIndices},
+        {"static lights off a word", 0x170, 376 + 6, &TrackLimits::staticLights},
+        {"vertex lights in the record", 0x30, 0x40, &TrackLimits::vertexLights},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PrepareRig rig;
+        rig.chunk.tail = 400;
+        rig.chunk.fields = {{c.field, c.offset}, {0x58, 10}};
+        zp2test::LogCapture log;
+        rig.Load();
+        const TrackLimits* l = TrackLimitsFor(rig.Data());
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->*c.count, 0u);
+        EXPECT_EQ(l->strayTables, 1u);
+        const std::string said =
+            "[zp2] track blocks: 1 tables lie off their alignment, inside the record or past the data and are left out\n";
+        const size_t at = log.Text().find(said);
+        EXPECT_NE(at, std::string::npos);
+        EXPECT_EQ(log.Text().find(said, at + 1), std::string::npos);
+    }
+    // The same table on a proper place counts.
+    PrepareRig rig;
+    rig.chunk.tail = 400;
+    rig.chunk.fields = {{0x170, 376 + 8}};
+    rig.Load();
+    EXPECT_EQ(TrackLimitsFor(rig.Data())->staticLights, 19u);
+    EXPECT_EQ(TrackLimitsFor(rig.Data())->strayTables, 0u);
+}
+
+// A motion record the block could not be read from leaves the block standing.
+TEST(TrackPrepare, AMotionRecordOffAWordOrPastTheChunkIsNone) {
+    for (const bool pastTheEnd : {false, true}) {
+        SCOPED_TRACE(pastTheEnd);
+        PrepareRig rig;
+        rig.chunk.tail = 200;
+        const std::vector<uint8_t> bytes = rig.chunk.Bytes();
+        const uint32_t at = pastTheEnd ? uint32_t(bytes.size()) - 48 : 376 + 2;  // rocking kinds need 52
+        rig.chunk.fields = {{0x5C, at}, {at, 2}};
+        zp2test::LogCapture log;
+        rig.Load(1, true);
+        EXPECT_EQ(rig.Record().motion, 0u);
+        EXPECT_EQ(TrackLimitsFor(rig.Data())->strayTables, 1u);
+        EXPECT_NE(log.Text().find("left out"), std::string::npos);
+    }
+    // A whole record at the chunk's end is kept.
+    PrepareRig rig;
+    rig.chunk.motion = {1, 40, 10, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+    rig.Load();
+    EXPECT_NE(rig.Record().motion, 0u);
+    EXPECT_EQ(GamePtr<int32_t>(rig.Record().motion)[0], 1);
 }
 
 TEST(TrackLimits, AbsentTablesAndTablesPastTheChunkCountNothing) {

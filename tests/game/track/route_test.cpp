@@ -6,6 +6,7 @@
 
 #include "game/core/address.h"
 #include "game/track/track.h"
+#include "game/track/track_limits.h"
 #include "game/core/core.h"
 #include "tests/support/game_thread.h"
 #include "tests/support/log_capture.h"
@@ -126,12 +127,23 @@ TEST(RouteFrame, SectionOnAMovingBlockStandsWhereTheBlockPutsIt) {
     data = TrackBlockData{};
     for (int i = 0; i < 4; ++i) data.localToWorld[i * 5] = 1.0f;
     data.localToWorld[12] = 300.0f;  // moved 300 along x
+    TrackLimits limits;  // a block of the loaded track
+    limits.data = block;
+    TrackRegisterLimits(limits);
     s[1].block = s[2].block = block;
     s[3].position[0] = 300;  // the section after is read as it stands
     Tracker() = PositionTracker{};
     Position(300, 0, 500);
     EXPECT_FLOAT_EQ(Tracker().point[0][0], 300.0f);
     EXPECT_NEAR(Tracker().lateral[0], 0.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(Tracker().fraction[0], 0.5f);
+    // A word that names no block of the track (a section the load never
+    // reached) leaves the section where it is.
+    s[1].block = s[2].block = TestWord(0x28400) + 1;
+    s[3].position[0] = 0;
+    Tracker() = PositionTracker{};
+    Position(0, 0, 500);
+    EXPECT_FLOAT_EQ(Tracker().point[0][0], 0.0f);
     EXPECT_FLOAT_EQ(Tracker().fraction[0], 0.5f);
 }
 
@@ -296,6 +308,13 @@ TEST(RouteGraph, LinksPastTheCountAreTerminatorsSaidOnce) {
     EXPECT_EQ(func_800F02A4(RouteWord(), 3), -1);  // would read entry 4
     EXPECT_EQ(func_800F02A4(RouteWord(), 2), -1);
     EXPECT_EQ(log.Text(), "[zp2] route: link 40 past 4 sections\n");
+    // The next tracker's start does not say the same link again; another is said.
+    func_8004EF78(TestWord(kPoint), TestWord(kTracker), 0);
+    EXPECT_EQ(func_800F02A4(RouteWord(), 2), -1);
+    s[3].link = 0x8000 | 41;
+    func_8004EF78(TestWord(kPoint), TestWord(kTracker), 0);
+    EXPECT_EQ(func_800F02A4(RouteWord(), 2), -1);
+    EXPECT_EQ(log.Text(), "[zp2] route: link 40 past 4 sections\n[zp2] route: link 41 past 4 sections\n");
 }
 
 TEST(RouteTracker, WithoutSectionsTheDownIsFixed) {

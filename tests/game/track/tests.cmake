@@ -167,3 +167,7 @@ zp2_game_test(game_track_box_sprites_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/box_
        ${CMAKE_SOURCE_DIR}/game/core/heap.cpp ${CMAKE_SOURCE_DIR}/game/core/runtime.cpp
        ${CMAKE_SOURCE_DIR}/game/core/rom_read.cpp ${CMAKE_SOURCE_DIR}/game/draw/emit.cpp
   WRAP func_80058940)
+# The builder-made track end to end: its ROM form through the real load,
+# preparation and section pass, raced on and drawn by the whole game code.
+zp2_fixed_test(game_track_world_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/world_test.cpp
+  WRAP func_801114B0 func_800ABD7C func_800ABE68 func_8005E004 func_8005CCE0 func_8005CD90 func_8005CE14)

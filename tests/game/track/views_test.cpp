@@ -419,6 +419,29 @@ TEST(ViewFog, ALostTrackerKeepsTheViewsValuesAndTheLastSectionLeansOnItself) {
     EXPECT_EQ(View(0).w180, 400);
 }
 
+TEST(ViewFog, TheLastRingSectionLeansOnTheStartLineNotTheTerminatorAfterIt) {
+    FogRig rig;
+    const s32 last = Route::Ring(11), first = Route::Ring(0);
+    ASSERT_EQ(rig.r.Entry(last + 1).link, 0x8000);  // the run's closing terminator
+    const u8 fogLast[3] = {100, 40, 20}, fogFirst[3] = {200, 80, 40};
+    std::memcpy(rig.r.Entry(last).fog, fogLast, 3);
+    std::memcpy(rig.r.Entry(first).fog, fogFirst, 3);
+    rig.r.Entry(last).farDistance = 4000;
+    rig.r.Entry(first).farDistance = 8000;
+    rig.At(last, 0.5f);
+    rig.Update();
+    EXPECT_EQ(View(0).colour[0], 150);
+    EXPECT_EQ(View(0).colour[1], 60);
+    EXPECT_EQ(View(0).farDistance, 6000);
+    // Along the fork's way its last section leans on where it rejoins.
+    rig.r.Entry(Route::Ring(Route::kForkTo)).farDistance = 10000;
+    rig.r.Entry(rig.r.forkLast).farDistance = 2000;
+    rig.r.Entry(rig.r.forkJump).farDistance = 10000;
+    rig.At(rig.r.forkLast, 0.25f);
+    rig.Update();
+    EXPECT_EQ(View(0).farDistance, 4000);
+}
+
 // ---- matrix pool, models and small resets
 
 TEST(MatrixPool, BothPoolWordsNameTheBigBuffersMatrixSlot) {
