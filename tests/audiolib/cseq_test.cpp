@@ -436,10 +436,12 @@ TEST(CSeqReader, ASongThatReadsOutsideItsBufferStops) {
         std::vector<uint8_t> bytes;
         std::vector<Ev> want;  // then only ends
         bool stops;
+        uint32_t next = 0;  // a good track after it, when not 0
     };
     const Case cases[] = {
         {"a track that starts past the end", kEnd, {}, {}, true},
         {"a track whose first delta runs off the end", kEnd - 2, {0x80, 0x80}, {}, true},
+        {"a bad track before a good one", kEnd - 2, {0x80, 0x80}, {}, true, 68},
         {"a back-reference to before the song", 68, {0x00, 0xFE, 0x01, 0x00, 0x04}, {}, true},
         {"a note whose duration lies past the end", kEnd - 4, {0x00, 0x90, 0x3C, 0x64}, {}, true},
         {"a loop end cut by the end", kEnd - 5, {0x00, 0xFF, 0x2D, 0x05, 0x05}, {}, true},
@@ -454,7 +456,10 @@ TEST(CSeqReader, ASongThatReadsOutsideItsBufferStops) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        BufferedSong s({{0, Header({c.track}, 96)}, {std::min(c.track, kEnd), c.bytes}});
+        std::vector<std::pair<size_t, std::vector<uint8_t>>> pieces = {
+            {0, Header({c.track, c.next}, 96)}, {std::min(c.track, kEnd), c.bytes}};
+        if (c.next) pieces.push_back({c.next, {0x00, 0x90, 0x3C, 0x64, 0x05, 0x00, 0xFF, 0x2F}});
+        BufferedSong s(pieces);
         std::vector<Ev> want = c.want;
         want.insert(want.end(), 3, end);
         EXPECT_EQ(s.Read(want.size()), want);

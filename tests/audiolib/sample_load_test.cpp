@@ -454,7 +454,8 @@ TEST(LoadFilter, NoTableOrNoBookPlaysSilence) {
             zp2test::PokeDmem(0, std::vector<int16_t>(1024, 0x5555));  // stale samples to be cleared
             for (int32_t count : {160, 17}) {
                 EXPECT_EQ(rig.Loaded(count), std::vector<int16_t>(size_t(count), 0)) << count;
-                EXPECT_EQ(rig.Texts(), std::vector<std::string>{"ClearBuffer at=0x140 bytes=" + std::to_string(2 * count)});
+                const std::vector<std::string> clear = {"ClearBuffer at=0x140 bytes=" + std::to_string(2 * count)};
+                EXPECT_EQ(rig.Texts(), clear);
             }
             EXPECT_EQ(TestSampleReads().reads.size(), reads) << "nothing read";
         }
@@ -470,7 +471,9 @@ TEST(LoadFilter, CodebookBytesFromTheBooksCounts) {
     struct Case {
         int32_t order, predictors, bytes;
     };
-    const Case cases[] = {{2, 4, 128}, {2, 1, 32}, {0, 4, 0}, {-2, -3, 0}, {-2, 4, 0}, {0x40000000, 0x40000000, INT32_MAX}};
+    const Case cases[] = {
+        {2, 4, 128}, {2, 1, 32}, {0, 4, 0}, {-2, -3, 0}, {-2, 4, 0}, {0x40000000, 0x40000000, INT32_MAX},
+    };
     for (const Case& c : cases) {
         FilterRig rig;
         WaveTable* w = KeptApart(rig.bank.Adpcm(zp2test::EncodeAdpcm(Wave(64))));
