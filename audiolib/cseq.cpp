@@ -3,6 +3,10 @@
 // the back-references that repeat earlier bytes of the song.
 #include "audiolib/seq_player.h"
 
+#include <unordered_set>
+
+#include "port/log/log.h"
+
 namespace {
 
 constexpr uint8_t kEscape = 0xFE;
@@ -15,9 +19,24 @@ constexpr uint8_t kEndlessLoop = 0xFF;
 
 uint8_t* Bytes(uint32_t address) { return AudioPtr<uint8_t>(address); }
 
-// One byte of the track, through the compression.
+// Whether the bytes lie in the song buffer the song was read into.
+bool InSong(const CSeqState* seq, uint32_t address, uint32_t bytes) {
+    return address - seq->base <= kSeqSongBytes - bytes;
+}
+
+// A song that reads outside its buffer stops where it is: every track ends.
+std::unordered_set<uint32_t> sToldOutside;
+void Refuse(CSeqState* seq) {
+    seq->validTracks = 0;
+    if (sToldOutside.insert(seq->base).second)
+        zp2_log("[zp2] audio: the song at 0x%08X reads outside its %u bytes; it stops\n", seq->base, kSeqSongBytes);
+}
+
+// One byte of the track, through the compression (0 once the song stops).
 uint8_t TrackByte(CSeqState* seq, uint32_t track) {
+    if (!seq->validTracks) return 0;
     if (seq->curBUPtr[track]) {
+        if (!InSong(seq, seq->curBUPtr[track], 1)) return Refuse(seq), 0;
         const uint8_t b = *Bytes(seq->curBUPtr[track]++);
         if (--seq->curBULen[track] == 0) {
             seq->curBUPtr[track] = 0;
@@ -25,11 +44,14 @@ uint8_t TrackByte(CSeqState* seq, uint32_t track) {
         }
         return b;
     }
+    if (!InSong(seq, seq->curLoc[track], 1)) return Refuse(seq), 0;
     const uint8_t* at = Bytes(seq->curLoc[track]);
     if (at[0] != kEscape) {
         ++seq->curLoc[track];
         return at[0];
     }
+    if (!InSong(seq, seq->curLoc[track], 4) && !(InSong(seq, seq->curLoc[track], 2) && at[1] == kEscape))
+        return Refuse(seq), 0;
     if (at[1] == kEscape) {
         seq->curLoc[track] += 2;
         return kEscape;
@@ -41,6 +63,7 @@ uint8_t TrackByte(CSeqState* seq, uint32_t track) {
         return TrackByte(seq, track);
     }
     // The read address stays on the code until the repeated bytes are used.
+    if (!InSong(seq, seq->curLoc[track] - back, 1)) return Refuse(seq), 0;
     seq->curBUPtr[track] = seq->curLoc[track] - back;
     seq->curBULen[track] = length;
     return TrackByte(seq, track);
@@ -56,15 +79,17 @@ void alCSeqNew(CSeqState* seq, uint8_t* data) {
     seq->lastTicksPlayed = 0;
     seq->lastDeltaTicks = 0;
     seq->deltaFlag = 1;
+    bool stopped = false;
     for (uint32_t i = 0; i < kSeqTracks; ++i) {
         seq->lastStatus[i] = 0;
         seq->curBUPtr[i] = 0;
         seq->curBULen[i] = 0;
         const uint32_t offset = Be32(data + 4 * i);
-        if (offset) {
+        if (offset && !stopped) {
             seq->validTracks |= 1u << i;
             seq->curLoc[i] = seq->base + offset;
             seq->evtDeltaTicks[i] = __readVarLen(seq, i);
+            stopped = seq->validTracks == 0;
         } else {
             seq->curLoc[i] = 0;
         }
@@ -121,20 +146,24 @@ void alCSeqNextEvent(CSeqState* seq, SeqEvent* event) {
         }
     } else {
         const uint8_t type = TrackByte(seq, track);
-        if (type == kMetaLoopEnd) {
+        if (type == kMetaLoopEnd && !InSong(seq, seq->curLoc[track], 6)) {
+            Refuse(seq);
+        } else if (type == kMetaLoopEnd) {
             // Read where it lies: its current count is written back.
-            uint8_t* p = Bytes(seq->curLoc[track]);
+            // The jump is reckoned on addresses: the next read checks where it lands.
+            uint32_t at = seq->curLoc[track];
+            uint8_t* p = Bytes(at);
             const uint8_t count = p[1];
             const uint32_t offset = Be32(p + 2);
             if (count == kEndlessLoop) {
-                p -= offset;
+                at -= offset;
             } else if (count != 0) {
                 p[1] = uint8_t(count - 1);
-                p -= offset;
+                at -= offset;
             } else {
                 p[1] = p[0];
             }
-            seq->curLoc[track] = AudioWord(p + 6);
+            seq->curLoc[track] = at + 6;
             seq->lastStatus[track] = 0;
             event->type = kSeqLoopEnd;
         } else if (type == kMetaLoopStart) {
@@ -154,6 +183,11 @@ void alCSeqNextEvent(CSeqState* seq, SeqEvent* event) {
         }
     }
 
+    if (!seq->validTracks && event->type != kSeqEnd) {  // stopped by a read outside the song
+        event->type = kSeqEnd;
+        event->ticks = 0;
+        return;
+    }
     event->ticks = int32_t(ticks);
     seq->lastTicksPlayed += ticks;
     seq->lastDeltaTicks = ticks;

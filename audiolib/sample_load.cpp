@@ -75,6 +75,25 @@ AudioCommand* LoadRaw(AudioCommand* list, int32_t dest, uint32_t address, int32_
     return LoadSwapped16(list, address & ~7u);
 }
 
+// No table, or an ADPCM one without its book: the voice plays silence.
+std::unordered_set<uint32_t> sToldNoBook;
+bool Playable(uint32_t waveTable) {
+    const auto* w = AudioPtr<WaveTable>(waveTable);
+    if (!w) return false;
+    if (w->type != kWaveAdpcm || w->book) return true;
+    if (sToldNoBook.insert(waveTable).second)
+        zp2_log("[zp2] audio: wave table 0x%08X is ADPCM without a codebook; it plays as silence\n", waveTable);
+    return false;
+}
+
+void SetSilent(LoadFilter* f) {
+    f->samplePos = 0;
+    f->readAddress = 0;
+    f->loopStart = f->loopEnd = 0;
+    f->loopCount = 0;
+    f->codebookBytes = 0;
+}
+
 }  // namespace
 
 void alLoadNew(LoadFilter* filter, uint32_t dmaNew, SynthHeap* heap) {
@@ -103,8 +122,12 @@ int32_t alLoadParam(void* filter, int32_t code, uint32_t value) {
             }
         }
     } else if (code == kFilterSetWaveTable) {
-        f->waveTable = value;
+        f->waveTable = Playable(value) ? value : 0;
         WaveTable* w = Table(f);
+        if (!w) {
+            SetSilent(f);
+            return 0;
+        }
         f->samplePos = 0;
         f->readAddress = w->base;
         if (w->type == kWaveRaw16) {
@@ -114,7 +137,9 @@ int32_t alLoadParam(void* filter, int32_t code, uint32_t value) {
             f->header.pull = AudioRoutineWord(alAdpcmPull);
             w->length = kFrameBytes * (w->length / kFrameBytes);
             const auto* book = AudioPtr<AdpcmBook>(w->book);
-            f->codebookBytes = 16 * book->order * book->predictors;
+            // Negative counts mean none, as the bank converter reads them.
+            const int64_t entries = int64_t(std::max(book->order, 0)) * std::max(book->predictors, 0);
+            f->codebookBytes = entries > INT32_MAX / 16 ? INT32_MAX : int32_t(16 * entries);
             if (TakeLoop(f, w->loop)) alCopy(AudioPtr<AdpcmLoop>(w->loop)->state, AudioPtr(f->loopState), 32);
         }
     }
@@ -125,6 +150,7 @@ AudioCommand* alAdpcmPull(void* filter, int16_t* out, int32_t count, int32_t, Au
     auto* f = static_cast<LoadFilter*>(filter);
     if (count == 0) return list;
     WaveTable* w = Table(f);
+    if (!w) return ClearBuffer(list, *out, 2 * count);
     list = LoadCodebook(list, f->codebookBytes, w->book + uint32_t(sizeof(AdpcmBook)));
 
     const bool looping = int64_t(f->samplePos) + count > int64_t(f->loopEnd) && f->loopCount != 0;
@@ -192,6 +218,7 @@ AudioCommand* alRaw16Pull(void* filter, int16_t* out, int32_t count, int32_t, Au
     auto* f = static_cast<LoadFilter*>(filter);
     if (count == 0) return list;
     WaveTable* w = Table(f);
+    if (!w) return ClearBuffer(list, *out, 2 * count);
     const bool looping = int64_t(f->samplePos) + count > int64_t(f->loopEnd) && f->loopCount != 0;
 
     if (!looping) {

@@ -8,6 +8,8 @@
 #include "audiolib/synth.h"
 
 constexpr int kSeqTracks = 16;
+// Every song is read into a song buffer of this size; its reads stay in it.
+constexpr uint32_t kSeqSongBytes = 14336;
 
 struct CSeqState {
     uint32_t base;

@@ -6,6 +6,7 @@
 // from an empty converted-structure set.
 #include "port/assets/sound_bank.cpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "audiolib/synth.h"
@@ -13,8 +14,13 @@
 #include "fuzz/low_arena.h"
 #include "port/log/log.h"
 
+// The span's first bytes are the voice's own state (its loop state), as the
+// synthesizer's heap gives it; game memory is the rest.
+constexpr uint32_t kVoiceRoom = 64;
+
 extern "C" {
-const Zp2DataSeg zp2_data_segs[1] = {{0x80200000u, 0x80200000u + uint32_t(zp2fuzz::kArenaSize), zp2fuzz::kArenaBase}};
+const Zp2DataSeg zp2_data_segs[1] = {
+    {0x80200000u, 0x80200000u + uint32_t(zp2fuzz::kArenaSize) - kVoiceRoom, zp2fuzz::kArenaBase + kVoiceRoom}};
 const uint32_t zp2_data_seg_count = 1;
 }
 void zp2_pcsfx_bank(void*) {}
@@ -28,17 +34,21 @@ namespace {
 void Quiet(const char*, size_t, void*) {}
 
 bool Inside(uint32_t address, uint64_t length) {
-    return address >= zp2fuzz::kArenaBase && address - zp2fuzz::kArenaBase + length <= zp2fuzz::kArenaSize;
+    const uint64_t start = zp2fuzz::kArenaBase + kVoiceRoom;
+    return address >= start && address - start + length <= zp2fuzz::kArenaSize - kVoiceRoom;
 }
 
 // After the set-up every address it stored lies wholly in game memory; the
 // sample loader reads the wave table, its book and its loop.
 void LoadWaveTable(uint32_t wave) {
-    ZP2_FUZZ_CHECK(Inside(wave, sizeof(WaveTable)));
+    // A raw table has no book word.
+    ZP2_FUZZ_CHECK(Inside(wave, 16));
     const auto* w = AudioPtr<WaveTable>(wave);
+    if (w->type == kWaveAdpcm) ZP2_FUZZ_CHECK(Inside(wave, sizeof(WaveTable)));
     if (w->loop) ZP2_FUZZ_CHECK(Inside(w->loop, w->type == kWaveAdpcm ? sizeof(AdpcmLoop) : sizeof(RawLoop)));
     if (w->type == kWaveAdpcm && w->book) ZP2_FUZZ_CHECK(Inside(w->book, sizeof(AdpcmBook)));
     LoadFilter filter{};
+    filter.loopState = uint32_t(zp2fuzz::kArenaBase);
     alLoadParam(&filter, kFilterSetWaveTable, wave);
     alLoadParam(&filter, kFilterReset, 0);
 }
@@ -62,6 +72,7 @@ void WalkInstrument(uint32_t at) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Zp2SetLogSink(Quiet, nullptr);
     sConverted.clear();
+    size = std::min<size_t>(size, zp2fuzz::kArenaSize - kVoiceRoom);
     uint8_t* file = zp2fuzz::PlaceAtEnd(data, size);
     const uint32_t address = AudioWord(file);
     func_8007D8CC(address, 0x00100000);

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "audiolib/entry_points.h"
+#include "audiolib/seq_player.h"
 #include "game/core/address.h"
 #include "game/sound/driver.h"
 #include "game/sound/sound.h"
@@ -38,6 +39,9 @@ s32 FadeStep(s32 frames) {
     const u32 n = u32(frames) < u32(kFull) ? u32(frames) : u32(kFull);
     return s32(u32(kFull) / n);
 }
+
+// The sequence reader keeps every read inside a buffer of this size.
+static_assert(u32(kSongBytes) == kSeqSongBytes);
 
 // Reads the song into the song buffer and starts it; false when the ROM's
 // table cannot give it (no such row, or a song bigger than the buffer).

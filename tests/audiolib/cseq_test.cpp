@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audiolib/seq_player.h"
+#include "port/log/log.h"
 #include "tests/support/audio_list.h"
 #include "tests/support/cseq_writer.h"
 
@@ -379,6 +382,98 @@ TEST(CSeqReader, AMetaEventEndsRunningStatus) {
         EXPECT_EQ(ev[1].type, c.type);
         EXPECT_EQ(ev[2], (Ev{kSeqMidi, 0, 0x00, 0x40, 0x50, 0, 0}));
         EXPECT_EQ(ev[3].type, kSeqEnd);
+    }
+}
+
+// A song in its buffer with readable bait on both sides: notes that would
+// show as events if the reader strayed out of the buffer.
+struct BufferedSong {
+    static constexpr size_t kBait = 512;
+    // One span for all, so that every song has a buffer of its own (the
+    // reader tells of each buffer once).
+    static zp2test::LowArena& Arena() {
+        static zp2test::LowArena arena{1 << 20};
+        return arena;
+    }
+    CSeqState* seq = Arena().New<CSeqState>();
+    uint8_t* buffer = static_cast<uint8_t*>(Arena().Take(kBait + kSeqSongBytes + kBait)) + kBait;
+    std::string log;
+    explicit BufferedSong(const std::vector<std::pair<size_t, std::vector<uint8_t>>>& pieces) {
+        for (size_t i = 0; i < kBait; i += 4) {
+            const uint8_t note[4] = {0x90, 0x3C, 0x64, 0x00};  // with a zero delta first
+            std::memcpy(buffer - kBait + i, note, 4);
+            std::memcpy(buffer + kSeqSongBytes + i, note, 4);
+        }
+        std::memset(buffer, 0, kSeqSongBytes);
+        for (const auto& [at, bytes] : pieces)
+            if (!bytes.empty()) std::memcpy(buffer + at, bytes.data(), bytes.size());
+        Zp2SetLogSink([](const char* t, size_t n, void* u) { static_cast<std::string*>(u)->append(t, n); }, &log);
+        alCSeqNew(seq, buffer);
+    }
+    ~BufferedSong() { Zp2SetLogSink(nullptr, nullptr); }
+    BufferedSong(const BufferedSong&) = delete;
+    BufferedSong& operator=(const BufferedSong&) = delete;
+    std::vector<Ev> Read(size_t n) {
+        std::vector<Ev> out;
+        for (size_t i = 0; i < n; ++i) {
+            SeqEvent e{};
+            alCSeqNextEvent(seq, &e);
+            out.push_back(FromReader(e));
+        }
+        return out;
+    }
+};
+
+// Every read stays in the song buffer: a song that would read outside it
+// stops there, as an end of sequence, with one line in the log.
+TEST(CSeqReader, ASongThatReadsOutsideItsBufferStops) {
+    constexpr uint32_t kEnd = kSeqSongBytes;
+    const Ev end{kSeqEnd, 0, 0, 0, 0, 0, 0};
+    const Ev note{kSeqMidi, 0, 0x90, 0x3C, 0x64, 5, 0};
+    struct Case {
+        const char* what;
+        uint32_t track;  // where the only track starts
+        std::vector<uint8_t> bytes;
+        std::vector<Ev> want;  // then only ends
+        bool stops;
+        uint32_t next = 0;  // a good track after it, when not 0
+    };
+    const Case cases[] = {
+        {"a track that starts past the end", kEnd, {}, {}, true},
+        {"a track whose first delta runs off the end", kEnd - 2, {0x80, 0x80}, {}, true},
+        {"a bad track before a good one", kEnd - 2, {0x80, 0x80}, {}, true, 68},
+        {"a back-reference to before the song", 68, {0x00, 0xFE, 0x01, 0x00, 0x04}, {}, true},
+        {"a note whose duration lies past the end", kEnd - 4, {0x00, 0x90, 0x3C, 0x64}, {}, true},
+        {"a loop end cut by the end", kEnd - 5, {0x00, 0xFF, 0x2D, 0x05, 0x05}, {}, true},
+        {"a loop end that jumps to before the song", 68, {0x00, 0xFF, 0x2D, 0x05, 0x05, 0x00, 0x01, 0x00, 0x00},
+         {{kSeqLoopEnd, 0, 0, 0, 0, 0, 0}}, true},
+        {"a back-reference code cut by the end", kEnd - 3, {0x00, 0xFE, 0x00}, {}, true},
+        // Replays the whole track, code included, then runs on past the end.
+        {"a repeat that runs past the end", kEnd - 9, {0x00, 0x90, 0x3C, 0x64, 0x05, 0xFE, 0x00, 0x05, 0x10},
+         {note, note}, true},
+        {"a song that fills its buffer exactly", kEnd - 8, {0x00, 0x90, 0x3C, 0x64, 0x05, 0x00, 0xFF, 0x2F}, {note},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<size_t, std::vector<uint8_t>>> pieces = {
+            {0, Header({c.track, c.next}, 96)}, {std::min(c.track, kEnd), c.bytes}};
+        if (c.next) pieces.push_back({c.next, {0x00, 0x90, 0x3C, 0x64, 0x05, 0x00, 0xFF, 0x2F}});
+        BufferedSong s(pieces);
+        std::vector<Ev> want = c.want;
+        want.insert(want.end(), 3, end);
+        EXPECT_EQ(s.Read(want.size()), want);
+        EXPECT_EQ(s.seq->validTracks, 0u);
+        const std::string line = "[zp2] audio: the song at " + [&] {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%08X", zp2test::LowArena::Addr(s.buffer));
+            return std::string(hex);
+        }() + " reads outside its 14336 bytes; it stops\n";
+        EXPECT_EQ(s.log, c.stops ? line : "");
+        // A second song in the same buffer is told about no more.
+        alCSeqNew(s.seq, s.buffer);
+        s.Read(8);
+        EXPECT_EQ(s.log, c.stops ? line : "");
     }
 }
 

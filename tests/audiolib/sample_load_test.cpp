@@ -418,6 +418,73 @@ TEST(Raw16Pull, PastTheEndOfTheTableIsSilence) {
     EXPECT_EQ(rig.load->readAddress, w->base + 320);
 }
 
+// A voice given no wave table, or an ADPCM table without its book (what the
+// bank set-up leaves of an offset to nowhere), plays silence and reads
+// nothing of the table; the bookless table is told of once.
+TEST(LoadFilter, NoTableOrNoBookPlaysSilence) {
+    struct Case {
+        const char* name;
+        bool rawFirst;  // the voice played a raw table before, so has the raw pull
+        bool bookless;  // else no table at all
+    };
+    const Case cases[] = {
+        {"no table", false, false},
+        {"no table after a raw one", true, false},
+        {"ADPCM without a book", false, true},
+        {"ADPCM without a book after a raw one", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        FilterRig rig;
+        if (c.rawFirst) {
+            alLoadParam(rig.load, kFilterSetWaveTable, AudioWord(rig.bank.Raw(Wave(64), Loop{3, 40, 7})));
+            rig.Loaded(32);
+        }
+        WaveTable* w = c.bookless ? KeptApart(rig.bank.Adpcm(zp2test::EncodeAdpcm(Wave(400)), Loop{16, 200, -1}))
+                                  : nullptr;
+        if (w) w->book = 0;
+        const size_t reads = TestSampleReads().reads.size();
+        for (int twice = 0; twice < 2; ++twice) {
+            alLoadParam(rig.load, kFilterSetWaveTable, AudioWord(w));
+            EXPECT_EQ(rig.load->waveTable, 0u);
+            EXPECT_EQ(rig.load->loopCount, 0);
+            EXPECT_EQ(rig.load->codebookBytes, 0);
+            alLoadParam(rig.load, kFilterReset, 0);
+            zp2test::PokeDmem(0, std::vector<int16_t>(1024, 0x5555));  // stale samples to be cleared
+            for (int32_t count : {160, 17}) {
+                EXPECT_EQ(rig.Loaded(count), std::vector<int16_t>(size_t(count), 0)) << count;
+                const std::vector<std::string> clear = {"ClearBuffer at=0x140 bytes=" + std::to_string(2 * count)};
+                EXPECT_EQ(rig.Texts(), clear);
+            }
+            EXPECT_EQ(TestSampleReads().reads.size(), reads) << "nothing read";
+        }
+        const std::string line =
+            w ? "[zp2] audio: wave table " + Hex(AudioWord(w)) + " is ADPCM without a codebook; it plays as silence\n"
+              : "";
+        EXPECT_EQ(log.text, line);
+    }
+}
+
+// The book's counts as the bank set-up reads them: a negative one means none.
+TEST(LoadFilter, CodebookBytesFromTheBooksCounts) {
+    struct Case {
+        int32_t order, predictors, bytes;
+    };
+    const Case cases[] = {
+        {2, 4, 128}, {2, 1, 32}, {0, 4, 0}, {-2, -3, 0}, {-2, 4, 0}, {0x40000000, 0x40000000, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        FilterRig rig;
+        WaveTable* w = KeptApart(rig.bank.Adpcm(zp2test::EncodeAdpcm(Wave(64))));
+        auto* book = AudioPtr<AdpcmBook>(w->book);
+        book->order = c.order;
+        book->predictors = c.predictors;
+        alLoadParam(rig.load, kFilterSetWaveTable, AudioWord(w));
+        EXPECT_EQ(rig.load->codebookBytes, c.bytes) << c.order << " x " << c.predictors;
+    }
+}
+
 TEST(LoadFilter, ANewFilterAndItsWaveTables) {
     FilterRig rig;
     EXPECT_EQ(rig.load->header.kind, kFilterLoad);

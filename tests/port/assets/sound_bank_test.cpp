@@ -179,6 +179,61 @@ TEST(SoundBank, OffsetsOutsideGameMemoryAreNotFollowed) {
     EXPECT_EQ(Bytes(before, bait.size()), bait);
 }
 
+// Structures are converted where they lie: an offset to bytes that another
+// structure already holds (the same address as another kind, or partly the
+// same bytes) is stored as none, and what was converted stays as converted.
+TEST(SoundBank, AnOffsetIntoAnotherStructureIsNotFollowed) {
+    enum Overlap { kLoopIsTheSound, kBookInsideItsWaveTable, kSoundInsideItsInstrumentsList, kWaveRunsIntoTheEnvelope };
+    // The file, or as the set-up must leave it (host), where the offset
+    // that leads into another structure is none.
+    auto file = [](Overlap o, bool host) {
+        auto refused = [host](BankFile& f, uint32_t offset) -> BankFile& { return host ? f.U32(0) : f.Off(offset); };
+        BankFile f;
+        f.At(0x00).U16(0x4231).U16(1).Off(0x10);
+        f.At(0x10).U16(1).Bytes({0, 0}).U32(22050).Off(0).Off(0x20);
+        f.At(0x20).Bytes(Seq(1, 12)).U16(5).U16(o == kSoundInsideItsInstrumentsList ? 2 : 1).Off(0x40);
+        if (o == kSoundInsideItsInstrumentsList) refused(f, 0x2C);
+        if (o == kWaveRunsIntoTheEnvelope) {
+            // The envelope comes first; an ADPCM table at 0x74 would hold its first 8 bytes.
+            f.At(0x40).Off(0x80).Off(0);
+            refused(f, 0x74).Bytes({1, 2, 3});
+            f.At(0x80).U32(10).U32(20).U32(30).Bytes({127, 64});
+            return f;
+        }
+        f.At(0x40).Off(0).Off(0).Off(0x60).Bytes({1, 2, 3});
+        f.At(0x60).SampleOff(0x10).U32(0x90).Bytes({0, 0, 0, 0});
+        if (o == kLoopIsTheSound) refused(f, 0x40);
+        else f.Off(0);
+        if (o == kBookInsideItsWaveTable) refused(f, 0x70);
+        else f.Off(0x80);
+        if (o != kBookInsideItsWaveTable) {
+            f.At(0x80).U32(1).U32(1);
+            for (int i = 0; i < 8; ++i) f.U16(uint16_t(0x700 + i));
+        }
+        return f;
+    };
+    struct Case {
+        const char* what;
+        Overlap overlap;
+    };
+    const Case cases[] = {
+        {"an ADPCM loop at the address of the sound", kLoopIsTheSound},
+        {"a book that begins inside its wave table", kBookInsideItsWaveTable},
+        {"a sound that begins inside its instrument's list", kSoundInsideItsInstrumentsList},
+        {"a wave table that runs into its sound's envelope", kWaveRunsIntoTheEnvelope},
+    };
+    uint32_t at = 0x80640000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t* p = Game(at);
+        at += 0x1000;
+        const std::vector<uint8_t> rom = file(c.overlap, false).Rom(0xA0);
+        std::memcpy(p, rom.data(), rom.size());
+        func_8007D8CC(Addr(p), kSampleRom);
+        EXPECT_EQ(Bytes(p, rom.size()), file(c.overlap, true).Host(0xA0, Addr(p), kSampleRom));
+    }
+}
+
 TEST(SoundBank, ABookTooLargeForGameMemoryIsNotFollowed) {
     uint8_t* p = Game(0x80630000);
     BankFile f;
