@@ -114,33 +114,39 @@ TEST(GameRom, TheToolWritesTheImageOfItsSeed) {
 }
 
 // The program as a player starts it on the image, in its test mode's idle
-// run, which ends the run by itself after a count of retraces.
+// run, which ends the run by itself after a count of retraces; on two seeds,
+// whose code regions differ.
 TEST(GameRom, TheProgramStartsOnItAndRunsWithoutAFault) {
-    zp2test::TempDir dir, roms;
-    const std::string rom = zp2test::WriteGameRom(roms.File("game.z64"));
-    zp2test::ChildOptions options;
-    options.env = {{"TARVOLAUNCHER_DATA", dir.path()},
-                   {"ZP2_STARTUP_LOG", "1"},
-                   {"ZP2_REPLAY", "idle:600"},
-                   {"ZP2_FINGERPRINT", dir.File("fingerprint.txt")}};
-    options.fixedAddresses = true;
-    options.timeoutSeconds = 300;  // only bounds a hung program
-    const zp2test::ChildResult r = zp2test::RunProgram({ZP2_BRACKENMOOR, "--rom", rom}, options);
-    const std::string log = r.err + "\n--- logs/zp2.log\n" + dir.Read("logs/zp2.log");
-    ASSERT_FALSE(r.timedOut) << log;
-    EXPECT_EQ(r.exitCode, 0) << log;
-    EXPECT_NE(log.find("[zp2] ROM from the command line: " + rom + "\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("[zp2] startup: game started"), std::string::npos) << log;
-    EXPECT_NE(log.find("[zp2] test mode: idle replay finished after "), std::string::npos) << log;
-    EXPECT_EQ(log.find("[zp2] CRASH"), std::string::npos) << log;
-    EXPECT_EQ(log.find("[zp2] unimplemented N64 library call"), std::string::npos) << log;
-    // What the image holds is what the game loads.
-    EXPECT_NE(log.find("[zp2] asset 78: text, 256 strings"), std::string::npos) << log;
-    EXPECT_EQ(log.find("is not in the text bank"), std::string::npos) << log;
-    EXPECT_EQ(log.find("rider animations: "), std::string::npos) << log;
-    EXPECT_EQ(log.find("skinned model 0: "), std::string::npos) << log;
-    // The installed copy is the image itself.
-    EXPECT_TRUE(ReadBytes(dir.File("rom/zp2.z64")) == ReadBytes(rom));
+    for (const uint32_t seed : {1u, 2u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        zp2test::TempDir dir, roms;
+        const std::string rom = zp2test::WriteGameRom(roms.File("game.z64"), seed);
+        zp2test::ChildOptions options;
+        options.env = {{"TARVOLAUNCHER_DATA", dir.path()},
+                       {"ZP2_STARTUP_LOG", "1"},
+                       {"ZP2_REPLAY", "idle:600"},
+                       {"ZP2_FINGERPRINT", dir.File("fingerprint.txt")}};
+        options.fixedAddresses = true;
+        options.timeoutSeconds = 300;  // only bounds a hung program
+        const zp2test::ChildResult r = zp2test::RunProgram({ZP2_BRACKENMOOR, "--rom", rom}, options);
+        const std::string log = r.err + "\n--- logs/zp2.log\n" + dir.Read("logs/zp2.log");
+        ASSERT_FALSE(r.timedOut) << log;
+        EXPECT_EQ(r.exitCode, 0) << log;
+        EXPECT_NE(log.find("[zp2] ROM from the command line: " + rom + "\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("[zp2] startup: game started"), std::string::npos) << log;
+        EXPECT_NE(log.find("[zp2] test mode: idle replay finished after "), std::string::npos) << log;
+        EXPECT_EQ(log.find("[zp2] CRASH"), std::string::npos) << log;
+        EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+        EXPECT_EQ(log.find("[zp2] unimplemented N64 library call"), std::string::npos) << log;
+        // What the image holds is what the game loads.
+        EXPECT_NE(log.find("[zp2] asset 78: text, 256 strings"), std::string::npos) << log;
+        EXPECT_EQ(log.find("is not in the text bank"), std::string::npos) << log;
+        EXPECT_NE(log.find("[zp2] animation table: 1 entries, 1 animations converted"), std::string::npos) << log;
+        EXPECT_EQ(log.find("rider animations: "), std::string::npos) << log;
+        EXPECT_EQ(log.find("skinned model 0: "), std::string::npos) << log;
+        // The installed copy is the image itself.
+        EXPECT_TRUE(ReadBytes(dir.File("rom/zp2.z64")) == ReadBytes(rom));
+    }
 }
 
 }  // namespace
