@@ -125,7 +125,8 @@ TEST(GameRom, TheProgramStartsOnItAndRunsWithoutAFault) {
         options.env = {{"TARVOLAUNCHER_DATA", dir.path()},
                        {"ZP2_STARTUP_LOG", "1"},
                        {"ZP2_REPLAY", "idle:600"},
-                       {"ZP2_FINGERPRINT", dir.File("fingerprint.txt")}};
+                       {"ZP2_FINGERPRINT", dir.File("fingerprint.txt")},
+                       {"SDL_AUDIODRIVER", "dummy"}};  // the test machines have no audio device
         options.fixedAddresses = true;
         options.timeoutSeconds = 300;  // only bounds a hung program
         const zp2test::ChildResult r = zp2test::RunProgram({ZP2_BRACKENMOOR, "--rom", rom}, options);
