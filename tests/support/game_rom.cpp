@@ -67,11 +67,14 @@ SyntheticRom GameRom(uint32_t seed) {
     // Filler the game would take for addresses: the heap's words start at 0
     // (the heap then starts at its array), the view table names no viewports
     // or scissors to set for the frame size, no default best-time names, the
-    // first vertex pool.
+    // first vertex pool, no boot screen text.
     rom.Zero(0x80090CF8, 7 * 4);
     rom.Zero(0x80090D14, 12 * 32);
     rom.Zero(0x80093318, 7 * 4);
     rom.Zero(0x80091E70, 4);  // the vertex pool in use, 0 or 1
+    // The boot screen's two format strings, empty: filler there reads as
+    // directives whose arguments are not there.
+    rom.Zero(0x8004C050, 16);
     const uint32_t pakScreen[4] = {0x8005FF2C, 0x8005FF2C, 0x8005FF34, 0x8005FF3C};
     for (uint32_t k = 0; k < 4; ++k) rom.Put32(0x80093EE4 + 4 * k, pakScreen[k]);
 

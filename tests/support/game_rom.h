@@ -17,8 +17,9 @@
 //   track          one block file for the demo track, a flat square of road
 //                  with its collision triangles;
 //   game tables    the heap's words, the view table, the default best-time
-//                  names and the bike and vehicle module rows empty, so that
-//                  no filler is taken for an address;
+//                  names, the boot screen's format strings and the bike and
+//                  vehicle module rows empty, so that no filler is taken for
+//                  an address;
 //   riders         the rider animation table (one riding clip) and two
 //                  skinned bike-and-rider models, in model rows 0 and 1.
 // Not yet here: the track's sections, lights and pickups and the bikes'

@@ -114,10 +114,10 @@ TEST(GameRom, TheToolWritesTheImageOfItsSeed) {
 }
 
 // The program as a player starts it on the image, in its test mode's idle
-// run, which ends the run by itself after a count of retraces; on two seeds,
+// run, which ends the run by itself after a count of retraces; on seeds
 // whose code regions differ.
 TEST(GameRom, TheProgramStartsOnItAndRunsWithoutAFault) {
-    for (const uint32_t seed : {1u, 2u}) {
+    for (const uint32_t seed : {1u, 2u, 7u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         zp2test::TempDir dir, roms;
         const std::string rom = zp2test::WriteGameRom(roms.File("game.z64"), seed);
