@@ -42,6 +42,8 @@ struct Picture {
 zp2test::FieldFile PictureBank(const std::vector<Picture>& pictures);
 // n plain pictures of w x h, each pixel its picture's number.
 std::vector<Picture> PlainPictures(int n, uint16_t w = 16, uint16_t h = 16);
+// The scene script the kit's archive holds: its name and no steps.
+zp2test::FieldFile PlainScene();
 
 // A relocatable model: its words (offset list, display lists) in ROM form.
 inline zp2test::FieldFile ModelWords(const std::vector<uint32_t>& words) {

@@ -497,28 +497,10 @@ int RunToTheFrontEnd() {
 
 // ---- one race from the front end and back
 
-constexpr u32 kCommonPackRom = 0x00B20000, kTrackPackRom = 0x00B28000, kModuleRom = 0x00B30000;
-
-// The boot's ROM with what a race loads: the common pack and the demo
-// track's pack, the race data module (its root record's first word
-// kRaceDataWord), and pickup lists that start empty.
+// The boot's ROM with what a race loads.
 zp2test::SyntheticRom RaceRom() {
     zp2test::SyntheticRom rom = BootRom();
-    const zp2test::BuiltPack common =
-        zp2test::BuildPack({zp2test::SyntheticFiller(200, 3), zp2test::SyntheticFiller(64, 4)}, "COPY");
-    const zp2test::BuiltPack track = zp2test::BuildPack({zp2test::SyntheticFiller(300, 5)}, "LZSS");
-    rom.PutRom(kCommonPackRom, common.bytes);
-    rom.PutRom(kTrackPackRom, track.bytes);
-    rom.Put32(0x8004B6F0, kCommonPackRom);
-    rom.Put32(0x8004B6C8, kTrackPackRom);  // track 3's
-    zp2test::ModuleShape module;
-    module.size = 0x40;
-    module.root = 0x10;
-    module.words = {{0x10, kRaceDataWord}};
-    rom.PutRom(kModuleRom, zp2test::BuildPackedBlock(zp2test::BuildModule(module), false));
-    const u32 row[4] = {kModuleRom, 0, 0, 5};
-    for (u32 k = 0; k < 4; ++k) rom.Put32(0x8004B7A0 + 4 * k, row[k]);
-    rom.Zero(0x801605D8, 32 * 4);
+    zp2test::ShapeForARace(rom, kRaceDataWord);
     return rom;
 }
 
