@@ -1,5 +1,6 @@
 // A race for whole-frame draws, without a ROM: eight racers a little apart
-// (every other one a rigid bike, the rest skinned bikes without model data),
+// (every other one a rigid bike, the rest skinned bikes drawing the rider
+// model of row 0: one bone, one triangle),
 // one view each for the first four in quarters, halves or one view, the HUD
 // faded in, over a block of 400 track pieces round the start. Every list
 // draws one lit triangle. For fixed-layout programs (the storage lies below
@@ -13,6 +14,7 @@
 #include "game/draw/draw.h"
 #include "game/track/track.h"
 #include "game/weapons/weapons.h"
+#include "tests/support/skinned_model.h"
 #include "zp2_data.h"
 
 namespace zp2test {
@@ -36,6 +38,10 @@ struct RaceFrameRig {
     alignas(16) TrackBlockHeader header;
     alignas(16) TrackBlockData blockData;
     alignas(16) TrackPiece pieces[kPieces];
+    alignas(16) u8 skinModel[512];
+    alignas(16) u8 skinTable[128];
+    bool skinnedModels = true;  // false: row 0 stays unloaded
+    u32 skinList = 0;  // the model's list, as its draws call it
 
     // The game data lists the ROM would give, each just an end.
     void StaticLists() {
@@ -61,9 +67,37 @@ struct RaceFrameRig {
         return GameWord(triangle);
     }
 
+    // The skinned bikes' rider model as loaded, its one-clip animation table
+    // and a base of scale 1/32: the triangle the rigid bikes draw, skinned.
+    void SkinnedModels() {
+        SkinModelShape shape;
+        shape.skeleton.bones = {SkinBone{-1, {}, kSkinIdentity, {0, 0, 0}}};
+        shape.positions = {{{-1280, 0, 0}}, {{1280, 0, 0}}, {{0, 1920, 0}}};
+        shape.normals = {{{0, 0, 126}}, {{0, 0, 126}}, {{0, 0, 126}}};
+        shape.sources = {0, 1, 2};
+        shape.texCoords = {{{0, 0}}, {{0, 0}}, {{0, 0}}};
+        shape.groups = {SkinGroup{3, 0, 0, {}}};
+        const u32 at = GameWord(skinModel);
+        const BuiltSkin built = BuildSkinModel(shape);
+        const std::vector<uint8_t> model = LoadedSkinModel(built, at);
+        skinList = at + built.offsets[kSkinList];
+        SkinClipShape clip;
+        clip.frames = 1;
+        const std::vector<uint8_t> table = BuildAnimTable({clip}).file.Host();
+        if (model.size() > sizeof skinModel || table.size() > sizeof skinTable) return;
+        std::memcpy(skinModel, model.data(), model.size());
+        std::memcpy(skinTable, table.data(), table.size());
+        D_8018F280[0] = skinnedModels ? at : 0;
+        D_8018F270 = GameWord(skinTable);
+        BoneMatrix base = {};
+        base.m[0] = base.m[4] = base.m[8] = 128;
+        std::memcpy(D_8018F2D0, &base, sizeof base);
+    }
+
     // mode: the split (0 one view, 2 two views, 3 four views).
     void SetUp(s32 mode, s32 views) {
         StaticLists();
+        SkinnedModels();
         const u32 tri = Triangle();
         std::memset(D_80170880, 0, sizeof(RacerState) * 8);
         D_80091968 = 8;

@@ -42,6 +42,7 @@ struct Seen {
     std::vector<std::string> calls;
     u64 triangles = 0;
     size_t unnamed = 0, unresolved = 0, commands = 0, texrects = 0, uploads = 0;
+    size_t skinDraws = 0;  // calls of the skinned model's list
     u32 pool = 0;  // the matrix pool the frame ended on
     int tasks = 0;  // frames whose task started once, with the list's size
     std::string log;
@@ -70,6 +71,7 @@ Seen Frames(const Split& s, int frames) {
             if (c.Opcode() == 0xE4 || c.Opcode() == 0xE5) halves = 2;
             r.texrects += c.Opcode() == 0xE4 || c.Opcode() == 0xE5;
             r.unnamed += c.name[0] == '?';
+            r.skinDraws += c.Opcode() == 0xDE && c.w1 == sRig.skinList;
             // The rig's own lists lie outside game memory, where the trace does not go.
             const u32 rig = GameWord(&sRig);
             const bool own = c.w1 >= rig && c.w1 - rig < sizeof sRig;
@@ -116,6 +118,31 @@ TEST(RaceFrameEndToEnd, EveryCommandHasAHandlerInEachSplit) {
         // Each view draws the track and the bikes again, and its own HUD.
         CHILD_CHECK(check, triangles[1] > triangles[0] && triangles[2] > triangles[1]);
         CHILD_CHECK(check, texrects[0] > 0 && texrects[1] > texrects[0] && texrects[2] > texrects[1]);
+        return check.Failures();
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+// The skinned bikes draw the rider model of their row: each draw is its list
+// called once, with the one triangle it holds; an unloaded row draws nothing
+// and leaves everything else as it was.
+TEST(RaceFrameEndToEnd, SkinnedBikesDrawTheirRiderModel) {
+    auto result = zp2test::RunGameThread([] {
+        zp2test::GameCore core;
+        ChildChecks check;
+        for (const Split& s : kSplits) {
+            check.Case(s.name);
+            sRig.skinnedModels = true;
+            const Seen with = Frames(s, 4);
+            sRig.skinnedModels = false;
+            const Seen without = Frames(s, 4);
+            sRig.skinnedModels = true;
+            CHILD_CHECK(check, with.skinDraws > 0);
+            CHILD_CHECK_EQ(check, without.skinDraws, 0u);
+            CHILD_CHECK_EQ(check, with.triangles - without.triangles, u64(with.skinDraws));
+            CHILD_CHECK_EQ(check, with.unresolved, 0u);
+            CHILD_CHECK(check, with.log.find("out of range") == std::string::npos);
+        }
         return check.Failures();
     });
     EXPECT_EQ(result.exitCode, 0) << result.err;
