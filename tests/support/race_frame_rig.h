@@ -1,6 +1,7 @@
 // A race for whole-frame draws, without a ROM: eight racers a little apart
 // (every other one a rigid bike, the rest skinned bikes drawing the rider
-// model of row 0: one bone, one triangle),
+// model of row 0: one bone, one triangle; racer 2 a special vehicle with a
+// triangle list of its own),
 // one view each for the first four in quarters, halves or one view, the HUD
 // faded in, over a block of 400 track pieces round the start. Every list
 // draws one lit triangle. For fixed-layout programs (the storage lies below
@@ -12,6 +13,7 @@
 #include "game/core/address.h"
 #include "game/core/core.h"
 #include "game/draw/draw.h"
+#include "game/race/race.h"
 #include "game/track/track.h"
 #include "game/weapons/weapons.h"
 #include "tests/support/skinned_model.h"
@@ -31,9 +33,9 @@ struct RaceFrameRig {
     alignas(16) u16 racerPalettes[8 * 16];
     alignas(16) u16 rightRing[4 * 256], leftRing[4 * 256];
     alignas(16) u32 end[2] = {0xDF000000, 0};
-    alignas(16) u32 triangle[6];
+    alignas(16) u32 triangle[6], specialTriangle[6];
     alignas(16) u8 vertices[48];
-    alignas(16) VehicleModel rigid, skinned;
+    alignas(16) VehicleModel rigid, skinned, special;
     alignas(16) TrackBlock block;
     alignas(16) TrackBlockHeader header;
     alignas(16) TrackBlockData blockData;
@@ -42,6 +44,8 @@ struct RaceFrameRig {
     alignas(16) u8 skinTable[128];
     bool skinnedModels = true;  // false: row 0 stays unloaded
     u32 skinList = 0;  // the model's list, as its draws call it
+    bool specialVehicle = true;  // false: racer 2 a rigid bike
+    static constexpr s32 kSpecial = 2;
 
     // The game data lists the ROM would give, each just an end.
     void StaticLists() {
@@ -64,6 +68,7 @@ struct RaceFrameRig {
         std::memcpy(vertices, v, sizeof v);
         const u32 list[6] = {0x01003006, GameWord(vertices), 0x05000204, 0, 0xDF000000, 0};
         std::memcpy(triangle, list, sizeof list);
+        std::memcpy(specialTriangle, list, sizeof list);
         return GameWord(triangle);
     }
 
@@ -112,7 +117,8 @@ struct RaceFrameRig {
         D_80168FB8 = GameWord(rightRing);
         D_80168FB4 = GameWord(leftRing);
         D_80178694 = D_8017869C = 1.0f;
-        D_8017C8A0 = GameWord(secondPool);
+        D_8017C8A0 = GameWord(pool);  // the pool a frame starts on, and is back on at its end
+        D_80178608 = GameWord(secondPool);  // views 2 and 3 of a split in quarters
         D_80170878 = 0;
         const s32 levels[3] = {0, 1, 2};
         std::memcpy(D_80093E98, levels, sizeof levels);
@@ -121,6 +127,10 @@ struct RaceFrameRig {
         rigid.reduced[0] = rigid.reduced[1] = rigid.reduced[2] = tri;
         skinned = rigid;
         skinned.kind = 0;
+        special = VehicleModel{};
+        special.kind = special.parts[0] = special.parts[1] = special.single = GameWord(specialTriangle);
+        special.reduced[0] = special.reduced[1] = special.reduced[2] = GameWord(specialTriangle);
+        std::memset(D_8016BE58, 0, sizeof D_8016BE58);
         for (s32 i = 0; i < kPieces; ++i) {
             TrackPiece& p = pieces[i];
             const s32 c[3] = {(i % 20 - 10) * 300, 0, (i / 20) * 300};
@@ -159,6 +169,21 @@ struct RaceFrameRig {
             r.player = i;
             r.racePlace = i + 1;
             r.energy = 80.0f;
+            if (i == kSpecial && specialVehicle) {
+                // Its body sits where the bike would, wheels on the bike's points.
+                r.vehicleKind = 1;
+                ArenaBody& b = *ArenaBodyOf(i);
+                for (int k = 0; k < 3; ++k) {
+                    b.frontA[k] = b.frontB[k] = b.frontWheel[k] = r.frontPoint[k];
+                    b.rearA[k] = b.rearB[k] = b.rearWheel[k] = r.rearPoint[k];
+                }
+                b.frontA[0] -= 20.0f;
+                b.rearA[0] -= 20.0f;
+                b.frontB[0] += 20.0f;
+                b.rearB[0] += 20.0f;
+                b.up[1] = 1.0f;
+                b.module = GameWord(&special);
+            }
             r.tracker.lapProgress = 2u << 16 | u32(9000 - 300 * i);
             if (i >= 4) continue;
             ViewRecord& v = D_80090EA0[i];

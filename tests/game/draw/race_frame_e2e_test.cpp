@@ -43,7 +43,9 @@ struct Seen {
     u64 triangles = 0;
     size_t unnamed = 0, unresolved = 0, commands = 0, texrects = 0, uploads = 0;
     size_t skinDraws = 0;  // calls of the skinned model's list
+    size_t specialCalls = 0;  // calls of the special vehicle's own list
     u32 pool = 0;  // the matrix pool the frame ended on
+    size_t secondPoolMatrices = 0;  // matrix loads from the second pool
     int tasks = 0;  // frames whose task started once, with the list's size
     std::string log;
 };
@@ -72,6 +74,9 @@ Seen Frames(const Split& s, int frames) {
             r.texrects += c.Opcode() == 0xE4 || c.Opcode() == 0xE5;
             r.unnamed += c.name[0] == '?';
             r.skinDraws += c.Opcode() == 0xDE && c.w1 == sRig.skinList;
+            const u32 second = GameWord(sRig.secondPool);
+            r.secondPoolMatrices += c.Opcode() == 0xDA && c.w1 >= second && c.w1 - second < sizeof sRig.secondPool;
+            r.specialCalls += c.Opcode() == 0xDE && c.w1 == GameWord(sRig.specialTriangle);
             // The rig's own lists lie outside game memory, where the trace does not go.
             const u32 rig = GameWord(&sRig);
             const bool own = c.w1 >= rig && c.w1 - rig < sizeof sRig;
@@ -109,8 +114,10 @@ TEST(RaceFrameEndToEnd, EveryCommandHasAHandlerInEachSplit) {
             triangles[i] = a.triangles;
             texrects[i] = a.texrects;
             CHILD_CHECK(check, a.uploads > 0);
-            // Four views end the frame on the second matrix pool.
-            CHILD_CHECK_EQ(check, a.pool == GameWord(sRig.secondPool), s.views == 4);
+            // Only views 2 and 3 of four take their matrices from the second
+            // pool, and every frame ends back on the first.
+            CHILD_CHECK_EQ(check, a.secondPoolMatrices > 0, s.views == 4);
+            CHILD_CHECK_EQ(check, a.pool, GameWord(sRig.pool));
             const Seen b = Frames(s, 4);
             CHILD_CHECK(check, b.calls == a.calls);
             CHILD_CHECK_EQ(check, b.triangles, a.triangles);
@@ -123,24 +130,59 @@ TEST(RaceFrameEndToEnd, EveryCommandHasAHandlerInEachSplit) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
-// The skinned bikes draw the rider model of their row: each draw is its list
-// called once, with the one triangle it holds; an unloaded row draws nothing
-// and leaves everything else as it was.
+// The skinned bikes (racers 1, 3, 5, 7) draw the rider model of their row:
+// each draw calls its list once. Each view draws the four but its own racer's
+// (its camera hides its own bike): seven a frame for two views, fourteen for
+// four. A draw adds the list's one triangle unless it lies out of the view
+// (in a quarter, racer 1 is beside or behind views 2 and 3); an unloaded row
+// draws nothing.
 TEST(RaceFrameEndToEnd, SkinnedBikesDrawTheirRiderModel) {
     auto result = zp2test::RunGameThread([] {
         zp2test::GameCore core;
         ChildChecks check;
-        for (const Split& s : kSplits) {
+        const size_t perFrame[3] = {7, 7, 14};
+        for (int i = 0; i < 3; ++i) {
+            const Split& s = kSplits[i];
             check.Case(s.name);
             sRig.skinnedModels = true;
             const Seen with = Frames(s, 4);
             sRig.skinnedModels = false;
             const Seen without = Frames(s, 4);
             sRig.skinnedModels = true;
-            CHILD_CHECK(check, with.skinDraws > 0);
+            CHILD_CHECK_EQ(check, with.skinDraws, 4 * perFrame[i]);
             CHILD_CHECK_EQ(check, without.skinDraws, 0u);
-            CHILD_CHECK_EQ(check, with.triangles - without.triangles, u64(with.skinDraws));
+            const u64 added = with.triangles - without.triangles;
+            if (s.views < 4) CHILD_CHECK_EQ(check, added, u64(with.skinDraws));
+            else CHILD_CHECK(check, added > 0 && added < u64(with.skinDraws));
             CHILD_CHECK_EQ(check, with.unresolved, 0u);
+            CHILD_CHECK(check, with.log.find("out of range") == std::string::npos);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+// The special vehicle (racer 2) draws from its body record, three parts a
+// draw, in every view but its own: two a frame for two views, three for four.
+// As a plain bike it is gone, and the frames still play through.
+TEST(RaceFrameEndToEnd, TheSpecialVehicleDrawsFromItsBody) {
+    auto result = zp2test::RunGameThread([] {
+        zp2test::GameCore core;
+        ChildChecks check;
+        const size_t perFrame[3] = {2, 2, 3};
+        for (int i = 0; i < 3; ++i) {
+            const Split& s = kSplits[i];
+            check.Case(s.name);
+            sRig.specialVehicle = true;
+            const Seen with = Frames(s, 4);
+            sRig.specialVehicle = false;
+            const Seen without = Frames(s, 4);
+            sRig.specialVehicle = true;
+            CHILD_CHECK_EQ(check, with.specialCalls, 4 * 3 * perFrame[i]);
+            CHILD_CHECK_EQ(check, without.specialCalls, 0u);
+            CHILD_CHECK_EQ(check, with.unnamed, 0u);
+            CHILD_CHECK_EQ(check, with.unresolved, 0u);
+            CHILD_CHECK_EQ(check, with.tasks, 4);
             CHILD_CHECK(check, with.log.find("out of range") == std::string::npos);
         }
         return check.Failures();
