@@ -1,7 +1,8 @@
 // A race for whole-frame draws, without a ROM: eight racers a little apart
 // (every other one a rigid bike, the rest skinned bikes drawing the rider
 // model of row 0: one bone, one triangle; racer 2 a special vehicle with a
-// triangle list of its own),
+// triangle list of its own; each with a profile whose name is letters the test
+// font has, its tag shown in every view),
 // one view each for the first four in quarters, halves or one view, the HUD
 // faded in, over a block of 400 track pieces round the start. Every list
 // draws one lit triangle. For fixed-layout programs (the storage lies below
@@ -40,12 +41,14 @@ struct RaceFrameRig {
     alignas(16) TrackBlockHeader header;
     alignas(16) TrackBlockData blockData;
     alignas(16) TrackPiece pieces[kPieces];
+    alignas(16) ProfileRecord profiles[8];
     alignas(16) u8 skinModel[512];
     alignas(16) u8 skinTable[128];
     bool skinnedModels = true;  // false: row 0 stays unloaded
     u32 skinList = 0;  // the model's list, as its draws call it
     bool specialVehicle = true;  // false: racer 2 a rigid bike
     static constexpr s32 kSpecial = 2;
+    u8 tagAlpha = 192;  // every view's label alpha for the other racers
 
     // The game data lists the ROM would give, each just an end.
     void StaticLists() {
@@ -168,6 +171,10 @@ struct RaceFrameRig {
             r.state = 1;
             r.player = i;
             r.racePlace = i + 1;
+            profiles[i] = ProfileRecord{};
+            const char* names[8] = {"AB", "BC", "CD", "DA", "ABC", "BCD", "CDA", "DAB"};
+            std::memcpy(profiles[i].name, names[i], std::strlen(names[i]) + 1);
+            D_80182EA8.setup.players[i] = GameWord(&profiles[i]);
             r.energy = 80.0f;
             if (i == kSpecial && specialVehicle) {
                 // Its body sits where the bike would, wheels on the bike's points.
@@ -198,12 +205,14 @@ struct RaceFrameRig {
             v.w180 = 700;
             v.mode = 1;
             v.racer = GameWord(&r);
+            std::memset(v.labelAlpha, tagAlpha, sizeof v.labelAlpha);
             r.view = GameWord(&v);
             holders[i] = {};
             r.holder = GameWord(&holders[i]);
-            ports[i] = views == 4   ? ViewportRecord{(i % 2) * 160, (i / 2) * 120, 160, 120, 80.0f, 60.0f, 0.0f, 0.0f}
-                       : views == 2 ? ViewportRecord{0, i * 120, 320, 120, 160.0f, 60.0f, 0.0f, 0.0f}
-                                    : ViewportRecord{0, 0, 320, 240, 160.0f, 120.0f, 0.0f, 0.0f};
+            const s32 px = views == 4 ? (i % 2) * 160 : 0, py = views == 4 ? (i / 2) * 120 : views == 2 ? i * 120 : 0;
+            const s32 pw = views == 4 ? 160 : 320, ph = views == 1 ? 240 : 120;
+            ports[i] = ViewportRecord{px, py, pw, ph, f32(pw) / 2.0f, f32(ph) / 2.0f, f32(px) + f32(pw) / 2.0f,
+                                      f32(py) + f32(ph) / 2.0f};
             D_8017C968[i] = ports[i];
         }
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/draw/text_fixture.h"
 #include "tests/renderer/frame/frame_fixture.h"
 #include "tests/support/dl_trace.h"
 #include "tests/support/game_core.h"
@@ -44,6 +45,7 @@ struct Seen {
     size_t unnamed = 0, unresolved = 0, commands = 0, texrects = 0, uploads = 0;
     size_t skinDraws = 0;  // calls of the skinned model's list
     size_t specialCalls = 0;  // calls of the special vehicle's own list
+    size_t depths = 0;  // primitive depths set (a name tag sets one)
     u32 pool = 0;  // the matrix pool the frame ended on
     size_t secondPoolMatrices = 0;  // matrix loads from the second pool
     int tasks = 0;  // frames whose task started once, with the list's size
@@ -76,6 +78,7 @@ Seen Frames(const Split& s, int frames) {
             r.skinDraws += c.Opcode() == 0xDE && c.w1 == sRig.skinList;
             const u32 second = GameWord(sRig.secondPool);
             r.secondPoolMatrices += c.Opcode() == 0xDA && c.w1 >= second && c.w1 - second < sizeof sRig.secondPool;
+            r.depths += c.w0 == 0xEE000000;
             r.specialCalls += c.Opcode() == 0xDE && c.w1 == GameWord(sRig.specialTriangle);
             // The rig's own lists lie outside game memory, where the trace does not go.
             const u32 rig = GameWord(&sRig);
@@ -184,6 +187,47 @@ TEST(RaceFrameEndToEnd, TheSpecialVehicleDrawsFromItsBody) {
             CHILD_CHECK_EQ(check, with.unresolved, 0u);
             CHILD_CHECK_EQ(check, with.tasks, 4);
             CHILD_CHECK(check, with.log.find("out of range") == std::string::npos);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+// Over the test font: the other racers' name tags in every view, each after
+// its primitive depth, lay out glyphs drawn as texture rectangles. Faded out
+// they draw nothing; without a font they set their depth and lay out nothing.
+// The interpreter keeps its textures across runs, so the glyphs' uploads show
+// in the first split played.
+TEST(RaceFrameEndToEnd, NameTagsDrawTheirGlyphsInEveryView) {
+    const restest::Placed world = texttest::PlaceWorld();
+    auto result = zp2test::RunGameThread([&world] {
+        zp2test::GameCore core(world.rom);
+        ChildChecks check;
+        texttest::Load(world, false);
+        for (int i = 0; i < 3; ++i) {
+            const Split& s = kSplits[i];
+            check.Case(s.name);
+            sRig.tagAlpha = 192;
+            const Seen tags = Frames(s, 4);
+            sRig.tagAlpha = 0;
+            const Seen hidden = Frames(s, 4);
+            sRig.tagAlpha = 192;
+            const u32 font = D_801823E8;
+            D_801823E8 = 0;
+            const Seen plain = Frames(s, 4);
+            D_801823E8 = font;
+            CHILD_CHECK(check, tags.depths > 0);
+            CHILD_CHECK_EQ(check, hidden.depths, 0u);
+            CHILD_CHECK_EQ(check, plain.depths, tags.depths);
+            CHILD_CHECK(check, tags.texrects > hidden.texrects);
+            CHILD_CHECK_EQ(check, plain.texrects, hidden.texrects);
+            if (i == 0) CHILD_CHECK(check, tags.uploads > hidden.uploads);
+            CHILD_CHECK_EQ(check, tags.unnamed, 0u);
+            CHILD_CHECK_EQ(check, tags.unresolved, 0u);
+            CHILD_CHECK(check, tags.log.find("out of range") == std::string::npos);
+            const Seen again = Frames(s, 4);
+            CHILD_CHECK(check, again.calls == tags.calls);
+            CHILD_CHECK_EQ(check, again.texrects, tags.texrects);
         }
         return check.Failures();
     });
