@@ -49,6 +49,8 @@ struct RaceFrameRig {
     bool specialVehicle = true;  // false: racer 2 a rigid bike
     static constexpr s32 kSpecial = 2;
     u8 tagAlpha = 192;  // every view's label alpha for the other racers
+    bool allSkinned = false;  // true: every racer a skinned bike
+    s32 slotsTaken = 0;  // the last frame's matrix slots in the pool it ended its draw on
 
     // The game data lists the ROM would give, each just an end.
     void StaticLists() {
@@ -167,7 +169,7 @@ struct RaceFrameRig {
             r.up[1] = 1.0f;
             r.forward[2] = 1.0f;
             r.side[0] = 1.0f;
-            r.model = GameWord(i % 2 == 0 ? &rigid : &skinned);
+            r.model = GameWord(i % 2 == 0 && !allSkinned ? &rigid : &skinned);
             r.state = 1;
             r.player = i;
             r.racePlace = i + 1;
@@ -234,6 +236,7 @@ struct RaceFrameRig {
                           GameWord(&rects[i]));
         }
         func_8006D1EC();
+        slotsTaken = D_8017C118;
         D_80091E74 += 1;
         func_800701C8();
         return func_8006CD8C(GameWord(taskBuffer));
