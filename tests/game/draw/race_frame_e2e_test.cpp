@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/game/draw/text_fixture.h"
@@ -96,6 +97,16 @@ Seen Frames(const Split& s, int frames) {
     return r;
 }
 
+// Four frames with a part of the rig on, then four with it off; left on.
+std::pair<Seen, Seen> WithAndWithout(const Split& s, bool& part) {
+    part = true;
+    Seen with = Frames(s, 4);
+    part = false;
+    Seen without = Frames(s, 4);
+    part = true;
+    return {with, without};
+}
+
 }  // namespace
 
 TEST(RaceFrameEndToEnd, EveryCommandHasAHandlerInEachSplit) {
@@ -147,11 +158,7 @@ TEST(RaceFrameEndToEnd, SkinnedBikesDrawTheirRiderModel) {
         for (int i = 0; i < 3; ++i) {
             const Split& s = kSplits[i];
             check.Case(s.name);
-            sRig.skinnedModels = true;
-            const Seen with = Frames(s, 4);
-            sRig.skinnedModels = false;
-            const Seen without = Frames(s, 4);
-            sRig.skinnedModels = true;
+            const auto [with, without] = WithAndWithout(s, sRig.skinnedModels);
             CHILD_CHECK_EQ(check, with.skinDraws, 4 * perFrame[i]);
             CHILD_CHECK_EQ(check, without.skinDraws, 0u);
             const u64 added = with.triangles - without.triangles;
@@ -176,11 +183,7 @@ TEST(RaceFrameEndToEnd, TheSpecialVehicleDrawsFromItsBody) {
         for (int i = 0; i < 3; ++i) {
             const Split& s = kSplits[i];
             check.Case(s.name);
-            sRig.specialVehicle = true;
-            const Seen with = Frames(s, 4);
-            sRig.specialVehicle = false;
-            const Seen without = Frames(s, 4);
-            sRig.specialVehicle = true;
+            const auto [with, without] = WithAndWithout(s, sRig.specialVehicle);
             CHILD_CHECK_EQ(check, with.specialCalls, 4 * 3 * perFrame[i]);
             CHILD_CHECK_EQ(check, without.specialCalls, 0u);
             CHILD_CHECK_EQ(check, with.unnamed, 0u);
