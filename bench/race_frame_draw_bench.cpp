@@ -1,5 +1,6 @@
 // Whole frames' lists built per frame: the four-view race frame (the race of
-// tests/support/race_frame_rig.h, with the HUD) and a title scene (camera,
+// tests/support/race_frame_rig.h with eight skinned bikes, the HUD and the
+// name tags over the test font) and a title scene (camera,
 // lights, sky, bike, rider, backdrop, logo, caption and exhaust), each beside
 // a floor of frame start and end alone. Aim: the race frame at most 2 ms,
 // the title frame at most 1 ms. Counters: list bytes and matrix slots a frame.
@@ -17,6 +18,7 @@
 #include "game/track/track.h"
 #include "game/weapons/weapons.h"
 #include "port/log/log.h"
+#include "tests/game/draw/text_fixture.h"
 #include "tests/support/game_core.h"
 #include "tests/support/race_frame_rig.h"
 #include "tests/support/scene_script.h"
@@ -34,6 +36,11 @@ alignas(16) SceneInstance sInstance;
 alignas(16) u32 sBackdrop[9];
 alignas(16) u8 sBank[24 + 8 + 512];
 alignas(16) u8 sQuadTextures[512];
+
+const restest::Placed& World() {
+    static const restest::Placed world = texttest::PlaceWorld();
+    return world;
+}
 
 struct Counts {
     double bytes = 0, slots = 0;
@@ -66,9 +73,6 @@ void SetUpTitle() {
     ImageTile& tile = *reinterpret_cast<ImageTile*>(sBank + 24);
     tile.width = tile.height = 16;
     D_8018D700 = GameWord(sBank);
-    D_801821E8 = GameWord(sQuadTextures);
-    // No font without a ROM: the caption's model is drawn, its text is not.
-    D_800E6990[0] = 0;
     D_800B3328 = 0;
     D_800B3324 = 0;
     D_80091FD0 = 1;
@@ -78,6 +82,15 @@ void SetUpTitle() {
     row[22] = row[26] = 1;
     // The shared flame animator, made before the scene as its loader does.
     zp2test::GameCore::ResetHeap();
+    // The heap starts again, so the font is loaded again: the caption in the
+    // test font, which has A to D, with its format.
+    texttest::Load(World(), false);
+    D_801821E8 = GameWord(sQuadTextures);
+    D_80092CAC = 1;
+    D_800E6990[0] = 'A';
+    D_800E6990[1] = 'B';
+    D_800E6990[2] = 0;
+    std::memcpy(D_800968C8 + 356, "tzcghxymls", 11);
     D_800B2D68 = 0;
     D_800B2A20 = 1;
     func_8009C360();
@@ -121,11 +134,13 @@ BENCHMARK(BM_FrameFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_FourViewRaceFrame(benchmark::State& state) {
     zp2bench::OnGameThread([&] {
+        sRace.allSkinned = true;
+        sRace.specialVehicle = false;
         sRace.SetUp(3, 4);
         Counts c;
         for (auto _ : state) {
             sRace.Frame(4);
-            c = {double(D_80173CC0 - D_8017C8A8), double(D_8017C118)};
+            c = {double(D_80173CC0 - D_8017C8A8), double(sRace.slotsTaken)};
             benchmark::ClobberMemory();
         }
         Report(state, c);
@@ -154,8 +169,9 @@ extern "C" void __wrap_func_80086BD4(u32) {}
 
 int main(int argc, char** argv) {
     Zp2SetLogSink([](const char*, size_t, void*) {}, nullptr);
-    static zp2test::GameCore core;
+    static zp2test::GameCore core(World().rom);
     zp2bench::StartGameJobs();
+    zp2bench::OnGameThread([] { texttest::Load(World(), false); });
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,6 +128,19 @@ inline BuiltSkin BuildSkinModel(const SkinModelShape& s) {
     }
     for (uint32_t i = 0; i < 8; ++i) f.At(4 * i).Be32(0x05000000u | b.offsets[i]);
     return b;
+}
+
+// The host form the loader leaves for a model placed at base: converted,
+// header words made addresses, the list's second command the segment-5 word.
+inline std::vector<uint8_t> LoadedSkinModel(const BuiltSkin& m, uint32_t base) {
+    std::vector<uint8_t> out = m.file.Host();
+    for (uint32_t i = 0; i < 8; ++i) {
+        const uint32_t a = base + m.offsets[i];
+        std::memcpy(&out[4 * i], &a, 4);
+    }
+    const uint32_t words[2] = {0xDB060014, base};
+    std::memcpy(&out[m.offsets[kSkinList] + 8], words, 8);
+    return out;
 }
 
 // Two bones under the root: bone 1 (matrix 1, parent the root) holds the

@@ -81,18 +81,7 @@ zp2test::ChildResult OnRom(const Bytes& image, const std::function<void(ChildChe
     });
 }
 
-// The host form the loader should leave: converted, header words made
-// addresses, the list's second command the segment-5 word.
-Bytes WantModel(const zp2test::BuiltSkin& m, u32 base) {
-    Bytes want = m.file.Host();
-    for (uint32_t i = 0; i < 8; ++i) {
-        const u32 a = base + m.offsets[i];
-        std::memcpy(&want[4 * i], &a, 4);
-    }
-    const u32 words[2] = {0xDB060014, base};
-    std::memcpy(&want[m.offsets[zp2test::kSkinList] + 8], words, 8);
-    return want;
-}
+Bytes WantModel(const zp2test::BuiltSkin& m, u32 base) { return zp2test::LoadedSkinModel(m, base); }
 
 TEST(SkinnedLoad, EachPackingGivesTheSameRelocatedModel) {
     const zp2test::BuiltSkin model = zp2test::BuildSkinModel(zp2test::TwoBoneModel());
