@@ -1,0 +1,369 @@
+// The computer driver on the race kit's ring: the pad it fills for turning
+// round, steering and pedals, lanes and nitro, the main gun and the held
+// item, and its look-ahead walk over routes that end, loop or mislead.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "game/race/driver_walk.h"
+#include "game/weapons/weapons.h"
+#include "tests/support/child_process.h"
+#include "tests/support/game_thread.h"
+#include "tests/support/race_kit.h"
+
+// Test records are in host order already.
+extern "C" void* __wrap_zp2_stray_view(void* address, uint32_t) { return address; }
+
+namespace {
+
+using racekit::ButtonOf;
+using racekit::Ring;
+using zp2test::ChildChecks;
+
+constexpr u16 kAccelerate = ButtonOf(kControlAccelerate), kBrake = ButtonOf(kControlBrake),
+              kSlide = ButtonOf(kControlSlide), kNitro = ButtonOf(kControlNitro),
+              kGun = ButtonOf(kControlMainGun), kFire = ButtonOf(kControlFire);
+
+Vec3 Plus(Vec3 a, Vec3 b, float k) { return {a.x + b.x * k, a.y + b.y * k, a.z + b.z * k}; }
+void Put(f32* p, Vec3 v) {
+    p[0] = v.x;
+    p[1] = v.y;
+    p[2] = v.z;
+}
+Vec3 Get(const f32* p) { return {p[0], p[1], p[2]}; }
+
+// The class record the hold chance comes from.
+s32 sClass[4];
+
+// Racer 1 is the driven one, on the ring's last section: two sections on is
+// past the array, so its look-ahead is its own side vector alone and the
+// heading error is the body's sideways share. Racers 0 and 2 stand behind
+// and ahead in the circuit order.
+struct Scene {
+    Ring ring;
+    RacerState* self = nullptr;
+    Vec3 f, s;  // the driven racer's route forward and side
+};
+
+constexpr int kLast = 31;
+
+Scene Drive(int racers = 1, int humans = 0, racekit::RingOptions ring = {}) {
+    racekit::ResetFakes();
+    Scene sc;
+    sc.ring = racekit::BuildRing(ring);
+    racekit::RaceOptions o;
+    o.racers = racers;
+    o.humans = humans;
+    racekit::SetUpRace(o);
+    const int section = ring.sections - 1;
+    for (int i = 0; i < racers; ++i) racekit::PlaceRacer(sc.ring, i, section, 0.0f, kRacerComputer);
+    RacerState& r = D_80170880[racers > 1 ? 1 : 0];
+    sc.self = &r;
+    const s32 side = r.tracker.side & 1;
+    sc.f = Get(r.tracker.forward[side]);
+    sc.s = Get(r.tracker.sideAxis[side]);
+    r.tracker.extentPos = r.tracker.extentNeg = 500.0f;  // bounds +-300
+    for (int i = 0; i < 8; ++i) D_80173CC8[i] = i;
+    for (int i = 0; i < racers; ++i) D_80170880[i].circuitIndex = i;
+    D_80091E74 = 100;
+    D_8017CC58 = 2;
+    D_80173BC8 = 0;
+    D_8016B66E = 0;
+    sClass[1] = 0;
+    sClass[2] = 45;
+    D_80174550 = GameWord(sClass);
+    return sc;
+}
+
+// The body turned so its alignment with the route is `along` and its
+// sideways share `sideways` (the heading error on the last section).
+void Aim(Scene& sc, float along, float sideways, float speed) {
+    RacerState& r = *sc.self;
+    const Vec3 dir = Plus(Plus({0, 0, 0}, sc.f, along), sc.s, sideways);
+    const Vec3 m = Get(r.position);
+    Put(r.frontPoint, Plus(m, dir, 40.0f));
+    Put(r.rearPoint, Plus(m, dir, -40.0f));
+    Put(r.heading, dir);
+    Put(r.velocity, Plus({0, 0, 0}, sc.f, speed));
+}
+
+OSContPad& Pad() { return D_80173BD0[1]; }
+
+OSContPad DriveOnce(const Scene& sc) {
+    Pad() = {};
+    Pad().stick_y = 9;
+    func_800F8088(GameWord(&Pad()), GameWord(sc.self), GameWord(&D_80091F50));
+    return Pad();
+}
+
+TEST(ComputerDriver, FacingBackwardsItTurnsAtFullLockUntilItFacesTheRoute) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        Scene sc = Drive();
+        RacerState& self = *sc.self;
+        struct Case {
+            const char* name;
+            float along, sideways, speed, lateral;
+            float sideAlong;  // the route direction . the racer's side vector
+            s32 reverse, wantReverse;
+            s8 stick;
+            u16 pedal;
+        };
+        const float h = std::sqrt(0.75f);
+        static const Case kCases[] = {
+            {"backwards, to the outside, fast", -0.5f, h, 10.0f, 100.0f, -1.0f, 0, 1, 70, kBrake},
+            {"backwards, to the inside, slow", -0.5f, h, 3.0f, -100.0f, 1.0f, 0, -1, -70, kAccelerate},
+            {"a turn kept while it faces across", 0.05f, 0.99875f, 10.0f, -100.0f, -1.0f, 1, 1, 70, kBrake},
+            {"the kept turn ends past 0.1", 0.2f, 0.9798f, 10.0f, -100.0f, 1.0f, -1, 0, -70, kBrake},
+            {"slightly back: the side vector chooses", -0.15f, 0.9887f, 3.0f, 100.0f, -1.0f, 0, -1, -70, kAccelerate},
+        };
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            Aim(sc, c.along, c.sideways, c.speed);
+            self.tracker.lateral[self.tracker.side & 1] = c.lateral;
+            self.reverseSteer = c.reverse;
+            self.frontHit.kind = self.rearHit.kind = -1;
+            Put(self.side, Plus({0, 0, 0}, sc.f, c.sideAlong));
+            self.podCount = 2;
+            const OSContPad p = DriveOnce(sc);
+            CHILD_CHECK_EQ(check, p.stick_x, c.stick);
+            CHILD_CHECK_EQ(check, p.button, c.pedal);
+            CHILD_CHECK_EQ(check, p.stick_y, 9);
+            CHILD_CHECK_EQ(check, self.reverseSteer, c.wantReverse);
+            CHILD_CHECK_EQ(check, self.podCount, 0);
+        }
+        // A wheel on the ground lets the turn choose its side again.
+        check.Case("grounded: chosen anew");
+        Aim(sc, -0.5f, h, 10.0f);
+        self.tracker.lateral[self.tracker.side & 1] = -100.0f;
+        self.reverseSteer = 1;
+        self.frontHit.kind = 1;
+        CHILD_CHECK_EQ(check, DriveOnce(sc).stick_x, -70);
+        CHILD_CHECK_EQ(check, self.reverseSteer, -1);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(ComputerDriver, SteeringAndPedalsFollowTheHeadingErrorAndTheLane) {
+    struct Case {
+        const char* name;
+        float e, lateral, speed;
+        s32 hold;
+        bool blind;
+        s8 stick;  // within 1
+        u16 buttons;
+    };
+    // Bounds +-300: inside s = 4e + 0.0002 x, outside 10e + x / 150.
+    static const Case kCases[] = {
+        {"inside: s = 0.2", 0.05f, 0.0f, 70.0f, 0, false, -14, kAccelerate},
+        {"the other way", -0.05f, 0.0f, 70.0f, 0, false, 14, kAccelerate},
+        {"outside: s = 3.167 brakes from 50", 0.05f, 400.0f, 51.0f, 0, false, -70, kBrake},
+        {"outside: s = 3.167 accelerates below 50", 0.05f, 400.0f, 49.0f, 0, false, -70, kAccelerate},
+        {"outside the lower bound", 0.0f, -400.0f, 70.0f, 0, false, 70, kAccelerate},
+        {"inside off the middle", 0.0f, 250.0f, 70.0f, 0, false, -3, kAccelerate},
+        {"below 20: x 0.3", 0.05f, 0.0f, 10.0f, 0, false, -4, kAccelerate},
+        {"at 40: x 0.65", 0.05f, 0.0f, 40.0f, 0, false, -9, kAccelerate},
+        {"blinded: no stick, pedals kept", 0.05f, 400.0f, 60.0f, 0, true, 0, kBrake},
+        {"the start hold: no pedal", 0.05f, 0.0f, 70.0f, 1, false, -14, 0},
+    };
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        Scene sc = Drive();
+        RacerState& self = *sc.self;
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            Aim(sc, std::sqrt(1.0f - c.e * c.e), c.e, c.speed);
+            self.tracker.lateral[self.tracker.side & 1] = c.lateral;
+            self.reverseSteer = 0;
+            self.tint = c.blind ? 0.4f : 0.39f;
+            self.tintColour[0] = self.tintColour[1] = self.tintColour[2] = 255;
+            self.tintColour[3] = 0;
+            D_80173BC8 = c.hold;
+            self.podCount = 3;  // addresses 0: nothing to steer round
+            Pad().button = kSlide;
+            const OSContPad p = DriveOnce(sc);
+            CHILD_CHECK(check, std::abs(p.stick_x - c.stick) <= 1);
+            CHILD_CHECK_EQ(check, p.button, c.buttons);
+            CHILD_CHECK_EQ(check, p.button & kSlide, 0);
+            CHILD_CHECK_EQ(check, self.podCount, 0);
+        }
+        // A tint short of white does not blind.
+        check.Case("red tint");
+        D_80173BC8 = 0;
+        Aim(sc, std::sqrt(1.0f - 0.0025f), 0.05f, 70.0f);
+        self.tint = 1.0f;
+        self.tintColour[1] = 254;
+        CHILD_CHECK(check, std::abs(DriveOnce(sc).stick_x + 14) <= 1);
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// Three racers: 0 behind, 1 driven, 2 ahead, set where each case puts them.
+struct Geometry {
+    float d = 20000.0f;  // ahead, along the route (or beside it)
+    bool aheadBeside = false;
+    float lined = 1.0f;  // the ahead racer's route direction . own
+    float e = 20000.0f;  // behind
+    bool behindBeside = false;
+};
+
+void Arrange(Scene& sc, const Geometry& g) {
+    RacerState& self = *sc.self;
+    Aim(sc, 1.0f, 0.0f, 70.0f);
+    const Vec3 front = Get(self.frontPoint), mid = Get(self.position);
+    auto place = [&](RacerState& o, float dist, bool beside, float sign, float lined) {
+        const Vec3 way = beside ? sc.s : Plus({0, 0, 0}, sc.f, sign);
+        Put(o.frontPoint, Plus(front, way, dist));
+        Put(o.position, Plus(mid, way, dist));
+        Put(o.frontVel, {0, 0, 0});
+        const s32 side = o.tracker.side & 1;
+        Put(o.tracker.forward[side], Plus(Plus({0, 0, 0}, sc.f, lined), sc.s, std::sqrt(std::max(0.0f, 1.0f - lined * lined))));
+        o.raceDone = o.wreckCount = 0;
+    };
+    place(D_80170880[2], g.d, g.aheadBeside, 1.0f, g.lined);
+    place(D_80170880[0], g.e, g.behindBeside, -1.0f, 1.0f);
+    Put(self.frontVel, {0, 0, 0});
+}
+
+TEST(ComputerDriver, TheHeldItemFiresByItsCodeAndTheOthersPlaces) {
+    struct Case {
+        const char* name;
+        s32 code;
+        Geometry g;
+        bool fire;
+        s32 wait = 0, wantWait = 0;
+        s32 frame = 100;
+    };
+    static const Case kCases[] = {
+        {"mortar in range, lined up", 0, {700.0f}, true},
+        {"mortar too far", 3, {1200.0f}, false},
+        {"mortar not lined up enough", 0, {700.0f, false, 0.998f}, false},
+        {"missiles lined up above 0.9", 5, {1500.0f, false, 0.95f}, true},
+        {"missiles across", 4, {1500.0f, false, 0.85f}, false},
+        {"homing: fires and waits 120", 7, {2000.0f}, true, 0, 120},
+        {"homing: waiting", 11, {2000.0f}, false, 5, 4},
+        {"homing: too near", 9, {500.0f}, false, 0, 0},
+        {"rear rocket behind in line", 12, {20000.0f, false, 1.0f, 1000.0f}, true},
+        {"rear rocket, the racer behind beside", 13, {20000.0f, false, 1.0f, 1000.0f, true}, false},
+        {"rear rocket too far", 12, {20000.0f, false, 1.0f, 6000.0f}, false},
+        {"shield: the racer ahead beside", 14, {800.0f, true}, true},
+        {"shield: the racer behind beside within 500", 14, {20000.0f, false, 1.0f, 400.0f, true}, true},
+        {"shield: the racer behind beside at 700", 14, {20000.0f, false, 1.0f, 700.0f, true}, false},
+        {"sidecannon: the racer behind beside at 700", 19, {20000.0f, false, 1.0f, 700.0f, true}, true},
+        {"sidecannon: the racer ahead in line", 19, {800.0f}, false},
+        {"mine between 1,000 and 5,000", 18, {20000.0f, false, 1.0f, 2000.0f}, true},
+        {"mine too near", 18, {20000.0f, false, 1.0f, 800.0f}, false},
+        {"flame behind in line", 20, {20000.0f, false, 1.0f, 800.0f}, true},
+        {"flame too far", 20, {20000.0f, false, 1.0f, 1000.0f}, false},
+        {"flare within 2,000", 27, {20000.0f, false, 1.0f, 1500.0f}, true},
+        {"flare too far", 27, {20000.0f, false, 1.0f, 2500.0f}, false},
+        {"none: the wait cleared", 60, {700.0f}, false, 7, 0},
+        {"another code on frame 1,280", 40, {}, true, 0, 0, 1280},
+        {"another code on frame 1,281", 40, {}, false, 0, 0, 1281},
+    };
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        Scene sc = Drive(3, 0);
+        RacerState& self = *sc.self;
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            Arrange(sc, c.g);
+            self.heldCode = c.code;
+            self.aiFireWait = c.wait;
+            self.aiFireDelay = 0;
+            self.aiGunTimer = 1000;
+            self.aiGunMode = 0;
+            D_80091E74 = u32(c.frame);
+            CHILD_CHECK_EQ(check, (DriveOnce(sc).button & kFire) != 0, c.fire);
+            CHILD_CHECK_EQ(check, self.aiFireWait, c.wantWait);
+        }
+        D_80091E74 = 100;
+        check.Case("a delay counts down instead");
+        Arrange(sc, {700.0f});
+        self.heldCode = 0;
+        self.aiFireDelay = 3;
+        CHILD_CHECK_EQ(check, DriveOnce(sc).button & kFire, 0);
+        CHILD_CHECK_EQ(check, self.aiFireDelay, 2);
+        // The hold chance of 256 always holds at a human, never at a computer.
+        sClass[1] = 256;
+        for (int humans : {0, 1}) {
+            check.Case(humans ? "human target: held" : "computer target: fired");
+            D_80173C28 = humans;
+            Arrange(sc, {20000.0f, false, 1.0f, 1500.0f});
+            self.heldCode = 27;
+            self.aiFireDelay = 0;
+            CHILD_CHECK_EQ(check, (DriveOnce(sc).button & kFire) != 0, humans == 0);
+            CHILD_CHECK_EQ(check, self.aiFireDelay, humans ? 45 : 0);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(ComputerDriver, TheMainGunWaitsForFrame1261AndReleasesOnlyWhenLinedUp) {
+    struct Case {
+        const char* name;
+        s32 frame;
+        float d;
+        float off;  // sideways share of the way to the racer ahead
+        s16 shots;
+        s32 mode;
+        float energy;
+        bool held;
+    };
+    static const Case kCases[] = {
+        {"frame 1,260: nothing", 1260, 1000.0f, 0.0f, 0, 1, 10.0f, false},
+        {"lined up in range: released", 1261, 1000.0f, 0.0f, 0, 1, 10.0f, false},
+        {"20 shots out: held", 1261, 1000.0f, 0.0f, 20, 1, 10.0f, true},
+        {"19 shots out: released", 1261, 1000.0f, 0.0f, 19, 1, 10.0f, false},
+        {"past 2,000: held", 1261, 2500.0f, 0.0f, 0, 1, 10.0f, true},
+        {"within 50: held", 1261, 40.0f, 0.0f, 0, 1, 10.0f, true},
+        {"not lined up: held", 1261, 1000.0f, 0.02f, 0, 1, 10.0f, true},
+        {"mode 0: held", 1261, 1000.0f, 0.0f, 0, 0, 10.0f, true},
+        {"no gun energy: held", 1261, 1000.0f, 0.0f, 0, 1, 0.0f, true},
+    };
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        Scene sc = Drive(3, 0);
+        RacerState& self = *sc.self;
+        D_8017CC58 = 21;  // 20 / 21 = 0: every draw allows the release
+        for (const Case& c : kCases) {
+            check.Case(c.name);
+            Arrange(sc, {});
+            RacerState& ahead = D_80170880[2];
+            const Vec3 way = Plus(Plus({0, 0, 0}, sc.f, 1.0f), sc.s, c.off);
+            Put(ahead.frontPoint, Plus(Get(self.frontPoint), way, c.d / std::sqrt(1.0f + c.off * c.off)));
+            self.heldCode = 60;
+            self.aiGunTimer = 1000;
+            self.aiGunMode = c.mode;
+            self.aiGunHeld = 0;
+            self.gunEnergy = c.energy;
+            D_8016B66E = c.shots;
+            D_80091E74 = u32(c.frame);
+            CHILD_CHECK_EQ(check, (DriveOnce(sc).button & kGun) != 0, c.held);
+            CHILD_CHECK_EQ(check, self.aiGunHeld, c.held ? 1 : 0);
+        }
+        check.Case("beyond 3,000: no gun");
+        Arrange(sc, {3500.0f});
+        self.aiGunMode = 0;
+        D_80091E74 = 2000;
+        CHILD_CHECK_EQ(check, DriveOnce(sc).button & kGun, 0);
+        // The timer's reset draws a new mode, never 1 before frame 1261.
+        check.Case("the timer's reset");
+        for (int i = 0; i < 32; ++i) {
+            D_80091E74 = 1200;
+            self.aiGunTimer = 0;
+            DriveOnce(sc);
+            CHILD_CHECK(check, self.aiGunTimer >= 20 && self.aiGunTimer < 60);
+            CHILD_CHECK_EQ(check, self.aiGunMode, 0);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+}  // namespace
