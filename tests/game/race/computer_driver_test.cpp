@@ -366,4 +366,247 @@ TEST(ComputerDriver, TheMainGunWaitsForFrame1261AndReleasesOnlyWhenLinedUp) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+TEST(ComputerDriver, LanesFollowTheRoadPodsAndTheRacerAhead) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        Scene sc = Drive(3, 0);
+        RacerState& self = *sc.self;
+        RacerState& ahead = D_80170880[2];
+        const s32 side = self.tracker.side & 1;
+        alignas(4) static u8 pod[64];
+        // Bounds 0.6 x the half-widths: +300 and -150, middle 75.
+        struct Bound {
+            const char* name;
+            float lateral;
+            float pod;  // 0: none registered
+            s8 stick;
+        };
+        static const Bound kBounds[] = {
+            {"inside", 200.0f, 0.0f, -1},
+            {"past the upper bound", 320.0f, 0.0f, -70},
+            {"past the lower bound", -160.0f, 0.0f, 70},
+            {"inside near the lower bound", -140.0f, 0.0f, 3},
+            {"a pod between the bounds is the lane", 200.0f, 100.0f, -46},
+            {"a pod outside them is not", 200.0f, 400.0f, -1},
+            {"a pod on the bound is not", 200.0f, 300.0f, -1},
+        };
+        for (const Bound& b : kBounds) {
+            check.Case(b.name);
+            Arrange(sc, {});
+            self.tracker.extentPos = 500.0f;
+            self.tracker.extentNeg = 250.0f;
+            self.tracker.lateral[side] = b.lateral;
+            self.laneState = 0;
+            self.heldCode = 60;
+            std::memcpy(pod + 56, &b.pod, 4);
+            self.podCount = b.pod != 0.0f ? 1 : 0;
+            self.podAddress[0] = b.pod != 0.0f ? GameWord(pod) : 0;
+            CHILD_CHECK(check, std::abs(DriveOnce(sc).stick_x - b.stick) <= 1);
+        }
+        // Overtaking: which side of the racer ahead, kept while closing fast.
+        struct Lane {
+            const char* name;
+            float closing, own, other;
+            s32 from, want;
+        };
+        static const Lane kLanes[] = {
+            {"not closing: no lane", 0.0f, 0.0f, 50.0f, 1, 0},
+            {"closing slowly: no lane", 11.0f, 0.0f, 50.0f, -1, 0},
+            {"from the lower side: pass below it", 20.0f, 0.0f, 50.0f, 0, 1},
+            {"from the upper side: pass above it", 20.0f, 100.0f, 50.0f, 0, -1},
+            {"above it while it moves up: switch", 20.0f, 0.0f, 160.0f, -1, 1},
+            {"above it: kept", 20.0f, 0.0f, 100.0f, -1, -1},
+            {"below it while it moves down: switch", 20.0f, 0.0f, -80.0f, 1, -1},
+            {"below it: kept", 20.0f, 0.0f, -50.0f, 1, 1},
+        };
+        for (const Lane& l : kLanes) {
+            check.Case(l.name);
+            Arrange(sc, {3000.0f});
+            self.podCount = 0;
+            self.tracker.extentPos = 500.0f;
+            self.tracker.extentNeg = 250.0f;
+            Put(self.forward, sc.f);
+            Put(self.frontVel, Plus({0, 0, 0}, sc.f, l.closing));
+            self.tracker.lateral[side] = l.own;
+            ahead.tracker.lateral[ahead.tracker.side & 1] = l.other;
+            self.laneState = l.from;
+            DriveOnce(sc);
+            CHILD_CHECK_EQ(check, self.laneState, l.want);
+        }
+        // Nitro: behind the leader, the racer ahead well up the lap, on line.
+        struct NitroCase {
+            const char* name;
+            s32 place;
+            u32 own, other;
+            float e;
+            s32 count;
+            float boost;
+            s32 hold;
+            bool want;
+        };
+        static const NitroCase kNitros[] = {
+            {"second, 3,000 behind", 2, 0x11000, 0x11BB8, 0.0f, 1, 0.0f, 0, true},
+            {"the leader", 1, 0x11000, 0x11BB8, 0.0f, 1, 0.0f, 0, false},
+            {"1,500 behind", 2, 0x11000, 0x115DC, 0.0f, 1, 0.0f, 0, false},
+            {"2,000 behind", 2, 0x11000, 0x117D0, 0.0f, 1, 0.0f, 0, false},
+            {"across the line", 2, 0x1FF00, 0x20C00, 0.0f, 1, 0.0f, 0, true},
+            {"off line", 2, 0x11000, 0x11BB8, 0.15f, 1, 0.0f, 0, false},
+            {"no nitro left", 2, 0x11000, 0x11BB8, 0.0f, 0, 0.0f, 0, false},
+            {"still boosting", 2, 0x11000, 0x11BB8, 0.0f, 1, 0.2f, 0, false},
+            {"in the start hold", 2, 0x11000, 0x11BB8, 0.0f, 1, 0.0f, 1, false},
+        };
+        for (const NitroCase& n : kNitros) {
+            check.Case(n.name);
+            Arrange(sc, {});
+            Aim(sc, std::sqrt(1.0f - n.e * n.e), n.e, 70.0f);
+            self.tracker.lateral[side] = 0.0f;
+            self.racePlace = n.place;
+            self.tracker.lapProgress = n.own;
+            ahead.tracker.lapProgress = n.other;
+            self.nitroCount = n.count;
+            self.boost = n.boost;
+            D_80173BC8 = n.hold;
+            CHILD_CHECK_EQ(check, (DriveOnce(sc).button & kNitro) != 0, n.want);
+        }
+        D_80173BC8 = 0;
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// A plain route for the walk: next[i] the natural successor, a branch link
+// where given, frame points along x at 100 per section unless all at 0.
+struct PlainRoute {
+    std::vector<TrackSection> sections;
+    std::vector<s32> next;
+    bool flat = false;  // every frame point at the racer's
+    bool take = true;
+    std::vector<s32> framed;  // the `next` each frame was given
+};
+
+driver::WalkRoute Plain(PlainRoute& p) {
+    driver::WalkRoute w{};
+    w.context = &p;
+    w.count = s32(p.sections.size());
+    w.at = [](s32 i, const void* c) -> const TrackSection* {
+        auto& r = *static_cast<const PlainRoute*>(c);
+        return i >= 0 && i < s32(r.sections.size()) ? &r.sections[size_t(i)] : nullptr;
+    };
+    w.next = [](s32 i, const void* c) { return static_cast<const PlainRoute*>(c)->next[size_t(i)]; };
+    w.takeBranch = [](s32, s32, const void* c) { return static_cast<const PlainRoute*>(c)->take; };
+    w.frame = [](s32, s32 at, s32 next, Vec3& point, Vec3& side, const void* c) {
+        auto& r = *const_cast<PlainRoute*>(static_cast<const PlainRoute*>(c));
+        r.framed.push_back(next);
+        point = {r.flat ? 0.0f : 100.0f * f32(at), 0.0f, 0.0f};
+        side = {0.0f, 0.0f, 1.0f};
+    };
+    return w;
+}
+
+PlainRoute Line(int n, std::vector<s32> next) {
+    PlainRoute p;
+    p.sections.resize(size_t(n));
+    for (int i = 0; i < n; ++i) p.sections[size_t(i)].link = u16(i);
+    p.next = std::move(next);
+    return p;
+}
+
+TEST(ComputerDriverWalk, TheWalkEndsAtDeadEndsArrayEdgesAndAfterOneRound) {
+    struct Case {
+        const char* name;
+        PlainRoute route;
+        s32 start;
+        f32 length;
+        std::vector<s32> framed;
+    };
+    PlainRoute ring = Line(4, {1, 2, 3, 0});
+    ring.flat = true;
+    PlainRoute branch = Line(8, {1, 2, 3, 4, 5, 6, 7, -1});
+    branch.sections[1].link = 6;
+    PlainRoute held = branch;
+    held.take = false;
+    PlainRoute wild = branch;
+    wild.sections[1].link = 0x7FF0;
+    PlainRoute jump = branch;
+    jump.sections[1].link = 0x8005;  // a jump marker, not a second way
+    std::vector<Case> cases = {
+        {"a dead end", Line(3, {1, 2, -1}), 0, 1e9f, {1, 2}},
+        {"a next section past the array", Line(4, {1, 2, 3, 4}), 0, 1e9f, {1, 2, 3}},
+        {"a start past the array", Line(4, {1, 2, 3, 0}), 5, 1e9f, {}},
+        {"a four-section ring: one round", ring, 0, 1e9f, {1, 2, 3, 0}},
+        {"the length reached", Line(8, {1, 2, 3, 4, 5, 6, 7, -1}), 0, 500.0f, {1, 2, 3, 4}},
+        {"a branch taken", branch, 0, 1e9f, {1, 6, 7}},
+        {"a branch not taken", held, 0, 1e9f, {1, 2, 3, 4, 5, 6, 7}},
+        {"a branch outside the array", wild, 0, 1e9f, {1, 2, 3, 4, 5, 6, 7}},
+        {"a jump marker", jump, 0, 1e9f, {1, 2, 3, 4, 5, 6, 7}},
+        {"nothing to walk at length 10", Line(4, {1, 2, 3, -1}), 0, 10.0f, {}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const driver::WalkRoute w = Plain(c.route);
+        const driver::Ahead a = driver::WalkAhead(w, c.start - 1, c.start, {0, 0, 0}, {0, 0, 1}, c.length);
+        EXPECT_EQ(c.route.framed, c.framed);
+        EXPECT_EQ(a.sections, s32(c.framed.size()));
+    }
+    // Each side vector weighs walked / length as it was before the frame:
+    // walked 10, 10, 110, 310, then 610 ends the walk.
+    PlainRoute p = Line(8, {1, 2, 3, 4, 5, 6, 7, -1});
+    const driver::Ahead a = driver::WalkAhead(Plain(p), -1, 0, {0, 0, 0}, {0, 0, 1}, 500.0f);
+    EXPECT_NEAR(a.target.z, 1.0f + (10.0f + 10.0f + 110.0f + 310.0f) / 500.0f, 1e-5f);
+    EXPECT_NEAR(a.walked, 610.0f, 1e-3f);
+}
+
+TEST(ComputerDriver, BadCircuitEntriesShortRoutesAndAMissingHolderAreSurvived) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        {
+            check.Case("circuit entries outside the roster");
+            Scene sc = Drive(3, 0);
+            RacerState& self = *sc.self;
+            Arrange(sc, {700.0f});
+            D_80173CC8[0] = 9;
+            D_80173CC8[2] = -4;
+            self.heldCode = 0;
+            self.laneState = 1;
+            CHILD_CHECK_EQ(check, DriveOnce(sc).button & kFire, 0);
+            CHILD_CHECK_EQ(check, self.laneState, 0);
+            // Alone on the road: behind is the racer itself, never in line.
+            self.heldCode = 20;
+            CHILD_CHECK_EQ(check, DriveOnce(sc).button & kFire, 0);
+        }
+        for (int sections : {4, 6}) {
+            check.Case(sections == 4 ? "a four-section ring at speed" : "a dead-end route at speed");
+            racekit::RingOptions o;
+            o.sections = sections;
+            o.radius = 20.0f;
+            o.deadEnd = sections == 6;
+            Scene sc = Drive(1, 0, o);
+            RacerState& self = *sc.self;
+            self.tracker.section[self.tracker.side & 1] = s16(Ring::Index(0));
+            Aim(sc, 1.0f, 0.0f, 1e6f);
+            CHILD_CHECK(check, (DriveOnce(sc).button & (kAccelerate | kBrake)) != 0);
+        }
+        {
+            // The flame tactic steers into the follower's lane only with a holder burning.
+            Scene sc = Drive(3, 0);
+            RacerState& self = *sc.self;
+            static WeaponHolder holder;
+            holder.state = HOLDER_FIRING;
+            holder.code = WEAPON_FLAME_EXHAUST;
+            for (bool withHolder : {true, false}) {
+                check.Case(withHolder ? "flame burning: the follower's lane" : "no holder: no tactic");
+                Arrange(sc, {20000.0f, false, 1.0f, 3000.0f});
+                self.heldCode = 60;
+                self.holder = withHolder ? GameWord(&holder) : 0;
+                self.tracker.lateral[self.tracker.side & 1] = 0.0f;
+                RacerState& behind = D_80170880[0];
+                behind.tracker.lateral[behind.tracker.side & 1] = 50.0f;
+                CHILD_CHECK(check, std::abs(DriveOnce(sc).stick_x - (withHolder ? 23 : 0)) <= 1);
+            }
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 }  // namespace
