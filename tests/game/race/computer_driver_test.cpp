@@ -609,4 +609,82 @@ TEST(ComputerDriver, BadCircuitEntriesShortRoutesAndAMissingHolderAreSurvived) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// The route frames the walk asks for, by the middle section's array index.
+std::vector<int> sFramed;
+extern "C" void __real_func_800F1024(u32 tracker, u32 a, u32 b, u32 c, s32 side);
+extern "C" void __wrap_func_800F1024(u32 tracker, u32 a, u32 b, u32 c, s32 side) {
+    if (D_8017CCB8 != 0) {
+        const u32 sections = TrackStaticSections();
+        sFramed.push_back(int((b - sections) / sizeof(TrackSection)));
+    }
+    __real_func_800F1024(tracker, a, b, c, side);
+}
+
+// The driven racer placed again at ring section `section`.
+void MoveTo(Scene& sc, int section) {
+    RacerState& r = racekit::PlaceRacer(sc.ring, 0, section, 0.0f, kRacerComputer);
+    const s32 side = r.tracker.side & 1;
+    sc.f = Get(r.tracker.forward[side]);
+    sc.s = Get(r.tracker.sideAxis[side]);
+    r.tracker.extentPos = r.tracker.extentNeg = 500.0f;
+}
+
+TEST(ComputerDriver, TheLookAheadWalksAsFarAsTheSpeedAndTakesTheBetterWay) {
+    auto r = zp2test::RunGameThread([] {
+        ChildChecks check;
+        // Section chords of about 803: frames 1, 2 and 3 sections on from the
+        // racer's route point end walks of 610, 2,010 and 4,010.
+        struct Length {
+            const char* name;
+            float speed;
+            size_t frames;
+        };
+        static const Length kLengths[] = {
+            {"at rest: nothing", 0.0f, 0}, {"speed 30", 30.0f, 1}, {"speed 100", 100.0f, 2}, {"speed 200", 200.0f, 3}};
+        for (const Length& l : kLengths) {
+            check.Case(l.name);
+            Scene sc = Drive();
+            MoveTo(sc, 7);
+            Aim(sc, 1.0f, 0.0f, l.speed);
+            sFramed.clear();
+            DriveOnce(sc);
+            CHILD_CHECK_EQ(check, sFramed.size(), l.frames);
+            if (!sFramed.empty()) CHILD_CHECK_EQ(check, sFramed[0], Ring::Index(9));
+        }
+        // A fork at ring section 10: its way is taken when its record scores
+        // better, and never through a record index no track holds.
+        struct Fork {
+            const char* name;
+            int32_t ring, fork;  // c of each way's record
+            bool badIndex;
+            bool taken;
+        };
+        static const Fork kForks[] = {
+            {"the fork's way scores better", 10, 90, false, true},
+            {"the ring's way scores better", 90, 10, false, false},
+            {"a record index past the records", 10, 90, true, false},
+        };
+        for (const Fork& f : kForks) {
+            check.Case(f.name);
+            racekit::RingOptions o;
+            o.forkFrom = 10;
+            o.forkTo = 16;
+            o.choiceRing[2] = f.ring;
+            o.choiceFork[2] = f.fork;
+            Scene sc = Drive(1, 0, o);
+            MoveTo(sc, 7);
+            if (f.badIndex) GamePtr<TrackSection>(sc.ring.sections)[sc.ring.ForkIndex(0)].choice = 60000;
+            Aim(sc, 1.0f, 0.0f, 400.0f);
+            sFramed.clear();
+            DriveOnce(sc);
+            bool forked = false;
+            for (int i : sFramed) forked = forked || i >= sc.ring.ForkIndex(0);
+            CHILD_CHECK_EQ(check, forked, f.taken);
+            CHILD_CHECK(check, sFramed.size() >= 3);
+        }
+        return check.Failures();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 }  // namespace

@@ -109,4 +109,4 @@ zp2_game_test(game_race_computer_driver_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/c
   ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
   ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
   ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
-  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} zp2_stray_view)
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} zp2_stray_view func_800F1024)
