@@ -1,13 +1,15 @@
 // The chase camera's two route walks (the look-ahead and the ceiling, both
-// ways) over sections of any shape: links, jumps, terminators and zones from
-// the input. Every section a walk reads must lie inside the array, and every
-// walk must end.
+// ways) and the computer driver's look-ahead over sections of any shape:
+// links, jumps, terminators, zones, successors and branch choices from the
+// input. Every section a walk reads must lie inside the array, and every walk
+// must end.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "game/race/camera.h"
+#include "game/race/driver_walk.h"
 
 namespace {
 
@@ -19,6 +21,22 @@ const TrackSection* At(s32 i, const void* context) {
     const auto& v = static_cast<const Sections*>(context)->s;
     if (i < 0 || size_t(i) >= v.size()) return nullptr;
     return &v[size_t(i)];
+}
+
+// The driver's successor: the choice word less one (-1 a dead end, and
+// anything past the array); a branch is taken when bit 0 of its flags is set.
+s32 Next(s32 i, const void* context) {
+    const TrackSection* t = At(i, context);
+    return t != nullptr ? s32(t->choice) - 1 : -1;
+}
+bool Take(s32, s32 branch, const void* context) {
+    const TrackSection* t = At(branch, context);
+    return t != nullptr && (t->flags & 1) != 0;
+}
+void Frame(s32, s32 at, s32 next, Vec3& point, Vec3& side, const void* context) {
+    if (At(at, context) == nullptr || At(next, context) == nullptr) std::abort();
+    point = {f32(At(at, context)->position[0]), 0.0f, 0.0f};
+    side = {0.0f, 0.0f, 1.0f};
 }
 
 }  // namespace
@@ -38,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(&t.flags, p + 2, 2);
         std::memcpy(&t.clearance, p + 4, 2);
         t.position[0] = s16(p[6] | p[7] << 8);
+        t.choice = u16(p[4] % (n + 3));
     }
     const s32 start = s32(s8(data[0])) + (n > 0 ? s32(data[1] % (n + 2)) : 0);
     const s32 count = data[2] % 64;
@@ -51,5 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         camera::WalkCeiling(route, start, count, step, visited, minimum);
         if (minimum > 500) std::abort();
     }
+    const driver::WalkRoute walk{&sections, s32(n), At, Next, Take, Frame};
+    const f32 length = 10.0f + f32(data[2]) * 64.0f;
+    const driver::Ahead a = driver::WalkAhead(walk, start - 1, start, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, length);
+    if (a.sections < 0 || a.sections > s32(n)) std::abort();
     return 0;
 }

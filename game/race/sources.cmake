@@ -13,8 +13,10 @@ list(APPEND ZP2_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/camera_modes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/camera_walks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chase_camera.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/computer_driver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/driving_forces.cpp
   ${CMAKE_CURRENT_LIST_DIR}/drone_draw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/driver_walk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/drones.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ghost.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ghost_draw.cpp

@@ -102,3 +102,11 @@ zp2_game_test(game_race_ghost_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ghost_test.
   ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
   ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
   LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP})
+# The computer driver: the pad it fills, and its look-ahead walk.
+zp2_game_test(game_race_computer_driver_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/computer_driver_test.cpp
+  GAME ${CMAKE_SOURCE_DIR}/game/race/computer_driver.cpp ${CMAKE_SOURCE_DIR}/game/race/driver_walk.cpp
+  ${CMAKE_SOURCE_DIR}/game/race/route.cpp ${CMAKE_SOURCE_DIR}/game/race/accessors.cpp
+  ${CMAKE_SOURCE_DIR}/game/core/racer_place.cpp ${CMAKE_SOURCE_DIR}/game/core/maths.cpp
+  ${CMAKE_SOURCE_DIR}/game/track/section_count.cpp ${CMAKE_SOURCE_DIR}/game/track/track_limits.cpp
+  ${CMAKE_SOURCE_DIR}/game/sound/effects.cpp ${CMAKE_SOURCE_DIR}/game/sound/speech.cpp
+  LIBS zp2_race_kit WRAP ${ZP2_RACE_KIT_WRAP} zp2_stray_view func_800F1024)
