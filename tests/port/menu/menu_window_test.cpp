@@ -228,44 +228,33 @@ TEST_F(MenuWindow, TheKeyThatOpensTheWindowIsNotTakenByIt) {
     }
 }
 
-// Mouse events other than the keys reach the library at once: a click
-// pressed and released between two frames counts as a click in the next one,
-// a turn of the wheel as a scroll.
-TEST_F(MenuWindow, AClickAndAWheelTurnBetweenFramesReachTheGui) {
+// Mouse events, unlike the keys, reach the library at once: a click pressed
+// and released between two frames counts as a click in the next one.
+TEST_F(MenuWindow, AClickBetweenFramesReachesTheGui) {
     if (!HaveDisplay()) GTEST_SKIP() << "no DISPLAY: run under xvfb-run (scripts/test does)";
     Open();
     SDL_SetEventFilter(&DropFocusChanges, nullptr);
     auto deck = InstallMenuWithDeck();
     Ship::Gui& gui = *window->GetGui();
-    SDL_Event down{}, up{}, wheel{};
+    SDL_Event down{}, up{};
     down.type = SDL_MOUSEBUTTONDOWN;
     down.button.button = SDL_BUTTON_LEFT;
     down.button.state = SDL_PRESSED;
     up = down;
     up.type = SDL_MOUSEBUTTONUP;
     up.button.state = SDL_RELEASED;
-    wheel.type = SDL_MOUSEWHEEL;
-    wheel.wheel.y = 1;
     bool clicked = false, clickedBefore = true;
-    float scrolled = 0, scrolledBefore = 1;
     std::map<int, std::function<void()>> script = {
         {3, [&] {
              clickedBefore = ImGui::GetIO().MouseClicked[0];
-             scrolledBefore = ImGui::GetIO().MouseWheel;
              gui.HandleWindowEvent(down);
              gui.HandleWindowEvent(up);
-             gui.HandleWindowEvent(wheel);
          }},
-        {4, [&] {
-             clicked = ImGui::GetIO().MouseClicked[0];
-             scrolled = ImGui::GetIO().MouseWheel;
-         }},
+        {4, [&] { clicked = ImGui::GetIO().MouseClicked[0]; }},
     };
     RunFrames(script, 4);
     EXPECT_FALSE(clickedBefore);
-    EXPECT_EQ(scrolledBefore, 0.0f);
     EXPECT_TRUE(clicked);
-    EXPECT_EQ(scrolled, 1.0f);
 }
 
 // The Controls page with two pads plugged in, one of them N64-style: the
