@@ -4,7 +4,7 @@
 set(_sup ${CMAKE_SOURCE_DIR}/tests/support)
 add_executable(bench_frontend_frame ${CMAKE_CURRENT_LIST_DIR}/frontend_frame_bench.cpp
   ${_sup}/game_thread.cpp ${_sup}/game_core.cpp ${_sup}/child_process.cpp ${_sup}/lz_encoders.cpp
-  ${_sup}/lz_vectors.cpp ${_sup}/synthetic_rom.cpp ${_sup}/frontend_kit.cpp ${_sup}/resource_files.cpp
+  ${_sup}/lz_vectors.cpp ${_sup}/synthetic_rom.cpp ${_sup}/frontend_kit.cpp ${_sup}/picture_banks.cpp ${_sup}/resource_files.cpp
   ${_sup}/call_watch.cpp)
 zp2_link_runtime(bench_frontend_frame)
 # The kit's archive stands in for the ROM's: its files arrive as the
