@@ -11,6 +11,7 @@
 #include "game/frontend/framework.h"
 #include "game/frontend/text_entry.h"
 #include "tests/game/frontend/frontend_fixture.h"
+#include "tests/game/frontend/page_watch.h"
 #include "tests/support/call_watch.h"
 
 ZP2_FAKE(u32, func_8005CCE0, (s32 sound, s32 volume, s32 pan, s32 mix, f32 pitch), (sound, volume, pan, mix, pitch))
@@ -29,25 +30,8 @@ using zp2test::FloatArg;
 using zp2test::WatchedCall;
 using zp2test::WatchedCalls;
 
-// Page requests go on to the framework (else they are only recorded).
-bool sPassRequests = false;
-
 }  // namespace
 
-extern "C" {
-void __real_func_800C9138(u32 page, s32 back);
-void __wrap_func_800C9138(u32 page, s32 back) {
-    zp2test::RecordCall("func_800C9138", zp2test::CallArgs(page, back));
-    if (sPassRequests) __real_func_800C9138(page, back);
-}
-void __wrap_func_800C92DC(s32 text) { zp2test::RecordCall("func_800C92DC", zp2test::CallArgs(text)); }
-void __wrap_func_800C9388(f32 scale) { zp2test::RecordCall("func_800C9388", zp2test::CallArgs(scale)); }
-void __real_func_800C5860(f32 strength);
-void __wrap_func_800C5860(f32 strength) {
-    zp2test::RecordCall("func_800C5860", zp2test::CallArgs(strength));
-    __real_func_800C5860(strength);
-}
-}
 
 namespace {
 
@@ -127,7 +111,7 @@ void Fresh(fekit::FrontEnd& fe) {
     D_800E4850 = 0;
     frontend::Menu().previousPage = frontend::Menu().queuedPage = 0;
     std::fill(std::begin(frontend::Menu().history), std::end(frontend::Menu().history), 0u);
-    sPassRequests = false;
+    fetest::gPassPageRequests = false;
     zp2test::ClearWatchedCalls();
 }
 
@@ -665,7 +649,7 @@ bool SettingsHelpShown(u32 page) {
 TEST(OptionsPage, ScriptedPadsThroughTheVolumePagesAndTheSongChoice) {
     OnOptions([](fekit::FrontEnd&) {
         ChildChecks check;
-        sPassRequests = true;
+        fetest::gPassPageRequests = true;
         fetest::PageScreen();
         const u32 options = Options();
         const u32 effects = VolumePage(kSliders[0]);

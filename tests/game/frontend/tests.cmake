@@ -69,6 +69,7 @@ zp2_game_test(game_frontend_password_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pass
 # and through the real front-end screen with scripted pads.
 zp2_game_test(game_frontend_text_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_entry_test.cpp ${CMAKE_CURRENT_LIST_DIR}/draw_watch.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/page_watch.cpp
   GAME ${_fe}/text_entry.cpp ${_fe}/name_entry.cpp ${_fe}/controls_page.cpp
        ${_fe}/help_bar.cpp ${_fe}/background_scene.cpp ${_fe}/message_box.cpp ${_fe}/mesh_loader.cpp
        ${_fe}/packed_mesh.cpp ${_fe}/page_requests.cpp ${_fe}/page_life.cpp ${_fe}/front_screen.cpp
@@ -85,6 +86,7 @@ zp2_game_test(game_frontend_text_test
 # text entry are recording fakes.
 zp2_game_test(game_frontend_options_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/options_test.cpp ${CMAKE_CURRENT_LIST_DIR}/draw_watch.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/page_watch.cpp
   GAME ${_fe}/options_page.cpp ${_fe}/volume_pages.cpp ${_fe}/menu_pages.cpp
        ${_fe}/help_bar.cpp ${_fe}/background_scene.cpp ${_fe}/message_box.cpp ${_fe}/mesh_loader.cpp
        ${_fe}/packed_mesh.cpp ${_fe}/page_requests.cpp ${_fe}/page_life.cpp ${_fe}/front_screen.cpp
@@ -141,7 +143,7 @@ zp2_game_test(game_results_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/results_test.c
 # with the real text entry: sounds, page requests and the race flow recorded.
 zp2_game_test(game_frontend_tournament_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bracket_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tournament_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/draw_watch.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/draw_watch.cpp ${CMAKE_CURRENT_LIST_DIR}/page_watch.cpp
   GAME ${_fe}/bracket.cpp ${_fe}/tournament_pages.cpp ${_fe}/text_entry.cpp ${_fe}/menu_pages.cpp
        ${_fe}/help_bar.cpp ${_fe}/background_scene.cpp ${_fe}/message_box.cpp ${_fe}/mesh_loader.cpp
        ${_fe}/packed_mesh.cpp ${_fe}/page_requests.cpp ${_fe}/page_life.cpp ${_fe}/front_screen.cpp

@@ -9,6 +9,7 @@
 #include "game/frontend/framework.h"
 #include "game/frontend/text_entry.h"
 #include "tests/game/frontend/frontend_fixture.h"
+#include "tests/game/frontend/page_watch.h"
 #include "tests/support/call_watch.h"
 
 ZP2_FAKE(u32, func_8005CCE0, (s32 sound, s32 volume, s32 pan, s32 mix, f32 pitch), (sound, volume, pan, mix, pitch))
@@ -20,8 +21,6 @@ using fetest::ChildChecks;
 using zp2test::WatchedCall;
 using zp2test::WatchedCalls;
 
-// Page requests go on to the framework (else they are only recorded).
-bool sPassRequests = false;
 // The first port holding a controller pak.
 s32 sPakPort = -1;
 // Glyphs of the test font: width = code mod 12 (so 'A' is 5, 'M' 5, 'W' 3...).
@@ -30,18 +29,6 @@ TreeGlyph sGlyphs[256];
 }  // namespace
 
 extern "C" {
-void __real_func_800C9138(u32 page, s32 back);
-void __wrap_func_800C9138(u32 page, s32 back) {
-    zp2test::RecordCall("func_800C9138", zp2test::CallArgs(page, back));
-    if (sPassRequests) __real_func_800C9138(page, back);
-}
-void __wrap_func_800C92DC(s32 text) { zp2test::RecordCall("func_800C92DC", zp2test::CallArgs(text)); }
-void __wrap_func_800C9388(f32 scale) { zp2test::RecordCall("func_800C9388", zp2test::CallArgs(scale)); }
-void __real_func_800C5860(f32 strength);
-void __wrap_func_800C5860(f32 strength) {
-    zp2test::RecordCall("func_800C5860", zp2test::CallArgs(strength));
-    __real_func_800C5860(strength);
-}
 void __real_func_800DFEFC(u32 profile, u32 copyTarget, u32 formatArg, s32 fromRecord);
 void __wrap_func_800DFEFC(u32 profile, u32 copyTarget, u32 formatArg, s32 fromRecord) {
     zp2test::RecordCall("func_800DFEFC", zp2test::CallArgs(profile, copyTarget, formatArg, fromRecord));
@@ -121,7 +108,7 @@ void Fresh(const fekit::FrontEnd& fe) {
     D_800E1EF0.handler = W(reinterpret_cast<const void*>(&func_800C0C24));
     frontend::Menu().previousPage = 0;
     std::fill(std::begin(frontend::Menu().history), std::end(frontend::Menu().history), 0u);
-    sPassRequests = false;
+    fetest::gPassPageRequests = false;
     sPakPort = -1;
     R().w0 = 0;
     zp2test::ClearWatchedCalls();
@@ -749,7 +736,7 @@ TEST(TextEntry, ScriptedPadsRenameAPlayerFromTheControlsPage) {
     fetest::OnFrontEnd(a, [](fekit::FrontEnd& fe) {
         ChildChecks check;
         Fresh(fe);
-        sPassRequests = true;
+        fetest::gPassPageRequests = true;
         auto fn = [](auto f) { return W(reinterpret_cast<const void*>(f)); };
         fetest::PageScreen();
         const u32 controls = W(&D_800E1840);

@@ -12,6 +12,7 @@
 #include "game/frontend/framework.h"
 #include "game/frontend/text_entry.h"
 #include "tests/game/frontend/frontend_fixture.h"
+#include "tests/game/frontend/page_watch.h"
 #include "tests/support/call_watch.h"
 
 ZP2_FAKE(u32, func_8005CCE0, (s32 sound, s32 volume, s32 pan, s32 mix, f32 pitch), (sound, volume, pan, mix, pitch))
@@ -37,23 +38,9 @@ using fetest::ChildChecks;
 using zp2test::WatchedCall;
 using zp2test::WatchedCalls;
 
-bool sPassRequests = false;
-
 }  // namespace
 
 extern "C" {
-void __real_func_800C9138(u32 page, s32 back);
-void __wrap_func_800C9138(u32 page, s32 back) {
-    zp2test::RecordCall("func_800C9138", zp2test::CallArgs(page, back));
-    if (sPassRequests) __real_func_800C9138(page, back);
-}
-void __wrap_func_800C92DC(s32 text) { zp2test::RecordCall("func_800C92DC", zp2test::CallArgs(text)); }
-void __wrap_func_800C9388(f32 scale) { zp2test::RecordCall("func_800C9388", zp2test::CallArgs(scale)); }
-void __real_func_800C5860(f32 strength);
-void __wrap_func_800C5860(f32 strength) {
-    zp2test::RecordCall("func_800C5860", zp2test::CallArgs(strength));
-    __real_func_800C5860(strength);
-}
 s32 func_80070ED4() { return -1; }
 // The keyboard's glyphs: none, drawn nowhere.
 u32 func_80063F7C(u32, u32 scaleOut, u32) {
@@ -131,7 +118,7 @@ void Fresh(const fekit::FrontEnd& fe) {
     D_800E404C[3] = 80.0f;
     frontend::Menu().previousPage = 0;
     std::fill(std::begin(frontend::Menu().history), std::end(frontend::Menu().history), 0u);
-    sPassRequests = false;
+    fetest::gPassPageRequests = false;
     R().w0 = 0;
     R().tournamentRace = -1;
     R().tournamentVariant = 0;
@@ -821,7 +808,7 @@ TEST(Tournament, ScriptedPadsNameTwoEntrantsAndRemoveOne) {
     fetest::OnFrontEnd(a, [](fekit::FrontEnd& fe) {
         ChildChecks check;
         Fresh(fe);
-        sPassRequests = true;
+        fetest::gPassPageRequests = true;
         D_800E1F30 = {};
         D_800E1F30.screen = {Fn(&func_800C51D8), Fn(&func_800C5320), Fn(&func_800C5C9C), Fn(&AgeingDraw), 1, {}};
         D_800E1F7C = 0.0f;
